@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+namespace mosvel {
+
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgIcon { None, Information, Question, Warning, Critical };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+// Every fixed message box of the suite goes through here, so tests can read
+// and answer them. Without a handler it shows a QMessageBox (or prints to
+// stderr when there is no GUI) and returns the first button's answer.
+MsgResult MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
+                 const QString &title = QString());
+
+using MessageHandler = std::function<MsgResult(const QString &text, MsgButtons buttons, const QString &title)>;
+// Installs a handler and returns the previous one.
+MessageHandler SetMessageHandler(MessageHandler handler);
+
+} // namespace mosvel

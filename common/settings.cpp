@@ -1,0 +1,183 @@
+#include "settings.h"
+#include "database.h"
+#include "helpers.h"
+#include "messages.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+namespace mosvel {
+
+QString SettingValue(const QString &key)
+{
+    return LookupValue(QStringLiteral("参数"), key, QStringLiteral("Var"), QStringLiteral("Con")).toString();
+}
+
+bool SaveSettingValue(const QString &key, const QString &value)
+{
+    const bool ok = RunInTransaction([&](platform::sql::Connection &c) {
+        const auto upd = c.exec(QStringLiteral("UPDATE 参数 SET Con=? WHERE ID=(SELECT ID FROM 参数 WHERE Var=? "
+                                               "ORDER BY ID LIMIT 1)"),
+                                {value, key});
+        if (!upd.ok)
+            return false;
+        if (upd.changes > 0)
+            return true;
+        return c.exec(QStringLiteral("INSERT INTO 参数(Var,Con) VALUES(?,?)"), {key, value}).ok;
+    });
+    if (!ok)
+        MsgBox(QStringLiteral("数据库打开错误(SELECT * FROM 参数 WHERE Var='") + key + QStringLiteral("')！"),
+               MsgButtons::Ok, MsgIcon::Critical);
+    return ok;
+}
+
+QString ColumnWidthListText(const QList<int> &widths)
+{
+    QStringList parts;
+    for (int w : widths)
+        parts << QString::number(w);
+    return parts.join(kFieldSeparator);
+}
+
+bool ParseColumnWidthList(const QString &text, int columns, QList<int> *widths)
+{
+    if (text.isEmpty())
+        return false;
+    const QStringList parts = text.split(kFieldSeparator);
+    if (parts.size() != columns)
+        return false;
+    QList<int> out;
+    for (const QString &p : parts)
+        out << int(roundHalfEvenToInt(p.trimmed().toDouble()));
+    if (widths)
+        *widths = out;
+    return true;
+}
+
+bool SaveColumnWidthList(const QList<int> &widths, const QString &key)
+{
+    return SaveSettingValue(key, ColumnWidthListText(widths));
+}
+
+bool LoadColumnWidthList(const QString &key, int columns, QList<int> *widths)
+{
+    return ParseColumnWidthList(SettingValue(key), columns, widths);
+}
+
+PlacementDecision DecidePlacement(const QString &stored, const QSize &screen)
+{
+    PlacementDecision d;
+    if (stored.isEmpty())
+        return d;
+    const QStringList p = stored.split(';');
+    if (p.size() < 4)
+        return d;
+    auto num = [](const QString &s) { return int(roundHalfEvenToInt(s.trimmed().toDouble())); };
+    const int l = num(p[0]), t = num(p[1]), w = num(p[2]), h = num(p[3]);
+    if (screen.width() > l && screen.height() > t && t + h > 0 && l + w > 0) {
+        d.move = true;
+        d.position = QPoint(l, t);
+    }
+    if (w > 0 && h > 0) {
+        d.resize = true;
+        d.size = QSize(w, h);
+    }
+    return d;
+}
+
+QString WindowPlacementText(const QRect &r, int screenWidth)
+{
+    if (r.width() >= screenWidth)
+        return QStringLiteral("0;0;0;0");
+    return QStringLiteral("%1;%2;%3;%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+namespace {
+
+QScreen *screenOf(QWidget *w)
+{
+    if (w && w->screen())
+        return w->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+QSize screenTwips(QWidget *w)
+{
+    QScreen *s = screenOf(w);
+    if (!s)
+        return {};
+    return s->geometry().size() * kTwipsPerPixel;
+}
+
+} // namespace
+
+void SaveWindowPlacement(QWidget *window, const QString &name)
+{
+    if (!window)
+        return;
+    const QRect px(window->pos(), window->size());
+    const QRect tw(px.topLeft() * kTwipsPerPixel, px.size() * kTwipsPerPixel);
+    const QString key = QStringLiteral("窗口参数：") + name;
+    const QString value = WindowPlacementText(tw, screenTwips(window).width());
+    // One transaction: the old row is never lost without the new one.
+    RunInTransaction([&](platform::sql::Connection &c) {
+        return c.exec(QStringLiteral("DELETE FROM 参数 WHERE Var=?"), {key}).ok
+            && c.exec(QStringLiteral("INSERT INTO 参数(Var,Con) VALUES(?,?)"), {key, value}).ok;
+    });
+}
+
+void RestoreWindowPlacement(QWidget *window, const QString &name)
+{
+    if (!window)
+        return;
+    const PlacementDecision d = DecidePlacement(SettingValue(QStringLiteral("窗口参数：") + name), screenTwips(window));
+    if (d.move)
+        window->move(TwipsToPixels(d.position.x()), TwipsToPixels(d.position.y()));
+    if (d.resize)
+        window->resize(TwipsToPixels(d.size.width()), TwipsToPixels(d.size.height()));
+}
+
+int TaskbarHeight()
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    if (!s)
+        return 0;
+    const int below = s->geometry().bottom() - s->availableGeometry().bottom();
+    return below > 0 ? below * kTwipsPerPixel : 0;
+}
+
+bool IsFormOpen(const QString &caption)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->windowTitle() == caption && !w->property("mosvelUnloaded").toBool())
+            return true;
+    return false;
+}
+
+void CenterForm(QWidget *window)
+{
+    QScreen *s = screenOf(window);
+    if (!window || !s)
+        return;
+    const QRect g = s->geometry();
+    const int taskbar = TaskbarHeight() / kTwipsPerPixel;
+    const QSize frame = window->frameGeometry().size();
+    window->move(g.x() + (g.width() - frame.width()) / 2, g.y() + (g.height() - frame.height() - taskbar) / 2);
+}
+
+void WaitWhileFormOpen(const QString &caption)
+{
+    while (IsFormOpen(caption)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+} // namespace mosvel

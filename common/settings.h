@@ -1,0 +1,50 @@
+#pragma once
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+namespace mosvel {
+
+// Separator of multi-field setting values.
+inline const QString kFieldSeparator = QStringLiteral("〗★〖");
+
+// Reads one setting of 参数 ("" when absent).
+QString SettingValue(const QString &key);
+// Writes one setting of 参数: replaces the value of the key's row, or adds one.
+// Returns false (after the query message) when it could not be written.
+bool SaveSettingValue(const QString &key, const QString &value);
+
+// Column widths (twips) as stored: joined by "〗★〖".
+QString ColumnWidthListText(const QList<int> &widthsTwips);
+// The widths of a stored list when it holds exactly `columns` pieces.
+bool ParseColumnWidthList(const QString &text, int columns, QList<int> *widthsTwips);
+bool SaveColumnWidthList(const QList<int> &widthsTwips, const QString &key);
+bool LoadColumnWidthList(const QString &key, int columns, QList<int> *widthsTwips);
+
+// What a stored placement does to a window that loads.
+struct PlacementDecision {
+    bool move = false;
+    QPoint position; // twips
+    bool resize = false;
+    QSize size;      // twips
+};
+PlacementDecision DecidePlacement(const QString &stored, const QSize &screenTwips);
+// "L;T;W;H" in twips, or "0;0;0;0" for a window at least as wide as the screen.
+QString WindowPlacementText(const QRect &windowTwips, int screenWidthTwips);
+
+void SaveWindowPlacement(QWidget *window, const QString &name);
+void RestoreWindowPlacement(QWidget *window, const QString &name);
+
+// Height in twips of the strip below the desktop's work area.
+int TaskbarHeight();
+// True when a window of this program, shown or hidden, has exactly this title.
+bool IsFormOpen(const QString &caption);
+void CenterForm(QWidget *window);
+// Lets events run until no window has this title.
+void WaitWhileFormOpen(const QString &caption);
+
+} // namespace mosvel

@@ -1,0 +1,183 @@
+#include "common/database.h"
+#include "platform/registry.h"
+#include "testing/testsupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+using namespace mosvel;
+
+class TstDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void sqlDateText_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("afternoon") << "SELECT * FROM t WHERE d<#2011-4-2 下午 3:05:00#"
+                                   << "SELECT * FROM t WHERE d<#2011-4-2 15:05:00#";
+        QTest::newRow("morning") << "#2011-4-2 上午 9:05:00#" << "#2011-4-2 9:05:00#";
+        QTest::newRow("late evening") << "#2011-4-2 下午 11:59:59#" << "#2011-4-2 23:59:59#";
+        QTest::newRow("noon stays 12") << "#2011-4-2 下午 12:30:00#" << "#2011-4-2 12:30:00#";
+        QTest::newRow("midnight hour is 0") << "#2011-4-2 上午 12:05:00#" << "#2011-4-2 0:05:00#";
+        QTest::newRow("every literal") << "d>#2011-4-2 下午 1:00:00# AND d<#2011-4-3 下午 2:00:00#"
+                                       << "d>#2011-4-2 13:00:00# AND d<#2011-4-3 14:00:00#";
+        QTest::newRow("mixed") << "a=#2011-4-2 上午 8:00:00# OR b=#2011-4-2 下午 8:00:00#"
+                               << "a=#2011-4-2 8:00:00# OR b=#2011-4-2 20:00:00#";
+        QTest::newRow("no hash after colon") << "x=' 下午 3:05'" << "x=' 下午 3:05'";
+        QTest::newRow("no colon") << "Con=' 下午 好' #" << "Con=' 下午 好' #";
+        QTest::newRow("morning without time") << "a 上午 b" << "a b";
+        QTest::newRow("plain") << "SELECT 1" << "SELECT 1";
+    }
+    void sqlDateText()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(SqlDateText(in), out);
+    }
+
+    void lookupValue_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QVariant>("key");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("resultField");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("numeric key") << "便笺" << QVariant(2) << "ID" << "Tit" << QVariant("second");
+        QTest::newRow("text key") << "参数" << QVariant("列宽：MSF") << "Var" << "Con" << QVariant("1〗★〖2");
+        QTest::newRow("apostrophe") << "参数" << QVariant("O'Brien") << "Var" << "Con" << QVariant("quoted");
+        QTest::newRow("no match") << "参数" << QVariant("absent") << "Var" << "Con" << QVariant("");
+        QTest::newRow("unknown field") << "参数" << QVariant("absent") << "Nope" << "Con" << QVariant("");
+    }
+    void lookupValue()
+    {
+        QFETCH(QString, table);
+        QFETCH(QVariant, key);
+        QFETCH(QString, keyField);
+        QFETCH(QString, resultField);
+        QFETCH(QVariant, expected);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit) VALUES ('first'),('second')"));
+        QVERIFY(ExecuteSql("INSERT INTO 参数(Var,Con) VALUES (?,?)", {"列宽：MSF", "1〗★〖2"}));
+        QVERIFY(ExecuteSql("INSERT INTO 参数(Var,Con) VALUES (?,?)", {"O'Brien", "quoted"}));
+        testing::MessageRecorder msgs;
+        QCOMPARE(LookupValue(table, key, keyField, resultField).toString(), expected.toString());
+    }
+
+    void tableExistsIsExact_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("contacts") << "通讯录" << true;
+        QTest::newRow("settings") << "参数" << true;
+        QTest::newRow("other name") << "定时器X" << false;
+        QTest::newRow("latin case") << "sqlite_MASTER" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void tableExistsIsExact()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(ExecuteSql("CREATE TABLE Tasks (ID INTEGER)"));
+        QCOMPARE(TableExists(name), exists);
+        QVERIFY(TableExists("Tasks"));
+        QVERIFY(!TableExists("tasks"));
+    }
+
+    void executeSqlFailsQuietly()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        testing::MessageRecorder msgs;
+        QVERIFY(!ExecuteSql("INSERT INTO NoSuchTable VALUES (1)"));
+        QVERIFY(!ExecuteSql("THIS IS NOT SQL"));
+        QVERIFY(msgs.texts.isEmpty());
+        QVERIFY(ExecuteSql("DELETE FROM 参数 WHERE Var=?", {"x"}));
+    }
+
+    void openRecordsetShowsQueryError()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        testing::MessageRecorder msgs;
+        Recordset rs = OpenRecordset("SELECT * FROM 没有的表");
+        QVERIFY(!rs.isOpen());
+        QCOMPARE(msgs.texts, QStringList{"数据库打开错误(SELECT * FROM 没有的表)！"});
+        rs = OpenRecordset("SELECT * FROM 参数 WHERE Var=?", {"工作记录"});
+        QVERIFY(rs.isOpen());
+        QCOMPARE(rs.RecordCount(), 1);
+        QVERIFY(rs.Field("Con").toString().contains("Rem,"));
+        CloseRecordset(rs);
+        QVERIFY(!rs.isOpen());
+    }
+
+    void sharedDatabaseIsEncryptedAndOpensWithTheTool()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        const QString file = home.file("data.mdb");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.read(16).startsWith("SQLite format 3"));
+        f.close();
+        platform::sql::closeAllConnections();
+        QProcess tool;
+        tool.start("sqlcipher", {file});
+        QVERIFY(tool.waitForStarted());
+        tool.write("PRAGMA key='46382417';\nSELECT count(*) FROM 参数 WHERE Var='通讯录';\n.quit\n");
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished());
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QString("1"));
+    }
+
+    void wrongKeyShowsMessagesAndChangesNothing()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        platform::sql::closeAllConnections();
+        QFile f(home.file("data.mdb"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        f.close();
+        platform::setSuiteSetting("Database/Password", "00000000");
+        testing::MessageRecorder msgs;
+        QVERIFY(!OpenConnection());
+        QCOMPARE(msgs.texts.value(0), QString("无法建立数据库连接！"));
+        QVERIFY(!OpenRecordset("SELECT * FROM 参数").isOpen());
+        QCOMPARE(msgs.texts.value(1), QString("数据库打开错误(SELECT * FROM 参数)！"));
+        QVERIFY(!ExecuteSql("DELETE FROM 参数"));
+        for (const QString &t : msgs.texts)
+            QVERIFY(!t.contains("00000000") && !t.contains("46382417"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+    }
+
+    void missingDatabaseIsNotCreatedByAQuery()
+    {
+        testing::TempHome home;
+        testing::MessageRecorder msgs;
+        QVERIFY(!OpenRecordset("SELECT * FROM 参数").isOpen());
+        QVERIFY(!QFile::exists(home.file("data.mdb")));
+        QCOMPARE(msgs.texts.size(), 1);
+    }
+
+    void seedAddsTablesMissingFromAnOlderFile()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(ExecuteSql("DROP TABLE 日历备注"));
+        QVERIFY(!TableExists("日历备注"));
+        QVERIFY(EnsureSharedDatabase());
+        QVERIFY(TableExists("日历备注"));
+        // The settings rows are not seeded twice.
+        QCOMPARE(OpenRecordset("SELECT * FROM 参数 WHERE Var='通讯录'").RecordCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDatabase)
+#include "tst_database.moc"

@@ -1,0 +1,395 @@
+#include "sqldb.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace platform::sql {
+
+ColumnKind kindOfDeclaredType(const QString &declType)
+{
+    const QString t = declType.trimmed().toUpper();
+    if (t.isEmpty())
+        return ColumnKind::Unknown;
+    if (t.contains("DATE") || t.contains("TIME"))
+        return ColumnKind::DateTime;
+    if (t.contains("BOOL") || t == "BIT" || t == "YESNO")
+        return ColumnKind::Boolean;
+    if (t.contains("INT") || t == "COUNTER" || t == "LONG" || t == "SHORT" || t == "BYTE")
+        return ColumnKind::Integer;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUM")
+        || t.contains("DEC") || t.contains("CURRENCY") || t.contains("SINGLE") || t.contains("MONEY"))
+        return ColumnKind::Real;
+    if (t.contains("BLOB") || t.contains("BINARY"))
+        return ColumnKind::Blob;
+    return ColumnKind::Text;
+}
+
+QString dateTimeToText(const QDateTime &dt)
+{
+    return dt.toString(kDateTimeFormat);
+}
+
+QDateTime dateTimeFromText(const QString &text)
+{
+    const QString s = text.trimmed();
+    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss",
+                                    "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd"};
+    for (const char *f : formats) {
+        const QDateTime dt = QDateTime::fromString(s, f);
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+int Result::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Result::value(int row, const QString &field) const
+{
+    return value(row, columnIndex(field));
+}
+
+QVariant Result::value(int row, int column) const
+{
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows.at(row).size())
+        return {};
+    return rows.at(row).at(column);
+}
+
+namespace {
+
+QString errorText(sqlite3 *db, int rc)
+{
+    const char *msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+}
+
+bool bindValue(sqlite3_stmt *st, int index, const QVariant &v)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(st, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(st, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, index, v.toDouble());
+            break;
+        case QMetaType::QDateTime: {
+            const QByteArray t = dateTimeToText(v.toDateTime()).toUtf8();
+            rc = sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDate: {
+            const QByteArray t = dateTimeToText(v.toDate().startOfDay()).toUtf8();
+            rc = sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(st, index, b.constData(), b.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    return rc == SQLITE_OK;
+}
+
+QVariant readValue(sqlite3_stmt *st, int col, ColumnKind kind)
+{
+    const int type = sqlite3_column_type(st, col);
+    if (type == SQLITE_NULL)
+        return QVariant();
+    switch (kind) {
+    case ColumnKind::DateTime: {
+        if (type == SQLITE_TEXT) {
+            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
+                                                sqlite3_column_bytes(st, col));
+            const QDateTime dt = dateTimeFromText(s);
+            return dt.isValid() ? QVariant(dt) : QVariant(s);
+        }
+        break;
+    }
+    case ColumnKind::Boolean:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_int64(st, col) != 0);
+        break;
+    case ColumnKind::Real:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_double(st, col));
+        break;
+    default:
+        break;
+    }
+    switch (type) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, col));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(st, col)),
+                                   sqlite3_column_bytes(st, col)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
+                                          sqlite3_column_bytes(st, col)));
+    }
+}
+
+} // namespace
+
+Connection::Connection(sqlite3 *db, const QString &path) : m_db(db), m_path(path) {}
+
+Connection::~Connection()
+{
+    finalizeAll();
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+void Connection::finalizeAll()
+{
+    for (sqlite3_stmt *st : std::as_const(m_statements))
+        sqlite3_finalize(st);
+    m_statements.clear();
+}
+
+std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByteArray &key, int flags,
+                                                 QString *error)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    auto fail = [&](const QString &what) {
+        if (error)
+            *error = what;
+        if (db)
+            sqlite3_close_v2(db);
+        return std::shared_ptr<Connection>();
+    };
+    if (rc != SQLITE_OK)
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, errorText(db, rc)));
+    if (!key.isEmpty()) {
+        rc = sqlite3_key(db, key.constData(), key.size());
+        if (rc != SQLITE_OK)
+            return fail(QStringLiteral("cannot key %1: %2").arg(path, errorText(db, rc)));
+    }
+    sqlite3_busy_timeout(db, 5000);
+    std::shared_ptr<Connection> c(new Connection(db, path));
+    // A wrong key only shows on the first real read.
+    Result probe = c->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!probe.ok) {
+        c->m_db = nullptr;
+        c->finalizeAll();
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, probe.error));
+    }
+    c->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    c->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    return c;
+}
+
+std::shared_ptr<Connection> Connection::open(const QString &path, const QByteArray &key, QString *error)
+{
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("database file not found: %1").arg(path);
+        return {};
+    }
+    return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, error);
+}
+
+std::shared_ptr<Connection> Connection::create(const QString &path, const QByteArray &key, QString *error)
+{
+    if (QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("file already exists: %1").arg(path);
+        return {};
+    }
+    return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, error);
+}
+
+sqlite3_stmt *Connection::prepare(const QString &sql, int *rc)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end()) {
+        *rc = SQLITE_OK;
+        return it.value();
+    }
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    *rc = sqlite3_prepare_v2(m_db, text.constData(), text.size(), &st, nullptr);
+    if (*rc != SQLITE_OK)
+        return nullptr;
+    if (m_statements.size() >= 128)
+        finalizeAll();
+    m_statements.insert(sql, st);
+    return st;
+}
+
+Result Connection::exec(const QString &sql, const QVariantList &params)
+{
+    Result r;
+    if (!m_db) {
+        r.code = SQLITE_MISUSE;
+        r.error = QStringLiteral("connection is closed");
+        return r;
+    }
+    int rc = SQLITE_OK;
+    sqlite3_stmt *st = prepare(sql, &rc);
+    if (!st) {
+        r.code = rc;
+        r.error = errorText(m_db, rc);
+        return r;
+    }
+    if (sqlite3_bind_parameter_count(st) != params.size()) {
+        r.code = SQLITE_RANGE;
+        r.error = QStringLiteral("statement expects %1 values, got %2")
+                      .arg(sqlite3_bind_parameter_count(st))
+                      .arg(params.size());
+        return r;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        if (!bindValue(st, i + 1, params.at(i))) {
+            r.code = sqlite3_errcode(m_db);
+            r.error = errorText(m_db, r.code);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            return r;
+        }
+    }
+    const int cols = sqlite3_column_count(st);
+    for (int c = 0; c < cols; ++c) {
+        r.columns << QString::fromUtf8(sqlite3_column_name(st, c));
+        const char *decl = sqlite3_column_decltype(st, c);
+        r.declaredTypes << QString::fromUtf8(decl ? decl : "");
+        r.kinds << kindOfDeclaredType(r.declaredTypes.last());
+    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(cols);
+        for (int c = 0; c < cols; ++c)
+            row << readValue(st, c, r.kinds.at(c));
+        r.rows << row;
+    }
+    if (rc == SQLITE_DONE) {
+        r.ok = true;
+        r.changes = sqlite3_changes(m_db);
+        r.lastInsertId = sqlite3_last_insert_rowid(m_db);
+    } else {
+        r.code = rc;
+        r.error = errorText(m_db, rc);
+        r.rows.clear();
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return r;
+}
+
+bool Connection::execScript(const QString &sql, QString *error)
+{
+    char *msg = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+bool Connection::begin(QString *error)
+{
+    const Result r = exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!r.ok && error)
+        *error = r.error;
+    return r.ok;
+}
+
+bool Connection::commit(QString *error)
+{
+    const Result r = exec(QStringLiteral("COMMIT"));
+    if (!r.ok) {
+        if (error)
+            *error = r.error;
+        rollback();
+    }
+    return r.ok;
+}
+
+void Connection::rollback()
+{
+    if (inTransaction())
+        exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+namespace {
+QHash<QString, std::shared_ptr<Connection>> &cache()
+{
+    static QHash<QString, std::shared_ptr<Connection>> c;
+    return c;
+}
+QString cacheKey(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString canon = fi.canonicalFilePath();
+    return canon.isEmpty() ? fi.absoluteFilePath() : canon;
+}
+} // namespace
+
+std::shared_ptr<Connection> cachedConnection(const QString &path, const QByteArray &key, QString *error)
+{
+    const QString k = cacheKey(path);
+    auto it = cache().find(k);
+    if (it != cache().end()) {
+        if (QFileInfo::exists(k))
+            return it.value();
+        cache().erase(it); // file removed or replaced under us
+    }
+    auto c = Connection::open(path, key, error);
+    if (c)
+        cache().insert(k, c);
+    return c;
+}
+
+void closeConnection(const QString &path)
+{
+    cache().remove(cacheKey(path));
+}
+
+void closeAllConnections()
+{
+    cache().clear();
+}
+
+} // namespace platform::sql

@@ -1,0 +1,4 @@
+-- table: 工作记录
+CREATE TABLE 工作记录 (ID INTEGER PRIMARY KEY AUTOINCREMENT, SD DATETIME, ED DATETIME, Con TEXT, Mem TEXT,
+                       Sta TEXT DEFAULT '尚未完成', Rem INTEGER DEFAULT 0);
+CREATE INDEX 工作记录_SD ON 工作记录(SD);

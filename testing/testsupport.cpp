@@ -1,0 +1,75 @@
+#include "testsupport.h"
+
+#include "common/database.h"
+#include "platform/sqldb.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace testing {
+namespace {
+const char *kVars[] = {"MOSVEL_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
+}
+
+TempHome::TempHome()
+{
+    for (const char *v : kVars)
+        m_saved.append({v, qgetenv(v)});
+    QDir d(m_dir.path());
+    d.mkpath("home");
+    d.mkpath("config");
+    d.mkpath("runtime");
+    d.mkpath("data");
+    QFile::setPermissions(m_dir.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner);
+    qputenv("MOSVEL_HOME", home().toUtf8());
+    qputenv("XDG_CONFIG_HOME", config().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (m_dir.path() + "/runtime").toUtf8());
+    qputenv("XDG_DATA_HOME", (m_dir.path() + "/data").toUtf8());
+    platform::sql::closeAllConnections();
+    mosvel::SetCurrentDb(mosvel::SharedDb());
+}
+
+TempHome::~TempHome()
+{
+    platform::sql::closeAllConnections();
+    for (const auto &p : m_saved) {
+        if (p.second.isNull())
+            qunsetenv(p.first.constData());
+        else
+            qputenv(p.first.constData(), p.second);
+    }
+}
+
+bool TempHome::makeSharedDatabase()
+{
+    QString error;
+    const bool ok = mosvel::EnsureSharedDatabase(&error);
+    if (!ok)
+        qWarning() << "cannot create data.mdb:" << error;
+    mosvel::SetCurrentDb(mosvel::SharedDb());
+    return ok;
+}
+
+MessageRecorder::MessageRecorder()
+{
+    m_previous = mosvel::SetMessageHandler([this](const QString &text, mosvel::MsgButtons b, const QString &) {
+        texts << text;
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return (b == mosvel::MsgButtons::YesNo || b == mosvel::MsgButtons::YesNoCancel) ? mosvel::MsgResult::Yes
+                                                                                      : mosvel::MsgResult::Ok;
+    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    mosvel::SetMessageHandler(m_previous);
+}
+
+QString programFolder()
+{
+    return qEnvironmentVariable("MOSVEL_PROGRAM_DIR");
+}
+
+} // namespace testing

@@ -1,0 +1,45 @@
+#pragma once
+#include "common/messages.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testing {
+
+// A private data folder, settings folder and runtime folder for one test
+// (MOSVEL_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR). Connections opened inside
+// are closed when it ends.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString home() const { return m_dir.path() + "/home"; }
+    QString config() const { return m_dir.path() + "/config"; }
+    QString file(const QString &name) const { return home() + '/' + name; }
+    // Creates data.mdb from the seed; fails the test when it cannot.
+    bool makeSharedDatabase();
+private:
+    QTemporaryDir m_dir;
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};
+
+// Records every message box and answers from a queue (Yes/Ok when empty).
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    QStringList texts;
+    QList<mosvel::MsgResult> answers;
+    void clear() { texts.clear(); }
+private:
+    mosvel::MessageHandler m_previous;
+};
+
+// Folder of the built programs.
+QString programFolder();
+
+} // namespace testing
