@@ -115,7 +115,7 @@ Connection OpenConnection(bool quiet)
 Connection OpenConnection(const DbBinding &b, bool quiet)
 {
     QString error;
-    Connection c = sql::cachedConnection(b.path, DatabaseKey(b), &error);
+    Connection c = sql::cachedConnection(b.path, [&b] { return DatabaseKey(b); }, &error);
     if (!c && !quiet)
         MsgBox(QStringLiteral("无法建立数据库连接！"), MsgButtons::Ok, MsgIcon::Critical);
     return c;

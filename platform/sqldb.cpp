@@ -367,24 +367,44 @@ QString cacheKey(const QString &path)
 }
 } // namespace
 
+std::shared_ptr<Connection> cachedConnection(const QString &path, const std::function<QByteArray()> &key,
+                                             QString *error)
+{
+    // The path as given is looked up first: resolving it costs system calls.
+    auto it = cache().constFind(path);
+    if (it != cache().constEnd())
+        return it.value();
+    const QString k = cacheKey(path);
+    it = cache().constFind(k);
+    if (it != cache().constEnd()) {
+        cache().insert(path, it.value());
+        return it.value();
+    }
+    auto c = Connection::open(path, key(), error);
+    if (c) {
+        cache().insert(k, c);
+        cache().insert(path, c);
+    }
+    return c;
+}
+
 std::shared_ptr<Connection> cachedConnection(const QString &path, const QByteArray &key, QString *error)
 {
-    const QString k = cacheKey(path);
-    auto it = cache().find(k);
-    if (it != cache().end()) {
-        if (QFileInfo::exists(k))
-            return it.value();
-        cache().erase(it); // file removed or replaced under us
-    }
-    auto c = Connection::open(path, key, error);
-    if (c)
-        cache().insert(k, c);
-    return c;
+    return cachedConnection(path, [&key] { return key; }, error);
 }
 
 void closeConnection(const QString &path)
 {
-    cache().remove(cacheKey(path));
+    const QString canon = cacheKey(path);
+    std::shared_ptr<Connection> target = cache().value(path);
+    if (!target)
+        target = cache().value(canon);
+    for (auto it = cache().begin(); it != cache().end();) {
+        if ((target && it.value() == target) || it.key() == path || it.key() == canon)
+            it = cache().erase(it);
+        else
+            ++it;
+    }
 }
 
 void closeAllConnections()

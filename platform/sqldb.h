@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -94,7 +95,11 @@ private:
 
 // One connection per file per process. Opening costs a key derivation, so it
 // is kept until closeConnection() or process end.
+// The key is only asked for when the file has to be opened. Call
+// closeConnection() before a file is replaced (restore) or removed.
 std::shared_ptr<Connection> cachedConnection(const QString &path, const QByteArray &key, QString *error);
+std::shared_ptr<Connection> cachedConnection(const QString &path, const std::function<QByteArray()> &key,
+                                             QString *error);
 void closeConnection(const QString &path);
 void closeAllConnections();
 

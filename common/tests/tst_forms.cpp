@@ -1,0 +1,85 @@
+#include "common/database.h"
+#include "common/settings.h"
+#include "testing/testsupport.h"
+
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+using namespace mosvel;
+
+class TstForms : public QObject {
+    Q_OBJECT
+private slots:
+    void isFormOpenComparesExactly()
+    {
+        QWidget w;
+        w.setWindowTitle("便笺");
+        QVERIFY(IsFormOpen("便笺"));
+        QWidget hidden;
+        hidden.setWindowTitle("Mosvel通讯录编辑");
+        QVERIFY(IsFormOpen("Mosvel通讯录编辑")); // loaded, not shown
+        QVERIFY(!IsFormOpen("mosvel通讯录编辑"));
+        QVERIFY(!IsFormOpen("便"));
+    }
+
+    void waitWhileFormOpenReturnsWhenItCloses()
+    {
+        auto *w = new QWidget;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle("导入数据映射");
+        w->show();
+        QTimer::singleShot(50, w, &QWidget::close);
+        WaitWhileFormOpen("导入数据映射");
+        QVERIFY(!IsFormOpen("导入数据映射"));
+    }
+
+    void placementRoundTripsThroughTheTable()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QWidget w;
+        w.resize(400, 300);
+        w.move(100, 80);
+        SaveWindowPlacement(&w, "测试窗口");
+        QCOMPARE(SettingValue("窗口参数：测试窗口"), QString("1500;1200;6000;4500"));
+        QWidget other;
+        RestoreWindowPlacement(&other, "测试窗口");
+        QCOMPARE(other.pos(), QPoint(100, 80));
+        QCOMPARE(other.size(), QSize(400, 300));
+        SaveWindowPlacement(&w, "测试窗口");
+        QCOMPARE(OpenRecordset("SELECT * FROM 参数 WHERE Var=?", {"窗口参数：测试窗口"}).RecordCount(), 1);
+    }
+
+    void fullWidthWindowSavesTheMarker()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QWidget w;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        w.resize(screen.width(), 200);
+        SaveWindowPlacement(&w, "宽窗口");
+        QCOMPARE(SettingValue("窗口参数：宽窗口"), QString("0;0;0;0"));
+        QWidget other;
+        other.resize(321, 123);
+        other.move(7, 9);
+        RestoreWindowPlacement(&other, "宽窗口");
+        QCOMPARE(other.size(), QSize(321, 123));
+        QCOMPARE(other.pos(), QPoint(7, 9));
+    }
+
+    void centerFormCentresAboveTheTaskbar()
+    {
+        QWidget w;
+        w.resize(200, 100);
+        CenterForm(&w);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const int taskbar = TaskbarHeight() / 15;
+        QCOMPARE(w.frameGeometry().center().x(), screen.center().x() + (screen.width() % 2 ? 0 : 0));
+        QVERIFY(qAbs(w.frameGeometry().top() - (screen.height() - w.frameGeometry().height() - taskbar) / 2) <= 1);
+    }
+};
+
+QTEST_MAIN(TstForms)
+#include "tst_forms.moc"
