@@ -1,0 +1,239 @@
+#pragma once
+#include "common/database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTableWidget>
+#include <QVariant>
+
+namespace mosvel {
+
+// Cell alignment codes of the list grids (stored with layouts and read by
+// the sort: 4 and above sorts as numbers).
+enum GridAlignment {
+    flexAlignLeftTop = 0,
+    flexAlignLeftCenter = 1,
+    flexAlignLeftBottom = 2,
+    flexAlignCenterTop = 3,
+    flexAlignCenterCenter = 4,
+    flexAlignCenterBottom = 5,
+    flexAlignRightTop = 6,
+    flexAlignRightCenter = 7,
+    flexAlignRightBottom = 8,
+    flexAlignGeneral = 9,
+};
+
+// Sort codes for RecordGrid::Sort.
+enum GridSort {
+    flexSortNone = 0,
+    flexSortGenericAscending = 1,
+    flexSortGenericDescending = 2,
+    flexSortNumericAscending = 3,
+    flexSortNumericDescending = 4,
+    flexSortStringNoCaseAscending = 5,
+    flexSortStringNoCaseDescending = 6,
+    flexSortStringAscending = 7,
+    flexSortStringDescending = 8,
+};
+
+// Shift state bits passed with mouse events.
+enum GridShift { ShiftMask = 1, CtrlMask = 2, AltMask = 4 };
+// Mouse buttons passed with mouse events.
+enum GridButton { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
+
+// The record-list grid of every list window. Rows and columns are numbered
+// as the list procedures expect: the first FixedRows rows are fixed (row 0
+// holds field names at height 0, the last fixed row holds the titles shown
+// as the header), data rows follow; column 0 holds the record ID (width 0),
+// column 1 the running number "序号". Geometry is in twips (15 per pixel).
+// Points (x, y) are measured in twips from the top-left corner of the grid's
+// contents (the header's top-left corner, inside the frame).
+class RecordGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    enum class Selection { Free, ByRow, ByColumn };
+
+    explicit RecordGrid(QWidget *parent = nullptr);
+    ~RecordGrid() override;
+
+    // Shape.
+    int Rows() const;
+    void setRows(int rows);
+    int Cols() const;
+    void setCols(int cols);
+    int FixedRows() const { return m_fixedRows; }
+    void setFixedRows(int rows);
+    int FixedCols() const { return m_fixedCols; }
+    void setFixedCols(int cols);
+
+    // Texts by grid row and column ("" outside the grid).
+    QString TextMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString &text);
+    // Text of the current cell (Row, Col).
+    QString Text() const { return TextMatrix(Row(), Col()); }
+    void setText(const QString &text) { setTextMatrix(Row(), Col(), text); }
+
+    // Widths and heights in twips. A width of 0 hides the column.
+    int ColWidth(int col) const;
+    void setColWidth(int col, int twips);
+    int RowHeight(int row) const;
+    void setRowHeight(int row, int twips);
+    // Alignment codes (GridAlignment); every column starts left-aligned (0).
+    int ColAlignment(int col) const;
+    void setColAlignment(int col, int alignment);
+
+    // Current cell and selection corner (grid numbering).
+    int Row() const { return m_row; }
+    void setRow(int row);
+    int Col() const { return m_col; }
+    void setCol(int col);
+    int RowSel() const { return m_rowSel; }
+    void setRowSel(int row);
+    int ColSel() const { return m_colSel; }
+    void setColSel(int col);
+    // First data row / first non-fixed column in view.
+    int TopRow() const;
+    void setTopRow(int row);
+    int LeftCol() const;
+    void setLeftCol(int col);
+    void setGridSelection(Selection mode);
+    Selection gridSelection() const { return m_selection; }
+
+    // The table the grid shows, or a whole SELECT text (it then holds a blank).
+    QString Tag() const { return m_tag; }
+    void setTag(const QString &tag) { m_tag = tag; }
+
+    // Back colour (&HBBGGRR) of the current cell, or of any cell; -1 = none set.
+    qint64 CellBackColor() const { return CellBackColorAt(m_row, m_col); }
+    void setCellBackColor(qint64 bgr) { setCellBackColorAt(m_row, m_col, bgr); }
+    qint64 CellBackColorAt(int row, int col) const;
+    void setCellBackColorAt(int row, int col, qint64 bgr);
+
+    // Size of the grid and its font.
+    int Width() const;  // twips
+    int Height() const; // twips
+    double FontSize() const;
+
+    // Sorts the data rows by the columns Col … ColSel (GridSort code).
+    void Sort(int how);
+
+    // Fast filling: make room for n data rows after the fixed ones, then
+    // write cells; the view repaints once in endBulkUpdate.
+    void beginBulkUpdate();
+    void endBulkUpdate();
+
+    // Point of a grid position in the widget's own pixel coordinates.
+    QPoint gridPointToWidget(double xTwips, double yTwips) const;
+
+signals:
+    // Mouse press anywhere on the grid (titles included), before the grid
+    // moves its current cell. button/shift: GridButton / GridShift bits.
+    void MouseDown(int button, int shift, double x, double y);
+    void DblClick();
+    // The current cell changed.
+    void RowColChange();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class RecordGridDelegate;
+    void reshape(int rows, int fixedRows);
+    void refreshHeader();
+    void applySelection();
+    void onCurrentChanged(int row, int col);
+    void onSelectionChanged();
+    void applyColumnWidth(int col);
+    int dataRow(int row) const { return row - m_fixedRows; }
+
+    int m_fixedRows = 0;
+    int m_fixedCols = 0;
+    QList<QStringList> m_fixed;     // texts of fixed rows, the last one is the header
+    QList<int> m_fixedHeights;      // twips; -1 = natural
+    QList<int> m_colTwips;          // twips as set, -1 = natural
+    QList<int> m_alignment;
+    QString m_tag;
+    int m_row = 0, m_col = 0, m_rowSel = 0, m_colSel = 0;
+    Selection m_selection = Selection::Free;
+    bool m_syncing = false;
+    bool m_bulk = false;
+};
+
+// The row limit of a fill: about 350000 cells.
+int GridRowLimit(int cols);
+
+// Column layout of a table: names "ID", "" and titles "ID", "序号", then one
+// entry per stored layout item (shown items only when shownOnly).
+void LoadFieldLayout(const QString &table, QStringList &names, QStringList &titles, bool shownOnly);
+// Shapes the grid: field-name row, title row, no data rows.
+void SetGridHeaders(RecordGrid *grid, const QStringList &names, const QStringList &titles);
+
+// A filter for FillGrid: an SQL condition written in code with "?" where
+// values go, and the values. Texts typed by the user only ever travel in
+// values.
+struct GridFilter {
+    GridFilter() = default;
+    GridFilter(const QString &condition, const QVariantList &values = {})
+        : text(condition), values(values) {}
+    GridFilter(const char *condition) : text(QString::fromUtf8(condition)) {}
+    QString text;
+    QVariantList values;
+};
+
+// Replaces the data rows by the records of the grid's Tag (a table name,
+// or a whole SELECT text), filtered and ordered. order: field names of the
+// table, each optionally followed by ASC or DESC, joined by ","; anything
+// else is refused. rowCap >= 0 adds at most that many rows. Returns
+// "shown/total", or "" when the table does not exist or the query fails.
+QString FillGrid(RecordGrid *grid, const GridFilter &filter = GridFilter(), const QString &order = QString(),
+                 bool dateOnly = false, int rowCap = -1);
+// Writes one cell by the value's type (the column "Cor" gets a back colour).
+void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool dateOnly);
+
+// A column shown through another table: "keyField:table:tableKey:resultField".
+struct LookupColumnSpec {
+    bool valid = false;
+    QString recordField, table, tableKey, resultField;
+};
+LookupColumnSpec ParseLookupColumn(const QString &columnName);
+// The value the column shows for the current record of rs ("" when the name
+// is malformed or nothing matches).
+QVariant LookupColumn(const QString &columnName, const Recordset &rs);
+
+// Fits every column to its texts from fromRow on (and its title).
+void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow);
+// Rewrites one data row from its record (found by the ID in column 0).
+void RefreshGridRow(RecordGrid *grid, int row);
+
+// Column widths under a "列宽：…" key of 参数.
+void SaveColumnWidths(RecordGrid *grid, const QString &key);
+bool RestoreColumnWidths(RecordGrid *grid, const QString &key);
+
+// Mouse-down on the title rows: refit over the fixed columns, sort elsewhere.
+void GridHeaderClick(QWidget *form, RecordGrid *grid, double x, double y, int markCols = 0);
+// Sorts by the column (numbers when its alignment is 4 or more), toggling
+// the title's "△"/"▽" mark, and renumbers.
+void SortGridByColumn(RecordGrid *grid, int col);
+void RenumberGridRows(RecordGrid *grid);
+// Selects the next row holding the key word (wrapping); tells when none does.
+bool FindNextInGrid(RecordGrid *grid, const QString &key);
+void SelectGridRow(RecordGrid *grid, int row);
+// First row from start (negative = 0) whose cell in col equals text; -1 if none.
+int FindGridRow(RecordGrid *grid, int col, int start, const QString &text);
+// Exchanges the texts of two data rows, except in column keep.
+void SwapGridRows(RecordGrid *grid, int row1, int row2, int keep);
+// Mouse-down in mark columns; true after a title-row or single-choice change.
+bool CheckMarkClick(RecordGrid *grid, int shift, double x, double y, bool allowMany, int markCols);
+QString ToggleMarkText(const QString &text);
+// Cell under a point (row = Rows / col = Cols when below / right of the last).
+void HitTestCell(RecordGrid *grid, double x, double y, int &row, int &col);
+// Twips offset of a cell's top-left corner as the grid shows it.
+void CellPosition(RecordGrid *grid, int row, int col, int &x, int &y);
+// Deletes the records of rows first … last (either order) from the Tag's
+// table in one transaction, then from the grid. Asks first when ask is true.
+// A failed deletion is reported, keeps every row and returns false.
+bool DeleteGridRows(RecordGrid *grid, int first, int last, bool ask = true, const QString &text = QString(),
+                    bool closeProgress = true);
+
+} // namespace mosvel
