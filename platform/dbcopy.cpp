@@ -1,0 +1,165 @@
+#include "platform/dbcopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace platform::sql {
+
+namespace {
+
+QString engineError(sqlite3 *db, int rc)
+{
+    if (db && sqlite3_errcode(db) == rc)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+bool setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+sqlite3 *openKeyed(const QString &path, const QByteArray &key, int flags, QString *error)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK && !key.isEmpty())
+        rc = sqlite3_key(db, key.constData(), key.size());
+    if (rc != SQLITE_OK) {
+        setError(error, engineError(db, rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// Runs one statement and returns the first column of its first row.
+bool firstText(sqlite3 *db, const char *sql, QString *text, QString *error)
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            if (text)
+                *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK)
+        setError(error, engineError(db, rc));
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK;
+}
+
+// Runs the whole backup, waiting out short locks of other connections.
+bool runBackup(sqlite3 *source, sqlite3 *target, QString *error)
+{
+    sqlite3_backup *b = sqlite3_backup_init(target, "main", source, "main");
+    if (!b)
+        return setError(error, engineError(target, sqlite3_errcode(target)));
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        rc = sqlite3_backup_step(b, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        QThread::msleep(50);
+    }
+    const int finish = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        return setError(error, engineError(target, rc));
+    if (finish != SQLITE_OK)
+        return setError(error, engineError(target, finish));
+    return true;
+}
+
+} // namespace
+
+ReadOnlyDatabase::~ReadOnlyDatabase()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<ReadOnlyDatabase> ReadOnlyDatabase::open(const QString &path, const QByteArray &key, QString *error)
+{
+    if (!QFileInfo(path).isFile()) {
+        setError(error, QStringLiteral("file not found"));
+        return {};
+    }
+    sqlite3 *db = openKeyed(path, key, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, error);
+    if (!db)
+        return {};
+    std::unique_ptr<ReadOnlyDatabase> d(new ReadOnlyDatabase(db));
+    // A wrong key or a file that is no database shows on the first read.
+    QString tables;
+    if (!firstText(db, "SELECT count(*) FROM sqlite_master", &tables, error))
+        return {};
+    // An empty file opens as an empty database; it holds nothing to restore.
+    if (tables.toInt() == 0) {
+        setError(error, QStringLiteral("the file holds no tables"));
+        return {};
+    }
+    QString check;
+    if (!firstText(db, "PRAGMA quick_check", &check, error))
+        return {};
+    if (check != QLatin1String("ok")) {
+        setError(error, check);
+        return {};
+    }
+    return d;
+}
+
+bool copyDatabaseToFile(sqlite3 *source, const QString &targetPath, const QByteArray &key, QString *error)
+{
+    if (!source)
+        return setError(error, QStringLiteral("no source database"));
+    const QFileInfo target(targetPath);
+    const QString temp = target.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    auto removeTemp = [&] {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+        QFile::remove(temp + QStringLiteral("-wal"));
+        QFile::remove(temp + QStringLiteral("-shm"));
+    };
+    sqlite3 *copy = openKeyed(temp, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, error);
+    if (!copy) {
+        removeTemp();
+        return false;
+    }
+    bool ok = runBackup(source, copy, error);
+    // The copy takes the source's journal mode; a single file is what a user carries away.
+    ok = ok && firstText(copy, "PRAGMA journal_mode=DELETE", nullptr, error);
+    const int closed = sqlite3_close(copy);
+    if (ok && closed != SQLITE_OK)
+        ok = setError(error, QString::fromUtf8(sqlite3_errstr(closed)));
+    if (ok && std::rename(QFile::encodeName(temp).constData(),
+                          QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        ok = setError(error, QStringLiteral("cannot rename the copy into place"));
+    if (!ok)
+        removeTemp();
+    return ok;
+}
+
+bool copyDatabaseInto(sqlite3 *source, sqlite3 *target, QString *error)
+{
+    if (!source || !target)
+        return setError(error, QStringLiteral("no database"));
+    return runBackup(source, target, error);
+}
+
+} // namespace platform::sql
