@@ -1,0 +1,99 @@
+#include "timerrecord.h"
+
+#include "worklog/startup.h"
+
+#include "common/database.h"
+#include "platform/sqldb.h"
+
+#include <QRegularExpression>
+
+namespace mosvel {
+
+QString ComposeTimerTimeText(const QDate &day, const QString &hourText, const QString &minuteText)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + hourText + QLatin1Char(':') + minuteText
+        + QStringLiteral(":00");
+}
+
+QDateTime TimerTimeFromText(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid())
+        return {};
+    return QDateTime(d, t);
+}
+
+QString TimerSaveRefusal(bool periodic, const QString &countText, const QString &unitText)
+{
+    if (periodic && (countText.isEmpty() || unitText.isEmpty()))
+        return QStringLiteral("周期及单位不能为空！");
+    return {};
+}
+
+bool LoadTimerRow(qint64 id, QVariantMap *fields)
+{
+    Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM 定时器 WHERE ID=?"), {id});
+    const bool found = !rs.EOF_();
+    if (found) {
+        for (int i = 0; i < rs.FieldCount(); ++i) {
+            const QVariant v = rs.Field(i);
+            if (v.isValid() && !v.isNull())
+                fields->insert(rs.FieldName(i), v);
+        }
+    }
+    CloseRecordset(rs);
+    return found;
+}
+
+bool SaveTimerRow(qint64 id, const TimerRecord &r, QString *error)
+{
+    QStringList fields = {QStringLiteral("Tit")};
+    QVariantList values = {r.tit};
+    // A time that does not read leaves its field as it was.
+    if (r.sTim.isValid()) {
+        fields << QStringLiteral("sTim");
+        values << r.sTim;
+    }
+    if (r.nTim.isValid()) {
+        fields << QStringLiteral("nTim");
+        values << r.nTim;
+    }
+    fields << QStringLiteral("Cyc") << QStringLiteral("cTim") << QStringLiteral("cUnit") << QStringLiteral("Meth")
+           << QStringLiteral("Mem");
+    values << r.cyc << r.cTim << r.cUnit << r.meth << r.mem;
+
+    QString reason;
+    const bool ok = RunInTransaction([&](platform::sql::Connection &c) {
+        const platform::sql::Result found = c.exec(QStringLiteral("SELECT ID FROM 定时器 WHERE ID=?"), {id});
+        if (!found.ok) {
+            reason = found.error;
+            return false;
+        }
+        platform::sql::Result w;
+        if (found.count() > 0) {
+            QStringList sets;
+            for (const QString &f : fields)
+                sets << f + QStringLiteral("=?");
+            QVariantList params = values;
+            params << id;
+            w = c.exec(QStringLiteral("UPDATE 定时器 SET %1 WHERE ID=?").arg(sets.join(',')), params);
+        } else {
+            const QString marks = QStringList(fields.size(), QStringLiteral("?")).join(',');
+            w = c.exec(QStringLiteral("INSERT INTO 定时器(%1) VALUES(%2)").arg(fields.join(','), marks), values);
+        }
+        if (!w.ok)
+            reason = w.error;
+        return w.ok;
+    });
+    if (!ok && error)
+        *error = reason;
+    return ok;
+}
+
+} // namespace mosvel

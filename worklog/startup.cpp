@@ -1,0 +1,47 @@
+#include "startup.h"
+
+#include "common/helpers.h"
+#include "platform/folders.h"
+
+#include <QRegularExpression>
+
+namespace mosvel {
+
+double LeadingNumber(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch())
+        return 0.0;
+    return m.captured(1).toDouble();
+}
+
+qint64 CommandLineRecordId(const QStringList &arguments, bool *hasId)
+{
+    const QString arg = arguments.value(1).trimmed();
+    if (hasId)
+        *hasId = !arg.isEmpty();
+    if (arg.isEmpty())
+        return 0;
+    return roundHalfEvenToInt(LeadingNumber(arg));
+}
+
+StartGuard::StartGuard(const QString &programName)
+    : m_path(platform::dataFile(programName + QStringLiteral(".lock")))
+{
+}
+
+bool StartGuard::acquire()
+{
+    auto lock = std::make_unique<QLockFile>(m_path);
+    // A lock left by a crashed copy is taken over (QLockFile checks its PID).
+    if (!lock->tryLock(0))
+        return false;
+    if (!IsProcessRunning(QStringLiteral("MosvelAssistant.exe")))
+        return false; // the lock is released with `lock`
+    m_lock = std::move(lock);
+    return true;
+}
+
+} // namespace mosvel

@@ -1,0 +1,32 @@
+#pragma once
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace mosvel {
+
+// The leading number of a text, read the way the suite always read typed
+// numbers: blanks skipped, an optional sign, digits with an optional
+// fraction; a text without a leading number gives 0.
+double LeadingNumber(const QString &text);
+
+// The record ID a tool was started with: the leading number of its one
+// argument, rounded half to even. hasId is false for an empty command line.
+qint64 CommandLineRecordId(const QStringList &arguments, bool *hasId);
+
+// What keeps a tool from running twice or without the hub. acquire() is
+// false when the program must end at once, without a word: another copy holds
+// the lock in the data folder, or no process named MosvelAssistant runs.
+class StartGuard {
+public:
+    explicit StartGuard(const QString &programName);
+    bool acquire();
+    QString lockPath() const { return m_path; }
+private:
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+} // namespace mosvel

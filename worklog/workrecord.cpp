@@ -1,0 +1,126 @@
+#include "workrecord.h"
+
+#include "startup.h"
+#include "worklist.h"
+
+#include "common/database.h"
+#include "common/helpers.h"
+#include "platform/sqldb.h"
+
+#include <cmath>
+
+namespace mosvel {
+
+namespace {
+
+QString boxText(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return DateTimeText(v.toDateTime());
+    if (v.metaType().id() == QMetaType::Double)
+        return QString::number(v.toDouble());
+    return v.toString();
+}
+
+QVariant numberValue(const QString &text)
+{
+    const double n = LeadingNumber(text);
+    if (std::floor(n) == n && std::abs(n) < 1e15)
+        return qlonglong(n);
+    return n;
+}
+
+} // namespace
+
+bool LoadWorkRecordTexts(qint64 id, WorkRecordTexts *texts)
+{
+    Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM 工作记录 WHERE ID=?"), {qAbs(id)});
+    const bool found = !rs.EOF_();
+    if (found) {
+        for (const QString &field : kWorkRecordFields) {
+            const QVariant v = rs.Field(field);
+            if (v.isValid() && !v.isNull())
+                texts->insert(field, boxText(v));
+        }
+    }
+    CloseRecordset(rs);
+    return found;
+}
+
+bool SaveWorkRecordTexts(qint64 id, const WorkRecordTexts &texts, qint64 *savedId, QString *error)
+{
+    QStringList fields;
+    QVariantList values;
+    for (const QString &field : kWorkRecordFields) {
+        if (!texts.contains(field))
+            continue;
+        const QString text = texts.value(field);
+        QVariant value;
+        if (field == QLatin1String("SD") || field == QLatin1String("ED")) {
+            const QDateTime dt = platform::sql::dateTimeFromText(text);
+            if (!dt.isValid())
+                continue;
+            value = dt;
+        } else if (field == QLatin1String("Rem")) {
+            value = numberValue(text);
+        } else {
+            value = text;
+        }
+        fields << field;
+        values << value;
+    }
+
+    qint64 written = 0;
+    QString reason;
+    const bool ok = RunInTransaction([&](platform::sql::Connection &c) {
+        const platform::sql::Result found = c.exec(QStringLiteral("SELECT ID FROM 工作记录 WHERE ID=?"), {id});
+        if (!found.ok) {
+            reason = found.error;
+            return false;
+        }
+        platform::sql::Result r;
+        if (found.count() > 0) {
+            QStringList sets;
+            for (const QString &f : fields)
+                sets << f + QStringLiteral("=?");
+            QVariantList params = values;
+            params << id;
+            r = sets.isEmpty() ? found
+                               : c.exec(QStringLiteral("UPDATE 工作记录 SET %1 WHERE ID=?").arg(sets.join(',')), params);
+            written = id;
+        } else {
+            const QString marks = QStringList(fields.size(), QStringLiteral("?")).join(',');
+            r = fields.isEmpty() ? c.exec(QStringLiteral("INSERT INTO 工作记录 DEFAULT VALUES"))
+                                 : c.exec(QStringLiteral("INSERT INTO 工作记录(%1) VALUES(%2)")
+                                              .arg(fields.join(','), marks),
+                                          values);
+            written = r.lastInsertId;
+        }
+        if (!r.ok)
+            reason = r.error;
+        return r.ok;
+    });
+    if (!ok) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    if (savedId)
+        *savedId = written;
+    return true;
+}
+
+QDateTime ComposeWorkTime(const QDate &day, const QString &hourText, const QString &minuteText)
+{
+    const int h = int(LeadingNumber(hourText));
+    const int m = int(LeadingNumber(minuteText));
+    return QDateTime(day, QTime(0, 0)).addSecs(qint64(h) * 3600 + qint64(m) * 60);
+}
+
+bool StampSchLastDay(const QDateTime &now)
+{
+    return SaveRegString(QStringLiteral("DovettaDesktop"), QStringLiteral("SInfo"), QStringLiteral("SchLastDay"),
+                         DateTimeText(QDateTime(now.date(), QTime(0, 0))));
+}
+
+} // namespace mosvel
