@@ -1,0 +1,38 @@
+#pragma once
+// Edge docking of the main window: pushed against the top, left or right
+// screen edge it slides almost off the screen while the pointer is away and
+// back in when the pointer touches the strip left visible. The position is
+// the only state. Geometry is in twips (15 per pixel), as the window's
+// placement is stored.
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+namespace mosvel {
+
+// The strips left visible, in twips.
+inline constexpr int kDockHiddenStrip = 60;      // top and left edge
+inline constexpr int kDockRightOverhang = 15;    // docked right: 15 twips beyond the edge
+inline constexpr int kDockRightHiddenStrip = 30; // hidden right
+
+// The steps the docking timer passes: width / 10 and height / 10, halves to even.
+int DockStepOf(int extentTwips);
+
+// One docking step. `window` is Left, Top, Width, Height in twips; `show` is
+// true when the pointer is over the window or the window is held out.
+// Returns the new Left and Top.
+QPoint DockStep(const QRect &windowTwips, int screenWidthTwips, int stepX, int stepY, bool show);
+
+// The pointer test of the docking: the window's rectangle in whole pixels,
+// its edges included.
+bool CursorOverWindowRect(const QRect &windowTwips, const QPoint &cursorPixels);
+
+// The main window's rectangle in twips (its outer geometry).
+QRect WindowTwips(const QWidget *window);
+bool IsCursorOverWindow(const QWidget *window);
+
+// One docking step of a real window (called by the 50 ms timer).
+void DockMainWindow(QWidget *window, int stepX, int stepY, bool forceShow);
+
+} // namespace mosvel

@@ -1,0 +1,156 @@
+// Edge docking geometry at the top, left and right edges.
+#include "hub/docking.h"
+
+#include <QtTest>
+
+using namespace mosvel;
+
+class TstDocking : public QObject
+{
+    Q_OBJECT
+private slots:
+    void steps_data();
+    void steps();
+    void oneStep_data();
+    void oneStep();
+    void slideLeft();
+    void slideTop();
+    void slideRight();
+    void pointerTest_data();
+    void pointerTest();
+};
+
+void TstDocking::steps_data()
+{
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<int>("step");
+    QTest::newRow("main window width") << 3940 << 394;
+    QTest::newRow("main window height") << 5820 << 582;
+    QTest::newRow("half to even down") << 3925 << 392;
+    QTest::newRow("half to even up") << 3935 << 394;
+}
+
+void TstDocking::steps()
+{
+    QFETCH(int, extent);
+    QFETCH(int, step);
+    QCOMPARE(DockStepOf(extent), step);
+}
+
+void TstDocking::oneStep_data()
+{
+    const int screen = 1280 * 15;
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<QPoint>("next");
+    QTest::newRow("not docked stays") << QRect(3000, 2000, 3000, 1500) << false << QPoint(3000, 2000);
+    QTest::newRow("top pushed beyond, pointer over") << QRect(3000, -100, 3000, 1500) << true << QPoint(3000, 0);
+    QTest::newRow("top 0, pointer elsewhere hides") << QRect(3000, 0, 3000, 1500) << false << QPoint(3000, -150);
+    QTest::newRow("top 0, pointer over stays") << QRect(3000, 0, 3000, 1500) << true << QPoint(3000, 0);
+    QTest::newRow("top last step shortened") << QRect(3000, -1300, 3000, 1500) << false << QPoint(3000, -1440);
+    QTest::newRow("top hidden stays") << QRect(3000, -1440, 3000, 1500) << false << QPoint(3000, -1440);
+    QTest::newRow("left 0 hides") << QRect(0, 2000, 3000, 1500) << false << QPoint(-300, 2000);
+    QTest::newRow("left hidden, pointer on strip") << QRect(-2940, 2000, 3000, 1500) << true << QPoint(-2640, 2000);
+    QTest::newRow("right +14 not docked") << QRect(screen - 3000 + 14, 2000, 3000, 1500) << false
+                                          << QPoint(screen - 3000 + 14, 2000);
+    QTest::newRow("right +15 docked hides") << QRect(screen - 3000 + 15, 2000, 3000, 1500) << false
+                                            << QPoint(screen - 3000 + 315, 2000);
+    QTest::newRow("right hidden stays") << QRect(screen - 30, 2000, 3000, 1500) << false << QPoint(screen - 30, 2000);
+    QTest::newRow("right hidden slides back") << QRect(screen - 30, 2000, 3000, 1500) << true
+                                              << QPoint(screen - 330, 2000);
+    QTest::newRow("right pushed beyond, pointer over") << QRect(screen - 2900, 2000, 3000, 1500) << true
+                                                       << QPoint(screen - 3000 + 15, 2000);
+    QTest::newRow("corner slides diagonally") << QRect(0, 0, 3000, 1500) << false << QPoint(-300, -150);
+}
+
+void TstDocking::oneStep()
+{
+    QFETCH(QRect, window);
+    QFETCH(bool, show);
+    QFETCH(QPoint, next);
+    const int screen = 1280 * 15;
+    QCOMPARE(DockStep(window, screen, DockStepOf(window.width()), DockStepOf(window.height()), show), next);
+}
+
+void TstDocking::slideLeft()
+{
+    // Width 3000 hidden at the left, pointer on its strip: ten ticks to 0, then back.
+    QRect w(-2940, 2000, 3000, 1500);
+    const int screen = 1280 * 15;
+    QList<int> lefts;
+    for (int i = 0; i < 10; ++i) {
+        w.moveTopLeft(DockStep(w, screen, 300, 150, true));
+        lefts << w.x();
+    }
+    QCOMPARE(lefts.first(), -2640);
+    QCOMPARE(lefts.last(), 0);
+    QCOMPARE(DockStep(w, screen, 300, 150, true).x(), 0);
+    int ticks = 0;
+    while (w.x() != -2940 && ticks < 20) {
+        w.moveTopLeft(DockStep(w, screen, 300, 150, false));
+        ++ticks;
+    }
+    QCOMPARE(w.x(), -2940);
+    QCOMPARE(ticks, 10);
+    QCOMPARE(DockStep(w, screen, 300, 150, false).x(), -2940);
+}
+
+void TstDocking::slideTop()
+{
+    QRect w(5000, 0, 3940, 5820);
+    const int screen = 1280 * 15;
+    int ticks = 0;
+    while (w.y() != 60 - 5820 && ticks < 20) {
+        w.moveTopLeft(DockStep(w, screen, 394, 582, false));
+        ++ticks;
+    }
+    QCOMPARE(w.y(), 60 - 5820);
+    QCOMPARE(ticks, 10);
+    while (w.y() != 0 && ticks < 40) {
+        w.moveTopLeft(DockStep(w, screen, 394, 582, true));
+        ++ticks;
+    }
+    QCOMPARE(w.y(), 0);
+    QCOMPARE(w.x(), 5000);
+}
+
+void TstDocking::slideRight()
+{
+    const int screen = 1280 * 15;
+    QRect w(screen - 3940 + 15, 3000, 3940, 5820);
+    int ticks = 0;
+    while (w.x() != screen - 30 && ticks < 20) {
+        w.moveTopLeft(DockStep(w, screen, 394, 582, false));
+        ++ticks;
+    }
+    QCOMPARE(w.x(), screen - 30);
+    QCOMPARE(ticks, 10);
+    while (w.x() != screen - 3940 + 15 && ticks < 40) {
+        w.moveTopLeft(DockStep(w, screen, 394, 582, true));
+        ++ticks;
+    }
+    QCOMPARE(w.x(), screen - 3940 + 15);
+}
+
+void TstDocking::pointerTest_data()
+{
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<bool>("over");
+    // Window at pixels 100,50 size 200x300.
+    QTest::newRow("inside") << QPoint(150, 100) << true;
+    QTest::newRow("left edge counts") << QPoint(100, 100) << true;
+    QTest::newRow("outermost right column counts") << QPoint(300, 100) << true;
+    QTest::newRow("bottom edge counts") << QPoint(150, 350) << true;
+    QTest::newRow("one left of it") << QPoint(99, 100) << false;
+    QTest::newRow("below it") << QPoint(150, 351) << false;
+}
+
+void TstDocking::pointerTest()
+{
+    QFETCH(QPoint, cursor);
+    QFETCH(bool, over);
+    QCOMPARE(CursorOverWindowRect(QRect(1500, 750, 3000, 4500), cursor), over);
+}
+
+QTEST_GUILESS_MAIN(TstDocking)
+#include "tst_docking.moc"

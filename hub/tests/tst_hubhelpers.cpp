@@ -1,0 +1,170 @@
+// The hub's helper procedures: text cutting, span replacing, the event pause
+// and the two database look-ups.
+#include "hub/hubhelpers.h"
+
+#include "common/database.h"
+#include "testing/testsupport.h"
+
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace mosvel;
+
+class TstHubHelpers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cutAt_data();
+    void cutAt();
+    void replaceBetween_data();
+    void replaceBetween();
+    void repeatChar_data();
+    void repeatChar();
+    void delayPasses_data();
+    void delayPasses();
+    void colorGridRow();
+    void fieldExists();
+    void lookupValueWhere();
+};
+
+void TstHubHelpers::cutAt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<bool>("fromStart");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("first item") << "a,b,c" << "," << true << "a" << "b,c";
+    QTest::newRow("last item") << "a,b,c" << "," << false << "c" << "a,b";
+    QTest::newRow("missing marker") << "abc" << ";" << true << "" << "abc";
+    QTest::newRow("missing marker backwards") << "abc" << ";" << false << "" << "abc";
+    QTest::newRow("only marker at end") << "abc〗★〖" << "〗★〖" << true << "abc" << "";
+    QTest::newRow("long marker") << "3〗★〖北京〗★〖结果" << "〗★〖" << true << "3" << "北京〗★〖结果";
+}
+
+void TstHubHelpers::cutAt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, marker);
+    QFETCH(bool, fromStart);
+    QFETCH(QString, result);
+    QFETCH(QString, rest);
+    QCOMPARE(CutAt(text, marker, fromStart), result);
+    QCOMPARE(text, rest);
+}
+
+void TstHubHelpers::replaceBetween_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("brackets to dashes") << "a[1]b[22]c" << "[" << "]" << "-" << "a-b-c";
+    QTest::newRow("tags removed") << "<b>x</b>y" << "<" << ">" << "" << "xy";
+    QTest::newRow("empty text") << "" << "[" << "]" << "-" << "";
+    QTest::newRow("empty open") << "a[1]" << "" << "]" << "-" << "a[1]";
+    QTest::newRow("empty close") << "a[1]" << "[" << "" << "-" << "a[1]";
+    QTest::newRow("open without close") << "a[1]b[2" << "[" << "]" << "-" << "a-b[2";
+    QTest::newRow("replacement seen again") << "x((a)b)" << "(" << ")" << "(" << "x(";
+    QTest::newRow("self-spanning replacement ends") << "a[1]b[2]" << "[" << "]" << "[x]" << "a[x]b[x]";
+}
+
+void TstHubHelpers::replaceBetween()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, open);
+    QFETCH(QString, close);
+    QFETCH(QString, replacement);
+    QFETCH(QString, result);
+    QCOMPARE(ReplaceBetween(text, open, close, replacement), result);
+    QCOMPARE(text, result);
+}
+
+void TstHubHelpers::repeatChar_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("ch");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("negative") << -2 << "x" << "";
+    QTest::newRow("first of two") << 3 << "ab" << "aaa";
+    QTest::newRow("zero") << 0 << " " << "";
+}
+
+void TstHubHelpers::repeatChar()
+{
+    QFETCH(int, count);
+    QFETCH(QString, ch);
+    QFETCH(QString, result);
+    QCOMPARE(RepeatChar(count, ch), result);
+}
+
+void TstHubHelpers::delayPasses_data()
+{
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<bool>("exitSet");
+    QTest::addColumn<bool>("eventRan");
+    QTest::newRow("zero runs one pass") << 0 << false << true;
+    QTest::newRow("negative runs none") << -1 << false << false;
+    QTest::newRow("exit flag gives up") << 2000 << true << false;
+}
+
+void TstHubHelpers::delayPasses()
+{
+    QFETCH(int, passes);
+    QFETCH(bool, exitSet);
+    QFETCH(bool, eventRan);
+    bool exitFlag = exitSet;
+    SetDelayExitFlag(&exitFlag);
+    bool ran = false;
+    QMetaObject::invokeMethod(this, [&] { ran = true; }, Qt::QueuedConnection);
+    Delay(passes);
+    QCOMPARE(ran, eventRan);
+    QCoreApplication::processEvents();
+    SetDelayExitFlag(nullptr);
+}
+
+void TstHubHelpers::colorGridRow()
+{
+    QTableWidget grid(4, 3);
+    ColorGridRow(&grid, 2, Qt::red);
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(grid.item(2, c)->foreground().color(), QColor(Qt::red));
+    QCOMPARE(grid.currentRow(), 2);
+    QCOMPARE(grid.currentColumn(), 2);
+    QVERIFY(!grid.item(1, 0));
+}
+
+void TstHubHelpers::fieldExists()
+{
+    testing::TempHome home;
+    QVERIFY(home.makeSharedDatabase());
+    QVERIFY(FieldExists("便笺", "ID"));
+    QVERIFY(FieldExists("便笺", "MTime"));
+    QVERIFY(!FieldExists("便笺", "mtime"));
+    QVERIFY(!FieldExists("便笺", "Nope"));
+    QVERIFY(!FieldExists("没有的表", "ID"));
+}
+
+void TstHubHelpers::lookupValueWhere()
+{
+    testing::TempHome home;
+    QVERIFY(home.makeSharedDatabase());
+    testing::MessageRecorder messages;
+    QVERIFY(ExecuteSql("INSERT INTO 日历备注(DAT,MEM) VALUES(?,?)", {"2011-04-02", "生日"}));
+    QVERIFY(ExecuteSql("INSERT INTO 日历备注(DAT,MEM) VALUES(?,NULL)", {"2011-04-03"}));
+    QCOMPARE(LookupValueWhere("日历备注", "DAT=?", "MEM", {"2011-04-02"}).toString(), QStringLiteral("生日"));
+    const QVariant none = LookupValueWhere("日历备注", "DAT=?", "MEM", {"2011-05-01"});
+    QVERIFY(!none.isNull());
+    QCOMPARE(none.toString(), QString());
+    QVERIFY(LookupValueWhere("日历备注", "DAT=?", "MEM", {"2011-04-03"}).isNull());
+    // A value that would change the statement stays a value.
+    QCOMPARE(LookupValueWhere("日历备注", "DAT=?", "MEM", {"x' OR '1'='1"}).toString(), QString());
+    QCOMPARE(LookupValueWhere("日历备注; DROP TABLE 便笺", "DAT=?", "MEM", {"2011-04-02"}).toString(), QString());
+    QVERIFY(TableExists("便笺"));
+    QVERIFY(messages.texts.isEmpty());
+}
+
+QTEST_MAIN(TstHubHelpers)
+#include "tst_hubhelpers.moc"
