@@ -1,0 +1,769 @@
+// Procedures of the record-list grids: layout, filling, sorting, searching,
+// marking and deleting.
+#include "common/grid.h"
+
+#include "common/helpers.h"
+#include "common/messages.h"
+#include "common/progress.h"
+#include "common/settings.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mosvel {
+
+namespace {
+
+const QString kNumberTitle = QStringLiteral("序号");
+const QString kAscending = QStringLiteral("△");
+const QString kDescending = QStringLiteral("▽");
+const QString kMark = QStringLiteral("√");
+
+bool hasDataRows(const RecordGrid *grid) { return grid && grid->FixedRows() < grid->Rows(); }
+
+// The grid's Tag is a whole query when it holds a blank.
+bool tagIsQuery(const QString &tag) { return tag.contains(QLatin1Char(' ')); }
+
+bool isWholeNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+// "field [ASC|DESC], …" with each field checked and quoted; "" when empty,
+// nullopt-like false when any part is not acceptable.
+bool orderClause(const QString &tag, const QString &order, QString *clause)
+{
+    clause->clear();
+    if (order.trimmed().isEmpty())
+        return true;
+    static const QRegularExpression item(QStringLiteral(R"(^\s*(\[[^\]]+\]|"[^"]+"|[^\s,\[\]"';()]+)(\s+(ASC|DESC))?\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const bool isTable = !tagIsQuery(tag);
+    QStringList parts;
+    for (const QString &piece : order.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = item.match(piece);
+        if (!m.hasMatch())
+            return false;
+        QString name = m.captured(1);
+        if (name.startsWith(QLatin1Char('[')) || name.startsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        if (isTable) {
+            name = FieldOfTable(tag, name);
+            if (name.isEmpty())
+                return false;
+        }
+        QString part = QuoteIdentifier(name);
+        if (!m.captured(3).isEmpty())
+            part += QLatin1Char(' ') + m.captured(3).toUpper();
+        parts << part;
+    }
+    *clause = parts.join(QStringLiteral(", "));
+    return true;
+}
+
+// Per fill: a looked-up column's rule, checked once, and the values found.
+struct LookupCache {
+    LookupColumnSpec spec;
+    bool usable = false;
+    QHash<QString, QVariant> values;
+};
+
+} // namespace
+
+int GridRowLimit(int cols)
+{
+    if (cols <= 0)
+        return 0;
+    return int(roundHalfEvenToInt(350000.0 / cols - 0.5)) - 2;
+}
+
+void LoadFieldLayout(const QString &table, QStringList &names, QStringList &titles, bool shownOnly)
+{
+    names = QStringList{QStringLiteral("ID"), QString()};
+    titles = QStringList{QStringLiteral("ID"), kNumberTitle};
+    const QString layout = LookupValue(QStringLiteral("参数"), table, QStringLiteral("Var"), QStringLiteral("Con")).toString();
+    if (layout.isEmpty())
+        return;
+    for (const QString &piece : layout.split(QLatin1Char(';'))) {
+        if (piece.isEmpty())
+            continue;
+        const QStringList parts = piece.split(QLatin1Char(','));
+        if (parts.size() != 3)
+            continue;
+        if (parts[2].isEmpty() && shownOnly)
+            continue;
+        names << parts[0];
+        titles << parts[1];
+    }
+}
+
+void SetGridHeaders(RecordGrid *grid, const QStringList &names, const QStringList &titles)
+{
+    if (!grid || names.size() != titles.size())
+        return;
+    const bool wasEnabled = grid->updatesEnabled();
+    grid->setUpdatesEnabled(false);
+    grid->setCols(names.size());
+    grid->setFixedCols(2);
+    grid->setRows(3);
+    grid->setFixedRows(2);
+    grid->setRows(2);
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty() || titles[i] == kNumberTitle) {
+            grid->setFixedCols(i + 1);
+            break;
+        }
+    }
+    for (int r = 0; r < grid->FixedRows() - 1; ++r)
+        grid->setRowHeight(r, 0);
+    for (int i = 0; i < names.size(); ++i) {
+        grid->setTextMatrix(0, i, names[i]);
+        grid->setTextMatrix(1, i, titles[i]);
+        grid->setColAlignment(i, flexAlignLeftTop);
+    }
+    grid->setColAlignment(1, flexAlignLeftBottom);
+    grid->setUpdatesEnabled(wasEnabled);
+}
+
+LookupColumnSpec ParseLookupColumn(const QString &columnName)
+{
+    LookupColumnSpec s;
+    const QStringList parts = columnName.split(QLatin1Char(':'));
+    if (parts.size() < 4)
+        return s;
+    s.recordField = parts[0];
+    s.table = parts[1];
+    s.tableKey = parts[2];
+    s.resultField = parts[3];
+    s.valid = true;
+    return s;
+}
+
+QVariant LookupColumn(const QString &columnName, const Recordset &rs)
+{
+    const LookupColumnSpec s = ParseLookupColumn(columnName);
+    if (!s.valid || rs.EOF_())
+        return QString();
+    const QVariant key = rs.Field(s.recordField);
+    if (!key.isValid() || !TableExists(s.table) || FieldOfTable(s.table, s.tableKey).isEmpty()
+        || FieldOfTable(s.table, s.resultField).isEmpty())
+        return QString();
+    return LookupValue(s.table, key, s.tableKey, s.resultField);
+}
+
+void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool dateOnly)
+{
+    if (!grid)
+        return;
+    const QString field = grid->TextMatrix(0, col);
+    if (field == QLatin1String("Cor")) {
+        if (isNullValue(value))
+            return;
+        bool ok = false;
+        qint64 colour = value.toLongLong(&ok);
+        if (!ok)
+            return;
+        if (colour == 0)
+            colour = 0x010101;
+        grid->setRow(row);
+        grid->setCol(col);
+        grid->setCellBackColor(colour);
+        return;
+    }
+    if (isNullValue(value))
+        return;
+    QString text;
+    bool numeric = false;
+    if (isWholeNumber(value)) {
+        const qint64 n = value.toLongLong();
+        const bool twoDigits = field.size() == 2 && field.startsWith(QLatin1Char('C'));
+        text = QString::number(n);
+        if (twoDigits && n > -10 && n < 10)
+            text = (n < 0 ? QStringLiteral("-0") : QStringLiteral("0")) + QString::number(std::abs(n));
+        numeric = true;
+    } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        text = QString::number(value.toDouble(), 'f', 2);
+        numeric = true;
+    } else if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate
+               || value.typeId() == QMetaType::Bool) {
+        text = FieldDisplayText(value, dateOnly).toString();
+    } else {
+        text = value.toString();
+    }
+    grid->setTextMatrix(row, col, text);
+    if (numeric && row == grid->FixedRows())
+        grid->setColAlignment(col, flexAlignRightBottom);
+}
+
+QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &order, bool dateOnly, int rowCap)
+{
+    QString result;
+    if (!grid)
+        return result;
+    const bool wasEnabled = grid->updatesEnabled();
+    grid->setUpdatesEnabled(false);
+    grid->setRows(grid->FixedRows());
+
+    const int cols = grid->Cols();
+    const int limit = GridRowLimit(cols);
+    const QString tag = grid->Tag();
+    const bool isQuery = tagIsQuery(tag);
+    Recordset rs;
+    int shown = 0;
+    bool filled = false;
+
+    do {
+        if (cols <= 0)
+            break;
+        if (!isQuery && !TableExists(tag))
+            break;
+        QString sql = isQuery ? tag : QStringLiteral("SELECT * FROM ") + QuoteIdentifier(tag);
+        if (!filter.text.isEmpty())
+            sql += QStringLiteral(" WHERE ") + filter.text;
+        QString orderSql;
+        if (!orderClause(tag, order, &orderSql)) {
+            MsgBox(QStringLiteral("数据库打开错误(") + sql + QStringLiteral(" ORDER BY ") + order + QStringLiteral(")！"),
+                   MsgButtons::Ok, MsgIcon::Critical);
+            break;
+        }
+        if (!orderSql.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + orderSql;
+        rs = OpenRecordset(sql, filter.values);
+        if (!rs.isOpen())
+            break;
+        const int total = rs.RecordCount();
+        result = QString::number(total);
+        shown = total;
+        if (total > limit) {
+            shown = limit;
+            MsgBox(QStringLiteral("数据库里共有%1条记录，表格只能显示%2条记录，因此无法全部显示，请修改筛选条件。")
+                       .arg(total)
+                       .arg(limit),
+                   MsgButtons::Ok, MsgIcon::Information);
+        }
+        result = QStringLiteral("%1/%2").arg(shown).arg(total);
+        filled = true;
+    } while (false);
+
+    if (filled) {
+        const bool withProgress = shown > 100;
+        if (withProgress)
+            ShowProgress(QStringLiteral("正在读取记录……"), shown, 0);
+        const int rows = rowCap >= 0 ? std::min(rowCap, shown) : shown;
+        const int fixedRows = grid->FixedRows();
+        const int titleRow = fixedRows - 1;
+
+        // What each column shows, worked out once for the whole fill.
+        enum Kind { Empty, Number, Lookup, Field };
+        QList<Kind> kinds;
+        QList<int> fieldIndex;
+        QList<LookupCache> lookups(cols);
+        for (int c = 0; c < cols; ++c) {
+            const QString f = grid->TextMatrix(0, c);
+            if (f.isEmpty()) {
+                kinds << (grid->TextMatrix(titleRow, c) == kNumberTitle ? Number : Empty);
+                fieldIndex << -1;
+            } else if (f.contains(QLatin1Char(':'))) {
+                kinds << Lookup;
+                fieldIndex << -1;
+                LookupCache &lc = lookups[c];
+                lc.spec = ParseLookupColumn(f);
+                lc.usable = lc.spec.valid && rs.result().columnIndex(lc.spec.recordField) >= 0
+                            && TableExists(lc.spec.table) && !FieldOfTable(lc.spec.table, lc.spec.tableKey).isEmpty()
+                            && !FieldOfTable(lc.spec.table, lc.spec.resultField).isEmpty();
+            } else {
+                kinds << Field;
+                fieldIndex << rs.result().columnIndex(f);
+            }
+        }
+
+        grid->setRows(fixedRows + rows);
+        grid->beginBulkUpdate();
+        for (int i = 0; i < rows; ++i) {
+            const int row = fixedRows + i;
+            rs.setPosition(i);
+            for (int c = 0; c < cols; ++c) {
+                switch (kinds[c]) {
+                case Empty:
+                    break;
+                case Number:
+                    grid->setTextMatrix(row, c, QString::number(row - 1));
+                    break;
+                case Lookup: {
+                    LookupCache &lc = lookups[c];
+                    if (!lc.usable)
+                        break;
+                    const QVariant key = rs.Field(lc.spec.recordField);
+                    if (isNullValue(key))
+                        break;
+                    const QString k = key.toString();
+                    auto found = lc.values.constFind(k);
+                    if (found == lc.values.constEnd())
+                        found = lc.values.insert(k, LookupValue(lc.spec.table, key, lc.spec.tableKey, lc.spec.resultField));
+                    grid->setTextMatrix(row, c, FieldDisplayText(found.value(), dateOnly).toString());
+                    break;
+                }
+                case Field:
+                    if (fieldIndex[c] >= 0)
+                        SetGridCell(grid, row, c, rs.value(i, fieldIndex[c]), dateOnly);
+                    break;
+                }
+            }
+            if (withProgress)
+                StepProgress(1, QStringLiteral("pages"));
+        }
+        grid->endBulkUpdate();
+    }
+
+    CloseRecordset(rs);
+    grid->setUpdatesEnabled(wasEnabled);
+    CloseProgress();
+    return result;
+}
+
+void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
+{
+    if (!grid)
+        return;
+    const int rows = grid->Rows(), cols = grid->Cols();
+    const bool withProgress = rows > 200;
+    if (withProgress)
+        ShowProgress(QStringLiteral("正在做交易数据表格进行格式设置……"), cols, 0);
+    // Texts are measured in the form's face at the grid's size.
+    QFont font = form ? form->font() : grid->font();
+    font.setPointSizeF(grid->FontSize() > 0 ? grid->FontSize() : font.pointSizeF());
+    const QFontMetricsF metrics(font);
+    auto textWidth = [&metrics](const QString &t) { return metrics.horizontalAdvance(t) * kTwipsPerPixel; };
+
+    int start = fromRow;
+    if (grid->FixedRows() >= rows)
+        start = 0;
+    start = std::max(start, 0);
+    const double half = grid->Width() / 2.0;
+    for (int c = 0; c < cols; ++c) {
+        double w = 0;
+        if (c < grid->FixedCols() - 1) {
+            w = 0;
+        } else {
+            for (int r = start; r < rows; ++r) {
+                const QString t = grid->TextMatrix(r, c);
+                if (!t.isEmpty())
+                    w = std::max(w, textWidth(t));
+            }
+            if (w != 0 && grid->FixedRows() >= 1)
+                w = std::max(w, textWidth(grid->TextMatrix(grid->FixedRows() - 1, c)));
+            w = w != 0 ? w + 100 : 50;
+            if (half < w)
+                w = half;
+            w += 20;
+        }
+        grid->setColWidth(c, int(roundHalfEvenToInt(w)));
+        if (withProgress)
+            StepProgress(1, QStringLiteral("pages"));
+    }
+    if (withProgress)
+        CloseProgress();
+}
+
+void RefreshGridRow(RecordGrid *grid, int row)
+{
+    if (!grid || row >= grid->Rows() || row < grid->FixedRows())
+        return;
+    bool ok = false;
+    const qint64 id = grid->TextMatrix(row, 0).trimmed().toLongLong(&ok);
+    const QString table = grid->Tag().trimmed();
+    if (!ok || table.isEmpty() || id < 1)
+        return;
+    // Only a table's rows can be read back by their ID.
+    if (tagIsQuery(table) || !TableExists(table))
+        return;
+    Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(QuoteIdentifier(table)), {id});
+    if (!rs.isOpen() || rs.EOF_()) {
+        CloseRecordset(rs);
+        return;
+    }
+    for (int c = 1; c < grid->Cols(); ++c) {
+        const QString f = grid->TextMatrix(0, c);
+        if (f.isEmpty() || f.contains(QLatin1Char(':')))
+            continue;
+        const int idx = rs.result().columnIndex(f);
+        if (idx < 0)
+            continue;
+        SetGridCell(grid, row, c, rs.Field(idx), true);
+    }
+    CloseRecordset(rs);
+}
+
+void SaveColumnWidths(RecordGrid *grid, const QString &key)
+{
+    if (!grid)
+        return;
+    QList<int> widths;
+    for (int c = 0; c < grid->Cols(); ++c)
+        widths << grid->ColWidth(c);
+    SaveColumnWidthList(widths, key);
+}
+
+bool RestoreColumnWidths(RecordGrid *grid, const QString &key)
+{
+    if (!grid)
+        return false;
+    QList<int> widths;
+    if (!LoadColumnWidthList(key, grid->Cols(), &widths))
+        return false;
+    for (int c = 0; c < widths.size(); ++c)
+        grid->setColWidth(c, widths[c]);
+    return true;
+}
+
+void GridHeaderClick(QWidget *form, RecordGrid *grid, double x, double y, int markCols)
+{
+    if (!hasDataRows(grid))
+        return;
+    int h = 0;
+    for (int r = 0; r < grid->FixedRows(); ++r)
+        h += grid->RowHeight(r);
+    if (y >= h)
+        return;
+    // The fixed columns scroll with the others: their right edge as shown.
+    int w = 0;
+    for (int c = 0; c < grid->FixedCols(); ++c)
+        w += grid->ColWidth(c);
+    w -= PixelsToTwips(grid->horizontalScrollBar()->value());
+    if (x <= w) {
+        AutoFormatGrid(form, grid, grid->FixedRows() - 1);
+        return;
+    }
+    int clicked = -1;
+    for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const double right = PixelsToTwips(grid->columnViewportPosition(c) + grid->columnWidth(c));
+        if (right > x) {
+            clicked = c;
+            break;
+        }
+    }
+    if (clicked < 0)
+        return;
+    if (clicked >= grid->FixedCols() && clicked < grid->FixedCols() + markCols)
+        return;
+    if (grid->TextMatrix(0, clicked).isEmpty())
+        return;
+    SortGridByColumn(grid, clicked);
+}
+
+void SortGridByColumn(RecordGrid *grid, int col)
+{
+    if (!grid || col < 0 || col >= grid->Cols())
+        return;
+    const int titleRow = grid->FixedRows() - 1;
+    const bool numeric = grid->ColAlignment(col) >= 4;
+    const QString title = grid->TextMatrix(titleRow, col);
+    const bool descending = title.endsWith(kAscending);
+    const int how = descending ? (numeric ? flexSortNumericDescending : flexSortStringDescending)
+                               : (numeric ? flexSortNumericAscending : flexSortStringAscending);
+    if (titleRow >= 0) {
+        for (int c = 0; c < grid->Cols(); ++c) {
+            QString t = grid->TextMatrix(titleRow, c);
+            if (t.contains(kAscending) || t.contains(kDescending))
+                grid->setTextMatrix(titleRow, c, t.remove(kAscending).remove(kDescending));
+        }
+    }
+    grid->setCol(col);
+    grid->Sort(how);
+    if (titleRow >= 0)
+        grid->setTextMatrix(titleRow, col, grid->TextMatrix(titleRow, col) + (descending ? kDescending : kAscending));
+    RenumberGridRows(grid);
+}
+
+void RenumberGridRows(RecordGrid *grid)
+{
+    if (!grid)
+        return;
+    const int titleRow = grid->FixedRows() - 1;
+    int numberCol = grid->FixedCols() - 1;
+    for (int c = 0; c <= grid->FixedCols() && c < grid->Cols(); ++c) {
+        if (grid->TextMatrix(titleRow, c) == kNumberTitle) {
+            numberCol = c;
+            break;
+        }
+    }
+    if (numberCol < 0)
+        return;
+    grid->beginBulkUpdate();
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        grid->setTextMatrix(r, numberCol, QString::number(r - grid->FixedRows() + 1));
+    grid->endBulkUpdate();
+}
+
+bool FindNextInGrid(RecordGrid *grid, const QString &key)
+{
+    if (!hasDataRows(grid) || grid->FixedCols() >= grid->Cols() || key.isEmpty())
+        return false;
+    const int fixedRows = grid->FixedRows();
+    auto rowHolds = [&](int r) {
+        for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
+            if (grid->TextMatrix(r, c).contains(key, Qt::CaseSensitive))
+                return true;
+        return false;
+    };
+    const int current = grid->Row();
+    int hit = -1;
+    for (int r = std::max(current + 1, fixedRows); r < grid->Rows() && hit < 0; ++r)
+        if (rowHolds(r))
+            hit = r;
+    for (int r = fixedRows; r <= current && r < grid->Rows() && hit < 0; ++r)
+        if (rowHolds(r))
+            hit = r;
+    if (hit < 0) {
+        MsgBox(QStringLiteral("没找到含有关键词“") + key + QStringLiteral("”的记录！"), MsgButtons::Ok,
+               MsgIcon::Information);
+        return false;
+    }
+    const int top = grid->TopRow();
+    if (hit < top || double(hit - top + 2) * grid->RowHeight(fixedRows) > grid->Height())
+        grid->setTopRow(hit);
+    SelectGridRow(grid, hit);
+    return true;
+}
+
+void SelectGridRow(RecordGrid *grid, int row)
+{
+    if (!grid || row < grid->FixedRows() || row >= grid->Rows())
+        return;
+    grid->setRow(row);
+    grid->setCol(0);
+    grid->setRowSel(row);
+    grid->setColSel(grid->Cols() - 1);
+}
+
+int FindGridRow(RecordGrid *grid, int col, int start, const QString &text)
+{
+    if (!grid)
+        return -1;
+    if (start < 0)
+        start = 0;
+    for (int r = start; r < grid->Rows(); ++r)
+        if (grid->TextMatrix(r, col) == text)
+            return r;
+    return -1;
+}
+
+void SwapGridRows(RecordGrid *grid, int row1, int row2, int keep)
+{
+    if (!grid)
+        return;
+    OrderPair(row2, row1); // row1 <= row2
+    if (row1 < grid->FixedRows() || row2 >= grid->Rows() || row1 == row2)
+        return;
+    for (int c = 0; c < grid->Cols(); ++c) {
+        if (c == keep)
+            continue;
+        const QString t = grid->TextMatrix(row1, c);
+        grid->setTextMatrix(row1, c, grid->TextMatrix(row2, c));
+        grid->setTextMatrix(row2, c, t);
+    }
+}
+
+QString ToggleMarkText(const QString &text) { return text.isEmpty() ? kMark : QString(); }
+
+bool CheckMarkClick(RecordGrid *grid, int shift, double x, double y, bool allowMany, int markCols)
+{
+    if (!hasDataRows(grid))
+        return false;
+    int row = 0, col = 0;
+    HitTestCell(grid, x, y, row, col);
+    const int fixedRows = grid->FixedRows(), fixedCols = grid->FixedCols();
+    const int firstMark = fixedCols, lastMark = fixedCols + markCols - 1;
+    const bool titleRow = row == fixedRows - 1;
+    const bool dataRow = row >= fixedRows && row < grid->Rows();
+    if (!(titleRow || dataRow) || col < firstMark || col > lastMark)
+        return false;
+    if (titleRow) {
+        if (!allowMany)
+            return false;
+        const QString mark = ToggleMarkText(grid->TextMatrix(fixedRows, col));
+        for (int r = fixedRows; r < grid->Rows(); ++r)
+            grid->setTextMatrix(r, col, mark);
+        return true;
+    }
+    if (!allowMany) {
+        for (int r = fixedRows; r < grid->Rows(); ++r)
+            for (int c = firstMark; c <= lastMark; ++c) {
+                const QString t = grid->TextMatrix(r, c);
+                if (t.contains(kMark))
+                    grid->setTextMatrix(r, c, QString(t).remove(kMark));
+            }
+        grid->setTextMatrix(row, col, kMark);
+        return true;
+    }
+    if (shift == ShiftMask) {
+        int top = grid->Row(), bottom = row;
+        OrderPair(bottom, top);
+        int left = grid->Col(), right = grid->ColSel();
+        OrderPair(right, left);
+        left = std::max(left, firstMark);
+        right = std::min(right, lastMark);
+        top = std::max(top, fixedRows);
+        if (left > right || top > bottom)
+            return false;
+        const QString mark = ToggleMarkText(grid->TextMatrix(top, left));
+        for (int r = top; r <= bottom; ++r)
+            for (int c = left; c <= right; ++c)
+                grid->setTextMatrix(r, c, mark);
+        return false;
+    }
+    grid->setTextMatrix(row, col, ToggleMarkText(grid->TextMatrix(row, col)));
+    return false;
+}
+
+void HitTestCell(RecordGrid *grid, double x, double y, int &row, int &col)
+{
+    row = 0;
+    col = 0;
+    if (!grid)
+        return;
+    // Rows: the fixed rows first (only the titles have a height), then the
+    // data rows as scrolled.
+    double sum = 0;
+    row = -1;
+    for (int r = 0; r < grid->FixedRows(); ++r) {
+        sum += grid->RowHeight(r);
+        if (sum > y) {
+            row = r;
+            break;
+        }
+    }
+    if (row < 0) {
+        const int py = int(std::floor(y / kTwipsPerPixel - sum / kTwipsPerPixel));
+        const int r = py >= 0 ? grid->rowAt(py) : -1;
+        row = r >= 0 ? r + grid->FixedRows() : grid->Rows();
+    }
+    // Columns as the grid shows them.
+    col = grid->Cols();
+    for (int c = 0; c < grid->Cols(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const double right = PixelsToTwips(grid->columnViewportPosition(c) + grid->columnWidth(c));
+        if (right > x) {
+            col = c;
+            break;
+        }
+    }
+}
+
+void CellPosition(RecordGrid *grid, int row, int col, int &x, int &y)
+{
+    x = 0;
+    y = 0;
+    if (!grid)
+        return;
+    if (col > 0 && col < grid->Cols()) {
+        int c = col;
+        while (c < grid->Cols() && grid->isColumnHidden(c))
+            ++c;
+        x = c < grid->Cols() ? PixelsToTwips(grid->columnViewportPosition(c)) : 0;
+    }
+    const int fixedRows = grid->FixedRows();
+    for (int r = 0; r < std::min(row, fixedRows); ++r)
+        y += grid->RowHeight(r);
+    if (row >= fixedRows && row < grid->Rows())
+        y += PixelsToTwips(std::max(0, grid->rowViewportPosition(row - fixedRows)));
+}
+
+bool DeleteGridRows(RecordGrid *grid, int first, int last, bool ask, const QString &text, bool closeProgress)
+{
+    Q_UNUSED(text);
+    if (!hasDataRows(grid))
+        return false;
+    OrderPair(last, first); // first <= last
+    const int fixedRows = grid->FixedRows();
+    // Only data rows can go: the titles are never part of a deletion.
+    first = std::max(first, fixedRows);
+    last = std::min(last, grid->Rows() - 1);
+    if (first > last)
+        return false;
+    const int n = last - first + 1;
+    if (ask) {
+        const QString question = QStringLiteral("您确定要删除第%1-%2行数据？").arg(first - fixedRows + 1).arg(last - fixedRows + 1);
+        if (MsgBox(question, MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+            return false;
+    }
+    int idCol = -1;
+    for (int c = 0; c < grid->Cols(); ++c) {
+        if (grid->TextMatrix(0, c) == QLatin1String("ID")) {
+            idCol = c;
+            break;
+        }
+    }
+    const bool withProgress = n > 100;
+    if (withProgress)
+        ShowProgress(QStringLiteral("正在删除记录……"), 2 * n, 0);
+
+    const QString table = grid->Tag();
+    if (idCol >= 0 && !tagIsQuery(table) && TableExists(table)) {
+        QList<qint64> ids;
+        for (int r = first; r <= last; ++r) {
+            bool ok = false;
+            const qint64 id = grid->TextMatrix(r, idCol).trimmed().toLongLong(&ok);
+            if (ok)
+                ids << id;
+        }
+        // All records go, or none: the grid must not lose rows whose
+        // records are still there.
+        const QString sql = QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(QuoteIdentifier(table));
+        const bool deleted = RunInTransaction([&](platform::sql::Connection &c) {
+            for (qint64 id : ids)
+                if (!c.exec(sql, {id}).ok)
+                    return false;
+            return true;
+        });
+        if (!deleted) {
+            if (withProgress)
+                CloseProgress();
+            MsgBox(QStringLiteral("删除记录失败，所选记录仍在数据库中！"), MsgButtons::Ok, MsgIcon::Critical);
+            return false;
+        }
+        if (withProgress)
+            StepProgress(n, QStringLiteral("pages"));
+    }
+
+    // The rows below move up; the running numbers stay where they are.
+    const int numberCol = grid->FixedCols() - 1;
+    QStringList numbers;
+    if (numberCol >= 0)
+        for (int r = first; r < grid->Rows() - n; ++r)
+            numbers << grid->TextMatrix(r, numberCol);
+    grid->model()->removeRows(first - fixedRows, n);
+    if (numberCol >= 0)
+        for (int i = 0; i < numbers.size(); ++i)
+            grid->setTextMatrix(first + i, numberCol, numbers[i]);
+    // Keep the current cell on the grid.
+    grid->setRows(grid->Rows());
+    if (closeProgress)
+        CloseProgress();
+    return true;
+}
+
+} // namespace mosvel

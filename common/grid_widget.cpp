@@ -1,0 +1,629 @@
+// The record-list grid widget: grid numbering over a QTableWidget whose
+// header shows the last fixed row.
+#include "common/grid.h"
+
+#include "common/helpers.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStringEncoder>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <numeric>
+
+namespace mosvel {
+
+// Draws cells with their column's alignment, and the fixed columns in the
+// colour of the title row.
+class RecordGridDelegate : public QStyledItemDelegate {
+public:
+    explicit RecordGridDelegate(RecordGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int col = index.column();
+        const int code = m_grid->m_alignment.value(col, 0);
+        Qt::Alignment h = Qt::AlignLeft;
+        if (code >= flexAlignCenterTop && code <= flexAlignCenterBottom)
+            h = Qt::AlignHCenter;
+        else if (code >= flexAlignRightTop && code <= flexAlignRightBottom)
+            h = Qt::AlignRight;
+        // Rows are one line high: the text sits in the middle whatever the code.
+        option->displayAlignment = h | Qt::AlignVCenter;
+        if (col < m_grid->m_fixedCols && !index.data(Qt::BackgroundRole).isValid()) {
+            option->backgroundBrush = m_grid->palette().brush(QPalette::Button);
+            option->state &= ~QStyle::State_Selected;
+        }
+    }
+
+private:
+    RecordGrid *m_grid;
+};
+
+RecordGrid::RecordGrid(QWidget *parent) : QTableWidget(parent)
+{
+    setItemDelegate(new RecordGridDelegate(this));
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView *h = horizontalHeader();
+    h->setMinimumSectionSize(1);
+    h->setDefaultSectionSize(TwipsToPixels(960));
+    h->setSectionsClickable(false);
+    h->setHighlightSections(false);
+    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    h->setStretchLastSection(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    setSortingEnabled(false);
+    setAlternatingRowColors(false);
+    setShowGrid(true);
+    viewport()->installEventFilter(this);
+    h->viewport()->installEventFilter(this);
+
+    connect(this, &QTableWidget::currentCellChanged, this,
+            [this](int row, int col, int, int) { onCurrentChanged(row, col); });
+    connect(this, &QTableWidget::itemSelectionChanged, this, [this] { onSelectionChanged(); });
+    connect(h, &QHeaderView::sectionResized, this, [this](int col, int, int newSize) {
+        if (!m_syncing && col < m_colTwips.size())
+            m_colTwips[col] = newSize == 0 ? 0 : PixelsToTwips(newSize);
+    });
+    reshape(2, 1);
+    setCols(2);
+}
+
+RecordGrid::~RecordGrid() = default;
+
+int RecordGrid::Rows() const { return m_fixedRows + rowCount(); }
+int RecordGrid::Cols() const { return columnCount(); }
+
+void RecordGrid::setRows(int rows)
+{
+    reshape(std::max(rows, 0), std::min(m_fixedRows, std::max(rows, 0)));
+}
+
+void RecordGrid::setFixedRows(int rows)
+{
+    rows = std::clamp(rows, 0, Rows());
+    reshape(Rows(), rows);
+}
+
+// Moves rows between the fixed part and the table so that the grid has
+// `rows` rows of which the first `fixedRows` are fixed.
+void RecordGrid::reshape(int rows, int fixedRows)
+{
+    const bool blocked = model()->signalsBlocked();
+    model()->blockSignals(false);
+    const int cols = columnCount();
+    auto rowTexts = [this, cols](int widgetRow) {
+        QStringList t;
+        for (int c = 0; c < cols; ++c) {
+            QTableWidgetItem *it = item(widgetRow, c);
+            t << (it ? it->text() : QString());
+        }
+        return t;
+    };
+    // Data rows that become fixed.
+    while (m_fixedRows < fixedRows) {
+        QStringList t = rowCount() > 0 ? rowTexts(0) : QStringList();
+        while (t.size() < cols)
+            t << QString();
+        if (rowCount() > 0)
+            removeRow(0);
+        m_fixed << t;
+        m_fixedHeights << -1;
+        ++m_fixedRows;
+    }
+    // Fixed rows that become data rows.
+    while (m_fixedRows > fixedRows) {
+        const QStringList t = m_fixed.takeLast();
+        m_fixedHeights.removeLast();
+        --m_fixedRows;
+        insertRow(0);
+        for (int c = 0; c < cols; ++c)
+            if (!t.value(c).isEmpty())
+                setItem(0, c, new QTableWidgetItem(t.value(c)));
+    }
+    setRowCount(std::max(0, rows - m_fixedRows));
+    model()->blockSignals(blocked);
+    refreshHeader();
+    // The current cell stays inside the grid.
+    const int last = Rows() - 1;
+    if (m_row > last || m_row < m_fixedRows)
+        m_row = m_row > last && last >= m_fixedRows ? last : m_fixedRows;
+    if (m_rowSel > last || m_rowSel < m_fixedRows)
+        m_rowSel = m_row;
+    applySelection();
+}
+
+void RecordGrid::setCols(int cols)
+{
+    cols = std::max(cols, 0);
+    setColumnCount(cols);
+    for (QStringList &t : m_fixed) {
+        while (t.size() < cols)
+            t << QString();
+        while (t.size() > cols)
+            t.removeLast();
+    }
+    while (m_colTwips.size() < cols)
+        m_colTwips << -1;
+    while (m_colTwips.size() > cols)
+        m_colTwips.removeLast();
+    while (m_alignment.size() < cols)
+        m_alignment << flexAlignLeftTop;
+    while (m_alignment.size() > cols)
+        m_alignment.removeLast();
+    if (m_fixedCols > cols)
+        m_fixedCols = cols;
+    if (m_col >= cols)
+        m_col = std::max(0, cols - 1);
+    if (m_colSel >= cols)
+        m_colSel = m_col;
+    refreshHeader();
+    applySelection();
+}
+
+void RecordGrid::setFixedCols(int cols)
+{
+    m_fixedCols = std::clamp(cols, 0, Cols());
+    viewport()->update();
+}
+
+void RecordGrid::refreshHeader()
+{
+    QHeaderView *h = horizontalHeader();
+    if (m_fixedRows == 0) {
+        h->hide();
+        return;
+    }
+    const QStringList &titles = m_fixed.last();
+    for (int c = 0; c < columnCount(); ++c) {
+        QTableWidgetItem *hi = horizontalHeaderItem(c);
+        if (!hi) {
+            hi = new QTableWidgetItem;
+            setHorizontalHeaderItem(c, hi);
+        }
+        hi->setText(titles.value(c));
+    }
+    const int heightTwips = m_fixedHeights.last();
+    h->setVisible(heightTwips != 0);
+    if (heightTwips > 0)
+        h->setFixedHeight(TwipsToPixels(heightTwips));
+}
+
+QString RecordGrid::TextMatrix(int row, int col) const
+{
+    if (row < 0 || col < 0 || row >= Rows() || col >= Cols())
+        return QString();
+    if (row < m_fixedRows)
+        return m_fixed[row].value(col);
+    const QTableWidgetItem *it = item(row - m_fixedRows, col);
+    return it ? it->text() : QString();
+}
+
+void RecordGrid::setTextMatrix(int row, int col, const QString &text)
+{
+    if (row < 0 || col < 0 || row >= Rows() || col >= Cols())
+        return;
+    if (row < m_fixedRows) {
+        m_fixed[row][col] = text;
+        if (row == m_fixedRows - 1) {
+            if (QTableWidgetItem *hi = horizontalHeaderItem(col))
+                hi->setText(text);
+            else
+                setHorizontalHeaderItem(col, new QTableWidgetItem(text));
+        }
+        return;
+    }
+    if (QTableWidgetItem *it = item(row - m_fixedRows, col))
+        it->setText(text);
+    else if (!text.isEmpty())
+        setItem(row - m_fixedRows, col, new QTableWidgetItem(text));
+}
+
+int RecordGrid::ColWidth(int col) const
+{
+    if (col < 0 || col >= Cols())
+        return 0;
+    if (isColumnHidden(col))
+        return 0;
+    const int stored = m_colTwips.value(col, -1);
+    // A width set in twips is kept exactly as long as the column shows it.
+    if (stored > 0 && TwipsToPixels(stored) == columnWidth(col))
+        return stored;
+    return PixelsToTwips(columnWidth(col));
+}
+
+void RecordGrid::setColWidth(int col, int twips)
+{
+    if (col < 0 || col >= Cols())
+        return;
+    m_colTwips[col] = twips;
+    applyColumnWidth(col);
+}
+
+void RecordGrid::applyColumnWidth(int col)
+{
+    m_syncing = true;
+    const int twips = m_colTwips.value(col, -1);
+    if (twips == 0 || (twips > 0 && TwipsToPixels(twips) == 0)) {
+        setColumnHidden(col, true);
+    } else {
+        setColumnHidden(col, false);
+        setColumnWidth(col, twips < 0 ? horizontalHeader()->defaultSectionSize() : TwipsToPixels(twips));
+    }
+    m_syncing = false;
+}
+
+int RecordGrid::RowHeight(int row) const
+{
+    if (row < 0 || row >= Rows())
+        return 0;
+    if (row < m_fixedRows) {
+        // Only the last fixed row (the titles) is on screen.
+        if (row != m_fixedRows - 1)
+            return 0;
+        if (!horizontalHeader()->isVisible() && m_fixedHeights[row] == 0)
+            return 0;
+        const int h = m_fixedHeights[row] > 0 ? TwipsToPixels(m_fixedHeights[row])
+                                                : horizontalHeader()->sizeHint().height();
+        return PixelsToTwips(h);
+    }
+    const int r = row - m_fixedRows;
+    return isRowHidden(r) ? 0 : PixelsToTwips(rowHeight(r));
+}
+
+void RecordGrid::setRowHeight(int row, int twips)
+{
+    if (row < 0 || row >= Rows())
+        return;
+    if (row < m_fixedRows) {
+        m_fixedHeights[row] = twips;
+        if (row == m_fixedRows - 1)
+            refreshHeader();
+        return;
+    }
+    const int r = row - m_fixedRows;
+    if (twips == 0) {
+        setRowHidden(r, true);
+    } else {
+        setRowHidden(r, false);
+        QTableWidget::setRowHeight(r, twips < 0 ? verticalHeader()->defaultSectionSize() : TwipsToPixels(twips));
+    }
+}
+
+int RecordGrid::ColAlignment(int col) const { return m_alignment.value(col, 0); }
+
+void RecordGrid::setColAlignment(int col, int alignment)
+{
+    if (col < 0 || col >= Cols() || m_alignment[col] == alignment)
+        return;
+    m_alignment[col] = alignment;
+    if (!m_bulk)
+        viewport()->update();
+}
+
+void RecordGrid::setRow(int row)
+{
+    m_row = row;
+    m_rowSel = row;
+    applySelection();
+}
+
+void RecordGrid::setCol(int col)
+{
+    m_col = col;
+    m_colSel = col;
+    applySelection();
+}
+
+void RecordGrid::setRowSel(int row)
+{
+    m_rowSel = row;
+    applySelection();
+}
+
+void RecordGrid::setColSel(int col)
+{
+    m_colSel = col;
+    applySelection();
+}
+
+// Shows Row/Col/RowSel/ColSel as the view's current cell and selection.
+void RecordGrid::applySelection()
+{
+    if (m_syncing || m_bulk || !selectionModel())
+        return;
+    m_syncing = true;
+    const int rows = rowCount(), cols = columnCount();
+    const int r = m_row - m_fixedRows;
+    if (r >= 0 && r < rows && m_col >= 0 && m_col < cols) {
+        selectionModel()->setCurrentIndex(model()->index(r, m_col), QItemSelectionModel::NoUpdate);
+        int r1 = std::clamp(std::min(m_row, m_rowSel) - m_fixedRows, 0, rows - 1);
+        int r2 = std::clamp(std::max(m_row, m_rowSel) - m_fixedRows, 0, rows - 1);
+        int c1 = std::clamp(std::min(m_col, m_colSel), 0, cols - 1);
+        int c2 = std::clamp(std::max(m_col, m_colSel), 0, cols - 1);
+        if (m_selection == Selection::ByRow) {
+            c1 = 0;
+            c2 = cols - 1;
+        } else if (m_selection == Selection::ByColumn) {
+            r1 = 0;
+            r2 = rows - 1;
+        }
+        selectionModel()->select(QItemSelection(model()->index(r1, c1), model()->index(r2, c2)),
+                                 QItemSelectionModel::ClearAndSelect);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_syncing = false;
+}
+
+void RecordGrid::onCurrentChanged(int row, int col)
+{
+    if (m_syncing)
+        return;
+    if (row >= 0) {
+        m_row = row + m_fixedRows;
+        m_col = col;
+    }
+    emit RowColChange();
+}
+
+void RecordGrid::onSelectionChanged()
+{
+    if (m_syncing)
+        return;
+    if (currentRow() >= 0) {
+        m_row = currentRow() + m_fixedRows;
+        m_col = currentColumn();
+    }
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    if (ranges.isEmpty()) {
+        m_rowSel = m_row;
+        m_colSel = m_col;
+        return;
+    }
+    QTableWidgetSelectionRange range = ranges.last();
+    for (const auto &rg : ranges)
+        if (rg.topRow() + m_fixedRows <= m_row && m_row <= rg.bottomRow() + m_fixedRows)
+            range = rg;
+    m_rowSel = (range.topRow() + m_fixedRows == m_row ? range.bottomRow() : range.topRow()) + m_fixedRows;
+    if (m_selection == Selection::ByRow)
+        m_colSel = Cols() - 1;
+    else
+        m_colSel = range.leftColumn() == m_col ? range.rightColumn() : range.leftColumn();
+}
+
+void RecordGrid::setGridSelection(Selection mode)
+{
+    m_selection = mode;
+    setSelectionBehavior(mode == Selection::ByRow      ? QAbstractItemView::SelectRows
+                         : mode == Selection::ByColumn ? QAbstractItemView::SelectColumns
+                                                       : QAbstractItemView::SelectItems);
+    applySelection();
+}
+
+int RecordGrid::TopRow() const
+{
+    const int r = rowAt(0);
+    return (r < 0 ? 0 : r) + m_fixedRows;
+}
+
+void RecordGrid::setTopRow(int row)
+{
+    const int r = row - m_fixedRows;
+    if (r < 0 || r >= rowCount())
+        return;
+    // Rows scroll one per step; hidden rows take no step.
+    int value = 0;
+    for (int i = 0; i < r; ++i)
+        if (!isRowHidden(i))
+            ++value;
+    verticalScrollBar()->setValue(value);
+}
+
+int RecordGrid::LeftCol() const
+{
+    const int c = columnAt(0);
+    return std::max(c < 0 ? 0 : c, m_fixedCols);
+}
+
+void RecordGrid::setLeftCol(int col)
+{
+    if (col < 0 || col >= Cols())
+        return;
+    int fixedWidth = 0;
+    for (int c = 0; c < m_fixedCols; ++c)
+        fixedWidth += isColumnHidden(c) ? 0 : columnWidth(c);
+    horizontalScrollBar()->setValue(std::max(0, horizontalHeader()->sectionPosition(col) - fixedWidth));
+}
+
+qint64 RecordGrid::CellBackColorAt(int row, int col) const
+{
+    if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
+        return -1;
+    const QTableWidgetItem *it = item(row - m_fixedRows, col);
+    if (!it || !it->data(Qt::BackgroundRole).isValid())
+        return -1;
+    return BgrFromColor(it->background().color());
+}
+
+void RecordGrid::setCellBackColorAt(int row, int col, qint64 bgr)
+{
+    if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
+        return;
+    QTableWidgetItem *it = item(row - m_fixedRows, col);
+    if (!it) {
+        it = new QTableWidgetItem;
+        setItem(row - m_fixedRows, col, it);
+    }
+    it->setBackground(ColorFromBgr(bgr));
+}
+
+int RecordGrid::Width() const { return PixelsToTwips(width()); }
+int RecordGrid::Height() const { return PixelsToTwips(height()); }
+double RecordGrid::FontSize() const { return font().pointSizeF(); }
+
+namespace {
+
+// The number a text starts with, 0 when none ("12abc" is 12).
+double leadingNumber(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?))"));
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+}
+
+bool isNumber(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+void RecordGrid::Sort(int how)
+{
+    const int first = 0, count = rowCount();
+    if (count < 2 || how == flexSortNone)
+        return;
+    const int c1 = std::clamp(std::min(m_col, m_colSel), 0, Cols() - 1);
+    const int c2 = std::clamp(std::max(m_col, m_colSel), 0, Cols() - 1);
+    const bool numeric = how == flexSortNumericAscending || how == flexSortNumericDescending;
+    const bool noCase = how == flexSortStringNoCaseAscending || how == flexSortStringNoCaseDescending;
+    const bool generic = how == flexSortGenericAscending || how == flexSortGenericDescending;
+    const bool descending = how == flexSortGenericDescending || how == flexSortNumericDescending
+                            || how == flexSortStringNoCaseDescending || how == flexSortStringDescending;
+
+    // Keys once per row. Texts compare by their GBK bytes, which orders the
+    // common Chinese characters by pinyin as the users know it.
+    struct Key {
+        double number = 0;
+        bool isNum = false;
+        QByteArray bytes;
+    };
+    QStringEncoder gbk("GBK");
+    QList<QList<Key>> keys(count);
+    for (int r = 0; r < count; ++r) {
+        for (int c = c1; c <= c2; ++c) {
+            const QTableWidgetItem *it = item(first + r, c);
+            QString t = it ? it->text() : QString();
+            Key k;
+            if (numeric) {
+                k.number = leadingNumber(t);
+                k.isNum = true;
+            } else if (generic && isNumber(t)) {
+                k.number = t.trimmed().toDouble();
+                k.isNum = true;
+            } else {
+                if (noCase)
+                    t = t.toLower();
+                k.bytes = gbk.encode(t);
+            }
+            keys[r] << k;
+        }
+    }
+    QList<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    auto compare = [&](int a, int b) {
+        for (int i = 0; i < keys[a].size(); ++i) {
+            const Key &ka = keys[a][i], &kb = keys[b][i];
+            int cmp;
+            if (ka.isNum && kb.isNum)
+                cmp = ka.number < kb.number ? -1 : (ka.number > kb.number ? 1 : 0);
+            else if (ka.isNum != kb.isNum)
+                cmp = ka.isNum ? -1 : 1; // numbers before texts
+            else
+                cmp = ka.bytes < kb.bytes ? -1 : (kb.bytes < ka.bytes ? 1 : 0);
+            if (cmp != 0)
+                return descending ? cmp > 0 : cmp < 0;
+        }
+        return false;
+    };
+    std::stable_sort(order.begin(), order.end(), compare);
+
+    const int cols = Cols();
+    QList<QList<QTableWidgetItem *>> taken(count);
+    model()->blockSignals(true);
+    for (int r = 0; r < count; ++r) {
+        taken[r].reserve(cols);
+        for (int c = 0; c < cols; ++c)
+            taken[r] << takeItem(first + r, c);
+    }
+    for (int r = 0; r < count; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (QTableWidgetItem *it = taken[order[r]][c])
+                setItem(first + r, c, it);
+    model()->blockSignals(false);
+    viewport()->update();
+}
+
+void RecordGrid::beginBulkUpdate()
+{
+    m_bulk = true;
+    setUpdatesEnabled(false);
+    model()->blockSignals(true);
+}
+
+void RecordGrid::endBulkUpdate()
+{
+    model()->blockSignals(false);
+    m_bulk = false;
+    setUpdatesEnabled(true);
+    viewport()->update();
+    applySelection();
+}
+
+QPoint RecordGrid::gridPointToWidget(double xTwips, double yTwips) const
+{
+    const QRect cr = contentsRect();
+    return QPoint(cr.left() + TwipsToPixels(xTwips), cr.top() + TwipsToPixels(yTwips));
+}
+
+bool RecordGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onHeader = watched == horizontalHeader()->viewport();
+    if ((watched == viewport() || onHeader)
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (!onHeader)
+                emit DblClick();
+            return QTableWidget::eventFilter(watched, event);
+        }
+        int button = 0;
+        if (me->button() == Qt::LeftButton)
+            button = LeftButton;
+        else if (me->button() == Qt::RightButton)
+            button = RightButton;
+        else if (me->button() == Qt::MiddleButton)
+            button = MiddleButton;
+        int shift = 0;
+        if (me->modifiers() & Qt::ShiftModifier)
+            shift |= ShiftMask;
+        if (me->modifiers() & Qt::ControlModifier)
+            shift |= CtrlMask;
+        if (me->modifiers() & Qt::AltModifier)
+            shift |= AltMask;
+        QPointF p = me->position();
+        if (!onHeader && horizontalHeader()->isVisible())
+            p.ry() += horizontalHeader()->height();
+        emit MouseDown(button, shift, p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
+} // namespace mosvel
