@@ -1,0 +1,276 @@
+// Workbook files: what we write is what an outside reader sees, and what
+// outside writers produce is what we read.
+#include "platform/workbook.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform::workbook;
+
+namespace {
+
+// Runs a script with Debian's python (the one that has openpyxl) and returns its output.
+QByteArray runPython(const QString &script, const QStringList &args = {})
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return QByteArray();
+    }
+    return p.readAllStandardOutput();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestWorkbook : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setMaxEntryBytes(0); }
+
+    void writtenWorkbookReadsBackHereAndOutside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("输出.xlsx"));
+        WorkbookWriter w;
+        SheetBuilder &s = w.addSheet(QStringLiteral("我的通讯录"));
+        s.setText(0, 0, QStringLiteral("序号"));
+        s.setText(0, 1, QStringLiteral("姓名"));
+        s.setText(1, 0, QStringLiteral("1"));
+        s.setText(1, 1, QStringLiteral("=SUM(A1:A2)"));
+        s.setText(2, 0, QStringLiteral("00123"));
+        s.setText(2, 1, QStringLiteral("第一行\r\n第二行"));
+        s.setFill(0, 0, 0, 1, QColor(255, 192, 128));
+        s.setBold(0, 0, 0, 1);
+        s.setThinBorders(0, 0, 2, 1);
+        s.setColumnWidth(1, 12);
+        w.addSheet(QStringLiteral("第二页")).merge(0, 0, 1, 2, QStringLiteral("合并"));
+        w.addSheet(QStringLiteral("Sheet3")).setText(4, 3, QStringLiteral("D5"));
+        QVERIFY(w.save(path));
+
+        QStringList names;
+        QCOMPARE(readSheetNames(path, &names), int(NoError));
+        QCOMPARE(names, (QStringList{QStringLiteral("我的通讯录"), QStringLiteral("第二页"), QStringLiteral("Sheet3")}));
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("我的通讯录"), 1, 10, &d), int(NoError));
+        QCOMPARE(d.text(2, 2), QStringLiteral("=SUM(A1:A2)"));
+        QCOMPARE(d.text(3, 1), QStringLiteral("00123"));
+        QVERIFY(d.text(3, 2).contains(QStringLiteral("第二行")));
+        QCOMPARE(readSheet(path, QStringLiteral("sheet3"), 5, 5, &d), int(NoError));
+        QCOMPARE(d.text(5, 4), QStringLiteral("D5"));
+
+        const QByteArray out = runPython(QStringLiteral(R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+print(json.dumps({
+  'sheets': wb.sheetnames,
+  'a1': ws['A1'].value, 'b2': ws['B2'].value, 'b2type': ws['B2'].data_type, 'a3': ws['A3'].value,
+  'bold': ws['A1'].font.b, 'bold2': bool(ws['A2'].font.b),
+  'fill': ws['B1'].fill.fgColor.rgb, 'pattern': ws['B1'].fill.fill_type,
+  'border': ws['B3'].border.left.style, 'borderOut': ws['C3'].border.left.style,
+  'width': ws.column_dimensions['B'].width,
+  'merged': [str(r) for r in wb.worksheets[1].merged_cells.ranges],
+}, ensure_ascii=False))
+)"), {path});
+        QVERIFY2(!out.isEmpty(), "openpyxl could not read the workbook");
+        const QJsonObject o = QJsonDocument::fromJson(out).object();
+        QCOMPARE(o.value("sheets").toVariant().toStringList(), names);
+        QCOMPARE(o.value("a1").toString(), QStringLiteral("序号"));
+        QCOMPARE(o.value("b2").toString(), QStringLiteral("=SUM(A1:A2)"));
+        QCOMPARE(o.value("b2type").toString(), QStringLiteral("s"));   // text, never a formula
+        QCOMPARE(o.value("a3").toString(), QStringLiteral("00123"));
+        QVERIFY(o.value("bold").toBool());
+        QVERIFY(!o.value("bold2").toBool());
+        QVERIFY(o.value("fill").toString().endsWith(QStringLiteral("FFC080")));
+        QCOMPARE(o.value("pattern").toString(), QStringLiteral("solid"));
+        QCOMPARE(o.value("border").toString(), QStringLiteral("thin"));
+        QVERIFY(o.value("borderOut").isNull());
+        QVERIFY(qAbs(o.value("width").toDouble() - 12.0) < 1.0);
+        QCOMPARE(o.value("merged").toVariant().toStringList(), QStringList{QStringLiteral("A1:C2")});
+    }
+
+    void readsWhatOutsideWritersProduce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("外来.xlsx"));
+        const QByteArray ok = runPython(QStringLiteral(R"(
+import sys, datetime, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = '数据'
+ws.append(['文字', 42, 3.5, datetime.date(2009, 10, 1), datetime.datetime(2009, 10, 1, 8, 30), True, None, 13800138000])
+ws['A3'] = '第三行'
+ws['J3'] = 0.1 + 0.2
+c = ws['K3']; c.value = 40000; c.number_format = 'yyyy"年"m"月"d"日"'
+d = ws['L3']; d.value = 1234.5; d.number_format = '#,##0.00'
+wb.create_sheet('后面')
+wb.move_sheet('后面', offset=-1)
+wb.save(sys.argv[1])
+print('ok')
+)"), {path});
+        QCOMPARE(ok.trimmed(), QByteArray("ok"));
+        QStringList names;
+        QCOMPARE(readSheetNames(path, &names), int(NoError));
+        QCOMPARE(names, (QStringList{QStringLiteral("后面"), QStringLiteral("数据")}));
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("数据"), 1, 3, &d), int(NoError));
+        QCOMPARE(d.text(1, 1), QStringLiteral("文字"));
+        QCOMPARE(d.text(1, 2), QStringLiteral("42"));
+        QCOMPARE(d.text(1, 3), QStringLiteral("3.5"));
+        QCOMPARE(d.text(1, 4), QStringLiteral("2009-10-01"));
+        QCOMPARE(d.text(1, 5), QStringLiteral("2009-10-01 08:30:00"));
+        QCOMPARE(d.text(1, 6), QStringLiteral("True"));
+        QVERIFY(!d.hasCell(1, 7));
+        QCOMPARE(d.text(1, 8), QStringLiteral("13800138000"));
+        QCOMPARE(d.text(3, 1), QStringLiteral("第三行"));
+        QCOMPARE(d.text(3, 10), QStringLiteral("0.3"));
+        QCOMPARE(d.text(3, 11), QStringLiteral("2009-07-06"));
+        QCOMPARE(d.text(3, 12), QStringLiteral("1234.5"));
+        // Only the asked band of rows is kept.
+        QCOMPARE(readSheet(path, QStringLiteral("数据"), 3, 3, &d), int(NoError));
+        QVERIFY(!d.hasCell(1, 1));
+        QCOMPARE(d.text(3, 1), QStringLiteral("第三行"));
+    }
+
+    void readsOldXlsFiles()
+    {
+        const QString path = QStringLiteral(TRANSFER_DATA_DIR "/transfer_contacts.xls");
+        QStringList names;
+        QCOMPARE(readSheetNames(path, &names), int(NoError));
+        QCOMPARE(names, (QStringList{QStringLiteral("名单"), QStringLiteral("第二页"), QStringLiteral("Sheet3")}));
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("名单"), 1, 100, &d), int(NoError));
+        QCOMPARE(d.text(1, 1), QStringLiteral("姓名"));
+        QCOMPARE(d.text(2, 1), QStringLiteral("张三"));
+        QCOMPARE(d.text(2, 3), QStringLiteral("13800138000"));
+        QCOMPARE(d.text(3, 3), QStringLiteral("13912345678"));
+        QCOMPARE(d.text(3, 4), QStringLiteral("42"));
+        QVERIFY(d.text(2, 4).startsWith(QStringLiteral("2009-10-01")));
+        QCOMPARE(d.lastRow(), 3);
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet3"), 1, 1, &d), int(NoError));
+        QCOMPARE(d.text(1, 2), QStringLiteral("1.5"));
+        QCOMPARE(readSheet(path, QStringLiteral("没有"), 1, 1, &d), int(NoSuchSheet));
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("namesError");
+        QTest::addColumn<int>("sheetError");
+        QTest::newRow("missing file") << "missing" << "Sheet1" << int(FileNotOpened) << int(FileNotOpened);
+        QTest::newRow("text file") << "text" << "Sheet1" << int(NotAWorkbook) << int(NotAWorkbook);
+        QTest::newRow("zip without workbook") << "zip" << "Sheet1" << int(NotAWorkbook) << int(NotAWorkbook);
+        QTest::newRow("missing sheet") << "good" << "没有这张表" << int(NoError) << int(NoSuchSheet);
+        QTest::newRow("part beyond the cap") << "capped" << "Sheet1" << int(TooLarge) << int(TooLarge);
+        QTest::newRow("damaged compound file") << "badxls" << "Sheet1" << int(NotAWorkbook) << int(NotAWorkbook);
+    }
+
+    void errors()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sheet);
+        QFETCH(int, namesError);
+        QFETCH(int, sheetError);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+        if (kind == "text") {
+            writeBytes(path, "Name,Mob\r\n");
+        } else if (kind == "zip") {
+            QCOMPARE(runPython(QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                              "z.writestr('hello.txt','x'*10)\nz.close()\nprint('ok')"),
+                               {path}).trimmed(),
+                     QByteArray("ok"));
+        } else if (kind == "good" || kind == "capped") {
+            WorkbookWriter w;
+            w.addSheet(QStringLiteral("Sheet1")).setText(0, 0, QString(500, QLatin1Char('x')));
+            QVERIFY(w.save(path));
+            if (kind == "capped")
+                setMaxEntryBytes(300);
+        } else if (kind == "badxls") {
+            writeBytes(path, QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\0'));
+        }
+        QStringList names;
+        QCOMPARE(readSheetNames(path, &names), namesError);
+        SheetData d;
+        QCOMPARE(readSheet(path, sheet, 1, 10, &d), sheetError);
+        QCOMPARE(d.lastRow(), 0);
+    }
+
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("sheetName");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("sheet name with a slash") << "a/b" << false;
+        QTest::newRow("empty sheet name") << "" << false;
+        QTest::newRow("sheet name of 32 characters") << QString(32, QLatin1Char('n')) << false;
+        QTest::newRow("good name replaces") << "新表" << true;
+    }
+
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(QString, sheetName);
+        QFETCH(bool, ok);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.xlsx"));
+        writeBytes(path, "old content");
+        WorkbookWriter w;
+        w.addSheet(sheetName).setText(0, 0, QStringLiteral("new"));
+        QCOMPARE(w.save(path), ok);
+        if (ok) {
+            QStringList names;
+            QCOMPARE(readSheetNames(path, &names), int(NoError));
+            QCOMPARE(names, QStringList{sheetName});
+        } else {
+            QCOMPARE(readBytes(path), QByteArray("old content"));
+        }
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void saveIntoMissingFolderFails()
+    {
+        QTemporaryDir dir;
+        WorkbookWriter w;
+        w.addSheet(QStringLiteral("S")).setText(0, 0, QStringLiteral("x"));
+        int code = 0;
+        QVERIFY(!w.save(dir.filePath(QStringLiteral("no/such/folder/a.xlsx")), &code));
+        QCOMPARE(code, int(FileNotOpened));
+    }
+
+    void serialDates_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("day") << 40087.0 << "2009-10-01";
+        QTest::newRow("day and time") << 40087.3541666667 << "2009-10-01 08:30:00";
+        QTest::newRow("epoch") << 0.0 << "1899-12-30";
+    }
+    void serialDates()
+    {
+        QFETCH(double, serial);
+        QFETCH(QString, text);
+        QCOMPARE(serialDateText(serial), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkbook)
+#include "tst_workbook.moc"

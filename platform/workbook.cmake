@@ -1,0 +1,11 @@
+# Workbook files: .xlsx written with libxlsxwriter, read with our own small
+# reader over minizip; old .xls read with libfreexl.
+target_sources(mosvel_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/workbook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/workbook.h
+  ${CMAKE_CURRENT_LIST_DIR}/workbook_private.h
+  ${CMAKE_CURRENT_LIST_DIR}/workbook_write.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/workbook_xlsx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/workbook_xls.cpp
+)
+target_link_libraries(mosvel_platform PUBLIC PkgConfig::XLSXWRITER PkgConfig::MINIZIP PkgConfig::FREEXL)

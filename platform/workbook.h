@@ -1,0 +1,118 @@
+#pragma once
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <list>
+#include <memory>
+
+// Spreadsheet workbooks without a spreadsheet program: .xlsx is written here,
+// .xlsx and the older .xls are read. Failures carry the error numbers the
+// import and export code has always reported, so its messages stay as they were.
+namespace platform::workbook {
+
+enum ErrorCode : int {
+    NoError = 0,
+    FileNotOpened = 5,     // missing, unreadable or unwritable file
+    TooLarge = 7,          // a part of the file is beyond what we agree to unpack
+    NoSuchSheet = 9,       // the workbook holds no sheet of that name
+    NotAWorkbook = 438,    // neither .xlsx nor .xls inside
+    OutOfRange = 1004,     // a cell address outside the sheet
+};
+
+// Largest unpacked part of an .xlsx (a sheet, the shared strings) we read;
+// 256 MiB unless lowered (tests lower it to try the refusal on small files).
+qint64 maxEntryBytes();
+void setMaxEntryBytes(qint64 bytes);
+
+// ---- writing (.xlsx) ----
+
+struct CellFormat {
+    bool bold = false;
+    QColor fill;          // invalid: no fill
+    bool thinBorder = false;
+    bool operator==(const CellFormat &o) const
+    {
+        return bold == o.bold && fill == o.fill && thinBorder == o.thinBorder;
+    }
+};
+
+// One worksheet being built in memory; rows and columns count from 0.
+class SheetBuilder {
+public:
+    explicit SheetBuilder(const QString &name) : m_name(name) {}
+    QString name() const { return m_name; }
+    // Every text is stored as a string cell, never as a formula or a number.
+    void setText(int row, int column, const QString &text);
+    // Width in character units, as spreadsheet programs count it.
+    void setColumnWidth(int column, double width);
+    void setBold(int row1, int col1, int row2, int col2, bool bold = true);
+    void setFill(int row1, int col1, int row2, int col2, const QColor &colour);
+    void setThinBorders(int row1, int col1, int row2, int col2);
+    // Merges the range and puts the text in its first cell.
+    void merge(int row1, int col1, int row2, int col2, const QString &text);
+
+    struct Cell {
+        QString text;
+        bool hasText = false;
+        CellFormat format;
+        bool formatted = false;
+    };
+    const QList<QList<Cell>> &rows() const { return m_rows; }
+    const QHash<int, double> &columnWidths() const { return m_widths; }
+    struct Merge { int row1, col1, row2, col2; };
+    const QList<Merge> &merges() const { return m_merges; }
+
+private:
+    Cell &cell(int row, int column);
+    template <typename F> void forRange(int row1, int col1, int row2, int col2, F f);
+    QString m_name;
+    QList<QList<Cell>> m_rows;
+    QHash<int, double> m_widths;
+    QList<Merge> m_merges;
+};
+
+class WorkbookWriter {
+public:
+    // Sheet names must be non-empty, at most 31 characters and free of []:*?/\ .
+    SheetBuilder &addSheet(const QString &name);
+    // Writes the workbook to a temporary file beside `path` and renames it over
+    // `path`, so a failed save leaves an existing file as it was.
+    bool save(const QString &path, int *errorCode = nullptr, QString *error = nullptr) const;
+private:
+    std::list<SheetBuilder> m_sheets;
+};
+
+bool isValidSheetName(const QString &name);
+
+// ---- reading (.xlsx, .xls) ----
+
+// The cells of a band of rows of one sheet, as display texts.
+class SheetData {
+public:
+    // Row and column count from 1, as spreadsheet users do.
+    QString text(int row, int column) const;
+    bool hasCell(int row, int column) const;
+    int lastRow() const { return m_lastRow; }
+    int lastColumn() const { return m_lastColumn; }
+    void set(int row, int column, const QString &text);
+private:
+    QHash<qint64, QString> m_cells;
+    int m_lastRow = 0;
+    int m_lastColumn = 0;
+};
+
+// Sheet names in workbook order. Returns an ErrorCode.
+int readSheetNames(const QString &path, QStringList *names);
+// Cells of rows firstRow..lastRow (1-based, inclusive) of the named sheet.
+// Numbers come as their shortest text, dates as "yyyy-MM-dd HH:mm:ss"
+// ("yyyy-MM-dd" at midnight), Booleans as "True"/"False".
+int readSheet(const QString &path, const QString &sheetName, int firstRow, int lastRow, SheetData *out);
+
+// Shared by the readers.
+QString numberText(double v);
+QString serialDateText(double serial);
+
+} // namespace platform::workbook

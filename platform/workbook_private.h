@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/workbook.h"
+
+// The format readers behind readSheetNames/readSheet.
+namespace platform::workbook::detail {
+
+int xlsxSheetNames(const QString &path, QStringList *names);
+int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int lastRow, SheetData *out);
+int xlsSheetNames(const QString &path, QStringList *names);
+int xlsReadSheet(const QString &path, const QString &sheet, int firstRow, int lastRow, SheetData *out);
+
+} // namespace platform::workbook::detail

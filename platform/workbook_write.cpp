@@ -1,0 +1,160 @@
+// Writing .xlsx through libxlsxwriter.
+#include "platform/workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace platform::workbook {
+
+namespace {
+
+// libxlsxwriter keeps formats per workbook; identical cell formats share one.
+class FormatCache {
+public:
+    explicit FormatCache(lxw_workbook *wb) : m_wb(wb) {}
+    lxw_format *get(const CellFormat &f)
+    {
+        for (const auto &p : m_items)
+            if (p.first == f)
+                return p.second;
+        lxw_format *x = workbook_add_format(m_wb);
+        if (f.bold)
+            format_set_bold(x);
+        if (f.fill.isValid()) {
+            format_set_pattern(x, LXW_PATTERN_SOLID);
+            format_set_bg_color(x, lxw_color_t(f.fill.rgb() & 0xFFFFFF));
+        }
+        if (f.thinBorder)
+            format_set_border(x, LXW_BORDER_THIN);
+        m_items.push_back({f, x});
+        return x;
+    }
+private:
+    lxw_workbook *m_wb;
+    std::vector<std::pair<CellFormat, lxw_format *>> m_items;
+};
+
+bool writeSheet(lxw_workbook *wb, FormatCache &formats, const SheetBuilder &s, QString *error)
+{
+    const QByteArray name = s.name().toUtf8();
+    lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
+    if (!ws) {
+        *error = QStringLiteral("invalid sheet name");
+        return false;
+    }
+    for (auto it = s.columnWidths().cbegin(); it != s.columnWidths().cend(); ++it)
+        worksheet_set_column(ws, lxw_col_t(it.key()), lxw_col_t(it.key()), it.value(), nullptr);
+
+    const auto &rows = s.rows();
+    for (int r = 0; r < rows.size(); ++r) {
+        const auto &row = rows.at(r);
+        for (int c = 0; c < row.size(); ++c) {
+            const SheetBuilder::Cell &cell = row.at(c);
+            lxw_format *fmt = cell.formatted ? formats.get(cell.format) : nullptr;
+            lxw_error e = LXW_NO_ERROR;
+            if (cell.hasText && !cell.text.isEmpty()) {
+                // A cell holds at most 32767 characters.
+                const QByteArray t = cell.text.left(32767).toUtf8();
+                e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), t.constData(), fmt);
+            } else if (fmt) {
+                e = worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), fmt);
+            }
+            if (e != LXW_NO_ERROR) {
+                *error = QString::fromUtf8(lxw_strerror(e));
+                return false;
+            }
+        }
+    }
+    for (const SheetBuilder::Merge &m : s.merges()) {
+        const SheetBuilder::Cell *first = nullptr;
+        if (m.row1 < rows.size() && m.col1 < rows.at(m.row1).size())
+            first = &rows.at(m.row1).at(m.col1);
+        const QByteArray t = first ? first->text.left(32767).toUtf8() : QByteArray();
+        lxw_format *fmt = first && first->formatted ? formats.get(first->format) : nullptr;
+        worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2), lxw_col_t(m.col2),
+                              t.constData(), fmt);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WorkbookWriter::save(const QString &path, int *errorCode, QString *error) const
+{
+    int dummyCode = 0;
+    QString dummyError;
+    if (!errorCode)
+        errorCode = &dummyCode;
+    if (!error)
+        error = &dummyError;
+    *errorCode = NoError;
+    for (const SheetBuilder &s : m_sheets)
+        if (!isValidSheetName(s.name())) {
+            *errorCode = NotAWorkbook;
+            *error = QStringLiteral("invalid sheet name");
+            return false;
+        }
+
+    const QFileInfo target(path);
+    // Reserve a unique name beside the target; the library then writes it.
+    QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                           + QStringLiteral(".XXXXXX"));
+    if (!reserve.open()) {
+        *errorCode = FileNotOpened;
+        *error = reserve.errorString();
+        return false;
+    }
+    const QString tempPath = reserve.fileName();
+    reserve.close();
+    const QByteArray tempName = QFile::encodeName(tempPath);
+
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_FALSE;
+    const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
+    options.tmpdir = const_cast<char *>(tmpDir.constData());
+    lxw_workbook *wb = workbook_new_opt(tempName.constData(), &options);
+    if (!wb) {
+        *errorCode = FileNotOpened;
+        return false;
+    }
+    FormatCache formats(wb);
+    bool ok = true;
+    if (m_sheets.empty())
+        workbook_add_worksheet(wb, nullptr);
+    for (const SheetBuilder &s : m_sheets)
+        if (!writeSheet(wb, formats, s, error)) {
+            ok = false;
+            break;
+        }
+    const lxw_error closed = workbook_close(wb);
+    if (ok && closed != LXW_NO_ERROR) {
+        ok = false;
+        *error = QString::fromUtf8(lxw_strerror(closed));
+    }
+    if (!ok) {
+        *errorCode = FileNotOpened;
+        QFile::remove(tempPath);
+        return false;
+    }
+    // Keep the permissions an existing file had; a new one gets the usual ones.
+    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (target.exists())
+        perms = QFile::permissions(path);
+    QFile::setPermissions(tempPath, perms);
+    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        *errorCode = FileNotOpened;
+        *error = QStringLiteral("cannot replace the file");
+        QFile::remove(tempPath);
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform::workbook

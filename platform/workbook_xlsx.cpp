@@ -1,0 +1,353 @@
+// Reading .xlsx: the package is a zip of XML parts; we read only the parts we
+// need and refuse any part that unpacks beyond maxEntryBytes().
+#include "platform/workbook_private.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <unzip.h>
+
+namespace platform::workbook::detail {
+
+namespace {
+
+class ZipPackage {
+public:
+    explicit ZipPackage(const QString &path) { m_zip = unzOpen64(QFile::encodeName(path).constData()); }
+    ~ZipPackage()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    bool isOpen() const { return m_zip != nullptr; }
+    bool has(const QString &name) const
+    {
+        return m_zip && unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK;
+    }
+    // Reads one part. Returns an ErrorCode.
+    int read(const QString &name, QByteArray *out)
+    {
+        out->clear();
+        if (!m_zip || unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
+            return NotAWorkbook;
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return NotAWorkbook;
+        if (qint64(info.uncompressed_size) > maxEntryBytes())
+            return TooLarge;
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return NotAWorkbook;
+        out->reserve(qsizetype(info.uncompressed_size));
+        char buf[65536];
+        int n;
+        int result = NoError;
+        // The stored size can lie: count what really comes out.
+        while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0) {
+            if (out->size() + n > maxEntryBytes()) {
+                result = TooLarge;
+                break;
+            }
+            out->append(buf, n);
+        }
+        if (n < 0)
+            result = NotAWorkbook;
+        unzCloseCurrentFile(m_zip);
+        if (result != NoError)
+            out->clear();
+        return result;
+    }
+private:
+    unzFile m_zip = nullptr;
+};
+
+QString attr(const QXmlStreamReader &x, QLatin1StringView local)
+{
+    for (const QXmlStreamAttribute &a : x.attributes())
+        if (a.name() == local)
+            return a.value().toString();
+    return QString();
+}
+
+struct SheetEntry {
+    QString name;
+    QString part;   // path of the sheet's XML inside the package
+};
+
+QString resolveTarget(QString target)
+{
+    if (target.startsWith('/'))
+        return target.mid(1);
+    QStringList parts = QStringLiteral("xl").split('/');
+    for (const QString &p : target.split('/')) {
+        if (p == QLatin1String(".."))
+            parts.removeLast();
+        else if (!p.isEmpty() && p != QLatin1String("."))
+            parts << p;
+    }
+    return parts.join('/');
+}
+
+int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets)
+{
+    QByteArray rels, book;
+    int e = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &rels);
+    if (e != NoError)
+        return e;
+    e = zip.read(QStringLiteral("xl/workbook.xml"), &book);
+    if (e != NoError)
+        return e;
+    QHash<QString, QString> targets;
+    QXmlStreamReader r(rels);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("Relationship"))
+            targets.insert(attr(r, QLatin1String("Id")), resolveTarget(attr(r, QLatin1String("Target"))));
+    }
+    if (r.hasError())
+        return NotAWorkbook;
+    QXmlStreamReader b(book);
+    while (!b.atEnd()) {
+        b.readNext();
+        if (b.isStartElement() && b.name() == QLatin1String("sheet")) {
+            SheetEntry s;
+            s.name = attr(b, QLatin1String("name"));
+            s.part = targets.value(attr(b, QLatin1String("id")));
+            sheets->append(s);
+        }
+    }
+    if (b.hasError())
+        return NotAWorkbook;
+    return NoError;
+}
+
+int readSharedStrings(ZipPackage &zip, QStringList *strings)
+{
+    const QString name = QStringLiteral("xl/sharedStrings.xml");
+    if (!zip.has(name))
+        return NoError;
+    QByteArray data;
+    const int e = zip.read(name, &data);
+    if (e != NoError)
+        return e;
+    QXmlStreamReader x(data);
+    QString current;
+    bool inItem = false;
+    int phonetic = 0;   // <rPh> holds reading aids, not cell text
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("si")) {
+                inItem = true;
+                current.clear();
+            } else if (x.name() == QLatin1String("rPh")) {
+                ++phonetic;
+            } else if (x.name() == QLatin1String("t") && inItem && phonetic == 0) {
+                current += x.readElementText();
+            }
+        } else if (x.isEndElement()) {
+            if (x.name() == QLatin1String("si")) {
+                strings->append(current);
+                inItem = false;
+            } else if (x.name() == QLatin1String("rPh")) {
+                --phonetic;
+            }
+        }
+    }
+    return x.hasError() ? NotAWorkbook : NoError;
+}
+
+bool isDateFormatCode(QString code)
+{
+    QString plain;
+    bool quoted = false, bracket = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (bracket) {
+            if (c == ']')
+                bracket = false;
+            continue;
+        }
+        if (c == '"')
+            quoted = true;
+        else if (c == '[')
+            bracket = true;
+        else if (c == '\\' || c == '_')
+            ++i;
+        else
+            plain += c.toLower();
+    }
+    if (plain == QLatin1String("general"))
+        return false;
+    for (QChar c : plain)
+        if (QStringLiteral("ymdhs").contains(c))
+            return true;
+    return false;
+}
+
+bool isBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// Which style indexes (cellXfs) show a number as a date.
+int readDateStyles(ZipPackage &zip, QSet<int> *dateStyles)
+{
+    const QString name = QStringLiteral("xl/styles.xml");
+    if (!zip.has(name))
+        return NoError;
+    QByteArray data;
+    const int e = zip.read(name, &data);
+    if (e != NoError)
+        return e;
+    QHash<int, bool> custom;
+    QXmlStreamReader x(data);
+    bool inCellXfs = false;
+    int index = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("numFmt"))
+                custom.insert(attr(x, QLatin1String("numFmtId")).toInt(),
+                              isDateFormatCode(attr(x, QLatin1String("formatCode"))));
+            else if (x.name() == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (inCellXfs && x.name() == QLatin1String("xf")) {
+                const int id = attr(x, QLatin1String("numFmtId")).toInt();
+                if (custom.contains(id) ? custom.value(id) : isBuiltInDateFormat(id))
+                    dateStyles->insert(index);
+                ++index;
+            }
+        } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return x.hasError() ? NotAWorkbook : NoError;
+}
+
+bool parseCellRef(const QString &ref, int *row, int *col)
+{
+    int c = 0, r = 0, i = 0;
+    for (; i < ref.size() && ref.at(i).isLetter(); ++i)
+        c = c * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+    for (; i < ref.size() && ref.at(i).isDigit(); ++i)
+        r = r * 10 + ref.at(i).digitValue();
+    if (c <= 0 || (r <= 0 && i < ref.size()))
+        return false;
+    *col = c;
+    if (r > 0)
+        *row = r;
+    return true;
+}
+
+} // namespace
+
+int xlsxSheetNames(const QString &path, QStringList *names)
+{
+    ZipPackage zip(path);
+    if (!zip.isOpen())
+        return NotAWorkbook;
+    QList<SheetEntry> sheets;
+    const int e = readSheetList(zip, &sheets);
+    if (e != NoError)
+        return e;
+    for (const SheetEntry &s : sheets)
+        names->append(s.name);
+    return NoError;
+}
+
+int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int lastRow, SheetData *out)
+{
+    ZipPackage zip(path);
+    if (!zip.isOpen())
+        return NotAWorkbook;
+    QList<SheetEntry> sheets;
+    int e = readSheetList(zip, &sheets);
+    if (e != NoError)
+        return e;
+    QString part;
+    for (const SheetEntry &s : sheets)
+        if (s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
+            part = s.part;
+            break;
+        }
+    if (part.isEmpty())
+        return NoSuchSheet;
+    QStringList strings;
+    QSet<int> dateStyles;
+    if ((e = readSharedStrings(zip, &strings)) != NoError || (e = readDateStyles(zip, &dateStyles)) != NoError)
+        return e;
+    QByteArray data;
+    if ((e = zip.read(part, &data)) != NoError)
+        return e;
+
+    QXmlStreamReader x(data);
+    int row = 0, col = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("row")) {
+            const QString r = attr(x, QLatin1String("r"));
+            row = r.isEmpty() ? row + 1 : r.toInt();
+            col = 0;
+            if (row > lastRow)
+                break;   // rows come in order
+            if (row < firstRow)
+                x.skipCurrentElement();
+            continue;
+        }
+        if (x.name() != QLatin1String("c"))
+            continue;
+        const QString ref = attr(x, QLatin1String("r"));
+        if (ref.isEmpty() || !parseCellRef(ref, &row, &col))
+            ++col;
+        const QString type = attr(x, QLatin1String("t"));
+        const QString styleText = attr(x, QLatin1String("s"));
+        const int style = styleText.isEmpty() ? 0 : styleText.toInt();
+        QString value;
+        bool haveValue = false;
+        while (!(x.isEndElement() && x.name() == QLatin1String("c")) && !x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("v")) {
+                value = x.readElementText();
+                haveValue = true;
+            } else if (x.isStartElement() && x.name() == QLatin1String("t")) {   // inline string
+                value += x.readElementText();
+                haveValue = true;
+            }
+        }
+        if (!haveValue || row < firstRow || row > lastRow)
+            continue;
+        QString text;
+        if (type == QLatin1String("s")) {
+            text = strings.value(value.toInt());
+        } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")
+                   || type == QLatin1String("e")) {
+            text = value;
+        } else if (type == QLatin1String("b")) {
+            text = value.trimmed() == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False");
+        } else {
+            bool ok = false;
+            const double v = value.toDouble(&ok);
+            if (!ok)
+                text = value;
+            else if (dateStyles.contains(style))
+                text = serialDateText(v);
+            else
+                text = numberText(v);
+        }
+        out->set(row, col, text);
+    }
+    if (x.hasError() && x.error() != QXmlStreamReader::NoError)
+        return NotAWorkbook;
+    return NoError;
+}
+
+} // namespace platform::workbook::detail
