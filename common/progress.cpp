@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -169,7 +170,8 @@ void ShowProgress(const QString &caption, int total, int start)
     DrawProgressBar(start);
     if (w) {
         w->show();
-        w->raise();
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            w->raise();
     }
     g_state.startTime = platform::now();
     letEventsRun(true);

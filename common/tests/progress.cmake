@@ -1,0 +1,1 @@
+mosvel_add_test(NAME tst_progress SOURCES tst_progress.cpp LIBS mosvel_common GUI)

@@ -1,0 +1,682 @@
+// The record-list grid over real tables: filling, cells, widths, sorting,
+// searching, marking, swapping and deleting.
+#include "common/database.h"
+#include "common/grid.h"
+#include "common/helpers.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "testing/testsupport.h"
+
+#include <QHeaderView>
+#include <QtTest>
+
+using namespace mosvel;
+
+namespace {
+
+// Adds n contacts named prefix + number, with Mob = the number.
+bool addContacts(int n, const QString &prefix = QStringLiteral("联系人"))
+{
+    return RunInTransaction([&](platform::sql::Connection &c) {
+        for (int i = 1; i <= n; ++i) {
+            const auto r = c.exec("INSERT INTO 通讯录(Name, Corp, Mob, DAT) VALUES (?, ?, ?, ?)",
+                                  {prefix + QString::number(i), QStringLiteral("单位%1").arg(i % 7),
+                                   QString::number(i), QDateTime(QDate(2011, 4, 2), QTime(9, 0)).addSecs(i)});
+            if (!r.ok)
+                return false;
+        }
+        return true;
+    });
+}
+
+int contactCount() { return OpenRecordset("SELECT COUNT(*) AS n FROM 通讯录").Field("n").toInt(); }
+
+// A grid shaped for the contacts table with its shipped layout.
+void shapeContacts(RecordGrid &grid)
+{
+    QStringList names, titles;
+    LoadFieldLayout("通讯录", names, titles, true);
+    SetGridHeaders(&grid, names, titles);
+    grid.setTag("通讯录");
+}
+
+// A grid with the usual two fixed rows and columns and the given data rows.
+void shapeManual(RecordGrid &grid, const QStringList &names, const QList<QStringList> &rows)
+{
+    QStringList allNames{"ID", ""}, titles{"ID", "序号"};
+    for (const QString &n : names) {
+        allNames << n;
+        titles << n.toUpper();
+    }
+    SetGridHeaders(&grid, allNames, titles);
+    grid.setRows(2 + rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        grid.setTextMatrix(2 + r, 0, QString::number(r + 1));
+        grid.setTextMatrix(2 + r, 1, QString::number(r + 1));
+        for (int c = 0; c < rows[r].size(); ++c)
+            grid.setTextMatrix(2 + r, 2 + c, rows[r][c]);
+    }
+}
+
+QStringList column(const RecordGrid &grid, int col)
+{
+    QStringList out;
+    for (int r = grid.FixedRows(); r < grid.Rows(); ++r)
+        out << grid.TextMatrix(r, col);
+    return out;
+}
+
+// Middle of a cell in grid twips, for simulated presses.
+QPointF cellCentre(RecordGrid &grid, int row, int col)
+{
+    int x = 0, y = 0;
+    CellPosition(&grid, row, col, x, y);
+    return QPointF(x + grid.ColWidth(col) / 2.0, y + grid.RowHeight(row) / 2.0);
+}
+
+} // namespace
+
+class TstGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void fillRespectsTheRowLimit_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("40000 records") << 40000 << "34998/40000"
+                                       << QStringList{"数据库里共有40000条记录，表格只能显示34998条记录，因此无法全部显示，请修改筛选条件。"};
+        QTest::newRow("exactly the limit") << 34998 << "34998/34998" << QStringList{};
+        QTest::newRow("empty table") << 0 << "0/0" << QStringList{};
+    }
+    void fillRespectsTheRowLimit()
+    {
+        QFETCH(int, records);
+        QFETCH(QString, result);
+        QFETCH(QStringList, messages);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(records));
+        testing::MessageRecorder msgs;
+        RecordGrid grid;
+        shapeContacts(grid);
+        QCOMPARE(grid.Cols(), 10);
+        QCOMPARE(FillGrid(&grid, {}, "ID"), result);
+        QCOMPARE(msgs.texts, messages);
+        const int shown = result.section('/', 0, 0).toInt();
+        QCOMPARE(grid.Rows(), 2 + shown);
+        QVERIFY(!ProgressShown());
+        if (shown > 0) {
+            QCOMPARE(grid.TextMatrix(2, 1), QString("1"));
+            QCOMPARE(grid.TextMatrix(2, 2), QString("联系人1"));
+            QCOMPARE(grid.TextMatrix(grid.Rows() - 1, 1), QString::number(shown));
+            QCOMPARE(grid.TextMatrix(grid.Rows() - 1, 0), QString::number(shown));
+        }
+    }
+
+    void rowCapLimitsTheRowsAdded_data()
+    {
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("five") << 5 << 5;
+        QTest::newRow("zero") << 0 << 0;
+        QTest::newRow("none") << -1 << 20;
+    }
+    void rowCapLimitsTheRowsAdded()
+    {
+        QFETCH(int, cap);
+        QFETCH(int, rows);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(20));
+        RecordGrid grid;
+        shapeContacts(grid);
+        QCOMPARE(FillGrid(&grid, {}, {}, false, cap), QString("20/20"));
+        QCOMPARE(grid.Rows() - grid.FixedRows(), rows);
+    }
+
+    void missingTableLeavesTheGridEmpty()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(3));
+        RecordGrid grid;
+        shapeContacts(grid);
+        QCOMPARE(FillGrid(&grid), QString("3/3"));
+        grid.setTag("没有这个表");
+        testing::MessageRecorder msgs;
+        QCOMPARE(FillGrid(&grid), QString());
+        QCOMPARE(grid.Rows(), 2);
+        QVERIFY(msgs.texts.isEmpty());
+    }
+
+    void filterValuesAreBoundAndOrderIsChecked_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("bound like") << "Name LIKE ?" << QVariantList{"%乙%"} << "Name" << "2/2" << "乙1" << 0;
+        QTest::newRow("quote in value") << "Name = ?" << QVariantList{"x' OR '1'='1"} << "" << "0/0" << "" << 0;
+        QTest::newRow("descending") << "" << QVariantList{} << "Mob DESC" << "4/4" << "乙2" << 0;
+        QTest::newRow("two keys") << "" << QVariantList{} << "[Corp] ASC, Name desc" << "4/4" << "甲2" << 0;
+        QTest::newRow("unknown field") << "" << QVariantList{} << "Nobody" << "" << "" << 1;
+        QTest::newRow("injected order") << "" << QVariantList{} << "Name; DROP TABLE 通讯录" << "" << "" << 1;
+    }
+    void filterValuesAreBoundAndOrderIsChecked()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QVariantList, values);
+        QFETCH(QString, order);
+        QFETCH(QString, result);
+        QFETCH(QString, firstName);
+        QFETCH(int, messages);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(ExecuteSql("INSERT INTO 通讯录(Name, Corp, Mob) VALUES ('甲1','B','1'),('乙1','A','2'),"
+                           "('乙2','B','4'),('甲2','A','3')"));
+        testing::MessageRecorder msgs;
+        RecordGrid grid;
+        shapeContacts(grid);
+        QCOMPARE(FillGrid(&grid, GridFilter(filter, values), order), result);
+        QCOMPARE(msgs.texts.size(), messages);
+        QCOMPARE(grid.TextMatrix(2, 2), firstName);
+        QCOMPARE(contactCount(), 4);
+    }
+
+    void wholeSelectInTagStaysSupported()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(6));
+        RecordGrid grid;
+        shapeContacts(grid);
+        grid.setTag("SELECT * FROM 通讯录 WHERE Mob > '3' ORDER BY Mob DESC");
+        QCOMPARE(FillGrid(&grid), QString("3/3"));
+        QCOMPARE(column(grid, 2), (QStringList{"联系人6", "联系人5", "联系人4"}));
+    }
+
+    void cellTextByValueType_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("dateOnly");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("C + one letter") << "C1" << QVariant(qlonglong(7)) << false << "07" << 8;
+        QTest::newRow("C, negative") << "Cx" << QVariant(-7) << false << "-07" << 8;
+        QTest::newRow("lower c") << "cA" << QVariant(7) << false << "7" << 8;
+        QTest::newRow("longer name") << "Cyc" << QVariant(qlonglong(7)) << false << "7" << 8;
+        QTest::newRow("double") << "Sum" << QVariant(3.14159) << false << "3.14" << 8;
+        QTest::newRow("boolean") << "Rem" << QVariant(true) << false << "√" << 0;
+        QTest::newRow("date only") << "SD" << QVariant(QDateTime(QDate(2011, 4, 2), QTime(9, 5))) << true
+                                   << "2011.04.02" << 0;
+        QTest::newRow("date time") << "SD" << QVariant(QDateTime(QDate(2011, 4, 2), QTime(9, 5))) << false
+                                   << "2011.04.02 09:05" << 0;
+        QTest::newRow("absent date") << "SD" << QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0))) << false << ""
+                                     << 0;
+        QTest::newRow("text") << "Name" << QVariant(QString(" 张三 ")) << false << " 张三 " << 0;
+        QTest::newRow("null keeps") << "Name" << QVariant() << false << "old" << 0;
+    }
+    void cellTextByValueType()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(bool, dateOnly);
+        QFETCH(QString, text);
+        QFETCH(int, alignment);
+        RecordGrid grid;
+        shapeManual(grid, {field}, {{"old"}, {"old"}});
+        SetGridCell(&grid, 2, 2, value, dateOnly);
+        QCOMPARE(grid.TextMatrix(2, 2), text);
+        QCOMPARE(grid.ColAlignment(2), alignment);
+        // Only the first data row decides the column's alignment.
+        grid.setColAlignment(2, 0);
+        SetGridCell(&grid, 3, 2, value, dateOnly);
+        QCOMPARE(grid.ColAlignment(2), 0);
+    }
+
+    void colourColumnPaintsTheCell_data()
+    {
+        QTest::addColumn<qlonglong>("value");
+        QTest::addColumn<qlonglong>("bgr");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("red") << qlonglong(255) << qlonglong(255) << QColor(255, 0, 0);
+        QTest::newRow("zero") << qlonglong(0) << qlonglong(0x010101) << QColor(1, 1, 1);
+    }
+    void colourColumnPaintsTheCell()
+    {
+        QFETCH(qlonglong, value);
+        QFETCH(qlonglong, bgr);
+        QFETCH(QColor, colour);
+        RecordGrid grid;
+        shapeManual(grid, {"Cor"}, {{"x"}});
+        SetGridCell(&grid, 2, 2, value, false);
+        QCOMPARE(grid.CellBackColorAt(2, 2), bgr);
+        QCOMPARE(grid.item(0, 2)->background().color(), colour);
+        QCOMPARE(grid.TextMatrix(2, 2), QString("x"));
+    }
+
+    void lookupColumnShowsTheOtherTable()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(3));
+        QVERIFY(ExecuteSql("CREATE TABLE 测试 (ID INTEGER PRIMARY KEY AUTOINCREMENT, PID INTEGER, Note TEXT)"));
+        QVERIFY(ExecuteSql("INSERT INTO 测试(PID, Note) VALUES (2, 'a'), (3, 'b'), (9, 'c')"));
+        RecordGrid grid;
+        SetGridHeaders(&grid, {"ID", "", "Note", "PID:通讯录:ID:Name", "PID:通讯录", "PID:没有:ID:Name"},
+                       {"ID", "序号", "备注", "姓名", "坏", "坏2"});
+        grid.setTag("测试");
+        testing::MessageRecorder msgs;
+        QCOMPARE(FillGrid(&grid), QString("3/3"));
+        QCOMPARE(column(grid, 3), (QStringList{"联系人2", "联系人3", ""}));
+        QCOMPARE(column(grid, 4), (QStringList{"", "", ""}));
+        QCOMPARE(column(grid, 5), (QStringList{"", "", ""}));
+        QVERIFY(msgs.texts.isEmpty());
+    }
+
+    void autoFormatFitsTheTexts()
+    {
+        RecordGrid grid;
+        grid.resize(800, 300);
+        shapeManual(grid, {"a", "b"}, {{"", "一个相当长的文字"}, {"", "短"}});
+        AutoFormatGrid(nullptr, &grid, 2);
+        QCOMPARE(grid.ColWidth(0), 0);
+        QVERIFY(grid.isColumnHidden(0));
+        QCOMPARE(grid.ColWidth(2), 70); // all empty: 50 + 20 whatever the title
+        QFontMetricsF fm(grid.font());
+        const int expected = int(std::lround(fm.horizontalAdvance("一个相当长的文字") * 15 + 120));
+        QVERIFY2(qAbs(grid.ColWidth(3) - expected) <= 15, qPrintable(QString::number(grid.ColWidth(3))));
+        // At most half the grid's width (+20).
+        shapeManual(grid, {"a"}, {{QString(200, QChar(u'长'))}});
+        AutoFormatGrid(nullptr, &grid, 2);
+        QVERIFY(qAbs(grid.ColWidth(2) - (grid.Width() / 2 + 20)) <= 15);
+    }
+
+    void refreshRewritesOneRow()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(3));
+        RecordGrid grid;
+        shapeContacts(grid);
+        QCOMPARE(FillGrid(&grid, {}, "ID"), QString("3/3"));
+        QVERIFY(ExecuteSql("UPDATE 通讯录 SET Name=? WHERE ID=2", {"改过的名字"}));
+        grid.setTextMatrix(3, 1, "2");
+        RefreshGridRow(&grid, 3);
+        QCOMPARE(grid.TextMatrix(3, 2), QString("改过的名字"));
+        QCOMPARE(grid.TextMatrix(3, 1), QString("2"));
+        QCOMPARE(grid.TextMatrix(2, 2), QString("联系人1"));
+        RefreshGridRow(&grid, 1); // title row: nothing
+        QCOMPARE(grid.TextMatrix(1, 2), QString("姓名"));
+    }
+
+    void columnWidthsSurviveSaveAndRestore()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        RecordGrid grid;
+        shapeManual(grid, {"a", "b", "c"}, {{"1", "2", "3"}});
+        const QList<int> widths{0, 450, 1200, 1515, 2010};
+        for (int c = 0; c < widths.size(); ++c)
+            grid.setColWidth(c, widths[c]);
+        SaveColumnWidths(&grid, "列宽：测试表格");
+        QCOMPARE(SettingValue("列宽：测试表格"), QString("0〗★〖450〗★〖1200〗★〖1515〗★〖2010"));
+        RecordGrid other;
+        shapeManual(other, {"a", "b", "c"}, {});
+        QVERIFY(RestoreColumnWidths(&other, "列宽：测试表格"));
+        for (int c = 0; c < widths.size(); ++c)
+            QCOMPARE(other.ColWidth(c), widths[c]);
+        RecordGrid narrower;
+        shapeManual(narrower, {"a"}, {});
+        const int before = narrower.ColWidth(2);
+        QVERIFY(!RestoreColumnWidths(&narrower, "列宽：测试表格"));
+        QCOMPARE(narrower.ColWidth(2), before);
+        QVERIFY(!RestoreColumnWidths(&narrower, "列宽：没有"));
+    }
+
+    void sortingByTitleClick_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QStringList>("ascending");
+        QTest::newRow("numeric") << 8 << QStringList{"2", "9", "10"};
+        QTest::newRow("text") << 0 << QStringList{"10", "2", "9"};
+    }
+    void sortingByTitleClick()
+    {
+        QFETCH(int, alignment);
+        QFETCH(QStringList, ascending);
+        RecordGrid grid;
+        grid.resize(600, 300);
+        grid.show();
+        shapeManual(grid, {"n", "t"}, {{"10", "乙"}, {"9", "甲"}, {"2", "丙"}});
+        grid.setColAlignment(2, alignment);
+        const QPointF title = cellCentre(grid, 1, 2);
+        GridHeaderClick(nullptr, &grid, title.x(), title.y());
+        QCOMPARE(column(grid, 2), ascending);
+        QCOMPARE(grid.TextMatrix(1, 2), QString("N△"));
+        QCOMPARE(column(grid, 1), (QStringList{"1", "2", "3"}));
+        // IDs travel with their rows.
+        QCOMPARE(grid.TextMatrix(2 + ascending.indexOf("10"), 0), QString("1"));
+        GridHeaderClick(nullptr, &grid, title.x(), title.y());
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(column(grid, 2), descending);
+        QCOMPARE(grid.TextMatrix(1, 2), QString("N▽"));
+        // Another column takes the mark away; texts sort by pinyin (GBK order).
+        const QPointF other = cellCentre(grid, 1, 3);
+        GridHeaderClick(nullptr, &grid, other.x(), other.y());
+        QCOMPARE(grid.TextMatrix(1, 2), QString("N"));
+        QCOMPARE(grid.TextMatrix(1, 3), QString("T△"));
+        QCOMPARE(column(grid, 3), (QStringList{"丙", "甲", "乙"}));
+        // A press below the titles does nothing.
+        const QPointF cell = cellCentre(grid, 2, 3);
+        GridHeaderClick(nullptr, &grid, cell.x(), cell.y());
+        QCOMPARE(grid.TextMatrix(1, 3), QString("T△"));
+    }
+
+    void titleClickOnFixedColumnsRefits()
+    {
+        RecordGrid grid;
+        grid.resize(600, 300);
+        grid.show();
+        shapeManual(grid, {"n"}, {{"一段很长很长很长的文字"}});
+        grid.setColWidth(1, 300);
+        grid.setColWidth(2, 300);
+        const int edge = grid.ColWidth(0) + grid.ColWidth(1);
+        GridHeaderClick(nullptr, &grid, edge, 30); // exactly on the edge
+        QVERIFY(grid.ColWidth(2) > 1000);
+        QCOMPARE(grid.TextMatrix(1, 2), QString("N"));
+        // Mark columns do not sort.
+        const QPointF title = cellCentre(grid, 1, 2);
+        GridHeaderClick(nullptr, &grid, title.x(), title.y(), 1);
+        QCOMPARE(grid.TextMatrix(1, 2), QString("N"));
+    }
+
+    void searchWrapsAround_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("next") << 2 << "张" << true << 4 << QStringList{};
+        QTest::newRow("wraps") << 4 << "王" << true << 3 << QStringList{};
+        QTest::newRow("only the current row") << 3 << "王" << true << 3 << QStringList{};
+        QTest::newRow("case-sensitive") << 2 << "abc" << false << 2 << QStringList{"没找到含有关键词“abc”的记录！"};
+        QTest::newRow("hidden ID column is not searched") << 2 << "77" << false << 2
+                                                             << QStringList{"没找到含有关键词“77”的记录！"};
+    }
+    void searchWrapsAround()
+    {
+        QFETCH(int, current);
+        QFETCH(QString, key);
+        QFETCH(bool, found);
+        QFETCH(int, row);
+        QFETCH(QStringList, messages);
+        RecordGrid grid;
+        shapeManual(grid, {"name"}, {{"张三"}, {"王五"}, {"张四 ABC"}});
+        grid.setTextMatrix(2, 0, "77");
+        grid.setRow(current);
+        testing::MessageRecorder msgs;
+        QCOMPARE(FindNextInGrid(&grid, key), found);
+        QCOMPARE(grid.Row(), row);
+        QCOMPARE(msgs.texts, messages);
+        if (found) {
+            QCOMPARE(grid.RowSel(), row);
+            QCOMPARE(grid.Col(), 0);
+            QCOMPARE(grid.ColSel(), grid.Cols() - 1);
+        }
+        QVERIFY(!FindNextInGrid(&grid, QString()));
+    }
+
+    void searchScrollsTheHitIntoView()
+    {
+        RecordGrid grid;
+        grid.resize(400, 200);
+        grid.show();
+        QList<QStringList> rows;
+        for (int i = 0; i < 200; ++i)
+            rows << QStringList{QString::number(i)};
+        rows[150][0] = "目标";
+        shapeManual(grid, {"v"}, rows);
+        grid.setRow(2);
+        QVERIFY(FindNextInGrid(&grid, "目标"));
+        QCOMPARE(grid.TopRow(), 152);
+        QCOMPARE(grid.currentRow(), 150);
+    }
+
+    void findRowByText()
+    {
+        RecordGrid grid;
+        shapeManual(grid, {"name"}, {{"a"}, {"b"}, {"a"}});
+        QCOMPARE(FindGridRow(&grid, 2, 3, "a"), 4);
+        QCOMPARE(FindGridRow(&grid, 2, 2, "a"), 2);
+        QCOMPARE(FindGridRow(&grid, 2, 5, "a"), -1);
+        QCOMPARE(FindGridRow(&grid, 0, -5, "ID"), 0); // the field-name row counts
+    }
+
+    void marks_data()
+    {
+        QTest::addColumn<bool>("allowMany");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<int>("anchorRow");
+        QTest::addColumn<int>("pressRow");
+        QTest::addColumn<int>("pressCol");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("single choice") << false << 0 << 2 << 4 << 2 << QStringList{"√", "", "", "√"}
+                                       << QStringList{"", "", "√", ""} << true;
+        QTest::newRow("many: toggle on") << true << 0 << 2 << 3 << 2 << QStringList{"√", "", "", ""}
+                                         << QStringList{"√", "√", "", ""} << false;
+        QTest::newRow("many: toggle off") << true << 0 << 2 << 2 << 2 << QStringList{"√", "", "", ""}
+                                          << QStringList{"", "", "", ""} << false;
+        QTest::newRow("shift range") << true << int(ShiftMask) << 2 << 4 << 2 << QStringList{"", "√", "", "√"}
+                                     << QStringList{"√", "√", "√", "√"} << false;
+        QTest::newRow("shift range upwards") << true << int(ShiftMask) << 5 << 3 << 2 << QStringList{"", "", "", "√"}
+                                             << QStringList{"", "√", "√", "√"} << false;
+        QTest::newRow("title marks all") << true << 0 << 2 << 1 << 2 << QStringList{"", "√", "", "√"}
+                                         << QStringList{"√", "√", "√", "√"} << true;
+        QTest::newRow("title clears all") << true << 0 << 2 << 1 << 2 << QStringList{"√", "", "√", ""}
+                                          << QStringList{"", "", "", ""} << true;
+        QTest::newRow("title, single choice") << false << 0 << 2 << 1 << 2 << QStringList{"√", "", "", ""}
+                                              << QStringList{"√", "", "", ""} << false;
+        QTest::newRow("not a mark column") << true << 0 << 2 << 3 << 3 << QStringList{"", "", "", ""}
+                                           << QStringList{"", "", "", ""} << false;
+    }
+    void marks()
+    {
+        QFETCH(bool, allowMany);
+        QFETCH(int, shift);
+        QFETCH(int, anchorRow);
+        QFETCH(int, pressRow);
+        QFETCH(int, pressCol);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(bool, result);
+        RecordGrid grid;
+        grid.resize(500, 300);
+        grid.show();
+        QList<QStringList> rows;
+        for (const QString &m : before)
+            rows << QStringList{m, "text"};
+        shapeManual(grid, {"mark", "name"}, rows);
+        grid.setRow(anchorRow);
+        grid.setCol(2);
+        const QPointF p = cellCentre(grid, pressRow, pressCol);
+        QCOMPARE(CheckMarkClick(&grid, shift, p.x(), p.y(), allowMany, 1), result);
+        QCOMPARE(column(grid, 2), after);
+        QCOMPARE(column(grid, 3), QStringList(before.size(), "text"));
+    }
+
+    void pressOnGridReportsGridTwips()
+    {
+        RecordGrid grid;
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        shapeManual(grid, {"mark", "name"}, {{"", "a"}, {"", "b"}, {"", "c"}});
+        QList<QList<double>> presses;
+        connect(&grid, &RecordGrid::MouseDown, &grid, [&](int button, int shift, double x, double y) {
+            presses << QList<double>{double(button), double(shift), x, y};
+            CheckMarkClick(&grid, shift, x, y, true, 1);
+        });
+        int x = 0, y = 0;
+        CellPosition(&grid, 3, 2, x, y);
+        const QPoint target(TwipsToPixels(x) + 4, TwipsToPixels(y - grid.RowHeight(1)) + 4);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, target);
+        QCOMPARE(presses.size(), 1);
+        QCOMPARE(presses[0][0], 1.0);
+        int row = 0, col = 0;
+        HitTestCell(&grid, presses[0][2], presses[0][3], row, col);
+        QCOMPARE(row, 3);
+        QCOMPARE(col, 2);
+        QCOMPARE(column(grid, 2), (QStringList{"", "√", ""}));
+        QCOMPARE(grid.Row(), 3);
+        // A press on the title row arrives above the data rows.
+        QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(TwipsToPixels(x) + 4, 4));
+        QCOMPARE(presses.size(), 2);
+        HitTestCell(&grid, presses[1][2], presses[1][3], row, col);
+        QCOMPARE(row, 1);
+        QCOMPARE(column(grid, 2), (QStringList{"√", "√", "√"}));
+    }
+
+    void hitTestBeyondTheLastCell()
+    {
+        RecordGrid grid;
+        grid.resize(900, 600);
+        grid.show();
+        shapeManual(grid, {"a"}, {{"1"}, {"2"}});
+        int row = 0, col = 0;
+        HitTestCell(&grid, 8000, 8000, row, col);
+        QCOMPARE(row, grid.Rows());
+        QCOMPARE(col, grid.Cols());
+    }
+
+    void swapRows_data()
+    {
+        QTest::addColumn<int>("row1");
+        QTest::addColumn<int>("row2");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("down") << 2 << 3 << QStringList{"b", "a", "c"} << QStringList{"1", "2", "3"};
+        QTest::newRow("reversed order") << 4 << 2 << QStringList{"c", "b", "a"} << QStringList{"1", "2", "3"};
+        QTest::newRow("with the titles") << 1 << 2 << QStringList{"a", "b", "c"} << QStringList{"1", "2", "3"};
+        QTest::newRow("past the end") << 4 << 5 << QStringList{"a", "b", "c"} << QStringList{"1", "2", "3"};
+    }
+    void swapRows()
+    {
+        QFETCH(int, row1);
+        QFETCH(int, row2);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, numbers);
+        RecordGrid grid;
+        shapeManual(grid, {"name"}, {{"a"}, {"b"}, {"c"}});
+        SwapGridRows(&grid, row1, row2, 1);
+        QCOMPARE(column(grid, 2), names);
+        QCOMPARE(column(grid, 1), numbers);
+        QCOMPARE(grid.TextMatrix(1, 2), QString("NAME"));
+    }
+
+    void deleteRows_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("rows 2 to 4") << 2 << 4 << int(MsgResult::Yes) << "您确定要删除第1-3行数据？" << true
+                                     << QStringList{"联系人4", "联系人5"};
+        QTest::newRow("swapped order") << 4 << 2 << int(MsgResult::Yes) << "您确定要删除第1-3行数据？" << true
+                                       << QStringList{"联系人4", "联系人5"};
+        QTest::newRow("middle") << 3 << 3 << int(MsgResult::Yes) << "您确定要删除第2-2行数据？" << true
+                                << QStringList{"联系人1", "联系人3", "联系人4", "联系人5"};
+        QTest::newRow("answered no") << 2 << 4 << int(MsgResult::No) << "您确定要删除第1-3行数据？" << false
+                                     << QStringList{"联系人1", "联系人2", "联系人3", "联系人4", "联系人5"};
+    }
+    void deleteRows()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(bool, result);
+        QFETCH(QStringList, names);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(5));
+        RecordGrid grid;
+        shapeContacts(grid);
+        QCOMPARE(FillGrid(&grid, {}, "ID"), QString("5/5"));
+        testing::MessageRecorder msgs;
+        msgs.answers << MsgResult(answer);
+        QCOMPARE(DeleteGridRows(&grid, first, last, true, QString(), true), result);
+        QCOMPARE(msgs.texts, QStringList{question});
+        QCOMPARE(column(grid, 2), names);
+        QCOMPARE(contactCount(), names.size());
+        // The running numbers stay consecutive.
+        QStringList numbers;
+        for (int i = 1; i <= names.size(); ++i)
+            numbers << QString::number(i);
+        QCOMPARE(column(grid, 1), numbers);
+        QStringList stored;
+        for (Recordset rs = OpenRecordset("SELECT Name FROM 通讯录 ORDER BY ID"); !rs.EOF_(); rs.MoveNext())
+            stored << rs.Field("Name").toString();
+        QCOMPARE(stored, names);
+    }
+
+    void failingDeleteIsReportedAndKeepsTheRows()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(5));
+        QVERIFY(ExecuteSql("CREATE TRIGGER keep3 BEFORE DELETE ON 通讯录 WHEN OLD.ID = 3 "
+                           "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+        RecordGrid grid;
+        shapeContacts(grid);
+        QCOMPARE(FillGrid(&grid, {}, "ID"), QString("5/5"));
+        testing::MessageRecorder msgs;
+        QVERIFY(!DeleteGridRows(&grid, 2, 5, false, QString(), true));
+        QCOMPARE(msgs.texts.size(), 1);
+        QVERIFY(msgs.texts[0].contains("删除记录失败"));
+        QCOMPARE(contactCount(), 5); // nothing went, not even rows before the failing one
+        QCOMPARE(grid.Rows(), 7);
+        QCOMPARE(column(grid, 2).first(), QString("联系人1"));
+    }
+
+    void gridOnlyRowsAndLargeDeletes()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(300));
+        RecordGrid grid;
+        shapeContacts(grid);
+        QCOMPARE(FillGrid(&grid, {}, "ID"), QString("300/300"));
+        testing::MessageRecorder msgs;
+        QVERIFY(DeleteGridRows(&grid, 2, 201, false, QString(), true));
+        QVERIFY(!ProgressShown());
+        QCOMPARE(contactCount(), 100);
+        QCOMPARE(grid.Rows(), 102);
+        QCOMPARE(grid.TextMatrix(2, 2), QString("联系人201"));
+        // A grid whose Tag is no table loses rows from the grid only.
+        grid.setTag("没有这个表");
+        QVERIFY(DeleteGridRows(&grid, 2, 2, false, QString(), true));
+        QCOMPARE(grid.Rows(), 101);
+        QCOMPARE(contactCount(), 100);
+        QVERIFY(msgs.texts.isEmpty());
+        // No data rows: nothing asked, false.
+        RecordGrid empty;
+        shapeContacts(empty);
+        QVERIFY(!DeleteGridRows(&empty, 2, 2, true, QString(), true));
+        QVERIFY(msgs.texts.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstGrid)
+#include "tst_grid.moc"
