@@ -1,0 +1,340 @@
+#include "common/csv.h"
+
+#include "common/helpers.h"
+
+#include <QRegularExpression>
+
+namespace mosvel {
+
+// ---- parsing ----
+
+int RunLength(QStringView text, QChar c, int start)
+{
+    int n = 0;
+    for (qsizetype i = start; i >= 0 && i < text.size() && text.at(i) == c; ++i)
+        ++n;
+    return n;
+}
+
+void CsvRecordParser::reset()
+{
+    m_fields.clear();
+    m_field.clear();
+    m_inQuote = false;
+    m_fieldStarted = false;
+    m_pendingEvenRun = false;
+    m_evenRunLength = 0;
+}
+
+void CsvRecordParser::endField()
+{
+    if (m_pendingEvenRun) {
+        // The field was one even run of quotes and nothing else: a quoted
+        // field, so "" is empty and """" is one quote.
+        m_field = QString(m_evenRunLength / 2 - 1, QLatin1Char('"'));
+    }
+    m_fields << m_field;
+    m_field.clear();
+    m_fieldStarted = false;
+    m_pendingEvenRun = false;
+    m_evenRunLength = 0;
+}
+
+void CsvRecordParser::feed(QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('"')) {
+            const int b = RunLength(text, ch, int(i));
+            const bool fieldStart = !m_fieldStarted && !m_inQuote;
+            if (b % 2) {
+                // Opens or closes a quoted stretch; the rest of the run is doubled quotes.
+                m_field += QString((b - 1) / 2, ch);
+                m_inQuote = !m_inQuote;
+                m_pendingEvenRun = false;
+            } else {
+                m_field += QString(b / 2, ch);
+                m_pendingEvenRun = fieldStart;
+                m_evenRunLength = b;
+            }
+            m_fieldStarted = true;
+            i += b;
+            continue;
+        }
+        if (ch == QLatin1Char(',') && !m_inQuote) {
+            endField();
+            ++i;
+            continue;
+        }
+        m_field += ch;
+        m_fieldStarted = true;
+        m_pendingEvenRun = false;
+        ++i;
+    }
+}
+
+QStringList CsvRecordParser::finish()
+{
+    endField();
+    QStringList out;
+    out.swap(m_fields);
+    reset();
+    return out;
+}
+
+ParsedCsvRecord ParseCsvLine(const QString &record)
+{
+    ParsedCsvRecord r;
+    if (record.isEmpty())
+        return r;
+    CsvRecordParser p;
+    p.feed(record);
+    r.complete = !p.inQuote();
+    if (r.complete)
+        r.fields = p.finish();
+    return r;
+}
+
+// ---- physical lines ----
+
+bool CsvLineReader::open(const QString &path)
+{
+    m_file.close();
+    m_buffer.clear();
+    m_pos = 0;
+    m_lines = 0;
+    m_eof = true;
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bom = m_file.peek(3);
+    if (bom == QByteArray("\xEF\xBB\xBF")) {
+        m_file.read(3);
+        m_decoder = QStringDecoder(QStringDecoder::Utf8);
+    } else {
+        // GB18030 is a superset of GBK that also decodes GBK-only characters.
+        m_decoder = QStringDecoder("GB18030");
+    }
+    m_eof = false;
+    return true;
+}
+
+bool CsvLineReader::fill()
+{
+    if (m_eof)
+        return false;
+    const QByteArray chunk = m_file.read(1 << 20);
+    if (chunk.isEmpty()) {
+        m_eof = true;
+        m_file.close();
+        return false;
+    }
+    if (m_pos > (1 << 20)) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    m_buffer += m_decoder.decode(chunk);
+    return true;
+}
+
+bool CsvLineReader::atEnd() const
+{
+    if (m_pos < m_buffer.size())
+        return false;
+    if (m_eof)
+        return true;
+    const_cast<CsvLineReader *>(this)->fill();
+    return m_pos >= m_buffer.size() && m_eof;
+}
+
+QString CsvLineReader::readLine()
+{
+    qsizetype from = m_pos;
+    for (;;) {
+        qsizetype j = from;
+        const qsizetype size = m_buffer.size();
+        while (j < size && m_buffer.at(j) != QLatin1Char('\r') && m_buffer.at(j) != QLatin1Char('\n'))
+            ++j;
+        if (j == size || (m_buffer.at(j) == QLatin1Char('\r') && j + 1 == size)) {
+            // No line end yet, or a CR whose LF may be in the next chunk.
+            const qsizetype offset = j - m_pos;
+            if (fill()) {
+                from = m_pos + offset;
+                continue;
+            }
+            if (j == m_buffer.size()) {
+                if (m_pos >= m_buffer.size())
+                    return QString();
+                const QString line = m_buffer.mid(m_pos);
+                m_pos = m_buffer.size();
+                ++m_lines;
+                return line;
+            }
+        }
+        const QString line = m_buffer.mid(m_pos, j - m_pos);
+        qsizetype next = j + 1;
+        if (m_buffer.at(j) == QLatin1Char('\r') && next < m_buffer.size() && m_buffer.at(next) == QLatin1Char('\n'))
+            ++next;
+        m_pos = next;
+        ++m_lines;
+        return line;
+    }
+}
+
+QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader)
+{
+    CsvRecordParser p;
+    p.feed(firstLine);
+    while (p.inQuote() && !reader.atEnd()) {
+        p.feed(u"\r\n");
+        p.feed(reader.readLine());
+    }
+    return p.finish();
+}
+
+// ---- column specs ----
+
+int ColumnLettersToNumber(const QString &designation)
+{
+    const QString t = designation.trimmed().toUpper();
+    int v = 0;
+    if (t.size() > 2)
+        return 0;
+    if (t.size() == 1)
+        v = t.at(0).unicode() - 64;
+    else if (t.size() == 2)
+        v = (t.at(0).unicode() - 64) * 26 + (t.at(1).unicode() - 64);
+    if (v > 32767)   // beyond any sheet: names no column
+        return 0;
+    return v <= 0 ? 1 : v;
+}
+
+QString ColumnNumberToLetters(int n)
+{
+    QString s;
+    while (n > 0) {
+        const int m = (n - 1) % 26;
+        s.prepend(QChar('A' + m));
+        n = (n - 1) / 26;
+    }
+    return s;
+}
+
+QString CleanMapItem(QString s)
+{
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    s.replace(QChar(0x201C), QLatin1Char('"'));
+    s.replace(QChar(0x201D), QLatin1Char('"'));
+    s.replace(QChar(0xFF0C), QLatin1Char(','));
+    qsizetype a = 0, b = s.size();
+    while (a < b && s.at(a) == QLatin1Char(' '))
+        ++a;
+    while (b > a && s.at(b - 1) == QLatin1Char(' '))
+        --b;
+    s = s.mid(a, b - a);
+    if (s.startsWith(QLatin1Char(',')))
+        s.remove(0, 1);
+    if (s.endsWith(QLatin1Char(',')))
+        s.chop(1);
+    return s;
+}
+
+void CleanMapItems(QStringList &specs)
+{
+    for (QString &s : specs)
+        s = CleanMapItem(s);
+}
+
+QString EvaluateColumnSpec(const QString &spec, const std::function<QString(int)> &cell)
+{
+    QString value;
+    if (spec.isEmpty())
+        return value;
+    for (const QString &item : spec.split(QLatin1Char(','))) {
+        if (item.size() >= 2 && item.startsWith(QLatin1Char('"')) && item.endsWith(QLatin1Char('"'))) {
+            value += QStringView(item).mid(1, item.size() - 2);
+            continue;
+        }
+        if (item.trimmed().isEmpty() || item == QLatin1String("\""))
+            continue;
+        const int column = ColumnLettersToNumber(item);
+        if (column > 0)
+            value += cell(column);
+    }
+    return value;
+}
+
+// ---- conversion ----
+
+double LeadingNumber(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return 0;
+    bool ok = false;
+    const double v = m.captured(1).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+QDateTime ParseImportDate(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4})[-./](\\d{1,2})[-./](\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return QDateTime();
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    QTime t(0, 0, 0);
+    if (!m.captured(4).isEmpty())
+        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid())
+        return QDateTime();
+    return QDateTime(d, t);
+}
+
+bool ConvertImportValue(const QString &text, platform::sql::ColumnKind kind, QVariant *value)
+{
+    using platform::sql::ColumnKind;
+    switch (kind) {
+    case ColumnKind::Integer: {
+        const double v = LeadingNumber(text == QStringLiteral("√") ? QStringLiteral("1") : text);
+        *value = QVariant(qlonglong(roundHalfEvenToInt(v)));
+        return true;
+    }
+    case ColumnKind::Real:
+        *value = QVariant(LeadingNumber(text == QStringLiteral("√") ? QStringLiteral("1") : text));
+        return true;
+    case ColumnKind::DateTime: {
+        const QDateTime dt = ParseImportDate(text);
+        if (!dt.isValid())
+            return false;
+        *value = dt;
+        return true;
+    }
+    case ColumnKind::Boolean:
+        *value = QVariant(!text.trimmed().isEmpty());
+        return true;
+    default:
+        *value = text;
+        return true;
+    }
+}
+
+// ---- writing ----
+
+QString CsvField(const QString &text)
+{
+    QString f = text;
+    f.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\r'))
+        || f.contains(QLatin1Char('\n')))
+        return QLatin1Char('"') + f + QLatin1Char('"');
+    return f;
+}
+
+} // namespace mosvel

@@ -1,0 +1,116 @@
+#pragma once
+#include "platform/sqldb.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+// The suite's CSV reader and the rules that turn a row of a source (a CSV
+// record or a worksheet row) into the values of one new table row.
+namespace mosvel {
+
+// Fields of one CSV record with the quoting removed. `complete` is false while
+// a quoted stretch is still open at the end of the text given: the record goes
+// on in the next physical line.
+struct ParsedCsvRecord {
+    bool complete = false;
+    QStringList fields;
+};
+
+// Parses one record (one or more physical lines joined by CR LF).
+// Quote runs of odd length open or close a quoted stretch (which may begin
+// inside a field); inside and outside a stretch two quotes stand for one;
+// commas and line ends inside a stretch belong to the field. A field made of
+// an even run of quotes alone is a quoted field: "" is empty.
+ParsedCsvRecord ParseCsvLine(const QString &record);
+
+// Builds a record incrementally, so a record that runs over many lines is not
+// parsed again from its start for every line.
+class CsvRecordParser {
+public:
+    void feed(QStringView text);
+    bool inQuote() const { return m_inQuote; }
+    // The record's fields; a stretch still open is taken as closed at the end.
+    QStringList finish();
+    void reset();
+private:
+    void endField();
+    QStringList m_fields;
+    QString m_field;
+    bool m_inQuote = false;
+    bool m_fieldStarted = false;   // anything but a quote run seen in the field
+    bool m_pendingEvenRun = false; // the field so far is one even quote run
+    int m_evenRunLength = 0;
+};
+
+// Number of consecutive copies of c in text from index start (0-based).
+int RunLength(QStringView text, QChar c, int start);
+
+// Physical lines of a CSV file: 8-bit text in the GBK code page (a file that
+// begins with a UTF-8 byte-order mark is read as UTF-8). LF, CR LF and CR
+// each end a line.
+class CsvLineReader {
+public:
+    bool open(const QString &path);
+    bool atEnd() const;
+    QString readLine();
+    // Lines read so far.
+    int lineCount() const { return m_lines; }
+private:
+    bool fill();
+    QFile m_file;
+    QStringDecoder m_decoder;
+    QString m_buffer;
+    qsizetype m_pos = 0;
+    bool m_eof = true;
+    int m_lines = 0;
+};
+
+// Reads the record that begins with `firstLine` (not empty), taking further
+// physical lines from the reader while a quoted stretch is open. A file that
+// ends inside a quote ends the record there.
+QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader);
+
+// ---- column specs ----
+
+// "A" = 1 … "Z" = 26, "AA" = 27 … "ZZ" = 702 (spaces around and letter case
+// ignored). Longer designations name no column (0); a one- or two-character
+// designation below 1 names column 1.
+int ColumnLettersToNumber(const QString &designation);
+// The spreadsheet letters of a 1-based column: 1 "A", 27 "AA", 703 "AAA".
+QString ColumnNumberToLetters(int n);
+
+// Cleans typed specs in place: CR/LF removed, curly double quotes and the
+// full-width comma made plain, spaces around removed, one leading and one
+// trailing comma removed.
+void CleanMapItems(QStringList &specs);
+QString CleanMapItem(QString spec);
+
+// The value a cleaned spec gives for one source row: items separated by ","
+// are literals ("text") or column designations, whose cell `cell(column)`
+// supplies (1-based column). Items that name no column add nothing.
+QString EvaluateColumnSpec(const QString &spec, const std::function<QString(int column)> &cell);
+
+// ---- conversion by the field's declared type ----
+
+// The number a text begins with (leading spaces ignored, 0 when none).
+double LeadingNumber(const QString &text);
+// Dates as "2009.10.1 8:30", "2009-10-01", "2009/10/1 08:30:15" and the
+// export's "2009.10.01 08:30"; invalid QDateTime when the text is no date.
+QDateTime ParseImportDate(const QString &text);
+// The value stored for a text in a field of the kind; false when the field
+// refuses it and keeps its default.
+bool ConvertImportValue(const QString &text, platform::sql::ColumnKind kind, QVariant *value);
+
+// ---- writing ----
+
+// One exported field: quotes doubled; enclosed in quotes when it holds a
+// comma, a quote or a line break.
+QString CsvField(const QString &text);
+
+} // namespace mosvel

@@ -1,0 +1,254 @@
+// The CSV reader and the column-spec rules the imports share.
+#include "common/csv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace mosvel;
+using platform::sql::ColumnKind;
+
+Q_DECLARE_METATYPE(platform::sql::ColumnKind)
+
+class TestCsv : public QObject {
+    Q_OBJECT
+private slots:
+    void parseCsvLine_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("plain fields") << "a,b,c" << true << QStringList{"a", "b", "c"};
+        QTest::newRow("empty fields") << ",x," << true << QStringList{"", "x", ""};
+        QTest::newRow("quoted comma") << "\"a,b\",c" << true << QStringList{"a,b", "c"};
+        QTest::newRow("doubled quote inside") << "\"say \"\"hi\"\"\",2" << true << QStringList{"say \"hi\"", "2"};
+        QTest::newRow("quoted field ending in a quote") << "\"a\"\"\"" << true << QStringList{"a\""};
+        QTest::newRow("three quotes around") << "\"\"\"abc\"\"\"" << true << QStringList{"\"abc\""};
+        QTest::newRow("empty quoted field") << "a,\"\",b" << true << QStringList{"a", "", "b"};
+        QTest::newRow("quoted single quote") << "\"\"\"\"" << true << QStringList{"\""};
+        QTest::newRow("quote starting mid-field") << "x\"y,z\"w,v" << true << QStringList{"xy,zw", "v"};
+        QTest::newRow("doubled quote mid-field") << "ab\"\"c" << true << QStringList{"ab\"c"};
+        QTest::newRow("open quote: record goes on") << "\"a,b" << false << QStringList{};
+        QTest::newRow("quoted line break") << "\"a\r\nb\",c" << true << QStringList{"a\r\nb", "c"};
+        QTest::newRow("marker characters kept") << "ζζ,ξ,\"ζ,ξ\"" << true << QStringList{"ζζ", "ξ", "ζ,ξ"};
+        QTest::newRow("empty text") << "" << false << QStringList{};
+    }
+    void parseCsvLine()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, complete);
+        QFETCH(QStringList, fields);
+        const ParsedCsvRecord r = ParseCsvLine(record);
+        QCOMPARE(r.complete, complete);
+        if (complete)
+            QCOMPARE(r.fields, fields);
+    }
+
+    void fileRecords_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("records");
+        using R = QList<QStringList>;
+        QTest::newRow("CR LF") << QByteArray("a,b\r\nc,d\r\n") << R{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("LF") << QByteArray("a,b\nc,d\n") << R{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("CR") << QByteArray("a,b\rc,d") << R{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("mixed, empty line skipped") << QByteArray("a\r\n\nb\rc") << R{{"a"}, {"b"}, {"c"}};
+        QTest::newRow("quoted line break") << QByteArray("\"x\ny\",z\nw") << R{{"x\r\ny", "z"}, {"w"}};
+        QTest::newRow("ends inside a quote") << QByteArray("a,\"open\nrest") << R{{"a", "open\r\nrest"}};
+        QTest::newRow("GBK text") << QByteArray("\xd5\xc5\xc8\xfd,\xb9\xfb") << R{{"张三", "果"}};
+        QTest::newRow("GBK-only characters") << QByteArray("\x88\xd2\x86\xb4") << R{{"堃喆"}};
+        QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF\xe5\xbc\xa0,1") << R{{"张", "1"}};
+    }
+    void fileRecords()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, records);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.csv");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        CsvLineReader reader;
+        QVERIFY(reader.open(path));
+        QList<QStringList> got;
+        while (!reader.atEnd()) {
+            const QString line = reader.readLine();
+            if (!line.isEmpty())
+                got << AssembleCsvRecord(line, reader);
+        }
+        QCOMPARE(got, records);
+    }
+
+    void linesAcrossChunks()
+    {
+        // A CR LF split over the reader's 1 MiB chunks still ends one line.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.csv");
+        QByteArray bytes(1 << 20, 'x');
+        bytes[(1 << 20) - 1] = '\r';
+        bytes += "\nnext\r\nlast";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        CsvLineReader reader;
+        QVERIFY(reader.open(path));
+        QCOMPARE(reader.readLine().size(), (1 << 20) - 1);
+        QCOMPARE(reader.readLine(), QStringLiteral("next"));
+        QCOMPARE(reader.readLine(), QStringLiteral("last"));
+        QVERIFY(reader.atEnd());
+        QCOMPARE(reader.lineCount(), 3);
+    }
+
+    void columnLetters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::newRow("A") << "A" << 1;
+        QTest::newRow("lower z") << "z" << 26;
+        QTest::newRow("AA") << "AA" << 27;
+        QTest::newRow("AZ") << "AZ" << 52;
+        QTest::newRow("spaced ab") << " ab " << 28;
+        QTest::newRow("ZZ") << "ZZ" << 702;
+        QTest::newRow("ABC names none") << "ABC" << 0;
+        QTest::newRow("digit is column 1") << "1" << 1;
+        QTest::newRow("two CJK characters name none") << "中文" << 0;
+    }
+    void columnLetters()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QCOMPARE(ColumnLettersToNumber(text), number);
+    }
+
+    void columnNumbers_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("1") << 1 << "A";
+        QTest::newRow("26") << 26 << "Z";
+        QTest::newRow("27") << 27 << "AA";
+        QTest::newRow("52") << 52 << "AZ";
+        QTest::newRow("53") << 53 << "BA";
+        QTest::newRow("59") << 59 << "BG";
+        QTest::newRow("256") << 256 << "IV";
+        QTest::newRow("702") << 702 << "ZZ";
+        QTest::newRow("703") << 703 << "AAA";
+        QTest::newRow("16384") << 16384 << "XFD";
+        QTest::newRow("0") << 0 << "";
+    }
+    void columnNumbers()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, letters);
+        QCOMPARE(ColumnNumberToLetters(number), letters);
+    }
+
+    void cleanMapItems_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("full-width commas") << "，A，" << "A";
+        QTest::newRow("curly quotes") << "A,“地址：”,E" << "A,\"地址：\",E";
+        QTest::newRow("line breaks and spaces") << "  B,\r\nD \n" << "B,D";
+        QTest::newRow("only one comma each end") << ",,A,," << ",A,";
+        QTest::newRow("empty") << "" << "";
+    }
+    void cleanMapItems()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, clean);
+        QStringList l{typed, typed};
+        CleanMapItems(l);
+        QCOMPARE(l, (QStringList{clean, clean}));
+    }
+
+    void evaluateSpec_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QStringList>("record");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("two columns") << "A,B" << QStringList{"12", "34"} << "1234";
+        QTest::newRow("literal between") << "A,\"-\",C" << QStringList{"x", "y", "z"} << "x-z";
+        QTest::newRow("column beyond the record") << "D" << QStringList{"x", "y", "z"} << "";
+        QTest::newRow("literal alone") << "\"固定\"" << QStringList{} << "固定";
+        QTest::newRow("slashes stay") << "A,\"//\",B" << QStringList{"1", "2"} << "1//2";
+        QTest::newRow("space before quote names none") << "A, \"x\"" << QStringList{"1"} << "1";
+        QTest::newRow("empty item adds nothing") << "A,,B" << QStringList{"1", "2"} << "12";
+        QTest::newRow("two-character literal adds nothing") << "\"\",A" << QStringList{"1"} << "1";
+        QTest::newRow("three letters add nothing") << "ABC,A" << QStringList{"1"} << "1";
+        QTest::newRow("empty spec") << "" << QStringList{"1"} << "";
+    }
+    void evaluateSpec()
+    {
+        QFETCH(QString, spec);
+        QFETCH(QStringList, record);
+        QFETCH(QString, value);
+        QCOMPARE(EvaluateColumnSpec(spec, [&record](int c) { return record.value(c - 1); }), value);
+    }
+
+    void convert_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<ColumnKind>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QVariant>("value");
+        const QDateTime oct1(QDate(2009, 10, 1), QTime(8, 30));
+        QTest::newRow("number") << "1234" << ColumnKind::Integer << true << QVariant(qlonglong(1234));
+        QTest::newRow("check mark is 1") << "√" << ColumnKind::Integer << true << QVariant(qlonglong(1));
+        QTest::newRow("empty is 0") << "" << ColumnKind::Integer << true << QVariant(qlonglong(0));
+        QTest::newRow("leading number") << "  12.5元" << ColumnKind::Real << true << QVariant(12.5);
+        QTest::newRow("no number") << "abc" << ColumnKind::Real << true << QVariant(0.0);
+        QTest::newRow("half to even") << "2.5" << ColumnKind::Integer << true << QVariant(qlonglong(2));
+        QTest::newRow("date with full stops") << "2009.10.1 8:30" << ColumnKind::DateTime << true << QVariant(oct1);
+        QTest::newRow("date only") << "2009-10-01" << ColumnKind::DateTime << true
+                                   << QVariant(QDateTime(QDate(2009, 10, 1), QTime(0, 0)));
+        QTest::newRow("slashes and seconds") << "2009/10/1 08:30:15" << ColumnKind::DateTime << true
+                                             << QVariant(QDateTime(QDate(2009, 10, 1), QTime(8, 30, 15)));
+        QTest::newRow("export form") << "2009.10.01 08:30" << ColumnKind::DateTime << true << QVariant(oct1);
+        QTest::newRow("stored form") << "2009-10-01 08:30:00" << ColumnKind::DateTime << true << QVariant(oct1);
+        QTest::newRow("no date") << "明天" << ColumnKind::DateTime << false << QVariant();
+        QTest::newRow("impossible day") << "2009-02-30" << ColumnKind::DateTime << false << QVariant();
+        QTest::newRow("empty date") << "" << ColumnKind::DateTime << false << QVariant();
+        QTest::newRow("Boolean text") << " x " << ColumnKind::Boolean << true << QVariant(true);
+        QTest::newRow("Boolean blank") << "  " << ColumnKind::Boolean << true << QVariant(false);
+        QTest::newRow("text as is") << " 12 " << ColumnKind::Text << true << QVariant(" 12 ");
+    }
+    void convert()
+    {
+        QFETCH(QString, text);
+        QFETCH(ColumnKind, kind);
+        QFETCH(bool, accepted);
+        QFETCH(QVariant, value);
+        QVariant v;
+        QCOMPARE(ConvertImportValue(text, kind, &v), accepted);
+        if (accepted)
+            QCOMPARE(v, value);
+    }
+
+    void csvField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("bare") << "abc" << "abc";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("comma") << "a,b" << "\"a,b\"";
+        QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"";
+        QTest::newRow("line break") << "a\r\nb" << "\"a\r\nb\"";
+        QTest::newRow("LF alone") << "a\nb" << "\"a\nb\"";
+    }
+    void csvField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(CsvField(text), field);
+        // What we write reads back as it was (line breaks come back as CR LF).
+        QString expected = text;
+        expected.replace(QRegularExpression("\r?\n"), "\r\n");
+        QCOMPARE(ParseCsvLine(CsvField(text).replace(QRegularExpression("\r?\n"), "\r\n")).fields.value(0), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "tst_csv.moc"
