@@ -1,0 +1,308 @@
+#include "button/zbutton.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A host window with the button off its top-left corner, so the pointer can
+// leave the button without leaving the window.
+struct Host
+{
+    QWidget window;
+    ZButton *button = new ZButton(&window);
+    Host()
+    {
+        window.resize(300, 200);
+        button->setGeometry(40, 40, 1200 / 15, 375 / 15);
+        button->setCaption(QStringLiteral("确   定"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The pointer may still rest where an earlier window had its button:
+        // pass over this one and off it, so every test starts at rest.
+        QTest::mouseMove(button, QPoint(5, 5));
+        QTest::mouseMove(&window, QPoint(290, 190));
+        QTRY_COMPARE(button->look(), ZButton::Look::Normal);
+    }
+};
+
+QColor pixelAt(ZButton *button, QPoint p) { return button->grab().toImage().pixelColor(p); }
+
+} // namespace
+
+class TstZButton : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sliceLayout_data();
+    void sliceLayout();
+    void skinPictures_data();
+    void skinPictures();
+    void looksFollowThePointer();
+    void pressRaisesMouseDownAfterPressedLook_data();
+    void pressRaisesMouseDownAfterPressedLook();
+    void clickOnlyForLeftReleaseInside_data();
+    void clickOnlyForLeftReleaseInside();
+    void captionPlacement();
+    void facePaintedPerLook();
+    void properties();
+};
+
+void TstZButton::sliceLayout_data()
+{
+    QTest::addColumn<int>("slice");
+    QTest::addColumn<QRect>("twips");
+    // A 1200 x 375 twip button: 45-twip corners and edges around a stretched centre.
+    QTest::newRow("left edge") << int(ZButton::LeftEdge) << QRect(0, 45, 45, 285);
+    QTest::newRow("right edge") << int(ZButton::RightEdge) << QRect(1155, 45, 45, 285);
+    QTest::newRow("top edge") << int(ZButton::TopEdge) << QRect(45, 0, 1110, 45);
+    QTest::newRow("bottom edge") << int(ZButton::BottomEdge) << QRect(45, 330, 1110, 45);
+    QTest::newRow("top-left") << int(ZButton::TopLeft) << QRect(0, 0, 45, 45);
+    QTest::newRow("bottom-left") << int(ZButton::BottomLeft) << QRect(0, 330, 45, 45);
+    QTest::newRow("top-right") << int(ZButton::TopRight) << QRect(1155, 0, 45, 45);
+    QTest::newRow("bottom-right") << int(ZButton::BottomRight) << QRect(1155, 330, 45, 45);
+    QTest::newRow("centre") << int(ZButton::Centre) << QRect(45, 45, 1110, 285);
+}
+
+void TstZButton::sliceLayout()
+{
+    QFETCH(int, slice);
+    QFETCH(QRect, twips);
+    ZButton button;
+    button.resize(1200 / 15, 375 / 15);
+    QCOMPARE(button.sliceRectsTwips()[slice], twips);
+    // Resizing lays the slices out again.
+    button.resize(100, 30);
+    const ZButton::SliceRects wider = button.sliceRectsTwips();
+    QCOMPARE(wider[ZButton::BottomRight], QRect(1500 - 45, 450 - 45, 45, 45));
+    QCOMPARE(wider[ZButton::Centre], QRect(45, 45, 1500 - 90, 450 - 90));
+}
+
+void TstZButton::skinPictures_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("clearCorner");
+    const QSize side(3, 19), across(28, 3), corner(3, 3);
+    for (int look = 0; look < 2; ++look) {
+        const int base = look * 8;
+        const char *name = look ? "hover" : "normal";
+        QTest::addRow("%s left", name) << base + 0 << side << false;
+        QTest::addRow("%s right", name) << base + 1 << side << false;
+        QTest::addRow("%s top", name) << base + 2 << across << false;
+        QTest::addRow("%s bottom", name) << base + 3 << across << false;
+        QTest::addRow("%s top-left", name) << base + 4 << corner << true;
+        QTest::addRow("%s bottom-left", name) << base + 5 << corner << true;
+        QTest::addRow("%s top-right", name) << base + 6 << corner << true;
+        QTest::addRow("%s bottom-right", name) << base + 7 << corner << true;
+    }
+    QTest::newRow("normal centre") << 16 << QSize(3, 3) << false;
+    QTest::newRow("hover centre") << 17 << QSize(6, 5) << false;
+    QTest::newRow("pressed centre") << 18 << QSize(3, 3) << false;
+}
+
+void TstZButton::skinPictures()
+{
+    QFETCH(int, index);
+    QFETCH(QSize, size);
+    QFETCH(bool, clearCorner);
+    const QImage picture(QStringLiteral(":/dovettabutton/skins/zb%1.png").arg(index, 2, 10, QLatin1Char('0')));
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.size(), size);
+    if (clearCorner) {
+        // The outermost pixel of each corner is see-through, so the corner looks round.
+        const int slot = index % 8;
+        const int x = (slot == 4 || slot == 5) ? 0 : 2;
+        const int y = (slot == 4 || slot == 6) ? 0 : 2;
+        QCOMPARE(picture.pixelColor(x, y).alpha(), 0);
+        // and the pixel diagonally inside it is solid.
+        QCOMPARE(picture.pixelColor(1, 1).alpha(), 255);
+    }
+}
+
+void TstZButton::looksFollowThePointer()
+{
+    Host host;
+    ZButton *b = host.button;
+    QCOMPARE(b->look(), ZButton::Look::Normal);
+
+    QTest::mouseMove(b, QPoint(20, 10));
+    QTRY_COMPARE(b->look(), ZButton::Look::Hover);
+
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(b->look(), ZButton::Look::Pressed);
+
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(b->look(), ZButton::Look::Hover);
+
+    // Leaving without any press still brings back the resting face.
+    QTest::mouseMove(&host.window, QPoint(250, 150));
+    QTRY_COMPARE(b->look(), ZButton::Look::Normal);
+
+    // A press dragged off the button lets go of the pressed face too.
+    QTest::mouseMove(b, QPoint(10, 10));
+    QTRY_COMPARE(b->look(), ZButton::Look::Hover);
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent away(QEvent::MouseMove, QPointF(-30, 60), b->mapToGlobal(QPointF(-30, 60)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &away);
+    QCOMPARE(b->look(), ZButton::Look::Normal);
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-30, 60));
+    QCOMPARE(b->look(), ZButton::Look::Normal);
+}
+
+void TstZButton::pressRaisesMouseDownAfterPressedLook_data()
+{
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("shift");
+    QTest::newRow("left") << Qt::LeftButton << Qt::KeyboardModifiers() << 1 << 0;
+    QTest::newRow("right") << Qt::RightButton << Qt::KeyboardModifiers() << 2 << 0;
+    QTest::newRow("middle") << Qt::MiddleButton << Qt::KeyboardModifiers() << 4 << 0;
+    QTest::newRow("shift+right") << Qt::RightButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << 2 << 1;
+    QTest::newRow("ctrl+alt+left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)
+                                   << 1 << 6;
+}
+
+void TstZButton::pressRaisesMouseDownAfterPressedLook()
+{
+    QFETCH(Qt::MouseButton, mouseButton);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, button);
+    QFETCH(int, shift);
+    Host host;
+    ZButton *b = host.button;
+    QList<ZButton::Look> looksSeen;
+    QList<QColor> facesSeen;
+    connect(b, &ZButton::MouseDown, b, [&] {
+        looksSeen << b->look();
+        facesSeen << pixelAt(b, QPoint(40, 5));
+    });
+    QSignalSpy down(b, &ZButton::MouseDown);
+    QSignalSpy up(b, &ZButton::MouseUp);
+
+    QTest::mousePress(b, mouseButton, modifiers, QPoint(12, 7));
+    QCOMPARE(down.count(), 1);
+    QCOMPARE(down.at(0), (QVariantList{button, shift, 12 * 15, 7 * 15}));
+    QCOMPARE(looksSeen, QList<ZButton::Look>{ZButton::Look::Pressed});
+    // The host already sees the darker pressed face when it acts.
+    const QColor face = facesSeen.at(0);
+    QVERIFY2(face.red() >= 0xE3 && face.red() <= 0xE4 && face.green() == 0xE3 && face.blue() >= 0xDB
+                 && face.blue() <= 0xDC,
+             qPrintable(face.name()));
+
+    QTest::mouseRelease(b, mouseButton, modifiers, QPoint(12, 7));
+    QCOMPARE(up.count(), 1);
+    QCOMPARE(up.at(0), (QVariantList{button, shift, 12 * 15, 7 * 15}));
+    QCOMPARE(b->look(), ZButton::Look::Hover);
+}
+
+void TstZButton::clickOnlyForLeftReleaseInside_data()
+{
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::addColumn<QPoint>("releaseAt");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("left inside") << Qt::LeftButton << QPoint(30, 12) << 1;
+    QTest::newRow("right inside") << Qt::RightButton << QPoint(30, 12) << 0;
+    QTest::newRow("left outside") << Qt::LeftButton << QPoint(200, 12) << 0;
+}
+
+void TstZButton::clickOnlyForLeftReleaseInside()
+{
+    QFETCH(Qt::MouseButton, mouseButton);
+    QFETCH(QPoint, releaseAt);
+    QFETCH(int, clicks);
+    Host host;
+    ZButton *b = host.button;
+    QStringList order;
+    connect(b, &ZButton::MouseDown, b, [&] { order << "down"; });
+    connect(b, &ZButton::MouseUp, b, [&] { order << "up"; });
+    connect(b, &ZButton::Click, b, [&] { order << "click"; });
+    QTest::mousePress(b, mouseButton, {}, QPoint(30, 12));
+    QTest::mouseRelease(b, mouseButton, {}, releaseAt);
+    QStringList expected{"down", "up"};
+    if (clicks)
+        expected << "click";
+    QCOMPARE(order, expected);
+}
+
+void TstZButton::captionPlacement()
+{
+    Host host;
+    ZButton *b = host.button;
+    b->setCaption(QStringLiteral("取消"));
+    const QFontMetrics fm = b->fontMetrics();
+    const QSize label(fm.horizontalAdvance(QStringLiteral("取消")), fm.height());
+    const auto centred = [&](int extraLeft, int extraTop) {
+        const double left = (b->width() * 15.0 - label.width() * 15.0) / 2 + extraLeft;
+        const double top = (b->height() * 15.0 - label.height() * 15.0) / 2 + extraTop;
+        return QRect(int(std::lround(left / 15)), int(std::lround(top / 15)), label.width(), label.height());
+    };
+    // At rest: centred, 15 twips below the middle, at once after the caption changed.
+    QCOMPARE(b->captionRect(), centred(0, 15));
+    // Hovered: 15 twips left of the middle instead.
+    QTest::mouseMove(b, QPoint(5, 5));
+    QTRY_COMPARE(b->look(), ZButton::Look::Hover);
+    QCOMPARE(b->captionRect(), centred(-15, 0));
+    // Pressed: as at rest, so the caption moves one pixel right and down.
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(b->captionRect(), centred(0, 15));
+    QCOMPARE(b->captionRect().topLeft() - centred(-15, 0).topLeft(), QPoint(1, 1));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
+    // Resizing centres the caption again.
+    b->resize(120, 40);
+    QTest::mouseMove(&host.window, QPoint(280, 190));
+    QTRY_COMPARE(b->look(), ZButton::Look::Normal);
+    QCOMPARE(b->captionRect(), centred(0, 15));
+}
+
+void TstZButton::facePaintedPerLook()
+{
+    Host host;
+    ZButton *b = host.button;
+    b->setCaption(QString());
+    const QPoint face(40, 12), border(0, 12), corner(0, 0);
+    const QColor normalFace = pixelAt(b, face);
+    QCOMPARE(pixelAt(b, border), QColor(0x00, 0x3C, 0x74));
+    QCOMPARE(pixelAt(b, corner), QColor(Qt::white));
+
+    QTest::mouseMove(b, QPoint(10, 10));
+    QTRY_COMPARE(b->look(), ZButton::Look::Hover);
+    const QColor hoverFace = pixelAt(b, face);
+    QCOMPARE(pixelAt(b, border), QColor(0x00, 0x3C, 0x74));
+    // The hover glow: the row above the bottom border is orange.
+    const QColor glow = pixelAt(b, QPoint(40, b->height() - 2));
+    QVERIFY2(glow.red() > 0xD0 && glow.blue() < 0x40, qPrintable(glow.name()));
+
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(10, 10));
+    const QColor pressedFace = pixelAt(b, face);
+    QVERIFY(pressedFace.lightness() < normalFace.lightness());
+    QVERIFY(normalFace != hoverFace);
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(10, 10));
+
+    // The colour behind the rounded corners follows BackColor.
+    b->setBackColor(QColor(0xEC, 0xE9, 0xD8));
+    QCOMPARE(pixelAt(b, corner), QColor(0xEC, 0xE9, 0xD8));
+}
+
+void TstZButton::properties()
+{
+    ZButton b;
+    QCOMPARE(b.caption(), QString());
+    QCOMPARE(b.backColor(), QColor(Qt::white));
+    QCOMPARE(b.foreColor(), QColor(Qt::black));
+    b.setForeColor(QColor(0x80, 0, 0));
+    QCOMPARE(b.foreColor(), QColor(0x80, 0, 0));
+    QCOMPARE(b.palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
+    b.setToolTipText(QStringLiteral("保存记录"));
+    QCOMPARE(b.toolTip(), QStringLiteral("保存记录"));
+    QCOMPARE(b.toolTipText(), QStringLiteral("保存记录"));
+    QVERIFY(b.setProperty("Caption", QStringLiteral("确定")));
+    QCOMPARE(b.caption(), QStringLiteral("确定"));
+}
+
+QTEST_MAIN(TstZButton)
+#include "tst_zbutton.moc"
