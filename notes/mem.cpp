@@ -133,7 +133,7 @@ void Mem::Form_Load()
         return;
     for (int r = m_msf->FixedRows(); r < m_msf->Rows(); ++r) {
         if (m_msf->TextMatrix(r, 0) == QString::number(m_startNoteId)) {
-            SelectGridRow(m_msf, r);
+            selectAndShow(r);
             break;
         }
     }
@@ -165,6 +165,15 @@ void Mem::DispMemMSF(RecordGrid *grid)
         // always show the note that a save would write.
         if (grid->Rows() > grid->FixedRows())
             SelectGridRow(grid, grid->FixedRows());
+    }
+    onRowColChange();
+}
+
+void Mem::selectAndShow(int row)
+{
+    {
+        QuietGrid quiet(m_gridQuiet);
+        SelectGridRow(m_msf, row);
     }
     onRowColChange();
 }
@@ -257,7 +266,8 @@ void Mem::RunButton(int index)
     m_tcom->stop();
     switch (index) {
     case 0:
-        FindNextInGrid(m_msf, m_key->text());
+        if (FindNextInGrid(m_msf, m_key->text()))
+            onRowColChange(); // the found row is shown, as a click on it would
         break;
     case 1:
         if (!AskSaveMem())

@@ -48,6 +48,8 @@ protected:
 private:
     void buildControls();
     void onRowColChange();
+    // Makes a row current from code and shows its note.
+    void selectAndShow(int row);
     void onBoxChanged(int index);
     void pressButton(int index);
     void emptyBoxes();
