@@ -88,6 +88,29 @@ struct LookupCache {
     QHash<QString, QVariant> values;
 };
 
+// The table's fields the grid's columns show (directly or as a look-up
+// key), quoted and joined; "*" when none. Reading only these keeps a large
+// fill lean: a list rarely shows every field.
+QString shownFields(const RecordGrid *grid, const QString &table)
+{
+    const QStringList fields = TableFields(table);
+    QStringList wanted;
+    for (int c = 0; c < grid->Cols(); ++c) {
+        QString name = grid->TextMatrix(0, c);
+        if (name.contains(QLatin1Char(':')))
+            name = name.section(QLatin1Char(':'), 0, 0);
+        for (const QString &f : fields) {
+            if (f.compare(name, Qt::CaseInsensitive) == 0) {
+                const QString quoted = QuoteIdentifier(f);
+                if (!wanted.contains(quoted))
+                    wanted << quoted;
+                break;
+            }
+        }
+    }
+    return wanted.isEmpty() ? QStringLiteral("*") : wanted.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 int GridRowLimit(int cols)
@@ -237,7 +260,7 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
             break;
         if (!isQuery && !TableExists(tag))
             break;
-        QString sql = isQuery ? tag : QStringLiteral("SELECT * FROM ") + QuoteIdentifier(tag);
+        QString sql = isQuery ? tag : QStringLiteral("SELECT %1 FROM %2").arg(shownFields(grid, tag), QuoteIdentifier(tag));
         if (!filter.text.isEmpty())
             sql += QStringLiteral(" WHERE ") + filter.text;
         QString orderSql;
@@ -353,7 +376,14 @@ void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
     QFont font = form ? form->font() : grid->font();
     font.setPointSizeF(grid->FontSize() > 0 ? grid->FontSize() : font.pointSizeF());
     const QFontMetricsF metrics(font);
-    auto textWidth = [&metrics](const QString &t) { return metrics.horizontalAdvance(t) * kTwipsPerPixel; };
+    // Lists repeat their values a lot: each distinct text is measured once.
+    QHash<QString, double> measured;
+    auto textWidth = [&](const QString &t) {
+        auto it = measured.constFind(t);
+        if (it == measured.constEnd())
+            it = measured.insert(t, metrics.horizontalAdvance(t) * kTwipsPerPixel);
+        return it.value();
+    };
 
     int start = fromRow;
     if (grid->FixedRows() >= rows)

@@ -114,6 +114,36 @@ QString g_title = QStringLiteral("进度指示器");
 bool g_onTop = false;
 QElapsedTimer g_lastEvents;
 
+// Texts of a step wait here until the window is next drawn: a loop may step
+// tens of thousands of times between two paints.
+struct PendingTexts {
+    bool any = false;
+    qint64 shownPermille = 0;
+    bool pages = false; // counts and times to show
+    qint64 done = 0, permille = 0;
+} g_pending;
+
+void flushTexts()
+{
+    if (!g_pending.any)
+        return;
+    if (g_window) {
+        const qint64 p = g_pending.shownPermille;
+        g_window->percent->setText((p % 10 == 0 ? QString::number(p / 10) : QString::number(double(p) / 10.0, 'f', 1))
+                                   + QLatin1Char('%'));
+        if (g_pending.pages) {
+            const double fraction = double(g_pending.permille) / 1000.0;
+            const qint64 elapsed = g_state.startTime.secsTo(platform::now());
+            const qint64 estimated = roundHalfEvenToInt(double(elapsed) / fraction);
+            const qint64 remaining = estimated - elapsed;
+            g_window->l2->setText(SecondsText(elapsed) + QLatin1Char('/') + SecondsText(remaining) + QLatin1Char('/')
+                                  + SecondsText(estimated));
+            g_window->l1->setText(QStringLiteral("(%1/%2)").arg(g_pending.done).arg(g_state.total));
+        }
+    }
+    g_pending = PendingTexts();
+}
+
 void IndicatorWindow::closeEvent(QCloseEvent *e)
 {
     // Closing by the user cancels the waits that watch the window.
@@ -129,6 +159,7 @@ void letEventsRun(bool always)
         return;
     if (!always && g_lastEvents.isValid() && g_lastEvents.elapsed() < 20)
         return;
+    flushTexts();
     QCoreApplication::processEvents();
     g_lastEvents.restart();
 }
@@ -157,6 +188,7 @@ const ProgressState &CurrentProgress() { return g_state; }
 
 void ShowProgress(const QString &caption, int total, int start)
 {
+    flushTexts();
     g_state.caption = caption;
     g_state.total = total;
     IndicatorWindow *w = loadWindow();
@@ -185,20 +217,15 @@ void StepProgress(int increment, const QString &mode)
     // Truncated to a tenth of a percent.
     const qint64 permille = qint64(std::floor(double(done) * 1000.0 / double(g_state.total)));
     if (g_window) {
-        const QString pct = permille % 10 == 0 ? QString::number(permille / 10)
-                                               : QString::number(double(permille) / 10.0, 'f', 1);
-        g_window->percent->setText(pct + QLatin1Char('%'));
+        g_pending.shownPermille = permille;
+        g_pending.any = true;
     }
     if (!mode.isEmpty()) {
-        if (mode.toLower() == QLatin1String("pages")) {
+        if (mode.compare(QLatin1String("pages"), Qt::CaseInsensitive) == 0) {
             if (permille >= 1 && g_window) {
-                const double fraction = double(permille) / 1000.0;
-                const qint64 elapsed = g_state.startTime.secsTo(platform::now());
-                const qint64 estimated = roundHalfEvenToInt(double(elapsed) / fraction);
-                const qint64 remaining = estimated - elapsed;
-                g_window->l2->setText(SecondsText(elapsed) + QLatin1Char('/') + SecondsText(remaining)
-                                      + QLatin1Char('/') + SecondsText(estimated));
-                g_window->l1->setText(QStringLiteral("(%1/%2)").arg(done).arg(g_state.total));
+                g_pending.pages = true;
+                g_pending.done = done;
+                g_pending.permille = permille;
             }
         } else {
             g_state.caption = mode;
@@ -234,6 +261,7 @@ QWidget *ProgressWindow() { return g_window.data(); }
 
 QString ProgressText(const QString &controlName)
 {
+    flushTexts();
     if (!g_window)
         return QString();
     if (auto *l = g_window->findChild<QLabel *>(controlName))
