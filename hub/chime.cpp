@@ -1,0 +1,46 @@
+#include "hub/chime.h"
+
+#include "common/settings.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/sound.h"
+
+#include <QDir>
+
+namespace mosvel {
+
+QString ChimeSoundFile()
+{
+    const QString stored = SettingValue(QStringLiteral("整点铃声")).trimmed();
+    if (!stored.isEmpty())
+        return stored;
+    return QDir(platform::programFolder()).filePath(QStringLiteral("wav/Broad.wav"));
+}
+
+HourlyChime::HourlyChime(QObject *parent) : QObject(parent)
+{
+    m_timeBroad.setInterval(5000);
+    connect(&m_timeBroad, &QTimer::timeout, this, &HourlyChime::TimeBroad_Timer);
+}
+
+void HourlyChime::setEnabled(bool on)
+{
+    if (on)
+        m_timeBroad.start();
+    else
+        m_timeBroad.stop();
+}
+
+bool HourlyChime::TimeBroad_Timer()
+{
+    const QTime t = platform::now().time();
+    if (t.minute() != 0 || t.second() > 5)
+        return false;
+    // The chime takes the hub's one device: a playing alarm is cut off and
+    // resumes by itself once the chime has ended. A missing file is silent.
+    platform::SoundDevice &device = platform::soundDevice();
+    device.stop();
+    return device.play(ChimeSoundFile());
+}
+
+} // namespace mosvel
