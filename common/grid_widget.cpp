@@ -79,8 +79,10 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableWidget(parent)
         if (!m_syncing && col < m_colTwips.size())
             m_colTwips[col] = newSize == 0 ? 0 : PixelsToTwips(newSize);
     });
+    // A new grid has two rows and two columns, one of each fixed.
     reshape(2, 1);
     setCols(2);
+    setFixedCols(1);
 }
 
 RecordGrid::~RecordGrid() = default;

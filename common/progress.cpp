@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -123,8 +124,11 @@ struct PendingTexts {
     qint64 done = 0, permille = 0;
 } g_pending;
 
+bool g_flushQueued = false;
+
 void flushTexts()
 {
+    g_flushQueued = false;
     if (!g_pending.any)
         return;
     if (g_window) {
@@ -170,6 +174,7 @@ IndicatorWindow *loadWindow()
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return nullptr;
         g_window = new IndicatorWindow(g_title, g_onTop);
+        g_flushQueued = false; // a flush queued for an earlier window died with it
         g_shown = true;
         CenterForm(g_window);
     }
@@ -235,6 +240,11 @@ void StepProgress(int increment, const QString &mode)
     }
     g_state.count = int(done);
     drawBar();
+    // Whatever the caller does next, the texts show by the next paint.
+    if (g_pending.any && !g_flushQueued && g_window) {
+        g_flushQueued = true;
+        QTimer::singleShot(0, g_window.data(), [] { flushTexts(); });
+    }
     letEventsRun(false);
 }
 
