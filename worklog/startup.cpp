@@ -3,19 +3,8 @@
 #include "common/helpers.h"
 #include "platform/folders.h"
 
-#include <QRegularExpression>
 
 namespace mosvel {
-
-double LeadingNumber(const QString &text)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch())
-        return 0.0;
-    return m.captured(1).toDouble();
-}
 
 qint64 CommandLineRecordId(const QStringList &arguments, bool *hasId)
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/csv.h" // LeadingNumber
+
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
@@ -6,11 +8,6 @@
 #include <memory>
 
 namespace mosvel {
-
-// The leading number of a text, read the way the suite always read typed
-// numbers: blanks skipped, an optional sign, digits with an optional
-// fraction; a text without a leading number gives 0.
-double LeadingNumber(const QString &text);
 
 // The record ID a tool was started with: the leading number of its one
 // argument, rounded half to even. hasId is false for an empty command line.

@@ -124,26 +124,6 @@ private slots:
         QVERIFY(!filter.where.contains("2024"));
     }
 
-    void leadingNumber_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("number");
-        QTest::newRow("plain") << "12" << 12.0;
-        QTest::newRow("negative") << "-7" << -7.0;
-        QTest::newRow("leading blanks") << "  9" << 9.0;
-        QTest::newRow("leading zero") << "01" << 1.0;
-        QTest::newRow("trailing text") << "12abc" << 12.0;
-        QTest::newRow("fraction") << "2.5" << 2.5;
-        QTest::newRow("no number") << "abc" << 0.0;
-        QTest::newRow("empty") << "" << 0.0;
-    }
-    void leadingNumber()
-    {
-        QFETCH(QString, text);
-        QFETCH(double, number);
-        QCOMPARE(LeadingNumber(text), number);
-    }
-
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("args");

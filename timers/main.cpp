@@ -1,0 +1,27 @@
+// The timers program: the list of one-time and periodic reminders and their editor.
+#include "timerwindow.h"
+
+#include "common/database.h"
+#include "worklog/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("MosvelTimer"));
+    // Only one copy, and only beside the hub; otherwise end without a word.
+    mosvel::StartGuard guard(QStringLiteral("MosvelTimer"));
+    if (!guard.acquire())
+        return 0;
+    mosvel::EnsureSharedDatabase();
+
+    bool hasId = false;
+    const qint64 id = mosvel::CommandLineRecordId(app.arguments(), &hasId);
+    mosvel::MF list;
+    QObject::connect(&list, &mosvel::MF::programEnds, &app, &QCoreApplication::quit);
+    list.Form_Load(hasId, id);
+    if (!hasId)
+        list.show();
+    return app.exec();
+}

@@ -1,0 +1,273 @@
+// The timers program's windows driven as a user would, against a real database file.
+#include "timers/edittimer.h"
+#include "timers/timerwindow.h"
+
+#include "button/zbutton.h"
+#include "common/database.h"
+#include "common/grid.h"
+#include "platform/clock.h"
+#include "testing/testsupport.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QtTest>
+
+using namespace mosvel;
+
+namespace {
+
+QDateTime dt(const QString &text)
+{
+    return QDateTime::fromString(text, "yyyy-MM-dd HH:mm:ss");
+}
+
+qint64 count(const QString &where = QString(), const QVariantList &params = {})
+{
+    Recordset rs = OpenRecordset("SELECT COUNT(*) AS n FROM 定时器" + (where.isEmpty() ? QString() : " WHERE " + where),
+                                 params);
+    return rs.Field("n").toLongLong();
+}
+
+void press(ZButton *b)
+{
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(20);
+}
+
+int gridRowOfId(RecordGrid *g, qint64 id)
+{
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 0).toLongLong() == id)
+            return r;
+    return -1;
+}
+
+qint64 addTimer(const QString &title, const QString &first, const QString &next, bool periodic, const QString &unit)
+{
+    return RunSql("INSERT INTO 定时器(Tit,sTim,nTim,Cyc,cTim,cUnit,Meth,Mem) VALUES(?,?,?,?,1,?,'只弹出窗口','')",
+                  {title, dt(first), dt(next), periodic, unit})
+        .lastInsertId;
+}
+
+} // namespace
+
+class TstTimerWindows : public QObject {
+    Q_OBJECT
+    platform::FakeClock m_clock{QDateTime(QDate(2024, 3, 5), QTime(9, 5))};
+    std::unique_ptr<testing::TempHome> m_home;
+    std::unique_ptr<platform::ScopedClock> m_scoped;
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<testing::TempHome>();
+        QVERIFY(m_home->makeSharedDatabase());
+        m_scoped = std::make_unique<platform::ScopedClock>(&m_clock);
+        EditTimerID = 0;
+    }
+    void cleanup()
+    {
+        if (auto *e = EditTimer::instance())
+            e->discard();
+        QTest::qWait(1);
+        m_scoped.reset();
+        m_home.reset();
+    }
+
+    void addNewOneTimeTimer()
+    {
+        testing::MessageRecorder messages;
+        MF list;
+        list.Form_Load(false, 0);
+        list.show();
+        QCOMPARE(list.SST->currentIndex(), 0);
+        QCOMPARE(list.MSF->Rows(), list.MSF->FixedRows());
+        press(list.ZB[0]);
+        EditTimer *e = EditTimer::instance();
+        QVERIFY(e);
+        QCOMPARE(e->windowTitle(), QString("编辑定时记录"));
+        QCOMPARE(e->Com[0]->currentText(), QString("9"));
+        QCOMPARE(e->Com[1]->currentText(), QString("5"));
+        QCOMPARE(e->txtText(1), QString("2024-03-05 9:5:00"));
+        QCOMPARE(e->txtText(3), QString("2024-03-05 9:5:00"));
+        QVERIFY(!e->Com[3]->isEnabled());
+        QVERIFY(!e->txtIsRed(1));
+        e->TXT[0]->setText("开会");
+        QVERIFY(e->txtIsRed(0));
+        press(e->ZB[0]);
+        QVERIFY(!EditTimer::instance());
+        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(count(), 1LL);
+        Recordset rs = OpenRecordset("SELECT * FROM 定时器");
+        QCOMPARE(rs.Field("Tit").toString(), QString("开会"));
+        QCOMPARE(rs.Field("sTim").toDateTime(), dt("2024-03-05 09:05:00"));
+        QCOMPARE(rs.Field("nTim").toDateTime(), dt("2024-03-05 09:05:00"));
+        QCOMPARE(rs.Field("Cyc").toBool(), false);
+        QCOMPARE(rs.Field("cTim").toDouble(), 1.0);
+        QCOMPARE(rs.Field("cUnit").toString(), QString("天"));
+        QCOMPARE(rs.Field("Meth").toString(), QString("声音&窗口"));
+        // The list was refreshed: today's tab shows the new timer.
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 1);
+    }
+
+    void periodicWithoutUnitIsRefused()
+    {
+        testing::MessageRecorder messages;
+        MF list;
+        list.Form_Load(false, 0);
+        list.show();
+        press(list.ZB[0]);
+        EditTimer *e = EditTimer::instance();
+        QVERIFY(e);
+        QTest::mouseClick(e->Op[1], Qt::LeftButton);
+        QVERIFY(e->Com[3]->isEnabled());
+        QVERIFY(e->Com[4]->isEnabled());
+        e->Com[4]->setEditText(QString());
+        press(e->ZB[0]);
+        QCOMPARE(messages.texts, QStringList{"周期及单位不能为空！"});
+        QCOMPARE(EditTimer::instance(), e);
+        QVERIFY(e->isVisible());
+        QCOMPARE(count(), 0LL);
+        // Choosing a unit lets it through.
+        const int week = e->Com[4]->findText("周");
+        e->Com[4]->setCurrentIndex(week);
+        press(e->ZB[0]);
+        QCOMPARE(count("Cyc=1 AND cUnit='周'"), 1LL);
+    }
+
+    void modifyRearmsFromTheFirstTime()
+    {
+        const qint64 id = addTimer("月报", "2024-01-01 08:00:00", "2024-03-01 08:00:00", true, "月");
+        MF list;
+        list.Form_Load(false, 0);
+        list.show();
+        const int row = gridRowOfId(list.MSF, id);
+        QVERIFY(row > 0);
+        list.MSF->setRow(row);
+        list.MSF->setRowSel(row);
+        press(list.ZB[1]);
+        EditTimer *e = EditTimer::instance();
+        QVERIFY(e);
+        QCOMPARE(e->timerId(), id);
+        QCOMPARE(e->DTP->date(), QDate(2024, 1, 1));
+        QCOMPARE(e->Com[0]->currentText(), QString("8"));
+        QCOMPARE(e->Com[1]->currentText(), QString("0"));
+        QCOMPARE(e->txtText(1), QString("2024-01-01 8:0:00"));
+        QCOMPARE(e->Com[4]->currentText(), QString("月"));
+        QCOMPARE(e->Com[5]->currentText(), QString("只弹出窗口"));
+        QVERIFY(e->Op[1]->isChecked());
+        QVERIFY(!e->txtIsRed(0));
+        // Keys in a combo box change nothing.
+        QTest::keyClicks(e->Com[4], "x");
+        QTest::keyClick(e->Com[4], Qt::Key_Down);
+        QCOMPARE(e->Com[4]->currentText(), QString("月"));
+        // One-time greys the period but keeps its texts, which are saved.
+        QTest::mouseClick(e->Op[0], Qt::LeftButton);
+        QVERIFY(!e->Com[4]->isEnabled());
+        press(e->ZB[0]);
+        QCOMPARE(count(), 1LL);
+        QCOMPARE(LookupValue("定时器", id, "ID", "nTim").toDateTime(), dt("2024-01-01 08:00:00"));
+        QCOMPARE(LookupValue("定时器", id, "ID", "sTim").toDateTime(), dt("2024-01-01 08:00:00"));
+        QCOMPARE(LookupValue("定时器", id, "ID", "cUnit").toString(), QString("月"));
+        QCOMPARE(LookupValue("定时器", id, "ID", "Cyc").toBool(), false);
+    }
+
+    void cancelWritesNothing()
+    {
+        const qint64 id = addTimer("备份", "2024-03-05 12:00:00", "2100-01-01 00:00:00", false, "天");
+        MF list;
+        list.Form_Load(false, 0);
+        EditTimerID = id;
+        list.OpenEditor();
+        EditTimer *e = EditTimer::instance();
+        QVERIFY(e);
+        e->TXT[0]->setText("改了标题");
+        press(e->ZB[1]);
+        QVERIFY(!EditTimer::instance());
+        QCOMPARE(LookupValue("定时器", id, "ID", "Tit").toString(), QString("备份"));
+        QCOMPARE(LookupValue("定时器", id, "ID", "nTim").toDateTime(), dt("2100-01-01 00:00:00"));
+    }
+
+    void commandLineOpensTheEditorFirst()
+    {
+        const qint64 id = addTimer("闹钟", "2024-03-05 07:00:00", "2024-03-06 07:00:00", true, "天");
+        MF list;
+        list.Form_Load(true, id);
+        EditTimer *e = EditTimer::instance();
+        QVERIFY(e);
+        QVERIFY(list.isHidden());
+        QCOMPARE(e->TXT[0]->text(), QString("闹钟"));
+        press(e->ZB[1]);
+        QVERIFY(list.isVisible());
+        QCOMPARE(list.SST->currentIndex(), 0);
+    }
+
+    void deleteAndKinds()
+    {
+        testing::MessageRecorder messages;
+        const qint64 once = addTimer("一次", "2024-03-05 07:00:00", "2024-03-05 07:00:00", false, "天");
+        addTimer("每天", "2024-03-05 08:00:00", "2024-03-05 08:00:00", true, "天");
+        addTimer("失效", "2024-03-01 08:00:00", "2100-01-01 00:00:00", false, "天");
+        MF list;
+        list.Form_Load(false, 0);
+        list.show();
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 2);
+        QTest::mouseClick(list.Op[2], Qt::LeftButton);
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 1);
+        list.SST->setCurrentIndex(4);
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 0);
+        QTest::mouseClick(list.Op[0], Qt::LeftButton);
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 1);
+        list.SST->setCurrentIndex(5);
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 3);
+        const int row = gridRowOfId(list.MSF, once);
+        list.MSF->setRow(row);
+        list.MSF->setRowSel(row);
+        press(list.ZB[2]);
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(count(), 2LL);
+        QCOMPARE(count("ID=?", {once}), 0LL);
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 2);
+    }
+
+    void failedSaveKeepsTheEditorOpen()
+    {
+        testing::MessageRecorder messages;
+        QVERIFY(ExecuteSql("CREATE TRIGGER refuse BEFORE INSERT ON 定时器 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        MF list;
+        list.Form_Load(false, 0);
+        press(list.ZB[0]);
+        EditTimer *e = EditTimer::instance();
+        QVERIFY(e);
+        e->TXT[0]->setText("写不进去");
+        press(e->ZB[0]);
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(EditTimer::instance(), e);
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->TXT[0]->text(), QString("写不进去"));
+        QCOMPARE(count(), 0LL);
+    }
+
+    void columnWidthsSurviveARestart()
+    {
+        addTimer("x", "2024-03-05 07:00:00", "2024-03-05 07:00:00", false, "天");
+        {
+            MF list;
+            list.Form_Load(false, 0);
+            list.show();
+            list.MSF->setColWidth(3, 2400);
+            list.close();
+        }
+        MF again;
+        again.Form_Load(false, 0);
+        QCOMPARE(again.MSF->ColWidth(3), 2400);
+    }
+};
+
+QTEST_MAIN(TstTimerWindows)
+#include "tst_timerwindows.moc"

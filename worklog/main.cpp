@@ -1,0 +1,27 @@
+// The work log program: the list of work records and their editor.
+#include "schedule.h"
+#include "startup.h"
+
+#include "common/database.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("MosvelWorklog"));
+    // Only one copy, and only beside the hub; otherwise end without a word.
+    mosvel::StartGuard guard(QStringLiteral("MosvelWorklog"));
+    if (!guard.acquire())
+        return 0;
+    mosvel::EnsureSharedDatabase();
+
+    bool hasId = false;
+    const qint64 id = mosvel::CommandLineRecordId(app.arguments(), &hasId);
+    mosvel::Schedule list;
+    QObject::connect(&list, &mosvel::Schedule::programEnds, &app, &QCoreApplication::quit);
+    list.Form_Load(hasId, id);
+    if (!hasId)
+        list.show();
+    return app.exec();
+}

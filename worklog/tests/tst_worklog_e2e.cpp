@@ -1,0 +1,168 @@
+// The real work log and timers programs under X: the start guard, the
+// command-line record and a read-only view whose save writes nothing.
+#include "common/database.h"
+#include "common/helpers.h"
+#include "testing/testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+QDateTime dt(const QString &text)
+{
+    return QDateTime::fromString(text, "yyyy-MM-dd HH:mm:ss");
+}
+
+QString program(const QString &name)
+{
+    return testing::programFolder() + '/' + name;
+}
+
+// Visible windows with exactly this title (xdotool matches a pattern).
+QStringList visibleWindows(const QString &title)
+{
+    QProcess x;
+    x.start("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    x.waitForFinished(5000);
+    return QString::fromUtf8(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QRect windowGeometry(const QString &id)
+{
+    QProcess x;
+    x.start("xdotool", {"getwindowgeometry", "--shell", id});
+    x.waitForFinished(5000);
+    QRect r;
+    for (const QString &line : QString::fromUtf8(x.readAllStandardOutput()).split('\n')) {
+        const QString key = line.section('=', 0, 0), value = line.section('=', 1);
+        if (key == "X") r.moveLeft(value.toInt());
+        if (key == "Y") r.moveTop(value.toInt());
+        if (key == "WIDTH") r.setWidth(value.toInt());
+        if (key == "HEIGHT") r.setHeight(value.toInt());
+    }
+    return r;
+}
+
+void clickIn(const QString &window, int x, int y)
+{
+    QProcess::execute("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y)});
+    QProcess::execute("xdotool", {"click", "1"});
+}
+
+} // namespace
+
+class TstWorklogE2E : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_hubDir;
+    QProcess m_hub;
+
+    void startHub()
+    {
+        const QString probe = testing::programFolder() + "/../tests/mosvel-probe";
+        const QString hub = m_hubDir.filePath("MosvelAssistant");
+        QFile::remove(hub);
+        QVERIFY(QFile::copy(probe, hub));
+        QFile::setPermissions(hub, QFile::permissions(probe));
+        m_hub.start(hub, {"sleep", "120000"});
+        QVERIFY(m_hub.waitForStarted());
+        QTRY_VERIFY(mosvel::IsProcessRunning("MosvelAssistant.exe"));
+    }
+    void stopHub()
+    {
+        m_hub.kill();
+        m_hub.waitForFinished();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(program("MosvelWorklog")));
+        QVERIFY(QFile::exists(program("MosvelTimer")));
+    }
+
+    void withoutHubBothEndAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("work log") << "MosvelWorklog" << QStringList{};
+        QTest::newRow("work log with record") << "MosvelWorklog" << QStringList{"-7"};
+        QTest::newRow("timers") << "MosvelTimer" << QStringList{};
+        QTest::newRow("timers with timer") << "MosvelTimer" << QStringList{"0"};
+    }
+    void withoutHubBothEndAtOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, args);
+        if (mosvel::IsProcessRunning("MosvelAssistant.exe"))
+            QSKIP("a hub of another session runs on this display's user");
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QProcess p;
+        p.start(program(name), args);
+        QVERIFY(p.waitForStarted());
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    void timerZeroOpensAnEmptyEditor()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        startHub();
+        QProcess p;
+        p.start(program("MosvelTimer"), {"0"});
+        QVERIFY(p.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows("编辑定时记录").size(), 1, 10000);
+        QCOMPARE(visibleWindows("Mosvel定时设置列表").size(), 0);
+        // A second copy ends at once while this one runs.
+        QProcess second;
+        second.start(program("MosvelTimer"));
+        QVERIFY(second.waitForFinished(5000));
+        QCOMPARE(visibleWindows("编辑定时记录").size(), 1);
+        p.terminate();
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(mosvel::OpenRecordset("SELECT COUNT(*) AS n FROM 定时器").Field("n").toLongLong(), 0LL);
+        stopHub();
+    }
+
+    void worklogMinusSevenIsReadOnly()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::ExecuteSql("INSERT INTO 工作记录(ID,SD,ED,Con,Mem,Sta,Rem) VALUES(7,?,?,?,?,?,1)",
+                                   {dt("2024-05-14 09:00:00"), dt("2024-05-14 17:30:00"), "只读记录", "备注",
+                                    "部分完成"}));
+        startHub();
+        QProcess p;
+        p.start(program("MosvelWorklog"), {"-7"});
+        QVERIFY(p.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows("查看工作记录").size(), 1, 10000);
+        QCOMPARE(visibleWindows("工作安排").size(), 0);
+        const QString editor = visibleWindows("查看工作记录").first();
+        const QRect g = windowGeometry(editor);
+        QVERIFY(g.width() > 300);
+        // The buttons sit bottom right: 确定, 取消, 保存 (100 px wide each).
+        const int y = g.height() - 11 - 15;
+        const int saveX = g.width() - 11 - 50;
+        const int okX = saveX - 2 * 106;
+        clickIn(editor, saveX, y);
+        QTest::qWait(500);
+        QCOMPARE(visibleWindows("查看工作记录").size(), 1); // 保存 keeps it open
+        clickIn(editor, okX, y);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows("查看工作记录").size(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows("工作安排").size(), 1, 5000);
+        p.terminate();
+        QVERIFY(p.waitForFinished(5000));
+        mosvel::Recordset rs = mosvel::OpenRecordset("SELECT * FROM 工作记录");
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.Field("Con").toString(), QString("只读记录"));
+        QCOMPARE(rs.Field("Sta").toString(), QString("部分完成"));
+        QCOMPARE(rs.Field("SD").toDateTime(), dt("2024-05-14 09:00:00"));
+        QCOMPARE(mosvel::GetRegString("DovettaDesktop", "SInfo", "SchLastDay", "none"), QString("none"));
+        stopHub();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWorklogE2E)
+#include "tst_worklog_e2e.moc"

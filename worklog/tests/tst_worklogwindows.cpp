@@ -1,0 +1,278 @@
+// The work log's windows driven as a user would, against a real database file.
+#include "worklog/editsche.h"
+#include "worklog/schedule.h"
+
+#include "button/zbutton.h"
+#include "common/database.h"
+#include "common/grid.h"
+#include "common/helpers.h"
+#include "platform/clock.h"
+#include "testing/testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QtTest>
+
+using namespace mosvel;
+
+namespace {
+
+QDateTime dt(const QString &text)
+{
+    return QDateTime::fromString(text, "yyyy-MM-dd HH:mm:ss");
+}
+
+qint64 count(const QString &where = QString(), const QVariantList &params = {})
+{
+    Recordset rs = OpenRecordset("SELECT COUNT(*) AS n FROM 工作记录" + (where.isEmpty() ? QString() : " WHERE " + where),
+                                 params);
+    return rs.Field("n").toLongLong();
+}
+
+void press(ZButton *b)
+{
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+// Presses an editor button and waits for its 10 ms action.
+void pressAndSettle(ZButton *b)
+{
+    press(b);
+    QTest::qWait(60);
+}
+
+int gridRowOfId(RecordGrid *g, qint64 id)
+{
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 0).toLongLong() == id)
+            return r;
+    return -1;
+}
+
+QString lastDay()
+{
+    return GetRegString("DovettaDesktop", "SInfo", "SchLastDay", "none");
+}
+
+} // namespace
+
+class TstWorklogWindows : public QObject {
+    Q_OBJECT
+    platform::FakeClock m_clock{QDateTime(QDate(2024, 5, 15), QTime(10, 20))};
+    std::unique_ptr<testing::TempHome> m_home;
+    std::unique_ptr<platform::ScopedClock> m_scoped;
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<testing::TempHome>();
+        QVERIFY(m_home->makeSharedDatabase());
+        m_scoped = std::make_unique<platform::ScopedClock>(&m_clock);
+        EditWorkID = 0;
+    }
+    void cleanup()
+    {
+        if (auto *e = EditSche::instance())
+            e->discard();
+        QTest::qWait(1);
+        m_scoped.reset();
+        m_home.reset();
+    }
+
+    void addSaveAndSaveAgain()
+    {
+        testing::MessageRecorder messages;
+        Schedule list;
+        list.Form_Load(false, 0);
+        list.show();
+        QCOMPARE(list.SST->currentIndex(), 4);
+        QCOMPARE(list.SD->currentText(), QString("1900-01-01"));
+        QCOMPARE(list.ED->currentText(), QString("2100-01-01"));
+
+        press(list.ZB[1]);
+        EditSche *e = EditSche::instance();
+        QVERIFY(e);
+        QCOMPARE(e->windowTitle(), QString("添加工作记录"));
+        QVERIFY(list.isHidden());
+        QCOMPARE(e->boxText(0), QString("2024-05-15 09:00:00"));
+        QCOMPARE(e->boxText(1), QString("2024-05-15 17:30:00"));
+        QCOMPARE(e->boxText(4), QString("尚未完成"));
+        QCOMPARE(e->boxText(5), QString("0"));
+        QVERIFY(!e->boxIsRed(0));
+
+        // Saving an unchanged new record writes nothing and stamps nothing.
+        pressAndSettle(e->Pic[2]);
+        QCOMPARE(count(), 0LL);
+        QCOMPARE(lastDay(), QString("none"));
+
+        e->setBoxText(2, "准备周会材料");
+        QVERIFY(e->boxIsRed(2));
+        QTest::mouseClick(e->Opn[1], Qt::LeftButton);
+        QCOMPARE(e->boxText(4), QString("部分完成"));
+        QTest::mouseClick(e->CHK, Qt::LeftButton);
+        QCOMPARE(e->boxText(5), QString("1"));
+        pressAndSettle(e->Pic[2]); // 保存: stays open
+        QCOMPARE(EditSche::instance(), e);
+        QCOMPARE(count(), 1LL);
+        QVERIFY(!e->boxIsRed(2));
+        QCOMPARE(lastDay(), QString("2024-05-15 00:00:00"));
+        const qint64 id = EditWorkID;
+        QVERIFY(id > 0);
+        QCOMPARE(LookupValue("工作记录", id, "ID", "Sta").toString(), QString("部分完成"));
+        QCOMPARE(LookupValue("工作记录", id, "ID", "Rem").toLongLong(), 1LL);
+        QCOMPARE(LookupValue("工作记录", id, "ID", "SD").toDateTime(), dt("2024-05-15 09:00:00"));
+        // The hidden list was refreshed by the save.
+        QVERIFY(gridRowOfId(list.MSF, id) > 0);
+        QCOMPARE(list.MSF->TextMatrix(gridRowOfId(list.MSF, id), 5), QString("√"));
+
+        // A second save of the same editor updates that record.
+        e->setBoxText(2, "第二版内容");
+        pressAndSettle(e->Pic[0]);
+        QVERIFY(!EditSche::instance());
+        QCOMPARE(count(), 1LL);
+        QCOMPARE(LookupValue("工作记录", id, "ID", "Con").toString(), QString("第二版内容"));
+        QVERIFY(list.isVisible());
+        QVERIFY(messages.texts.isEmpty());
+    }
+
+    void modifyComposesFromTheChosenTime()
+    {
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Mem,Sta,Rem) VALUES(?,?,?,?,?,0)",
+               {dt("2024-05-14 09:05:00"), dt("2024-05-16 18:00:00"), "旧内容", "", "搁置"});
+        const qint64 id = OpenRecordset("SELECT MAX(ID) AS m FROM 工作记录").Field("m").toLongLong();
+        Schedule list;
+        list.Form_Load(false, 0);
+        const int row = gridRowOfId(list.MSF, id);
+        QVERIFY(row > 0);
+        list.MSF->setRow(row);
+        list.MSF->setRowSel(row);
+        press(list.ZB[2]);
+        EditSche *e = EditSche::instance();
+        QVERIFY(e);
+        QCOMPARE(e->windowTitle(), QString("修改工作记录"));
+        QCOMPARE(e->boxText(0), QString("2024-05-14 09:05:00"));
+        QCOMPARE(e->Cmb[0]->currentText(), QString("9"));
+        QCOMPARE(e->Cmb[1]->currentText(), QString("5"));
+        QCOMPARE(e->DTP[0]->date(), QDate(2024, 5, 14));
+        // A status none of the options carries: no option, text kept.
+        for (QRadioButton *o : e->Opn)
+            QVERIFY(!o->isChecked());
+        QVERIFY(!e->boxIsRed(0));
+        // Typing into a time box changes nothing.
+        QTest::keyClicks(e->Cmb[1], "7");
+        QCOMPARE(e->Cmb[1]->currentText(), QString("5"));
+        // Choosing minute 30 composes hour 09 and seconds 00.
+        const int i30 = e->Cmb[1]->findText("30");
+        e->Cmb[1]->setCurrentIndex(i30);
+        emit e->Cmb[1]->activated(i30);
+        QCOMPARE(e->boxText(0), QString("2024-05-14 09:30:00"));
+        QVERIFY(e->boxIsRed(0));
+        pressAndSettle(e->Pic[0]);
+        QCOMPARE(LookupValue("工作记录", id, "ID", "SD").toDateTime(), dt("2024-05-14 09:30:00"));
+        QCOMPARE(LookupValue("工作记录", id, "ID", "Sta").toString(), QString("搁置"));
+        QCOMPARE(LookupValue("工作记录", id, "ID", "ED").toDateTime(), dt("2024-05-16 18:00:00"));
+    }
+
+    void viewChangesNothing()
+    {
+        RunSql("INSERT INTO 工作记录(ID,SD,ED,Con,Sta,Rem) VALUES(7,?,?,?,?,1)",
+               {dt("2024-05-14 09:00:00"), dt("2024-05-14 17:30:00"), "只读", "尚未完成"});
+        Schedule list;
+        list.Form_Load(true, -7);
+        EditSche *e = EditSche::instance();
+        QVERIFY(e);
+        QVERIFY(list.isHidden());
+        QCOMPARE(e->windowTitle(), QString("查看工作记录"));
+        QCOMPARE(e->boxText(2), QString("只读"));
+        QVERIFY(e->CHK->isChecked());
+        QVERIFY(!e->DTP[0]->isEnabled());
+        QVERIFY(!e->Cmb[0]->isEnabled());
+        QVERIFY(!e->Opn[0]->isEnabled());
+        pressAndSettle(e->Pic[2]);
+        QCOMPARE(EditSche::instance(), e);
+        pressAndSettle(e->Pic[0]);
+        QVERIFY(!EditSche::instance());
+        QCOMPARE(lastDay(), QString("none"));
+        QCOMPARE(count("Con=? AND Rem=1 AND SD=?", {"只读", dt("2024-05-14 09:00:00")}), 1LL);
+        QCOMPARE(count(), 1LL);
+        QVERIFY(list.isVisible());
+    }
+
+    void failedSaveKeepsTheTyping()
+    {
+        testing::MessageRecorder messages;
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)",
+               {dt("2024-05-14 09:00:00"), dt("2024-05-14 17:30:00"), "原文", "尚未完成"});
+        QVERIFY(ExecuteSql("CREATE TRIGGER refuse BEFORE UPDATE ON 工作记录 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        Schedule list;
+        list.Form_Load(true, 1);
+        EditSche *e = EditSche::instance();
+        QVERIFY(e);
+        e->setBoxText(2, "新写的内容");
+        pressAndSettle(e->Pic[0]);
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(EditSche::instance(), e); // still open
+        QCOMPARE(e->boxText(2), QString("新写的内容"));
+        QVERIFY(e->boxIsRed(2));
+        QVERIFY(e->WorkRecordChanged);
+        QCOMPARE(lastDay(), QString("none"));
+        QCOMPARE(LookupValue("工作记录", 1, "ID", "Con").toString(), QString("原文"));
+    }
+
+    void deleteAndPresets()
+    {
+        testing::MessageRecorder messages;
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)",
+               {dt("2024-04-20 09:00:00"), dt("2024-06-10 17:30:00"), "跨月", "尚未完成"});
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)",
+               {dt("2024-05-15 09:00:00"), dt("2024-05-15 17:30:00"), "今天", "已经完成"});
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)",
+               {dt("2024-03-01 09:00:00"), dt("2024-03-02 17:30:00"), "三月", "尚未完成"});
+        Schedule list;
+        list.Form_Load(false, 0);
+        list.show();
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 3);
+        QTest::mouseClick(list.Op[2], Qt::LeftButton); // 本月
+        QCOMPARE(list.SD->currentText(), QString("2024-05-01"));
+        QCOMPARE(list.ED->currentText(), QString("2024-05-31"));
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 2);
+        QTest::mouseClick(list.Op[0], Qt::LeftButton); // 当天
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 2);
+        list.SST->setCurrentIndex(2); // 已完成工作
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 1);
+        QCOMPARE(list.MSF->TextMatrix(list.MSF->FixedRows(), 0), QString("2"));
+
+        list.MSF->setRow(list.MSF->FixedRows());
+        list.MSF->setRowSel(list.MSF->FixedRows());
+        press(list.ZB[4]);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY(messages.texts.first().startsWith("您确定要删除"));
+        QCOMPARE(count(), 2LL);
+        QCOMPARE(count("ID=2"), 0LL);
+        QCOMPARE(list.MSF->Rows(), list.MSF->FixedRows());
+    }
+
+    void columnWidthsSurviveARestart()
+    {
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)",
+               {dt("2024-05-15 09:00:00"), dt("2024-05-15 17:30:00"), "x", "尚未完成"});
+        {
+            Schedule list;
+            list.Form_Load(false, 0);
+            list.show();
+            list.MSF->setColWidth(6, 3000);
+            list.close();
+        }
+        Schedule again;
+        again.Form_Load(false, 0);
+        QCOMPARE(again.MSF->ColWidth(6), 3000);
+    }
+};
+
+QTEST_MAIN(TstWorklogWindows)
+#include "tst_worklogwindows.moc"
