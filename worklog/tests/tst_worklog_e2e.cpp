@@ -93,16 +93,26 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QStringList, args);
-        if (mosvel::IsProcessRunning("MosvelAssistant.exe"))
-            QSKIP("a hub of another session runs on this display's user");
         testing::TempHome home;
         QVERIFY(home.makeSharedDatabase());
         QProcess p;
-        p.start(program(name), args);
+        if (!mosvel::IsProcessRunning("MosvelAssistant.exe")) {
+            p.start(program(name), args);
+        } else {
+            // A hub of another session runs as this user: look from a process
+            // namespace of our own, where no hub runs (needs the right to make one).
+            QProcess probe;
+            probe.start("unshare", {"--pid", "--fork", "--mount-proc", "true"});
+            if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
+                QSKIP("a hub runs as this user and no private process namespace can be made");
+            p.start("unshare", QStringList{"--pid", "--fork", "--mount-proc", program(name)} + args);
+        }
         QVERIFY(p.waitForStarted());
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
+        // It ended without making a window.
+        QCOMPARE(visibleWindows("工作安排").size() + visibleWindows("Mosvel定时设置列表").size(), 0);
     }
 
     void timerZeroOpensAnEmptyEditor()
