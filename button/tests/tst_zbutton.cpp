@@ -1,8 +1,10 @@
 #include "button/zbutton.h"
 
+#include <QDialog>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -45,6 +47,7 @@ private slots:
     void pressRaisesMouseDownAfterPressedLook();
     void clickOnlyForLeftReleaseInside_data();
     void clickOnlyForLeftReleaseInside();
+    void dialogFromMouseDownLeavesButtonAtRest();
     void captionPlacement();
     void facePaintedPerLook();
     void properties();
@@ -227,6 +230,30 @@ void TstZButton::clickOnlyForLeftReleaseInside()
     if (clicks)
         expected << "click";
     QCOMPARE(order, expected);
+}
+
+void TstZButton::dialogFromMouseDownLeavesButtonAtRest()
+{
+    // Hosts open dialogs from MouseDown, at once or through a 10 ms timer; the
+    // release then goes to the dialog, and the button must not stay pressed.
+    Host host;
+    ZButton *b = host.button;
+    bool dialogShown = false;
+    connect(b, &ZButton::MouseDown, b, [&] {
+        QTimer::singleShot(10, b, [&] {
+            QDialog dialog(&host.window);
+            QTimer::singleShot(50, &dialog, &QDialog::accept);
+            dialogShown = true;
+            dialog.exec();
+        });
+    });
+    QTest::mouseMove(b, QPoint(10, 10));
+    QTRY_COMPARE(b->look(), ZButton::Look::Hover);
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(dialogShown);
+    QTRY_VERIFY(b->look() != ZButton::Look::Pressed);
+    // Let the test driver forget the button it still thinks is held.
+    QTest::mouseRelease(&host.window, Qt::LeftButton, {}, QPoint(290, 190));
 }
 
 void TstZButton::captionPlacement()
