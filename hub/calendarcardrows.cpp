@@ -1,0 +1,45 @@
+#include "calendarcardrows.h"
+#include "daynote.h"
+#include "festival.h"
+#include "lunar.h"
+
+namespace mosvel::hub {
+
+QString WeekdayChar(const QDate &date)
+{
+    static const QString names = QStringLiteral("一二三四五六日");
+    const int d = date.dayOfWeek(); // Monday = 1
+    return d >= 1 && d <= 7 ? QString(names.at(d - 1)) : QString();
+}
+
+QList<CalendarCardRow> CalendarCardRows(const QDate &first, int count)
+{
+    QList<CalendarCardRow> rows;
+    EnsureDayNoteTable();
+    for (int i = 0; i < count; ++i) {
+        CalendarCardRow r;
+        r.date = first.addDays(i);
+        r.day = GregorianNoteKey(r.date);
+        r.weekday = WeekdayChar(r.date);
+        const QString lunar = LunarMonthDayText(r.date);
+        r.lunar = lunar.isEmpty() ? kLunarOutOfRangeShort : lunar;
+        r.festival = FestivalText(r.date);
+        r.note = DayNoteFor(r.day, lunar.isEmpty() ? QString() : lunar);
+        r.weekend = r.date.dayOfWeek() >= 6;
+        rows << r;
+    }
+    return rows;
+}
+
+QString LunarLabelText(const QDate &date)
+{
+    return LunarDateText(date) + QStringLiteral("\n节日:") + FestivalText(date).trimmed();
+}
+
+QString ClockLabelText(const QDateTime &now)
+{
+    return QStringLiteral("日期:") + now.toString(QStringLiteral("yy-MM-dd HH:mm:ss")) + '\n'
+        + LunarLabelText(now.date());
+}
+
+} // namespace mosvel::hub
