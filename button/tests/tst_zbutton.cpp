@@ -55,32 +55,34 @@ private slots:
 
 void TstZButton::sliceLayout_data()
 {
+    QTest::addColumn<QSize>("pixels");
     QTest::addColumn<int>("slice");
     QTest::addColumn<QRect>("twips");
     // A 1200 x 375 twip button: 45-twip corners and edges around a stretched centre.
-    QTest::newRow("left edge") << int(ZButton::LeftEdge) << QRect(0, 45, 45, 285);
-    QTest::newRow("right edge") << int(ZButton::RightEdge) << QRect(1155, 45, 45, 285);
-    QTest::newRow("top edge") << int(ZButton::TopEdge) << QRect(45, 0, 1110, 45);
-    QTest::newRow("bottom edge") << int(ZButton::BottomEdge) << QRect(45, 330, 1110, 45);
-    QTest::newRow("top-left") << int(ZButton::TopLeft) << QRect(0, 0, 45, 45);
-    QTest::newRow("bottom-left") << int(ZButton::BottomLeft) << QRect(0, 330, 45, 45);
-    QTest::newRow("top-right") << int(ZButton::TopRight) << QRect(1155, 0, 45, 45);
-    QTest::newRow("bottom-right") << int(ZButton::BottomRight) << QRect(1155, 330, 45, 45);
-    QTest::newRow("centre") << int(ZButton::Centre) << QRect(45, 45, 1110, 285);
+    const QSize usual(1200 / 15, 375 / 15);
+    QTest::newRow("left edge") << usual << int(ZButton::LeftEdge) << QRect(0, 45, 45, 285);
+    QTest::newRow("right edge") << usual << int(ZButton::RightEdge) << QRect(1155, 45, 45, 285);
+    QTest::newRow("top edge") << usual << int(ZButton::TopEdge) << QRect(45, 0, 1110, 45);
+    QTest::newRow("bottom edge") << usual << int(ZButton::BottomEdge) << QRect(45, 330, 1110, 45);
+    QTest::newRow("top-left") << usual << int(ZButton::TopLeft) << QRect(0, 0, 45, 45);
+    QTest::newRow("bottom-left") << usual << int(ZButton::BottomLeft) << QRect(0, 330, 45, 45);
+    QTest::newRow("top-right") << usual << int(ZButton::TopRight) << QRect(1155, 0, 45, 45);
+    QTest::newRow("bottom-right") << usual << int(ZButton::BottomRight) << QRect(1155, 330, 45, 45);
+    QTest::newRow("centre") << usual << int(ZButton::Centre) << QRect(45, 45, 1110, 285);
+    // Another size: the layout follows every resize.
+    QTest::newRow("1500x450 bottom-right") << QSize(100, 30) << int(ZButton::BottomRight) << QRect(1455, 405, 45, 45);
+    QTest::newRow("1500x450 centre") << QSize(100, 30) << int(ZButton::Centre) << QRect(45, 45, 1410, 360);
 }
 
 void TstZButton::sliceLayout()
 {
+    QFETCH(QSize, pixels);
     QFETCH(int, slice);
     QFETCH(QRect, twips);
     ZButton button;
-    button.resize(1200 / 15, 375 / 15);
+    button.resize(200, 60);
+    button.resize(pixels);
     QCOMPARE(button.sliceRectsTwips()[slice], twips);
-    // Resizing lays the slices out again.
-    button.resize(100, 30);
-    const ZButton::SliceRects wider = button.sliceRectsTwips();
-    QCOMPARE(wider[ZButton::BottomRight], QRect(1500 - 45, 450 - 45, 45, 45));
-    QCOMPARE(wider[ZButton::Centre], QRect(45, 45, 1500 - 90, 450 - 90));
 }
 
 void TstZButton::skinPictures_data()
