@@ -8,3 +8,22 @@ target_sources(mosvel_hub PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/imagebutton.cpp ${CMAKE_CURRENT_LIST_DIR}/imagebutton.h
   ${CMAKE_CURRENT_LIST_DIR}/skins.cpp ${CMAKE_CURRENT_LIST_DIR}/skins.h
 )
+
+# The program that draws the hub's pictures (run by scripts/gen-hub-skins.sh;
+# its output is kept in resources/PIC, so normal builds do not need it).
+add_executable(gen-hub-skins EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/scripts/gen-hub-skins.cpp)
+set_target_properties(gen-hub-skins PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(gen-hub-skins PRIVATE Qt6::Gui)
+
+target_sources(mosvel_hub PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/cardlists.cpp ${CMAKE_CURRENT_LIST_DIR}/cardlists.h
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp ${CMAKE_CURRENT_LIST_DIR}/mainwindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/popmenu.cpp ${CMAKE_CURRENT_LIST_DIR}/popmenu.h
+  ${CMAKE_CURRENT_LIST_DIR}/tray.cpp ${CMAKE_CURRENT_LIST_DIR}/tray.h
+  ${CMAKE_CURRENT_LIST_DIR}/about.cpp ${CMAKE_CURRENT_LIST_DIR}/about.h
+)
+if(TARGET DovettaButton)
+  target_link_libraries(mosvel_hub PUBLIC DovettaButton)
+endif()
+
+mosvel_add_program(NAME MosvelAssistant SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp LIBS mosvel_hub DovettaButton)

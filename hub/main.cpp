@@ -1,0 +1,42 @@
+// MosvelAssistant: the suite's hub. Its life is the life of the main window.
+#include "hub/mainwindow.h"
+#include "hub/popmenu.h"
+
+#include "common/database.h"
+#include "common/messages.h"
+
+#include <QApplication>
+#include <QFont>
+
+// The hub's services that live in other parts install themselves here, before
+// the main window loads (MainServices() and PopServices()).
+static void installServices()
+{
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MosvelAssistant"));
+    QApplication::setApplicationDisplayName(QStringLiteral("MosvelAssistant"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPointSize(9);
+    QApplication::setFont(font);
+
+    // A second hub only says so; it touches neither the database nor the first hub.
+    if (!mosvel::hub::CheckSingleInstance())
+        return 0;
+    QString error;
+    if (!mosvel::EnsureSharedDatabase(&error)) {
+        mosvel::MsgBox(QStringLiteral("无法建立数据库连接！"), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
+        return 1;
+    }
+    installServices();
+
+    mosvel::hub::MainWindow mf;
+    if (!mf.Form_Load())
+        return 0;
+    mf.show();
+    return app.exec();
+}

@@ -1,0 +1,711 @@
+#include "mainwindow.h"
+
+#include "about.h"
+#include "calculator.h"
+#include "calendarcard.h"
+#include "cardlists.h"
+#include "docking.h"
+#include "hubhelpers.h"
+#include "hubstate.h"
+#include "imagebutton.h"
+#include "monthcalendar.h"
+#include "popmenu.h"
+#include "reminders.h"
+#include "skins.h"
+#include "tray.h"
+
+#include "common/database.h"
+#include "common/helpers.h"
+#include "common/messages.h"
+#include "common/settings.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/processes.h"
+#include "platform/registry.h"
+#include "platform/sqldb.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLockFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <cstdlib>
+#include <memory>
+
+namespace mosvel::hub {
+
+namespace {
+MainWindow *g_mainWindow = nullptr;
+std::unique_ptr<QLockFile> g_instanceLock;
+
+// Geometry in twips as the window was designed; converted once here.
+QRect px(int l, int t, int w, int h)
+{
+    return {TwipsToPixels(l), TwipsToPixels(t), TwipsToPixels(w), TwipsToPixels(h)};
+}
+
+constexpr int kWidthTwips = 3940;
+constexpr int kHeightTwips = 5820;
+
+struct CardTool {
+    const char *exe;
+    const char *tooltip;
+};
+// Card buttons 1..7: the tool file each starts and its tooltip.
+const CardTool kCardTools[8] = {
+    {nullptr, nullptr},
+    {"MosvelTimer.exe", "定时设置"},
+    {"MosvelContacts.exe", "通讯录"},
+    {"MosvelWorklog.exe", "工作记录"},
+    {"MosvelNotes.exe", "便笺"},
+    {nullptr, "计算器"},
+    {"MosvelLookup.exe", "Mosvel便民查询"},
+    {nullptr, "农历"},
+};
+
+const QString kCardSetting = QStringLiteral("主窗口卡片编号");
+const QString kPlacementName = QStringLiteral("主窗口");
+
+const char *kCardSheet =
+    "QTableWidget { background: #fafbfe; border: none; font-size: 12px; color: #1b2540;"
+    "  gridline-color: #e3e8f2; selection-background-color: #ffd9b0; selection-color: #1b2540; }"
+    "QHeaderView::section { background: #e6edf9; color: #1c2c5c; border: none;"
+    "  border-right: 1px solid #cfd8ea; border-bottom: 1px solid #cfd8ea; padding: 2px 3px; font-size: 12px; }"
+    "QScrollBar:vertical { width: 8px; background: #eef2f9; }"
+    "QScrollBar::handle:vertical { background: #b8c4dc; border-radius: 3px; min-height: 20px; }"
+    "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }"
+    "QScrollBar:horizontal { height: 8px; background: #eef2f9; }"
+    "QScrollBar::handle:horizontal { background: #b8c4dc; border-radius: 3px; min-width: 20px; }";
+} // namespace
+
+MainWindowServices &MainServices()
+{
+    static MainWindowServices s;
+    return s;
+}
+
+MainWindow *MF()
+{
+    return g_mainWindow;
+}
+
+const QStringList &ToolsStoppedAtExit()
+{
+    static const QStringList tools = {
+        "MosvelTimer.exe", "MosvelContacts.exe", "MosvelLookup.exe", "MosvelWorklog.exe", "MosvelNotes.exe",
+        "MosvelProjects.exe", "MosvelImaging.exe", "MosvelSnapshot.exe", "MosvelRename.exe",
+    };
+    return tools;
+}
+
+bool CheckSingleInstance()
+{
+    if (g_instanceLock && g_instanceLock->isLocked())
+        return true;
+    auto lock = std::make_unique<QLockFile>(platform::dataFile(QStringLiteral("MosvelAssistant.lock")));
+    // A lock is stale only when the process that took it is gone.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        MsgBox(QStringLiteral("该软件已经在运行(") + QStringLiteral("0") + QStringLiteral(")！"), MsgButtons::Ok);
+        return false;
+    }
+    g_instanceLock = std::move(lock);
+    return true;
+}
+
+void ReleaseSingleInstance()
+{
+    g_instanceLock.reset();
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+{
+    g_mainWindow = this;
+    setWindowTitle(kMainCaption);
+    setObjectName(QStringLiteral("MF"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    m_endProgram = [] { std::exit(0); };
+
+    SetFront.setInterval(50);
+    TSR.setInterval(5000);
+    WTM.setInterval(6000);
+    TCom.setInterval(10);
+    TInButton.setInterval(200);
+    InSearch.setInterval(100);
+    connect(&SetFront, &QTimer::timeout, this, &MainWindow::SetFront_Timer);
+    connect(&TSR, &QTimer::timeout, this, &MainWindow::TSR_Timer);
+    connect(&WTM, &QTimer::timeout, this, &MainWindow::WTM_Timer);
+    connect(&TCom, &QTimer::timeout, this, &MainWindow::TCom_Timer);
+    connect(&TInButton, &QTimer::timeout, this, &MainWindow::TInButton_Timer);
+    connect(&InSearch, &QTimer::timeout, this, &MainWindow::InSearch_Timer);
+
+    SetSkinHoverTimer(&TInButton, this);
+    m_background.load(platform::programFile(QStringLiteral("PIC/MFBack.png")));
+    buildControls();
+    buildCards();
+    setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
+}
+
+MainWindow::~MainWindow()
+{
+    SetReminderTimerSwitch(nullptr);
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+}
+
+ImageButton *MainWindow::Com(int index) const
+{
+    return (index >= 0 && index < int(m_com.size())) ? m_com[index] : nullptr;
+}
+
+void MainWindow::buildControls()
+{
+    // The banner picture first, so every other control lies above it.
+    m_image1 = new QLabel(this);
+    m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setGeometry(px(45, 300, 3810, 1005));
+    m_image1->installEventFilter(this);
+
+    m_title = new QLabel(kMainCaption, this);
+    m_title->setObjectName(QStringLiteral("Title"));
+    m_title->move(px(90, 90, 0, 0).topLeft());
+    m_title->setStyleSheet(QStringLiteral("color: #e9efff; font-size: 11px; font-weight: bold;"));
+    m_title->adjustSize();
+    m_title->installEventFilter(this);
+
+    struct ButtonDesign {
+        int index, l, t, w, h;
+        const char *tag;
+    };
+    const ButtonDesign buttons[] = {
+        {0, 3645, 105, 150, 150, "CLOSE1.gif;CLOSE2.gif;CLOSE3.gif"},
+        {1, 60, 1425, 405, 450, "BIMG1.gif;BIMG1_1.gif;BIMG1_2.gif"},
+        {2, 60, 1980, 405, 450, "BIMG2.gif;BIMG2_1.gif;BIMG2_2.gif"},
+        {3, 60, 2535, 405, 450, "BIMG3.gif;BIMG3_1.gif;BIMG3_2.gif"},
+        {4, 60, 3075, 405, 450, "BIMG4.gif;BIMG4_1.gif;BIMG4_2.gif"},
+        {5, 60, 3630, 405, 450, "BIMG5.gif;BIMG5_1.gif;BIMG5_2.gif"},
+        {6, 60, 4185, 405, 450, "BIMG6.gif;BIMG6_1.gif;BIMG6_2.gif"},
+        {7, 60, 4740, 405, 450, "BIMG7.gif;BIMG7_1.gif;BIMG7_2.gif"},
+        {10, 90, 360, 345, 345, "Set.gif;Set1.gif;Set2.gif"},
+    };
+    for (const auto &d : buttons) {
+        auto *b = new ImageButton(d.index, this);
+        b->setObjectName(QStringLiteral("Com%1").arg(d.index));
+        b->setGeometry(px(d.l, d.t, d.w, d.h));
+        b->setTag(QString::fromUtf8(d.tag));
+        b->setCardMark(d.index >= 1 && d.index <= 7 ? 1 : 0);
+        if (d.index >= 1 && d.index <= 7)
+            b->setToolTip(QString::fromUtf8(kCardTools[d.index].tooltip));
+        ShowSkinNormal(b);
+        connect(b, &ImageButton::MouseDown, this, &MainWindow::comMouseDown);
+        connect(b, &ImageButton::MouseUp, this, &MainWindow::comMouseUp);
+        connect(b, &ImageButton::MouseMove, this, &MainWindow::comMouseMove);
+        connect(b, &ImageButton::Click, this, &MainWindow::Com_Click);
+        m_com[d.index] = b;
+    }
+
+    // Weather pictures, then the three information lines.
+    m_fw[0] = new QLabel(this);
+    m_fw[0]->setGeometry(px(2160, 315, 600, 600));
+    m_fw[1] = new QLabel(this);
+    m_fw[1]->setGeometry(px(3150, 315, 600, 600));
+    for (QLabel *f : m_fw) {
+        f->setScaledContents(true);
+        f->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const QRect lfwGeometry[3] = {px(2145, 525, 1650, 720), px(90, 735, 1800, 540), px(450, 525, 1605, 180)};
+    for (int i = 0; i < 3; ++i) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QStringLiteral("LFW%1").arg(i));
+        l->setGeometry(lfwGeometry[i]);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setStyleSheet(QStringLiteral("font-size: 11px;"));
+        l->setMouseTracking(true);
+        l->installEventFilter(this);
+        m_lfw[i] = l;
+        ShowSkinNormal(l);
+    }
+    m_lfw[1]->setWordWrap(true);
+    m_lfw[0]->setWordWrap(true);
+}
+
+void MainWindow::buildCards()
+{
+    for (int card = 1; card <= 7; ++card) {
+        auto *f = new QWidget(this);
+        f->setObjectName(QStringLiteral("Frm%1").arg(card));
+        f->setStyleSheet(QString::fromUtf8(kCardSheet));
+        f->setAttribute(Qt::WA_StyledBackground);
+        f->hide();
+        m_frames[card] = f;
+        if (card <= 4) {
+            auto *g = new RecordGrid(f);
+            g->setObjectName(QStringLiteral("MSF%1").arg(card));
+            g->setFrameShape(QFrame::NoFrame);
+            connect(g, &RecordGrid::DblClick, this, [this, card] { MSF_DblClick(card); });
+            connect(g, &RecordGrid::MouseDown, this, [this, g](int, int, double x, double y) {
+                GridHeaderClick(this, g, x, y, 0);
+            });
+            m_grids[card] = g;
+        }
+    }
+    m_calculator = new CalculatorCard(m_frames[5]);
+    connect(m_calculator, &CalculatorCard::holdWindowRequested, this, [this](bool hold) {
+        // A box's context menu keeps the window still; editing or leaving a box lets it dock again.
+        if (hold)
+            SetFront.stop();
+        else if (!SetFront.isActive() && m_loaded && !m_leaving)
+            SetFront.start();
+    });
+    if (MainServices().createLookupCard)
+        m_lookup = MainServices().createLookupCard(m_frames[6]);
+    m_calendar = new CalendarCard(m_frames[7]);
+}
+
+void MainWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_background.isNull()) {
+        p.drawPixmap(rect(), m_background);
+        return;
+    }
+    // Without the picture: a plain window in the same colours, corners keyed out.
+    p.fillRect(rect(), QColor(255, 0, 0));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(QColor(22, 44, 92));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(rect(), 9, 9);
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+bool MainWindow::Form_Load()
+{
+    ForceShow = false;
+    if (!CheckSingleInstance())
+        return false;
+    InitGlobals();
+    SetDelayExitFlag(&Hub().ExitRequested);
+
+    // Notes written before the hub knew MTime get the start time, once.
+    if (!FieldExists(QStringLiteral("便笺"), QStringLiteral("MTime"))) {
+        ExecuteSql(QStringLiteral("ALTER TABLE 便笺 ADD MTime DATE"));
+        ExecuteSql(QStringLiteral("UPDATE 便笺 SET MTime=?"), {DateTimeText(platform::now())});
+    }
+
+    m_popMenu = new PopMenu();
+    m_popMenu->Form_Load();
+    connect(m_popMenu, &PopMenu::exitRequested, this, &MainWindow::Form_Unload);
+    connect(m_popMenu, &PopMenu::weatherDisplayChanged, this, &MainWindow::setWeatherVisible);
+    connect(m_popMenu, &PopMenu::holdMainWindow, this, [this](bool hold) {
+        if (hold)
+            SetFront.stop();
+        else if (!m_leaving)
+            SetFront.start();
+    });
+
+    ResizeMF();
+    InitDisp();
+    // Pure red is see-through (after the cards exist, so the mask is final).
+    SetWindowColorKey(this, 0xFF);
+
+    SetReminderTimerSwitch([this](bool on) {
+        if (m_leaving)
+            return;
+        if (on)
+            WTM.start();
+        else
+            WTM.stop();
+    });
+    FindNextReminder();
+    SetFront.start();
+    TSR.start();
+
+    m_tray = new TrayIcon(this);
+    m_tray->AddTrayIcon(this, m_popMenu->M_Set);
+    m_loaded = true;
+    return true;
+}
+
+void MainWindow::ResizeMF()
+{
+    if (SettingValue(QStringLiteral("窗口参数：") + kPlacementName).isEmpty()) {
+        // First start: near the top right corner, clear of the edges.
+        if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            const QRect g = s->availableGeometry();
+            move(g.right() - TwipsToPixels(kWidthTwips) - 40, g.top() + 60);
+        }
+    }
+    RestoreWindowPlacement(this, kPlacementName);
+    setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
+    for (int card = 1; card <= 7; ++card) {
+        m_frames[card]->setGeometry(px(490, 1300, 3360, 4050));
+        QWidget *content = card <= 4 ? static_cast<QWidget *>(m_grids[card])
+                                     : card == 5 ? static_cast<QWidget *>(m_calculator)
+                                     : card == 6 ? m_lookup
+                                                 : static_cast<QWidget *>(m_calendar);
+        if (content)
+            content->setGeometry(0, 0, m_frames[card]->width(), m_frames[card]->height());
+    }
+}
+
+void MainWindow::InitDisp()
+{
+    FillRemindersCard(m_grids[1]);
+    FillContactsCard(m_grids[2]);
+    FillTodayWork(m_grids[3]);
+    FillNotesCard(m_grids[4]);
+    m_calendar->FillCalendarCard();
+    // The look-up card restores its own last query ("查询记录") when it is built.
+    DispCurFrm(StartupCardNumber(SettingValue(kCardSetting)));
+}
+
+void MainWindow::DispCurFrm(int card)
+{
+    if (card <= 0 || card > 7)
+        return;
+    for (int i = 1; i <= 7; ++i)
+        m_frames[i]->setVisible(i == card);
+}
+
+int MainWindow::shownCard() const
+{
+    for (int i = 1; i <= 7; ++i)
+        if (m_frames[i]->isVisibleTo(const_cast<MainWindow *>(this)))
+            return i;
+    return 0;
+}
+
+// ---- buttons and cards --------------------------------------------------------
+
+qint64 MainWindow::launchCardTool(int card, qint64 id)
+{
+    if (card < 1 || card > 4)
+        return 0;
+    // Only our own program file, by absolute path: no shell, no search path.
+    const QString path = ProgramPath(QString::fromUtf8(kCardTools[card].exe));
+    QStringList args;
+    if (id >= 0)
+        args << QString::number(id);
+    const qint64 pid = platform::startProgram(path, args);
+    switch (card) {
+    case 1: Hub().TimersLaunched = true; break;
+    case 2: Hub().ContactsLaunched = true; break;
+    case 3: Hub().WorklogLaunched = true; break;
+    case 4: Hub().NotesLaunched = true; break;
+    }
+    return pid;
+}
+
+void MainWindow::Com_Click(int index)
+{
+    switch (index) {
+    case 0:
+        Hub().ExitRequested = true;
+        if (MsgBox(QStringLiteral("您确定要退出软件？"), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes) {
+            TSR.stop();
+            Form_Unload();
+        } else {
+            Hub().ExitRequested = false;
+        }
+        break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        launchCardTool(index);
+        break;
+    case 6:
+        platform::startProgram(ProgramPath(QStringLiteral("MosvelLookup.exe")));
+        break;
+    case 7:
+        ShowMonthCalendar();
+        break;
+    case 10:
+        if (m_popMenu) {
+            const QRect g = m_com[10]->geometry();
+            m_popMenu->M_Set->popup(mapToGlobal(QPoint(g.left(), g.top() + g.height())));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::comMouseDown(int index, int)
+{
+    ImageButton *b = Com(index);
+    if (!b)
+        return;
+    if (b->cardMark() == 1) {
+        if (Hub().CurrentCard > 0 && Com(Hub().CurrentCard))
+            ShowSkinNormal(Com(Hub().CurrentCard));
+        Hub().CurrentCard = index;
+    }
+    ShowSkinPressed(b);
+}
+
+void MainWindow::comMouseUp(int index, int)
+{
+    ImageButton *b = Com(index);
+    if (b && b->cardMark() != 1)
+        ShowSkinHover(b);
+}
+
+void MainWindow::comMouseMove(int index)
+{
+    ImageButton *b = Com(index);
+    if (!b)
+        return;
+    const bool hasCard = index >= 1 && index <= 7;
+    if (!hasCard || !m_frames[index]->isVisible()) {
+        SkinHoverCheck();
+        DispCurFrm(index);
+    }
+    SkinHoverEnter(b);
+}
+
+void MainWindow::MSF_DblClick(int card)
+{
+    RecordGrid *g = m_grids.at(card);
+    if (!g)
+        return;
+    qint64 id = 0;
+    if (g->Row() >= g->FixedRows() && g->Row() < g->Rows())
+        id = TagNumber(g->TextMatrix(g->Row(), 0));
+    launchCardTool(card, id);
+}
+
+void MainWindow::lfwDoubleClick(int index)
+{
+    switch (index) {
+    case 0: {
+        const QString city = LookupValue(QStringLiteral("参数"), QStringLiteral("城市"), QStringLiteral("Var"),
+                                         QStringLiteral("Con"))
+                                 .toString();
+        const QString host =
+            platform::suiteSetting(QStringLiteral("Hub/WeatherSearchHost"), QStringLiteral("https://www.so.com"))
+                .toString();
+        // The city travels encoded, as a value of the query.
+        OpenUrl(host + QStringLiteral("/q?gid=&cin=&sc=web&ch=w.uf&num=10&fil=1&w=")
+                + QString::fromLatin1(QUrl::toPercentEncoding(city + QStringLiteral("天气"))));
+        break;
+    }
+    case 1:
+        ShowMonthCalendar();
+        break;
+    case 2:
+        if (MainServices().showSettingsWindow)
+            MainServices().showSettingsWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::setWeatherVisible(bool visible)
+{
+    m_lfw[0]->setVisible(visible);
+    m_fw[0]->setVisible(visible);
+    m_fw[1]->setVisible(visible);
+}
+
+void MainWindow::reloadCard(int card)
+{
+    switch (card) {
+    case 1: FillRemindersCard(m_grids[1]); break;
+    case 2: FillContactsCard(m_grids[2]); break;
+    case 3: FillTodayWork(m_grids[3]); break;
+    case 4: FillNotesCard(m_grids[4]); break;
+    default: break;
+    }
+}
+
+// ---- window events -------------------------------------------------------------
+
+void MainWindow::mousePressEvent(QMouseEvent *e)
+{
+    DragWindow(this, VbButton(e->button()));
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *)
+{
+    ForceShow = false;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonPress && (watched == m_title || watched == m_image1)) {
+        DragWindow(this, VbButton(static_cast<QMouseEvent *>(e)->button()));
+        return true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (watched != m_lfw[i])
+            continue;
+        if (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter)
+            SkinHoverEnter(m_lfw[i]);
+        else if (e->type() == QEvent::MouseButtonDblClick)
+            lfwDoubleClick(i);
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool MainWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && m_loaded && !m_leaving)
+        ResizeMF();
+    return QWidget::event(e);
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    // Any close of the main window is the hub's exit.
+    e->ignore();
+    if (!m_leaving)
+        Form_Unload();
+}
+
+// ---- timers ----------------------------------------------------------------------
+
+void MainWindow::SetFront_Timer()
+{
+    DockMainWindow(this, DockStepOf(width() * kTwipsPerPixel), DockStepOf(height() * kTwipsPerPixel), ForceShow);
+    const SetFrontActions a = SetFrontStep(m_wtmTag);
+    if (a.raise)
+        SetTopmost(this);
+    if (a.refreshLines && m_popMenu) {
+        const bool time = m_popMenu->mDispTime->isChecked();
+        if (MainServices().showClockLabel)
+            MainServices().showClockLabel(m_lfw[1], time);
+        else
+            ShowClockLabel(m_lfw[1], time);
+        if (MainServices().showCpuTemperature)
+            MainServices().showCpuTemperature(m_lfw[2], m_popMenu->mDispCPU->isChecked());
+    }
+    if (a.remindWorkLog && MainServices().remindWorkLog)
+        MainServices().remindWorkLog();
+}
+
+void MainWindow::TSR_Timer()
+{
+    if (TagNumber(m_tsrTag) == 0 && MainServices().checkForUpdate)
+        MainServices().checkForUpdate(this, 40);
+    const TsrActions a = TsrStep(m_tsrTag, [this] {
+        setWeatherVisible(m_popMenu && m_popMenu->mDispFore->isChecked());
+        const QString city = LookupValue(QStringLiteral("参数"), QStringLiteral("城市"), QStringLiteral("Var"),
+                                         QStringLiteral("Con"))
+                                 .toString();
+        QString text;
+        if (MainServices().showWeather)
+            text = MainServices().showWeather(m_fw[0], m_fw[1], m_lfw[0], city);
+        m_lfw[0]->setText(text);
+        return text;
+    });
+    if (a.stop)
+        TSR.stop();
+}
+
+void MainWindow::WTM_Timer()
+{
+    const WtmActions a = WtmStep(Hub(), [](const QString &exe) { return IsProcessRunning(exe); });
+    if (a.reloadContacts)
+        reloadCard(2);
+    if (a.reloadNotes)
+        reloadCard(4);
+    if (a.reloadReminders) {
+        reloadCard(1);
+        FindNextReminder();
+    } else if (a.reloadWork) {
+        reloadCard(3);
+        FindNextReminder();
+    } else if (a.checkDue) {
+        CheckReminderDue();
+    }
+}
+
+void MainWindow::TCom_Timer()
+{
+    TCom.stop();
+    if (TagNumber(m_tcomTag) == 3 && MainServices().runLookup)
+        MainServices().runLookup();
+}
+
+void MainWindow::TInButton_Timer()
+{
+    SkinHoverCheck();
+}
+
+void MainWindow::InSearch_Timer()
+{
+    if (m_searchLabel)
+        m_searchLabel->setText(InSearchStep(m_searchLabel->text()));
+}
+
+// ---- exit -----------------------------------------------------------------------------
+
+void MainWindow::SaveMainWindowState()
+{
+    if (!SaveSettingValue(kCardSetting, QString::number(Hub().CurrentCard)))
+        return;
+    SaveWindowPlacement(this, kPlacementName);
+    for (int card = 1; card <= 4; ++card)
+        SaveColumnWidths(m_grids[card], QStringLiteral("列宽：MF.MSF(%1)").arg(card));
+    m_calendar->SaveColumnWidths();
+}
+
+void MainWindow::Form_Unload()
+{
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    WTM.stop();
+    TSR.stop();
+    SetFront.stop();
+    TInButton.stop();
+
+    // Let pending events run, unless the user left through the close button.
+    Delay(2000);
+    // From here on every waiting loop gives up.
+    Hub().ExitRequested = true;
+
+    // Stop the tools the hub knows: only this user's processes of our own
+    // program files (bookkeeping is never stopped).
+    for (const QString &exe : ToolsStoppedAtExit())
+        if (IsProcessRunning(exe))
+            platform::terminateProcessesOfFile(ProgramPath(exe));
+
+    SaveMainWindowState();
+
+    // Unload every other window (bounded, so a window that refuses cannot hold the exit).
+    for (int round = 0; round < 5; ++round) {
+        bool any = false;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w == this || w == m_popMenu || !w->isVisible())
+                continue;
+            any = true;
+            w->close();
+        }
+        if (!any)
+            break;
+    }
+    if (m_popMenu)
+        m_popMenu->Form_Unload();
+    CloseReminder();
+
+    if (m_tray)
+        m_tray->RemoveTrayIcon();
+    SetReminderTimerSwitch(nullptr);
+    platform::sql::closeAllConnections();
+    ReleaseSingleInstance();
+    if (m_endProgram)
+        m_endProgram();
+}
+
+} // namespace mosvel::hub

@@ -1,0 +1,166 @@
+#pragma once
+// The hub's main window MF: a borderless, colour-keyed window docked at a
+// screen edge, with a banner (title, settings and close buttons, clock, CPU
+// and weather lines) and seven cards switched by a column of picture buttons.
+// Its load runs the hub's start-up and its unload the hub's exit.
+//
+// Hook points for the hub's services (filled in by their own code, see
+// MainServices() below and main.cpp):
+//  - WTM (6 s) fires reminders through hub/reminders.h (FindNextReminder,
+//    CheckReminderDue) and switches itself through SetReminderTimerSwitch;
+//  - SetFront (50 ms) calls showClockLabel / showCpuTemperature every 100
+//    ticks and remindWorkLog once per 24002 ticks;
+//  - TSR (5 s) calls checkForUpdate once and showWeather until it has text;
+//  - TCom (10 ms) runs runLookup for the look-up card (card 6), whose
+//    widget comes from createLookupCard; InSearch animates its label L2;
+//  - the CPU line's double click opens showSettingsWindow (MySet).
+#include "common/grid.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QLockFile;
+
+namespace mosvel {
+class ImageButton;
+}
+
+namespace mosvel::hub {
+
+class CalendarCard;
+class CalculatorCard;
+class PopMenu;
+class TrayIcon;
+
+// Services of other parts of the hub that the main window calls. Empty
+// functions are skipped.
+struct MainWindowServices {
+    std::function<void(QLabel *label, bool show)> showClockLabel;      // clock and lunar line LFW(1)
+    std::function<void(QLabel *label, bool show)> showCpuTemperature;  // CPU line LFW(2)
+    std::function<void()> remindWorkLog;                               // work-log keeping reminder
+    std::function<void(QWidget *window, int product)> checkForUpdate;  // update check, TSR's first tick
+    // Fills the weather pictures and returns the report for LFW(0) ("" = try again).
+    std::function<QString(QLabel *pic0, QLabel *pic1, QLabel *label, const QString &city)> showWeather;
+    // The look-up card's content (card 6) and its action for TCom; the card
+    // hands its "正在查询" label to setSearchLabel.
+    std::function<QWidget *(QWidget *parent)> createLookupCard;
+    std::function<void()> runLookup;
+    std::function<void()> showSettingsWindow;                          // MySet
+};
+MainWindowServices &MainServices();
+
+// The main window's caption; the update check reads the version from its end.
+inline const QString kMainCaption = QStringLiteral("MosvelAssistant1.13");
+// Program files stopped at the hub's exit, in this order (never bookkeeping).
+const QStringList &ToolsStoppedAtExit();
+
+// Single instance: holds a lock in the data folder for the whole run.
+// False (after the message "该软件已经在运行(0)！") when another hub holds it.
+bool CheckSingleInstance();
+// Gives up the lock (tests).
+void ReleaseSingleInstance();
+
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up; false when another hub runs (nothing else was done).
+    bool Form_Load();
+    // The exit; ends the process through `endProgram` (std::exit by default).
+    void Form_Unload();
+    // What the exit's last step does (tests keep the process alive).
+    void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
+
+    void Com_Click(int index);
+    void InitDisp();
+    void DispCurFrm(int card);
+    void ResizeMF();
+    void SaveMainWindowState();
+
+    // The timers' ticks (also called directly by tests).
+    void SetFront_Timer();
+    void TSR_Timer();
+    void WTM_Timer();
+    void TCom_Timer();
+    void TInButton_Timer();
+    void InSearch_Timer();
+
+    // Starts a card's tool; id < 0 starts it without an argument. Returns
+    // the process id (0 when the file could not be started).
+    qint64 launchCardTool(int card, qint64 id = -1);
+    // A double click on a row of card grid 1..4.
+    void MSF_DblClick(int card);
+
+    bool ForceShow = false;
+    QTimer SetFront, TSR, WTM, TCom, TInButton, InSearch;
+
+    ImageButton *Com(int index) const;
+    QWidget *Frm(int card) const { return m_frames.at(card); }
+    RecordGrid *MSF(int card) const { return m_grids.at(card); }
+    QLabel *LFW(int i) const { return m_lfw.at(i); }
+    QLabel *FW(int i) const { return m_fw.at(i); }
+    CalendarCard *calendarCard() const { return m_calendar; }
+    CalculatorCard *calculatorCard() const { return m_calculator; }
+    PopMenu *popMenu() const { return m_popMenu; }
+    TrayIcon *trayIcon() const { return m_tray; }
+    // Card shown now (1..7), 0 when none.
+    int shownCard() const;
+    void setSearchLabel(QLabel *label) { m_searchLabel = label; }
+    // Counters of SetFront (kept in WTM's Tag) and TSR.
+    QString &wtmTag() { return m_wtmTag; }
+    QString &tsrTag() { return m_tsrTag; }
+    QString &tcomTag() { return m_tcomTag; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void buildControls();
+    void buildCards();
+    void comMouseDown(int index, int button);
+    void comMouseUp(int index, int button);
+    void comMouseMove(int index);
+    void lfwDoubleClick(int index);
+    void reloadCard(int card);
+    void setWeatherVisible(bool visible);
+
+    std::array<ImageButton *, 11> m_com{};
+    std::array<QWidget *, 8> m_frames{};
+    std::array<RecordGrid *, 8> m_grids{};
+    std::array<QLabel *, 3> m_lfw{};
+    std::array<QLabel *, 2> m_fw{};
+    QLabel *m_title = nullptr;
+    QLabel *m_image1 = nullptr;
+    CalendarCard *m_calendar = nullptr;
+    CalculatorCard *m_calculator = nullptr;
+    QWidget *m_lookup = nullptr;
+    QPointer<QLabel> m_searchLabel;
+    PopMenu *m_popMenu = nullptr;
+    TrayIcon *m_tray = nullptr;
+    QPixmap m_background;
+    QString m_wtmTag;
+    QString m_tsrTag = QStringLiteral("0");
+    QString m_tcomTag;
+    bool m_loaded = false;
+    bool m_leaving = false;
+    std::function<void()> m_endProgram;
+};
+
+// The one main window of the process (nullptr before it exists).
+MainWindow *MF();
+
+} // namespace mosvel::hub
