@@ -87,6 +87,7 @@ void EditTimer::buildControls()
     DTP = new QDateEdit(firstFrame);
     DTP->setCalendarPopup(true);
     DTP->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DTP->setMinimumWidth(112);
     Com[0] = listBox(numbers(0, 23, 1), QString(), firstFrame);
     Com[1] = listBox(numbers(0, 59, 1), QString(), firstFrame);
     for (int i : {0, 1})

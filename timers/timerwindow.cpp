@@ -90,7 +90,7 @@ void MF::buildControls()
     for (int i = 0; i < 6; ++i) {
         ZB[i] = new ZButton(pic);
         ZB[i]->setCaption(captions[i]);
-        ZB[i]->setMinimumSize(84, 30);
+        ZB[i]->setFixedSize(88, 30);
         connect(ZB[i], &ZButton::MouseDown, this, [this, i](int, int, int, int) { ZB_MouseDown(i); });
     }
     // The search button sits beside its key word box.
@@ -130,6 +130,8 @@ void MF::Form_Load(bool hasCommandLineId, qint64 commandLineId)
     }
     CenterForm(this);
     RestoreWindowPlacement(this, kCaption);
+    // Fitted column widths are capped by the grid's width: lay out first.
+    layout()->activate();
     if (SST->currentIndex() == 0)
         SST_Click(0);
     else

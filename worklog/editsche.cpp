@@ -108,6 +108,7 @@ void EditSche::buildControls()
         DTP[i] = new QDateEdit(timeFrame);
         DTP[i]->setCalendarPopup(true);
         DTP[i]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        DTP[i]->setMinimumWidth(112);
         m_line[i] = flatBox(timeFrame);
         m_line[i]->setMinimumWidth(150);
         tg->addWidget(new QLabel(labels[i], timeFrame), i, 0);
@@ -266,6 +267,7 @@ void EditSche::Form_Load()
     CHK_Click();
     LoadWorkRecord(EditWorkID);
     CenterForm(this);
+    m_memo[2]->setFocus();
     WorkEditorLoaded = true;
 }
 

@@ -40,7 +40,7 @@ ZButton *makeButton(const QString &caption, QWidget *parent)
 {
     auto *b = new ZButton(parent);
     b->setCaption(caption);
-    b->setMinimumSize(96, 28);
+    b->setFixedSize(100, 30);
     return b;
 }
 
@@ -108,6 +108,7 @@ void Schedule::buildControls()
     searchGrid->addWidget(new QLabel(QStringLiteral("关键词："), searchFrame), 0, 0);
     searchGrid->addWidget(SKey, 0, 1);
     searchGrid->addWidget(ZB[0], 1, 1, Qt::AlignRight);
+    searchGrid->setRowStretch(2, 1);
 
     auto *pic = new QWidget(this);
     pic->setObjectName(QStringLiteral("Pic"));
@@ -163,6 +164,8 @@ void Schedule::Form_Load(bool hasCommandLineId, qint64 commandLineId)
     }
     CenterForm(this);
     RestoreWindowPlacement(this, kPlacementName);
+    // Fitted column widths are capped by the grid's width: lay out first.
+    layout()->activate();
     FillDateCombo(SD, true, kWorkTable);
     FillDateCombo(ED, false, kWorkTable);
     const int last = kWorkTabCount - 1;
