@@ -198,31 +198,6 @@ bool ReminderToolOpen(bool timersLaunched, bool worklogLaunched)
         || (worklogLaunched && IsProcessRunning(QStringLiteral("MosvelWorklog.exe")));
 }
 
-bool ReminderTimerTick(bool &timersLaunched, bool &worklogLaunched, const std::function<void()> &reloadRemindersCard,
-                       const std::function<void()> &reloadWorkCard)
-{
-    if (timersLaunched) {
-        if (IsProcessRunning(QStringLiteral("MosvelTimer.exe")))
-            return true;
-        if (reloadRemindersCard)
-            reloadRemindersCard();
-        timersLaunched = false;
-        FindNextReminder();
-        return false;
-    }
-    if (worklogLaunched) {
-        if (IsProcessRunning(QStringLiteral("MosvelWorklog.exe")))
-            return true;
-        if (reloadWorkCard)
-            reloadWorkCard();
-        worklogLaunched = false;
-        FindNextReminder();
-        return false;
-    }
-    CheckReminderDue();
-    return false;
-}
-
 void ShowReminder(const QString &text, const QString &method)
 {
     if (!g_window) {

@@ -47,15 +47,6 @@ QDateTime NextCycleTime(const QDateTime &time, bool periodic, int count, const Q
 // The marker of a spent timer, 2100-01-01 00:00:00.
 QDateTime SpentTimerTime();
 
-// The reminder part of a WTM tick: while a timers or work-log program the hub
-// started from its cards is still open nothing fires; once it has exited the
-// card is reloaded (through the given function), its launch flag cleared and
-// the search runs again; otherwise CheckReminderDue.
-// Returns true when a program started from a card holds reminders back.
-bool ReminderTimerTick(bool &timersLaunched, bool &worklogLaunched,
-                       const std::function<void()> &reloadRemindersCard,
-                       const std::function<void()> &reloadWorkCard);
-
 // True when a timers ("MosvelTimer.exe") or work-log ("MosvelWorklog.exe")
 // program started by the hub (its launch flag set) is still running.
 bool ReminderToolOpen(bool timersLaunched, bool worklogLaunched);

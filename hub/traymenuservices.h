@@ -3,6 +3,7 @@
 // tools it starts, the temporary chat, backup and restore, help, about and
 // exit. The hidden window PopMenu holds the menu and calls these slots.
 #include "hub/chime.h"
+#include "hub/settingswindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,6 @@ class QWidget;
 
 namespace mosvel {
 
-class SettingsWindow;
 
 // Keys in 参数 of the five check items.
 inline const QString kSwitchSynTime = QStringLiteral("时钟自动同步");

@@ -1,5 +1,8 @@
 #include "hub/reminders.h"
 #include "hub/reminderwindow.h"
+#include "hub/hubstate.h"
+
+#include "common/helpers.h"
 
 #include "common/database.h"
 #include "common/settings.h"
@@ -405,24 +408,35 @@ private slots:
         QVERIFY(tool.waitForStarted());
         QTRY_VERIFY(ReminderToolOpen(true, false));
 
-        bool timersLaunched = true, worklogLaunched = false;
+        // The main window's 6 s tick, as the hub runs it.
+        Hub().TimersLaunched = true;
+        Hub().WorklogLaunched = false;
         int reloads = 0;
-        auto reload = [&] { ++reloads; };
-        QVERIFY(ReminderTimerTick(timersLaunched, worklogLaunched, reload, reload));
+        auto tick = [&] {
+            const WtmActions a = WtmStep(Hub(), [](const QString &exe) { return IsProcessRunning(exe); });
+            if (a.reloadReminders || a.reloadWork) {
+                ++reloads;
+                FindNextReminder();
+            }
+            if (a.checkDue)
+                CheckReminderDue();
+        };
+        tick();
         QVERIFY(!openWindow());
-        QVERIFY(timersLaunched);
+        QVERIFY(Hub().TimersLaunched);
+        QCOMPARE(reloads, 0);
         // Started some other way it does not hold anything back.
         QVERIFY(!ReminderToolOpen(false, false));
 
         tool.kill();
         tool.waitForFinished();
         QTRY_VERIFY(!ReminderToolOpen(true, false));
-        QVERIFY(!ReminderTimerTick(timersLaunched, worklogLaunched, reload, reload));
+        tick();
         QCOMPARE(reloads, 1);
-        QVERIFY(!timersLaunched);
+        QVERIFY(!Hub().TimersLaunched);
         QVERIFY(!openWindow());
         // The tick after that fires.
-        QVERIFY(!ReminderTimerTick(timersLaunched, worklogLaunched, reload, reload));
+        tick();
         QVERIFY(openWindow());
     }
 };

@@ -1,0 +1,254 @@
+#include "hub/backup.h"
+#include "hub/settingswindow.h"
+
+#include "common/database.h"
+#include "common/settings.h"
+#include "platform/folders.h"
+#include "platform/sound.h"
+#include "testing/testsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace mosvel;
+
+namespace {
+QString wav(const QString &name) { return QDir(platform::programFolder()).filePath(QStringLiteral("wav/") + name); }
+QStringList items(QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+}
+
+class TstSettingsWindow : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testing::TempHome> m_home;
+    std::unique_ptr<testing::MessageRecorder> m_messages;
+    std::unique_ptr<platform::FakeSoundDevice> m_sound;
+    QPointer<SettingsWindow> m_window;
+    int m_weatherRestarts = 0;
+
+    SettingsWindow *open()
+    {
+        m_window = new SettingsWindow();
+        m_window->setWeatherRestart([this] { ++m_weatherRestarts; });
+        m_window->show();
+        return m_window;
+    }
+    static void press(QWidget *w, const char *name)
+    {
+        auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
+        QVERIFY2(b, name);
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
+    }
+    void chooseProvince(const QString &province)
+    {
+        QComboBox *c = m_window->provinceBox();
+        const int i = c->findText(province);
+        QVERIFY(i >= 0);
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<testing::TempHome>();
+        QVERIFY(m_home->makeSharedDatabase());
+        m_messages = std::make_unique<testing::MessageRecorder>();
+        m_sound = std::make_unique<platform::FakeSoundDevice>();
+        platform::setSoundDevice(m_sound.get());
+        m_weatherRestarts = 0;
+    }
+    void cleanup()
+    {
+        if (m_window)
+            m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+        SetHubFileChooser(nullptr);
+        platform::setSoundDevice(nullptr);
+        m_messages.reset();
+        m_home.reset();
+    }
+
+    void opensWithDefaultsAndEmptyWeatherBoxes()
+    {
+        SettingsWindow *w = open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("系统设置"));
+        QCOMPARE(w->alarmBox()->text(), wav(QStringLiteral("闹铃1.wav")));
+        QCOMPARE(w->chimeBox()->text(), wav(QStringLiteral("Broad.wav")));
+        QCOMPARE(w->provinceBox()->currentText(), QString());
+        QCOMPARE(w->cityBox()->currentText(), QString());
+        QCOMPARE(w->cityBox()->count(), 0);
+        // The shipped table lists every province once.
+        QCOMPARE(w->provinceBox()->count(), 34);
+        QVERIFY(items(w->provinceBox()).contains(QStringLiteral("湖北省")));
+        QVERIFY(m_messages->texts.isEmpty());
+        // Nothing is written by opening.
+        QCOMPARE(SettingValue(QStringLiteral("闹铃铃声")), QString());
+    }
+
+    void storedSettingsAreShown()
+    {
+        SaveSettingValue(QStringLiteral("闹铃铃声"), QStringLiteral("/x/a.wav"));
+        SaveSettingValue(QStringLiteral("整点铃声"), QStringLiteral("/x/b.mp3"));
+        SaveSettingValue(QStringLiteral("省份"), QStringLiteral("湖北省"));
+        SaveSettingValue(QStringLiteral("城市"), QStringLiteral("宜昌市"));
+        SettingsWindow *w = open();
+        QCOMPARE(w->alarmBox()->text(), QStringLiteral("/x/a.wav"));
+        QCOMPARE(w->chimeBox()->text(), QStringLiteral("/x/b.mp3"));
+        QCOMPARE(w->provinceBox()->currentText(), QStringLiteral("湖北省"));
+        QCOMPARE(w->cityBox()->currentText(), QStringLiteral("宜昌市"));
+        QVERIFY(items(w->cityBox()).contains(QStringLiteral("武汉市")));
+        QCOMPARE(w->loadedCity(), QStringLiteral("宜昌市"));
+    }
+
+    void choosingAProvinceRefillsTheCitiesAndKeepsTheText()
+    {
+        SettingsWindow *w = open();
+        w->cityBox()->setEditText(QStringLiteral("我的城"));
+        chooseProvince(QStringLiteral("湖北省"));
+        QCOMPARE(items(w->cityBox()).first(), QStringLiteral("武汉市"));
+        QVERIFY(items(w->cityBox()).contains(QStringLiteral("神农架林区")));
+        QCOMPARE(w->cityBox()->currentText(), QStringLiteral("我的城"));
+    }
+
+    void cityList_data()
+    {
+        QTest::addColumn<QString>("province");
+        QTest::addColumn<QStringList>("cities");
+        QTest::newRow("no row") << "无此省" << QStringList();
+        QTest::newRow("empty first row") << "空省" << QStringList();
+        QTest::newRow("empty piece kept") << "测试省" << QStringList({"甲", "", "乙"});
+        QTest::newRow("quote in the name") << "O'Brien省'; DROP TABLE 城市; --" << QStringList({"某城"});
+    }
+    void cityList()
+    {
+        QFETCH(QString, province);
+        QFETCH(QStringList, cities);
+        QVERIFY(ExecuteSql(QStringLiteral("INSERT INTO 城市 (省份, 城市) VALUES (?, ?)"),
+                           {QStringLiteral("空省"), QString()}));
+        QVERIFY(ExecuteSql(QStringLiteral("INSERT INTO 城市 (省份, 城市) VALUES (?, ?)"),
+                           {QStringLiteral("空省"), QStringLiteral("后面的行不算")}));
+        QVERIFY(ExecuteSql(QStringLiteral("INSERT INTO 城市 (省份, 城市) VALUES (?, ?)"),
+                           {QStringLiteral("测试省"), QStringLiteral("甲、、乙")}));
+        QVERIFY(ExecuteSql(QStringLiteral("INSERT INTO 城市 (省份, 城市) VALUES (?, ?)"),
+                           {QStringLiteral("O'Brien省'; DROP TABLE 城市; --"), QStringLiteral("某城")}));
+        QCOMPARE(CityNames(province), cities);
+        SettingsWindow *w = open();
+        w->FillCity(province, w->cityBox());
+        QCOMPARE(items(w->cityBox()), cities);
+        QVERIFY(TableExists(QStringLiteral("城市")));
+        QVERIFY(m_messages->texts.isEmpty());
+    }
+
+    void confirmWritesAllFourAndRestartsTheWeatherOnlyForANewCity_data()
+    {
+        QTest::addColumn<QString>("province");
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("unchanged") << QString() << QString() << 0;
+        QTest::newRow("province only") << "湖北省" << QString() << 0;
+        QTest::newRow("new city") << "湖北省" << "武汉市" << 1;
+    }
+    void confirmWritesAllFourAndRestartsTheWeatherOnlyForANewCity()
+    {
+        QFETCH(QString, province);
+        QFETCH(QString, city);
+        QFETCH(int, restarts);
+        SettingsWindow *w = open();
+        if (!province.isEmpty())
+            chooseProvince(province);
+        w->cityBox()->setEditText(city);
+        press(w, "ZB3");
+        QTRY_VERIFY(m_window.isNull());
+        QCOMPARE(SettingValue(QStringLiteral("闹铃铃声")), wav(QStringLiteral("闹铃1.wav")));
+        QCOMPARE(SettingValue(QStringLiteral("整点铃声")), wav(QStringLiteral("Broad.wav")));
+        QCOMPARE(SettingValue(QStringLiteral("省份")), province);
+        QCOMPARE(SettingValue(QStringLiteral("城市")), city);
+        QCOMPARE(m_weatherRestarts, restarts);
+        // The rows exist even for empty values.
+        QCOMPARE(LookupValue(QStringLiteral("参数"), QStringLiteral("城市"), QStringLiteral("Var"),
+                             QStringLiteral("Var")).toString(),
+                 QStringLiteral("城市"));
+    }
+
+    void cancelWritesNothing()
+    {
+        SettingsWindow *w = open();
+        w->alarmBox()->setText(QStringLiteral("/changed.wav"));
+        w->cityBox()->setEditText(QStringLiteral("武汉市"));
+        press(w, "ZB4");
+        QTRY_VERIFY(m_window.isNull());
+        QCOMPARE(SettingValue(QStringLiteral("闹铃铃声")), QString());
+        QCOMPARE(SettingValue(QStringLiteral("城市")), QString());
+        QCOMPARE(m_weatherRestarts, 0);
+    }
+
+    void browseFillsTheBoxTrimmedAndCancelKeepsIt_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<bool>("alarm");
+        QTest::newRow("alarm") << QByteArray("ZB0") << true;
+        QTest::newRow("chime") << QByteArray("ZB1") << false;
+    }
+    void browseFillsTheBoxTrimmedAndCancelKeepsIt()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(bool, alarm);
+        QStringList answers = {QStringLiteral("  /音乐/my song.mp3  "), QString()};
+        QString askedFilter, askedFolder;
+        bool askedOpen = false;
+        SetHubFileChooser([&](const QString &filter, bool open, const QString &folder) {
+            askedFilter = filter;
+            askedOpen = open;
+            askedFolder = folder;
+            return answers.takeFirst();
+        });
+        SettingsWindow *w = open();
+        QLineEdit *box = alarm ? w->alarmBox() : w->chimeBox();
+        QLineEdit *other = alarm ? w->chimeBox() : w->alarmBox();
+        const QString otherBefore = other->text();
+        press(w, button.constData());
+        QCOMPARE(box->text(), QStringLiteral("/音乐/my song.mp3"));
+        QCOMPARE(askedFilter, QStringLiteral("所有文件(*.*)|*.*|音波文件(*.wav)|*.wav|MP3文件(*.mp3)|*.mp3"));
+        QVERIFY(askedOpen);
+        QCOMPARE(QDir(askedFolder), QDir(wav(QString())));
+        press(w, button.constData());
+        QCOMPARE(box->text(), QStringLiteral("/音乐/my song.mp3"));
+        QCOMPARE(other->text(), otherBefore);
+    }
+
+    void listenPlaysOnTheOneDeviceAndClosingStopsIt()
+    {
+        SettingsWindow *w = open();
+        // An alarm plays; a preview cuts it off.
+        QVERIFY(m_sound->play(wav(QStringLiteral("Broad.wav"))));
+        press(w, "ZB2");
+        QCOMPARE(m_sound->current, wav(QStringLiteral("闹铃1.wav")));
+        QCOMPARE(m_sound->stops, 1);
+        press(w, "ZB5");
+        QCOMPARE(m_sound->current, wav(QStringLiteral("Broad.wav")));
+        // A path the device cannot play gives silence, without a message.
+        w->alarmBox()->setText(QStringLiteral("/没有/这个.wav"));
+        press(w, "ZB2");
+        QVERIFY(!m_sound->isPlaying());
+        QVERIFY(m_messages->texts.isEmpty());
+        press(w, "ZB5");
+        QVERIFY(m_sound->isPlaying());
+        w->close();
+        QTRY_VERIFY(m_window.isNull());
+        QVERIFY(!m_sound->isPlaying());
+    }
+};
+
+QTEST_MAIN(TstSettingsWindow)
+#include "tst_settingswindow.moc"
