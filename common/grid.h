@@ -131,7 +131,7 @@ signals:
     // moves its current cell. button/shift: GridButton / GridShift bits.
     void MouseDown(int button, int shift, double x, double y);
     void DblClick();
-    // The current cell changed.
+    // The current cell changed (by the user or by code).
     void RowColChange();
 
 protected:
@@ -144,6 +144,7 @@ private:
     void applySelection();
     void onCurrentChanged(int row, int col);
     void onSelectionChanged();
+    void notifyRowColChange();
     void applyColumnWidth(int col);
     int dataRow(int row) const { return row - m_fixedRows; }
 
@@ -158,6 +159,7 @@ private:
     Selection m_selection = Selection::Free;
     bool m_syncing = false;
     bool m_bulk = false;
+    int m_notifiedRow = -1, m_notifiedCol = -1;
 };
 
 // The row limit of a fill: about 350000 cells.

@@ -370,6 +370,16 @@ void RecordGrid::applySelection()
         selectionModel()->clearSelection();
     }
     m_syncing = false;
+    notifyRowColChange();
+}
+
+void RecordGrid::notifyRowColChange()
+{
+    if (m_bulk || (m_row == m_notifiedRow && m_col == m_notifiedCol))
+        return;
+    m_notifiedRow = m_row;
+    m_notifiedCol = m_col;
+    emit RowColChange();
 }
 
 void RecordGrid::onCurrentChanged(int row, int col)
@@ -380,7 +390,7 @@ void RecordGrid::onCurrentChanged(int row, int col)
         m_row = row + m_fixedRows;
         m_col = col;
     }
-    emit RowColChange();
+    notifyRowColChange();
 }
 
 void RecordGrid::onSelectionChanged()
@@ -391,6 +401,7 @@ void RecordGrid::onSelectionChanged()
         m_row = currentRow() + m_fixedRows;
         m_col = currentColumn();
     }
+    notifyRowColChange();
     const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
     if (ranges.isEmpty()) {
         m_rowSel = m_row;

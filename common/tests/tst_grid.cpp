@@ -546,6 +546,35 @@ private slots:
         QCOMPARE(column(grid, 2), (QStringList{"√", "√", "√"}));
     }
 
+    void currentCellChangesAreAnnounced()
+    {
+        RecordGrid grid;
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        shapeManual(grid, {"name"}, {{"a"}, {"b"}, {"c"}});
+        grid.setRow(2);
+        grid.setCol(2);
+        QSignalSpy spy(&grid, &RecordGrid::RowColChange);
+        grid.setRow(4);
+        QCOMPARE(spy.count(), 1);
+        grid.setRow(4);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(grid.currentRow(), 2);
+        int x = 0, y = 0;
+        CellPosition(&grid, 3, 2, x, y);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(TwipsToPixels(x) + 4, TwipsToPixels(y - grid.RowHeight(1)) + 4));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(grid.Row(), 3);
+        QCOMPARE(grid.Text(), QString("b"));
+        // Shift extends the selection from the current row.
+        CellPosition(&grid, 4, 2, x, y);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(TwipsToPixels(x) + 4, TwipsToPixels(y - grid.RowHeight(1)) + 4));
+        QCOMPARE(grid.Row() == 3 ? grid.RowSel() : grid.Row(), 4);
+    }
+
     void hitTestBeyondTheLastCell()
     {
         RecordGrid grid;
