@@ -5,6 +5,10 @@
 #include "button/zbutton.h"
 #include "common/database.h"
 #include "common/grid.h"
+#include "common/settings.h"
+#include "common/importmap.h"
+#include "common/popmenu.h"
+#include "common/transfer.h"
 #include "platform/clock.h"
 #include "testing/testsupport.h"
 
@@ -253,7 +257,43 @@ private slots:
         QCOMPARE(count(), 0LL);
     }
 
-    void columnWidthsSurviveARestart()
+    void importRefreshesTheList()
+    {
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("timers.csv");
+        {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QStringEncoder gbk("GBK");
+            f.write(gbk.encode(QString("交房租,2024-03-10 08:00:00,每月\r\n买票,2024-04-01 09:30:00,\r\n")));
+        }
+        QVERIFY(StoreImportMapping("定时器", {{"Tit", "A"}, {"sTim", "B"}, {"nTim", "B"}, {"Mem", "C"}}));
+        const FileChooser previous = SetFileChooser([&](const FileDialogRequest &) { return std::optional<QString>(csv); });
+        MF list;
+        list.Form_Load(false, 0);
+        list.show();
+        list.SST->setCurrentIndex(5);
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 0);
+        press(list.ZB[4]);
+        InputMap *map = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<InputMap *>(w); m && m->isVisible())
+                map = m;
+        QVERIFY(map);
+        QVERIFY(!list.isEnabled());
+        map->T[0]->setText("1");
+        map->T[1]->setText("2");
+        map->Com_MouseDown(0);
+        QTRY_VERIFY(list.isEnabled());
+        SetFileChooser(previous);
+        QCOMPARE(count(), 2LL);
+        QCOMPARE(count("Tit=? AND nTim=?", {"交房租", dt("2024-03-10 08:00:00")}), 1LL);
+        // The list was refreshed on its tab through the mapping window's hook.
+        QCOMPARE(list.SST->currentIndex(), 5);
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 2);
+    }
+
+    void widthsAndPlacementSurviveARestart()
     {
         addTimer("x", "2024-03-05 07:00:00", "2024-03-05 07:00:00", false, "天");
         {
@@ -266,6 +306,12 @@ private slots:
         MF again;
         again.Form_Load(false, 0);
         QCOMPARE(again.MSF->ColWidth(3), 2400);
+        // The closing window stored its placement; a stored placement is applied.
+        QCOMPARE(SettingValue("窗口参数：Mosvel定时设置列表").split(';').size(), 4);
+        QVERIFY(SaveSettingValue("窗口参数：Mosvel定时设置列表", "1845;1155;12000;8400"));
+        MF third;
+        third.Form_Load(false, 0);
+        QCOMPARE(third.pos(), QPoint(123, 77));
     }
 };
 

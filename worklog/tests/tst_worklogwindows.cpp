@@ -5,6 +5,7 @@
 #include "button/zbutton.h"
 #include "common/database.h"
 #include "common/grid.h"
+#include "common/settings.h"
 #include "common/helpers.h"
 #include "platform/clock.h"
 #include "testing/testsupport.h"
@@ -257,7 +258,7 @@ private slots:
         QCOMPARE(list.MSF->Rows(), list.MSF->FixedRows());
     }
 
-    void columnWidthsSurviveARestart()
+    void widthsAndPlacementSurviveARestart()
     {
         RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)",
                {dt("2024-05-15 09:00:00"), dt("2024-05-15 17:30:00"), "x", "尚未完成"});
@@ -271,6 +272,12 @@ private slots:
         Schedule again;
         again.Form_Load(false, 0);
         QCOMPARE(again.MSF->ColWidth(6), 3000);
+        // The closing window stored its placement; a stored placement is applied.
+        QCOMPARE(SettingValue("窗口参数：编辑工作表").split(';').size(), 4);
+        QVERIFY(SaveSettingValue("窗口参数：编辑工作表", "1845;1155;12000;8400"));
+        Schedule third;
+        third.Form_Load(false, 0);
+        QCOMPARE(third.pos(), QPoint(123, 77));
     }
 };
 
