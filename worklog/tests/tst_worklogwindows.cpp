@@ -7,6 +7,7 @@
 #include "common/grid.h"
 #include "common/settings.h"
 #include "common/helpers.h"
+#include "common/popmenu.h"
 #include "platform/clock.h"
 #include "testing/testsupport.h"
 
@@ -256,6 +257,26 @@ private slots:
         QCOMPARE(count(), 2LL);
         QCOMPARE(count("ID=2"), 0LL);
         QCOMPARE(list.MSF->Rows(), list.MSF->FixedRows());
+    }
+
+    void exportWritesTheListAsShown()
+    {
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,1)",
+               {dt("2024-05-15 09:00:00"), dt("2024-05-15 17:30:00"), "导出这一条", "尚未完成"});
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("工作记录.csv");
+        const FileChooser previous = SetFileChooser([&](const FileDialogRequest &) { return std::optional<QString>(csv); });
+        Schedule list;
+        list.Form_Load(false, 0);
+        list.show();
+        press(list.ZB[5]);
+        SetFileChooser(previous);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QStringDecoder("GB18030").decode(f.readAll());
+        QVERIFY(text.contains("导出这一条"));
+        QVERIFY(text.contains("2024.05.15 09:00"));
+        QVERIFY(text.contains("√"));
     }
 
     void widthsAndPlacementSurviveARestart()
