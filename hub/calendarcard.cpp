@@ -4,29 +4,29 @@
 #include "daynoteeditor.h"
 #include "monthcalendar.h"
 
+#include "common/grid.h"
 #include "common/helpers.h"
-#include "common/settings.h"
 #include "platform/clock.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace mosvel::hub {
 
 namespace {
 const QString kWidthKey = QStringLiteral("列宽：MF.MSF(7)");
-constexpr int kColumns = 6;
+const QStringList kTitles = {QString(), QStringLiteral("日期"), QStringLiteral("周"),
+                             QStringLiteral("农历"), QStringLiteral("节日"), QStringLiteral("备注")};
 constexpr int kNoteColumn = 5;
 const qint64 kWeekendColour = 18687; // &H48FF: orange-red
 } // namespace
 
 CalendarCard::CalendarCard(QWidget *parent)
     : QWidget(parent)
-    , m_grid(new QTableWidget(this))
+    , m_grid(new RecordGrid(this))
 {
     setObjectName(QStringLiteral("CalendarCard"));
     auto *layout = new QVBoxLayout(this);
@@ -34,20 +34,15 @@ CalendarCard::CalendarCard(QWidget *parent)
     layout->addWidget(m_grid);
 
     m_grid->setObjectName(QStringLiteral("MSF7"));
-    m_grid->setColumnCount(kColumns);
-    m_grid->setHorizontalHeaderLabels({QString(), QStringLiteral("日期"), QStringLiteral("周"),
-                                       QStringLiteral("农历"), QStringLiteral("节日"), QStringLiteral("备注")});
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->horizontalHeader()->setHighlightSections(false);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setGridSelection(RecordGrid::Selection::ByRow);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setWordWrap(false);
     m_grid->setMinimumSize(60, 60);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &CalendarCard::onDoubleClick);
+    SetGridHeaders(m_grid, kTitles, kTitles);
+    connect(m_grid, &RecordGrid::DblClick, this, &CalendarCard::onDoubleClick);
+    // Clicks on the title row sort the days or refit the columns.
+    connect(m_grid, &RecordGrid::MouseDown, this, [this](int, int, double x, double y) {
+        GridHeaderClick(window(), m_grid, x, y, 0);
+    });
     connect(DayNoteEvents::instance(), &DayNoteEvents::notesChanged, this, &CalendarCard::FillCalendarCard);
     resize(224, 270);
 }
@@ -68,22 +63,32 @@ int CalendarCard::visibleRowCount() const
 
 void CalendarCard::FillCalendarCard()
 {
+    SetGridHeaders(m_grid, kTitles, kTitles);
     const int n = visibleRowCount();
     const QList<CalendarCardRow> rows = CalendarCardRows(platform::now().date(), n);
-    m_grid->setRowCount(0);
-    m_grid->setRowCount(int(rows.size()));
+    const int fixed = m_grid->FixedRows();
+    m_grid->beginBulkUpdate();
+    m_grid->setRows(fixed + int(rows.size()));
     const QColor weekend = ColorFromBgr(kWeekendColour);
     for (int r = 0; r < rows.size(); ++r) {
         const CalendarCardRow &row = rows.at(r);
         const QStringList texts = {QString(), row.day, row.weekday, row.lunar, row.festival, row.note};
-        for (int c = 0; c < kColumns; ++c) {
-            auto *item = new QTableWidgetItem(texts.at(c));
-            item->setData(Qt::UserRole, row.date);
-            if (c == kNoteColumn && !row.note.isEmpty())
-                item->setToolTip(row.note);
-            if (row.weekend)
+        for (int c = 0; c < texts.size(); ++c)
+            m_grid->setTextMatrix(fixed + r, c, texts.at(c));
+    }
+    m_grid->endBulkUpdate();
+    // Weekend rows in orange-red, whatever they hold.
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < m_grid->columnCount(); ++c) {
+            QTableWidgetItem *item = m_grid->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                m_grid->setItem(r, c, item);
+            }
+            if (rows.at(r).weekend)
                 item->setForeground(weekend);
-            m_grid->setItem(r, c, item);
+            if (c == kNoteColumn && !rows.at(r).note.isEmpty())
+                item->setToolTip(rows.at(r).note);
         }
     }
     m_filledRows = n;
@@ -94,35 +99,25 @@ void CalendarCard::FillCalendarCard()
 void CalendarCard::applyColumnWidths()
 {
     m_widthsApplied = true;
-    QList<int> widths;
-    if (LoadColumnWidthList(kWidthKey, kColumns, &widths)) {
-        for (int c = 0; c < kColumns; ++c)
-            m_grid->setColumnWidth(c, TwipsToPixels(widths.at(c)));
+    if (RestoreColumnWidths(m_grid, kWidthKey))
         return;
-    }
-    m_grid->resizeColumnsToContents();
-    m_grid->setColumnWidth(0, 6);
-    m_grid->setColumnWidth(4, TwipsToPixels(800));
-    m_grid->setColumnWidth(kNoteColumn, TwipsToPixels(2000));
+    AutoFormatGrid(window(), m_grid, 0);
+    m_grid->setColWidth(4, 800);
+    m_grid->setColWidth(kNoteColumn, 2000);
 }
 
 void CalendarCard::SaveColumnWidths()
 {
-    QList<int> widths;
-    for (int c = 0; c < kColumns; ++c)
-        widths << PixelsToTwips(m_grid->columnWidth(c));
-    SaveColumnWidthList(widths, kWidthKey);
+    mosvel::SaveColumnWidths(m_grid, kWidthKey);
 }
 
-void CalendarCard::onDoubleClick(int row, int column)
+void CalendarCard::onDoubleClick()
 {
-    if (column == kNoteColumn) {
-        const int r = row < 0 ? 0 : row;
-        auto text = [&](int c) {
-            const QTableWidgetItem *item = m_grid->item(r, c);
-            return item ? item->text() : QString();
-        };
-        OpenDayNoteEditor(text(1), text(3));
+    const int row = m_grid->Row();
+    const bool dataRow = row >= m_grid->FixedRows() && row < m_grid->Rows();
+    // Without a day there are no keys to keep a note under: show the month.
+    if (dataRow && m_grid->Col() == m_grid->Cols() - 1) {
+        OpenDayNoteEditor(m_grid->TextMatrix(row, 1), m_grid->TextMatrix(row, 3));
         return;
     }
     if (isSignalConnected(QMetaMethod::fromSignal(&CalendarCard::monthCalendarRequested)))

@@ -2,7 +2,10 @@
 #include <QWidget>
 
 class QLabel;
-class QTableWidget;
+
+namespace mosvel {
+class RecordGrid;
+}
 
 namespace mosvel::hub {
 
@@ -15,8 +18,9 @@ class CalendarCard : public QWidget {
 public:
     explicit CalendarCard(QWidget *parent = nullptr);
 
-    // The card's grid (MSF(7)): columns "", "日期", "周", "农历", "节日", "备注".
-    QTableWidget *grid() const { return m_grid; }
+    // The card's grid (MSF(7)): columns "", "日期", "周", "农历", "节日", "备注";
+    // grid rows 0 (field names) and 1 (titles) are fixed, days follow.
+    RecordGrid *grid() const { return m_grid; }
     // Rebuilds the rows for as many days as fit, from today (platform::now()).
     void FillCalendarCard();
     // Stores the column widths under "列宽：MF.MSF(7)" (the main window does
@@ -35,10 +39,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void onDoubleClick(int row, int column);
+    void onDoubleClick();
     void applyColumnWidths();
 
-    QTableWidget *m_grid = nullptr;
+    RecordGrid *m_grid = nullptr;
     bool m_widthsApplied = false;
     int m_filledRows = -1;
 };

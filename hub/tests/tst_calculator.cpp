@@ -4,6 +4,7 @@
 
 #include "testing/testsupport.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -131,7 +132,7 @@ void TestCalculator::mouseButtonsPressKeys()
     QCOMPARE(card.expressionBox()->text(), QStringLiteral("7+3"));
     QCOMPARE(card.resultBox()->text(), QStringLiteral("10"));
     // The keys never take the focus, so the caret stays in the expression.
-    QVERIFY(card.expressionBox()->hasFocus());
+    QCOMPARE(card.focusWidget(), card.expressionBox());
 }
 
 void TestCalculator::memories()
@@ -161,6 +162,12 @@ void TestCalculator::fitsTheCardArea()
     card.resize(224, 270);
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
+    card.expressionBox()->setText(QStringLiteral("√(12+4)*3"));
+    card.pressKey(22);
+    const QString dir = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        card.grab().save(QDir(dir).filePath(QStringLiteral("calculator-card.png")));
+    QCOMPARE(card.resultBox()->text(), QStringLiteral("12"));
     QVERIFY(card.minimumSizeHint().width() <= 224);
     QVERIFY(card.minimumSizeHint().height() <= 270);
     for (int i = 0; i < 30; ++i) {

@@ -6,6 +6,7 @@
 #include "hub/monthcalendar.h"
 
 #include "common/database.h"
+#include "common/grid.h"
 #include "common/helpers.h"
 #include "common/settings.h"
 #include "platform/clock.h"
@@ -15,17 +16,20 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLabel>
+#include <QStringEncoder>
 #include <QTableWidget>
+
+#include <algorithm>
 #include <QTest>
 
 using namespace mosvel::hub;
 
 namespace {
 
-QString cellText(QTableWidget *grid, int row, int col)
+// Text of data row `row` (0 = today) of the card.
+QString cellText(mosvel::RecordGrid *grid, int row, int col)
 {
-    const QTableWidgetItem *item = grid->item(row, col);
-    return item ? item->text() : QStringLiteral("<none>");
+    return grid->TextMatrix(grid->FixedRows() + row, col);
 }
 
 // Resizes the card so its grid shows the title row and exactly n rows.
@@ -57,6 +61,7 @@ private slots:
     void savedNoteRefillsTheCard();
     void missingNotesTableIsCreated();
     void columnWidths();
+    void titleClickSorts();
     void doubleClickOpensEditorOrMonth();
     void clockLabel_data();
     void clockLabel();
@@ -93,13 +98,17 @@ void TestCalendarCard::comingDays()
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     card.FillCalendarCard();
-    QTableWidget *grid = card.grid();
+    mosvel::RecordGrid *grid = card.grid();
     QCOMPARE(card.visibleRowCount(), 6);
-    QCOMPARE(grid->rowCount(), 6);
-    QStringList titles;
-    for (int c = 0; c < grid->columnCount(); ++c)
-        titles << grid->horizontalHeaderItem(c)->text();
+    QCOMPARE(grid->FixedRows(), 2);
+    QCOMPARE(grid->Rows(), 2 + 6);
+    QStringList titles, names;
+    for (int c = 0; c < grid->Cols(); ++c) {
+        names << grid->TextMatrix(0, c);
+        titles << grid->TextMatrix(1, c);
+    }
     QCOMPARE(titles, (QStringList{"", "日期", "周", "农历", "节日", "备注"}));
+    QCOMPARE(names, titles);
 
     const QStringList days = {"09-29", "09-30", "10-01", "10-02", "10-03", "10-04"};
     const QStringList weekdays = {"二", "三", "四", "五", "六", "日"};
@@ -140,7 +149,7 @@ void TestCalendarCard::notesOfBothForms()
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     card.FillCalendarCard();
-    QTableWidget *grid = card.grid();
+    mosvel::RecordGrid *grid = card.grid();
     QCOMPARE(cellText(grid, 0, 5), QStringLiteral("体检"));
     QCOMPARE(cellText(grid, 1, 5), QString());
     // Both forms on one day: the Gregorian note shows.
@@ -178,7 +187,7 @@ void TestCalendarCard::missingNotesTableIsCreated()
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     card.FillCalendarCard();
     QVERIFY(mosvel::TableExists(QStringLiteral("日历备注")));
-    QCOMPARE(card.grid()->rowCount(), 3);
+    QCOMPARE(card.grid()->Rows() - card.grid()->FixedRows(), 3);
     QCOMPARE(cellText(card.grid(), 0, 5), QString());
     QVERIFY(messages.texts.isEmpty());
 }
@@ -190,9 +199,10 @@ void TestCalendarCard::columnWidths()
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         // Without stored widths: fitted, festival 800 and note 2000 twips.
-        QCOMPARE(card.grid()->columnWidth(4), mosvel::TwipsToPixels(800));
-        QCOMPARE(card.grid()->columnWidth(5), mosvel::TwipsToPixels(2000));
-        card.grid()->setColumnWidth(3, 90);
+        QCOMPARE(card.grid()->ColWidth(4), 800);
+        QCOMPARE(card.grid()->ColWidth(5), 2000);
+        QVERIFY(card.grid()->ColWidth(3) >= card.fontMetrics().horizontalAdvance(QStringLiteral("八月十五")) * 15);
+        card.grid()->setColWidth(3, 90 * 15);
         card.SaveColumnWidths();
     }
     QList<int> stored;
@@ -201,7 +211,34 @@ void TestCalendarCard::columnWidths()
     CalendarCard again;
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    QCOMPARE(again.grid()->columnWidth(3), 90);
+    QCOMPARE(again.grid()->ColWidth(3), 90 * 15);
+}
+
+void TestCalendarCard::titleClickSorts()
+{
+    CalendarCard card;
+    fitRows(card, 7);
+    card.FillCalendarCard();
+    mosvel::RecordGrid *grid = card.grid();
+    // A click on the title "周" sorts the days by their weekday text.
+    const double x = mosvel::PixelsToTwips(grid->columnViewportPosition(2) + 3);
+    emit grid->MouseDown(mosvel::LeftButton, 0, x, 30);
+    QVERIFY(grid->TextMatrix(1, 2).startsWith(QStringLiteral("周")));
+    QStringList weekdays;
+    for (int r = 0; r < 7; ++r)
+        weekdays << cellText(grid, r, 2);
+    QStringList sorted = weekdays;
+    QStringEncoder gbk("GBK");
+    std::sort(sorted.begin(), sorted.end(), [&](const QString &a, const QString &b) {
+        return QByteArray(gbk.encode(a)) < QByteArray(gbk.encode(b));
+    });
+    QCOMPARE(weekdays, sorted);
+    // The orange-red stays with Saturday and Sunday.
+    const QColor weekend = mosvel::ColorFromBgr(18687);
+    for (int r = 0; r < 7; ++r) {
+        const bool isWeekend = cellText(grid, r, 2) == QStringLiteral("六") || cellText(grid, r, 2) == QStringLiteral("日");
+        QCOMPARE(grid->item(r, 3)->foreground().color() == weekend, isWeekend);
+    }
 }
 
 void TestCalendarCard::doubleClickOpensEditorOrMonth()
@@ -212,9 +249,19 @@ void TestCalendarCard::doubleClickOpensEditorOrMonth()
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     card.FillCalendarCard();
-    QTableWidget *grid = card.grid();
+    mosvel::RecordGrid *grid = card.grid();
 
-    emit grid->cellDoubleClicked(2, 5);
+    // No day chosen: no keys for a note, so the month shows instead.
+    grid->setRow(0);
+    grid->setCol(5);
+    emit grid->DblClick();
+    QVERIFY(!CurrentDayNoteEditor());
+    QVERIFY(CurrentMonthCalendar());
+    delete CurrentMonthCalendar();
+
+    grid->setRow(grid->FixedRows() + 2);
+    grid->setCol(5);
+    emit grid->DblClick();
     DayNoteEditor *editor = CurrentDayNoteEditor();
     QVERIFY(editor);
     QCOMPARE(editor->windowTitle(), QStringLiteral("编辑日历备注"));
@@ -225,7 +272,9 @@ void TestCalendarCard::doubleClickOpensEditorOrMonth()
     QCOMPARE(editor->noteText(), QStringLiteral("赏月"));
     QVERIFY(!CurrentMonthCalendar());
 
-    emit grid->cellDoubleClicked(1, 2);
+    grid->setRow(grid->FixedRows() + 1);
+    grid->setCol(2);
+    emit grid->DblClick();
     QVERIFY(CurrentMonthCalendar());
     QCOMPARE(CurrentMonthCalendar()->windowTitle(), QStringLiteral("日历"));
     QVERIFY(mosvel::IsFormOpen(QStringLiteral("日历")));
@@ -268,7 +317,7 @@ void TestCalendarCard::screenshot()
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     card.FillCalendarCard();
-    QVERIFY(card.grid()->rowCount() >= 8);
+    QVERIFY(card.grid()->Rows() - card.grid()->FixedRows() >= 8);
     maybeGrab(&card, QStringLiteral("calendar-card.png"));
 }
 
