@@ -17,21 +17,7 @@ QString ChimeSoundFile()
     return QDir(platform::programFolder()).filePath(QStringLiteral("wav/Broad.wav"));
 }
 
-HourlyChime::HourlyChime(QObject *parent) : QObject(parent)
-{
-    m_timeBroad.setInterval(5000);
-    connect(&m_timeBroad, &QTimer::timeout, this, &HourlyChime::TimeBroad_Timer);
-}
-
-void HourlyChime::setEnabled(bool on)
-{
-    if (on)
-        m_timeBroad.start();
-    else
-        m_timeBroad.stop();
-}
-
-bool HourlyChime::TimeBroad_Timer()
+bool TimeBroad_Timer()
 {
     const QTime t = platform::now().time();
     if (t.minute() != 0 || t.second() > 5)

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
-#include <QPushButton>
+#include "button/zbutton.h"
 
 namespace mosvel {
 
@@ -55,11 +55,14 @@ ReminderWindow::ReminderWindow()
     light->setGeometry(px(30), px(2205), px(4545), 1);
     light->setStyleSheet(QStringLiteral("background: white;"));
 
-    auto *button = new QPushButton(QStringLiteral("知 道 了"), this);
-    button->setObjectName(QStringLiteral("Pic"));
-    button->setGeometry(px(1395), px(2295), px(1620), px(480));
-    connect(button, &QPushButton::pressed, this, &ReminderWindow::Pic_MouseDown);
-    m_pic = button;
+    m_pic = new ZButton(this);
+    m_pic->setObjectName(QStringLiteral("Pic"));
+    m_pic->setCaption(QStringLiteral("知 道 了"));
+    m_pic->setForeColor(palette().color(QPalette::ButtonText));
+    m_pic->setBackColor(QColor(208, 208, 255));
+    m_pic->setGeometry(px(1395), px(2295), px(1620), px(480));
+    // Any mouse button, on the press.
+    connect(m_pic, &ZButton::MouseDown, this, [this](int, int, int, int) { Pic_MouseDown(); });
 
     m_playMusic.setInterval(500);
     connect(&m_playMusic, &QTimer::timeout, this, &ReminderWindow::PlayMusic_Timer);

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class QLabel;
-class QAbstractButton;
+class ZButton;
 
 namespace mosvel {
 
@@ -42,7 +42,7 @@ private:
     void closeAlarm();
 
     QLabel *m_lbl = nullptr;
-    QAbstractButton *m_pic = nullptr;
+    ZButton *m_pic = nullptr;
     QTimer m_playMusic;
     QString m_method;
     bool m_alarmOpen = false;

@@ -8,6 +8,8 @@
 #include "platform/folders.h"
 #include "platform/sound.h"
 
+#include "button/zbutton.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -16,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace mosvel {
@@ -25,11 +26,14 @@ namespace {
 
 const QString kSoundFilter = QStringLiteral("所有文件(*.*)|*.*|音波文件(*.wav)|*.wav|MP3文件(*.mp3)|*.mp3");
 
-QPushButton *pressButton(const QString &caption, const QString &name, QWidget *parent)
+// The window's skinned buttons act on the press of any mouse button.
+ZButton *pressButton(const QString &caption, const QString &name, QWidget *parent)
 {
-    auto *b = new QPushButton(caption, parent);
+    auto *b = new ZButton(parent);
     b->setObjectName(name);
-    b->setAutoDefault(false);
+    b->setCaption(caption);
+    b->setBackColor(parent->palette().color(QPalette::Window));
+    b->setFixedSize(caption.size() > 2 ? QSize(96, 30) : QSize(64, 26));
     return b;
 }
 
@@ -84,8 +88,8 @@ SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
         box = new QLineEdit(frame);
         box->setMinimumWidth(300);
         row->addWidget(box, 1);
-        QPushButton *browse = pressButton(QStringLiteral("浏览"), browseName, frame);
-        QPushButton *listen = pressButton(QStringLiteral("试听"), listenName, frame);
+        ZButton *browse = pressButton(QStringLiteral("浏览"), browseName, frame);
+        ZButton *listen = pressButton(QStringLiteral("试听"), listenName, frame);
         row->addWidget(browse);
         row->addWidget(listen);
         root->addWidget(frame);
@@ -114,8 +118,8 @@ SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     root->addWidget(weather);
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *ok = pressButton(QStringLiteral("确    定"), QStringLiteral("ZB3"), this);
-    QPushButton *no = pressButton(QStringLiteral("取    消"), QStringLiteral("ZB4"), this);
+    ZButton *ok = pressButton(QStringLiteral("确    定"), QStringLiteral("ZB3"), this);
+    ZButton *no = pressButton(QStringLiteral("取    消"), QStringLiteral("ZB4"), this);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addSpacing(30);
@@ -123,12 +127,12 @@ SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     buttons->addStretch();
     root->addLayout(buttons);
 
-    connect(browseAlarmButton, &QPushButton::pressed, this, &SettingsWindow::browseAlarm);
-    connect(browseChimeButton, &QPushButton::pressed, this, &SettingsWindow::browseChime);
-    connect(listenAlarmButton, &QPushButton::pressed, this, &SettingsWindow::listenAlarm);
-    connect(listenChimeButton, &QPushButton::pressed, this, &SettingsWindow::listenChime);
-    connect(ok, &QPushButton::pressed, this, &SettingsWindow::confirm);
-    connect(no, &QPushButton::pressed, this, &SettingsWindow::cancel);
+    connect(browseAlarmButton, &ZButton::MouseDown, this, [this](int, int, int, int) { browseAlarm(); });
+    connect(browseChimeButton, &ZButton::MouseDown, this, [this](int, int, int, int) { browseChime(); });
+    connect(listenAlarmButton, &ZButton::MouseDown, this, [this](int, int, int, int) { listenAlarm(); });
+    connect(listenChimeButton, &ZButton::MouseDown, this, [this](int, int, int, int) { listenChime(); });
+    connect(ok, &ZButton::MouseDown, this, [this](int, int, int, int) { confirm(); });
+    connect(no, &ZButton::MouseDown, this, [this](int, int, int, int) { cancel(); });
     // Choosing from the province list; typing alone does not refill.
     connect(m_fcity[0], &QComboBox::activated, this, &SettingsWindow::provinceChosen);
 

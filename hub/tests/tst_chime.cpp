@@ -1,4 +1,5 @@
 #include "hub/chime.h"
+#include "hub/popmenu.h"
 #include "hub/traymenuservices.h"
 
 #include "common/settings.h"
@@ -60,8 +61,7 @@ private slots:
         QFETCH(QDateTime, now);
         QFETCH(bool, plays);
         m_clock->set(now);
-        HourlyChime chime;
-        QCOMPARE(chime.TimeBroad_Timer(), plays);
+        QCOMPARE(TimeBroad_Timer(), plays);
         QCOMPARE(m_sound->played, plays ? QStringList({defaultChime()}) : QStringList());
     }
 
@@ -71,29 +71,26 @@ private slots:
         const QString file = m_home->home() + QStringLiteral("/my sounds/钟 声.wav");
         QVERIFY(QFile::copy(defaultChime(), file));
         QVERIFY(SaveSettingValue(QStringLiteral("整点铃声"), file));
-        HourlyChime chime;
-        QVERIFY(chime.TimeBroad_Timer());
+        QVERIFY(TimeBroad_Timer());
         QCOMPARE(m_sound->played, QStringList({file}));
     }
 
     void missingFileIsSilent()
     {
         QVERIFY(SaveSettingValue(QStringLiteral("整点铃声"), m_home->file(QStringLiteral("没有.wav"))));
-        HourlyChime chime;
-        QVERIFY(!chime.TimeBroad_Timer());
+        QVERIFY(!TimeBroad_Timer());
         QVERIFY(m_sound->played.isEmpty());
     }
 
     void chimeCutsOffWhatPlays()
     {
         QVERIFY(m_sound->play(QDir(platform::programFolder()).filePath(QStringLiteral("wav/闹铃1.wav"))));
-        HourlyChime chime;
-        QVERIFY(chime.TimeBroad_Timer());
+        QVERIFY(TimeBroad_Timer());
         QCOMPARE(m_sound->stops, 1);
         QCOMPARE(m_sound->current, defaultChime());
         // A second tick inside the six seconds starts it again from the beginning.
         m_clock->advanceSecs(2);
-        QVERIFY(chime.TimeBroad_Timer());
+        QVERIFY(TimeBroad_Timer());
         QCOMPARE(m_sound->played.size(), 3);
     }
 
@@ -111,28 +108,31 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(bool, on);
         if (stored.isValid())
-            QVERIFY(SaveSettingValue(kSwitchTimeBroad, stored.toString()));
-        TrayMenuServices services;
-        QCOMPARE(services.Form_Load().timeBroad, on);
-        QCOMPARE(services.chime().isEnabled(), on);
-        QCOMPARE(services.chime().timer().interval(), 5000);
+            QVERIFY(SaveSettingValue(hub::kSettingTimeBroad, stored.toString()));
+        // The tray menu's frame with this part's services, as the hub runs it.
+        InstallTrayMenuServices();
+        hub::PopMenu menu;
+        menu.Form_Load();
+        QCOMPARE(menu.mTimeBroad->isChecked(), on);
+        QCOMPARE(menu.TimeBroad.isActive(), on);
+        QCOMPARE(menu.TimeBroad.interval(), 5000);
         // Let the clock's ticks come quickly: at the full hour it plays only when on.
-        services.chime().timer().setInterval(20);
+        menu.TimeBroad.setInterval(20);
         QTest::qWait(200);
         QCOMPARE(!m_sound->played.isEmpty(), on);
 
         // The menu item switches it and stores the choice.
         m_sound->played.clear();
-        services.mTimeBroad_Click(!on);
-        QCOMPARE(services.chime().isEnabled(), !on);
-        QCOMPARE(SettingValue(kSwitchTimeBroad), on ? QStringLiteral("False") : QString());
+        menu.mTimeBroad->trigger();
+        QCOMPARE(menu.TimeBroad.isActive(), !on);
+        QCOMPARE(SettingValue(hub::kSettingTimeBroad), on ? QStringLiteral("False") : QString());
         QTest::qWait(200);
         QCOMPARE(!m_sound->played.isEmpty(), !on);
 
-        services.Form_Unload();
-        QVERIFY(!services.chime().isEnabled());
+        menu.Form_Unload();
+        QVERIFY(!menu.TimeBroad.isActive());
     }
 };
 
-QTEST_GUILESS_MAIN(TstChime)
+QTEST_MAIN(TstChime)
 #include "tst_chime.moc"

@@ -77,7 +77,7 @@ private:
     static void acknowledge(ReminderWindow *w)
     {
         QPointer<ReminderWindow> guard(w);
-        auto *button = w->findChild<QAbstractButton *>(QStringLiteral("Pic"));
+        auto *button = w->findChild<QWidget *>(QStringLiteral("Pic"));
         QVERIFY(button);
         QTest::mousePress(button, Qt::LeftButton);
         QTRY_VERIFY(guard.isNull());

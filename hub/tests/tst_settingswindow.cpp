@@ -44,7 +44,7 @@ private:
     }
     static void press(QWidget *w, const char *name)
     {
-        auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
+        auto *b = w->findChild<QWidget *>(QString::fromLatin1(name));
         QVERIFY2(b, name);
         QTest::mousePress(b, Qt::LeftButton);
         QTest::mouseRelease(b, Qt::LeftButton);
