@@ -111,6 +111,22 @@ QString shownFields(const RecordGrid *grid, const QString &table)
     return wanted.isEmpty() ? QStringLiteral("*") : wanted.join(QStringLiteral(", "));
 }
 
+// The non-fixed column under x (twips), -1 right of the last one. Columns
+// scrolled under the fixed ones are not found.
+int dataColumnAt(const RecordGrid *grid, double x)
+{
+    if (x < grid->FixedWidth())
+        return -1;
+    for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const double right = PixelsToTwips(grid->columnViewportPosition(c) + grid->columnWidth(c));
+        if (right > x)
+            return c;
+    }
+    return -1;
+}
+
 } // namespace
 
 int GridRowLimit(int cols)
@@ -475,25 +491,12 @@ void GridHeaderClick(QWidget *form, RecordGrid *grid, double x, double y, int ma
         h += grid->RowHeight(r);
     if (y >= h)
         return;
-    // The fixed columns scroll with the others: their right edge as shown.
-    int w = 0;
-    for (int c = 0; c < grid->FixedCols(); ++c)
-        w += grid->ColWidth(c);
-    w -= PixelsToTwips(grid->horizontalScrollBar()->value());
+    const int w = grid->FixedWidth();
     if (x <= w) {
         AutoFormatGrid(form, grid, grid->FixedRows() - 1);
         return;
     }
-    int clicked = -1;
-    for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
-        if (grid->isColumnHidden(c))
-            continue;
-        const double right = PixelsToTwips(grid->columnViewportPosition(c) + grid->columnWidth(c));
-        if (right > x) {
-            clicked = c;
-            break;
-        }
-    }
+    const int clicked = dataColumnAt(grid, x);
     if (clicked < 0)
         return;
     if (clicked >= grid->FixedCols() && clicked < grid->FixedCols() + markCols)
@@ -690,16 +693,20 @@ void HitTestCell(RecordGrid *grid, double x, double y, int &row, int &col)
         const int r = py >= 0 ? grid->rowAt(py) : -1;
         row = r >= 0 ? r + grid->FixedRows() : grid->Rows();
     }
-    // Columns as the grid shows them.
-    col = grid->Cols();
-    for (int c = 0; c < grid->Cols(); ++c) {
-        if (grid->isColumnHidden(c))
-            continue;
-        const double right = PixelsToTwips(grid->columnViewportPosition(c) + grid->columnWidth(c));
-        if (right > x) {
+    // Columns: the fixed ones (always in place), then the others as scrolled.
+    col = -1;
+    sum = 0;
+    for (int c = 0; c < grid->FixedCols(); ++c) {
+        sum += grid->ColWidth(c);
+        if (sum > x) {
             col = c;
             break;
         }
+    }
+    if (col < 0) {
+        col = dataColumnAt(grid, x);
+        if (col < 0)
+            col = grid->Cols();
     }
 }
 
@@ -709,7 +716,10 @@ void CellPosition(RecordGrid *grid, int row, int col, int &x, int &y)
     y = 0;
     if (!grid)
         return;
-    if (col > 0 && col < grid->Cols()) {
+    if (col < grid->FixedCols()) {
+        for (int c = 0; c < col; ++c)
+            x += grid->ColWidth(c);
+    } else if (col < grid->Cols()) {
         int c = col;
         while (c < grid->Cols() && grid->isColumnHidden(c))
             ++c;

@@ -123,6 +123,10 @@ public:
     void beginBulkUpdate();
     void endBulkUpdate();
 
+    // Width in twips of the fixed columns, which stay in place while the
+    // other columns scroll.
+    int FixedWidth() const;
+
     // Point of a grid position in the widget's own pixel coordinates.
     QPoint gridPointToWidget(double xTwips, double yTwips) const;
 
@@ -136,6 +140,9 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void updateGeometries() override;
 
 private:
     friend class RecordGridDelegate;
@@ -145,6 +152,8 @@ private:
     void onCurrentChanged(int row, int col);
     void onSelectionChanged();
     void notifyRowColChange();
+    void syncFrozenColumns();
+    void placeFrozenView();
     void applyColumnWidth(int col);
     int dataRow(int row) const { return row - m_fixedRows; }
 
@@ -160,6 +169,7 @@ private:
     bool m_syncing = false;
     bool m_bulk = false;
     int m_notifiedRow = -1, m_notifiedCol = -1;
+    QTableView *m_frozen = nullptr; // the fixed columns, laid over the left edge
 };
 
 // The row limit of a fill: about 350000 cells.

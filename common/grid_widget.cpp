@@ -78,14 +78,124 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableWidget(parent)
     connect(h, &QHeaderView::sectionResized, this, [this](int col, int, int newSize) {
         if (!m_syncing && col < m_colTwips.size())
             m_colTwips[col] = newSize == 0 ? 0 : PixelsToTwips(newSize);
+        if (col < m_fixedCols)
+            syncFrozenColumns();
     });
+
+    // The fixed columns stay at the left edge while the others scroll: a
+    // second view of the same cells lies over them.
+    m_frozen = new QTableView(this);
+    m_frozen->setObjectName(QStringLiteral("FixedColumns"));
+    m_frozen->setModel(model());
+    m_frozen->setSelectionModel(selectionModel());
+    m_frozen->setItemDelegate(itemDelegate());
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozen->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    m_frozen->setWordWrap(false);
+    m_frozen->verticalHeader()->hide();
+    m_frozen->verticalHeader()->setMinimumSectionSize(1);
+    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_frozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView *fh = m_frozen->horizontalHeader();
+    fh->setMinimumSectionSize(1);
+    fh->setSectionsClickable(false);
+    fh->setHighlightSections(false);
+    fh->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    fh->setSectionResizeMode(QHeaderView::Fixed);
+    viewport()->stackUnder(m_frozen);
+    m_frozen->viewport()->installEventFilter(this);
+    fh->viewport()->installEventFilter(this);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
     // A new grid has two rows and two columns, one of each fixed.
     reshape(2, 1);
     setCols(2);
     setFixedCols(1);
 }
 
-RecordGrid::~RecordGrid() = default;
+RecordGrid::~RecordGrid()
+{
+    delete m_frozen;
+}
+
+int RecordGrid::FixedWidth() const
+{
+    int w = 0;
+    for (int c = 0; c < m_fixedCols; ++c)
+        w += ColWidth(c);
+    return w;
+}
+
+void RecordGrid::syncFrozenColumns()
+{
+    if (!m_frozen)
+        return;
+    for (int c = 0; c < columnCount(); ++c) {
+        const bool shown = c < m_fixedCols && !isColumnHidden(c);
+        m_frozen->setColumnHidden(c, !shown);
+        if (shown)
+            m_frozen->setColumnWidth(c, columnWidth(c));
+    }
+    placeFrozenView();
+}
+
+void RecordGrid::placeFrozenView()
+{
+    if (!m_frozen)
+        return;
+    int w = 0;
+    for (int c = 0; c < m_fixedCols && c < columnCount(); ++c)
+        w += isColumnHidden(c) ? 0 : columnWidth(c);
+    if (w == 0 || rowCount() + (horizontalHeader()->isVisible() ? 1 : 0) == 0) {
+        m_frozen->hide();
+        return;
+    }
+    QHeaderView *h = horizontalHeader();
+    m_frozen->horizontalHeader()->setVisible(h->isVisible());
+    if (h->isVisible())
+        m_frozen->horizontalHeader()->setFixedHeight(h->height());
+    const int top = h->isVisible() ? h->height() : 0;
+    m_frozen->setGeometry(frameWidth(), frameWidth(), std::min(w, viewport()->width()), viewport()->height() + top);
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_frozen->show();
+}
+
+void RecordGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    placeFrozenView();
+}
+
+void RecordGrid::updateGeometries()
+{
+    QTableWidget::updateGeometries();
+    placeFrozenView();
+}
+
+void RecordGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    int fixedPx = 0;
+    for (int c = 0; c < m_fixedCols; ++c)
+        fixedPx += isColumnHidden(c) ? 0 : columnWidth(c);
+    if (index.column() < m_fixedCols) {
+        // The fixed columns are always in view: only the row matters.
+        const int h = horizontalScrollBar()->value();
+        QTableWidget::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(h);
+        return;
+    }
+    QTableWidget::scrollTo(index, hint);
+    const int left = columnViewportPosition(index.column());
+    if (left < fixedPx)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (fixedPx - left));
+}
 
 int RecordGrid::Rows() const { return m_fixedRows + rowCount(); }
 int RecordGrid::Cols() const { return columnCount(); }
@@ -140,6 +250,7 @@ void RecordGrid::reshape(int rows, int fixedRows)
     setRowCount(std::max(0, rows - m_fixedRows));
     model()->blockSignals(blocked);
     refreshHeader();
+    syncFrozenColumns();
     // The current cell stays inside the grid.
     const int last = Rows() - 1;
     if (m_row > last || m_row < m_fixedRows)
@@ -174,12 +285,14 @@ void RecordGrid::setCols(int cols)
     if (m_colSel >= cols)
         m_colSel = m_col;
     refreshHeader();
+    syncFrozenColumns();
     applySelection();
 }
 
 void RecordGrid::setFixedCols(int cols)
 {
     m_fixedCols = std::clamp(cols, 0, Cols());
+    syncFrozenColumns();
     viewport()->update();
 }
 
@@ -188,6 +301,7 @@ void RecordGrid::refreshHeader()
     QHeaderView *h = horizontalHeader();
     if (m_fixedRows == 0) {
         h->hide();
+        placeFrozenView();
         return;
     }
     const QStringList &titles = m_fixed.last();
@@ -203,6 +317,7 @@ void RecordGrid::refreshHeader()
     h->setVisible(heightTwips != 0);
     if (heightTwips > 0)
         h->setFixedHeight(TwipsToPixels(heightTwips));
+    placeFrozenView();
 }
 
 QString RecordGrid::TextMatrix(int row, int col) const
@@ -267,6 +382,8 @@ void RecordGrid::applyColumnWidth(int col)
         setColumnWidth(col, twips < 0 ? horizontalHeader()->defaultSectionSize() : TwipsToPixels(twips));
     }
     m_syncing = false;
+    if (col < m_fixedCols)
+        syncFrozenColumns();
 }
 
 int RecordGrid::RowHeight(int row) const
@@ -300,9 +417,13 @@ void RecordGrid::setRowHeight(int row, int twips)
     const int r = row - m_fixedRows;
     if (twips == 0) {
         setRowHidden(r, true);
+        m_frozen->setRowHidden(r, true);
     } else {
+        const int px = twips < 0 ? verticalHeader()->defaultSectionSize() : TwipsToPixels(twips);
         setRowHidden(r, false);
-        QTableWidget::setRowHeight(r, twips < 0 ? verticalHeader()->defaultSectionSize() : TwipsToPixels(twips));
+        QTableWidget::setRowHeight(r, px);
+        m_frozen->setRowHidden(r, false);
+        m_frozen->setRowHeight(r, px);
     }
 }
 
@@ -313,8 +434,10 @@ void RecordGrid::setColAlignment(int col, int alignment)
     if (col < 0 || col >= Cols() || m_alignment[col] == alignment)
         return;
     m_alignment[col] = alignment;
-    if (!m_bulk)
+    if (!m_bulk) {
         viewport()->update();
+        m_frozen->viewport()->update();
+    }
 }
 
 void RecordGrid::setRow(int row)
@@ -422,9 +545,11 @@ void RecordGrid::onSelectionChanged()
 void RecordGrid::setGridSelection(Selection mode)
 {
     m_selection = mode;
-    setSelectionBehavior(mode == Selection::ByRow      ? QAbstractItemView::SelectRows
-                         : mode == Selection::ByColumn ? QAbstractItemView::SelectColumns
-                                                       : QAbstractItemView::SelectItems);
+    const auto behaviour = mode == Selection::ByRow      ? QAbstractItemView::SelectRows
+                           : mode == Selection::ByColumn ? QAbstractItemView::SelectColumns
+                                                         : QAbstractItemView::SelectItems;
+    setSelectionBehavior(behaviour);
+    m_frozen->setSelectionBehavior(behaviour);
     applySelection();
 }
 
@@ -439,6 +564,9 @@ void RecordGrid::setTopRow(int row)
     const int r = row - m_fixedRows;
     if (r < 0 || r >= rowCount())
         return;
+    // Scroll ranges must reflect the current sizes first.
+    executeDelayedItemsLayout();
+    updateGeometries();
     // Rows scroll one per step; hidden rows take no step.
     int value = 0;
     for (int i = 0; i < r; ++i)
@@ -449,7 +577,7 @@ void RecordGrid::setTopRow(int row)
 
 int RecordGrid::LeftCol() const
 {
-    const int c = columnAt(0);
+    const int c = columnAt(TwipsToPixels(FixedWidth()));
     return std::max(c < 0 ? 0 : c, m_fixedCols);
 }
 
@@ -457,6 +585,8 @@ void RecordGrid::setLeftCol(int col)
 {
     if (col < 0 || col >= Cols())
         return;
+    executeDelayedItemsLayout();
+    updateGeometries();
     int fixedWidth = 0;
     for (int c = 0; c < m_fixedCols; ++c)
         fixedWidth += isColumnHidden(c) ? 0 : columnWidth(c);
@@ -582,6 +712,7 @@ void RecordGrid::Sort(int how)
                 setItem(first + r, c, it);
     model()->blockSignals(false);
     viewport()->update();
+    m_frozen->viewport()->update();
 }
 
 void RecordGrid::beginBulkUpdate()
@@ -597,6 +728,7 @@ void RecordGrid::endBulkUpdate()
     m_bulk = false;
     setUpdatesEnabled(true);
     viewport()->update();
+    m_frozen->viewport()->update();
     applySelection();
 }
 
@@ -608,8 +740,10 @@ QPoint RecordGrid::gridPointToWidget(double xTwips, double yTwips) const
 
 bool RecordGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onHeader = watched == horizontalHeader()->viewport();
-    if ((watched == viewport() || onHeader)
+    const bool onFrozen = m_frozen && watched == m_frozen->viewport();
+    const bool onHeader = watched == horizontalHeader()->viewport()
+                          || (m_frozen && watched == m_frozen->horizontalHeader()->viewport());
+    if ((watched == viewport() || onHeader || onFrozen)
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonDblClick) {

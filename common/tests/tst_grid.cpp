@@ -575,6 +575,46 @@ private slots:
         QCOMPARE(grid.Row() == 3 ? grid.RowSel() : grid.Row(), 4);
     }
 
+    void fixedColumnsStayWhileOthersScroll()
+    {
+        RecordGrid grid;
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QList<QStringList> rows;
+        for (int i = 0; i < 30; ++i)
+            rows << QStringList{"a", "b", "c", "d", "e", "f"};
+        shapeManual(grid, {"c2", "c3", "c4", "c5", "c6", "c7"}, rows);
+        grid.setColWidth(0, 0);
+        grid.setColWidth(1, 600);
+        for (int c = 2; c < 8; ++c)
+            grid.setColWidth(c, 1500);
+        QCOMPARE(grid.FixedWidth(), 600);
+        grid.setLeftCol(5);
+        grid.setTopRow(10);
+        QCOMPARE(grid.LeftCol(), 5);
+        QCOMPARE(grid.TopRow(), 10);
+        // The Part's sums hold: fixed widths, then the columns from LeftCol.
+        int x = 0, y = 0;
+        CellPosition(&grid, 11, 5, x, y);
+        QCOMPARE(x, 600);
+        QCOMPARE(y, grid.RowHeight(1) + grid.RowHeight(10));
+        CellPosition(&grid, 11, 1, x, y);
+        QCOMPARE(x, 0);
+        int row = 0, col = 0;
+        HitTestCell(&grid, 300, y + 10, row, col);
+        QCOMPARE(row, 11);
+        QCOMPARE(col, 1);
+        HitTestCell(&grid, 600 + 1500 + 10, y + 10, row, col);
+        QCOMPARE(col, 6);
+        // A title press over the number column refits instead of sorting.
+        GridHeaderClick(nullptr, &grid, 300, 30);
+        QCOMPARE(grid.TextMatrix(1, 2), QString("C2"));
+        auto *fixedView = grid.findChild<QTableView *>("FixedColumns");
+        QVERIFY(fixedView && fixedView->isVisible());
+        QCOMPARE(fixedView->rowAt(0), 8);
+    }
+
     void hitTestBeyondTheLastCell()
     {
         RecordGrid grid;
