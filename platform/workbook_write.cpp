@@ -60,8 +60,11 @@ bool writeSheet(lxw_workbook *wb, FormatCache &formats, const SheetBuilder &s, Q
             lxw_format *fmt = cell.formatted ? formats.get(cell.format) : nullptr;
             lxw_error e = LXW_NO_ERROR;
             if (cell.hasText && !cell.text.isEmpty()) {
-                // A cell holds at most 32767 characters.
-                const QByteArray t = cell.text.left(32767).toUtf8();
+                // A cell holds at most 32767 characters; its line breaks are single LFs.
+                QString text = cell.text;
+                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                const QByteArray t = text.left(32767).toUtf8();
                 e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), t.constData(), fmt);
             } else if (fmt) {
                 e = worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), fmt);

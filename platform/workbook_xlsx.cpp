@@ -122,6 +122,29 @@ int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets)
     return NoError;
 }
 
+// Excel writes characters XML cannot carry (CR among them) as _xHHHH_.
+QString unescapeText(const QString &t)
+{
+    if (!t.contains(QLatin1String("_x")))
+        return t;
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t.at(i) == QLatin1Char('_') && i + 6 < t.size() && t.at(i + 1) == QLatin1Char('x')
+            && t.at(i + 6) == QLatin1Char('_')) {
+            bool ok = false;
+            const ushort code = t.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 6;
+                continue;
+            }
+        }
+        out += t.at(i);
+    }
+    return out;
+}
+
 int readSharedStrings(ZipPackage &zip, QStringList *strings)
 {
     const QString name = QStringLiteral("xl/sharedStrings.xml");
@@ -148,7 +171,7 @@ int readSharedStrings(ZipPackage &zip, QStringList *strings)
             }
         } else if (x.isEndElement()) {
             if (x.name() == QLatin1String("si")) {
-                strings->append(current);
+                strings->append(unescapeText(current));
                 inItem = false;
             } else if (x.name() == QLatin1String("rPh")) {
                 --phonetic;
@@ -330,7 +353,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
             text = strings.value(value.toInt());
         } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")
                    || type == QLatin1String("e")) {
-            text = value;
+            text = unescapeText(value);
         } else if (type == QLatin1String("b")) {
             text = value.trimmed() == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False");
         } else {

@@ -1,0 +1,70 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+namespace mosvel {
+
+class RecordGrid;
+
+// What a file dialog is asked: the filter in the "text|pattern|text|pattern"
+// form the suite's callers write, the 1-based filter index, the folder (or a
+// file in it) to start in and the file name to offer.
+struct FileDialogRequest {
+    bool open = true;
+    QString filter;
+    int filterIndex = 1;
+    QString initialFolder;
+    QString fileName;
+};
+
+// The one seam through which every file dialog of the library is shown.
+// Returns the chosen path, or nothing when the user cancelled. Tests install
+// a chooser that answers without a window.
+using FileChooser = std::function<std::optional<QString>(const FileDialogRequest &request)>;
+FileChooser SetFileChooser(FileChooser chooser);
+// The Qt filter text ("a;;b") of a "text|pattern|…" filter.
+QString QtFileFilter(const QString &vbFilter);
+
+// The library's common file dialog: its properties stay set from one use to
+// the next, as the export and ChooseFile expect.
+struct CommonDialog {
+    QString FileName;
+    QString Filter;
+    int FilterIndex = 1;
+    QString InitDir;
+    // False when the user cancelled (FileName then stays as it was).
+    bool ShowOpen();
+    bool ShowSave();
+private:
+    bool show(bool open);
+};
+
+// The library's hidden window: the common dialog and the grid popup menu
+// "导出表格". Loaded, invisible, by its first use; it lives until the program ends.
+class PopMenu : public QWidget {
+    Q_OBJECT
+public:
+    static PopMenu *instance();
+    CommonDialog Comm;
+    QMenu *M_OutputMSF = nullptr;
+    QAction *mOutpuMSF = nullptr;
+    // The grid the popup item exports; set by the window that pops it up.
+    QPointer<RecordGrid> MSFCtl;
+    // Sheet name of workbooks written from the popup.
+    static QString popupSheetTitle();
+    // Pops the menu up over the grid at a point given in twips from the
+    // grid's top-left corner.
+    void popUpOver(RecordGrid *grid, double xTwips, double yTwips);
+public slots:
+    void mOutpuMSF_Click();
+private:
+    PopMenu();
+};
+
+} // namespace mosvel

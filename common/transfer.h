@@ -1,0 +1,89 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace mosvel {
+
+class RecordGrid;
+struct CommonDialog;
+class InputMap;
+
+// ---- export ----
+
+// Asks for a file name and writes the visible rows and columns of the grid:
+// a name ending in "csv" (any case) as CSV, any other name as a workbook
+// whose sheet gets sheetTitle. `text` must be empty for anything to be written.
+bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle);
+// GBK text, CR LF line ends, visible rows and columns, through a temporary
+// file that replaces the target only when complete.
+bool ExportGridToCsv(RecordGrid *grid, const QString &file);
+// An .xlsx workbook: fixed rows filled and bold, thin borders, widths from the grid.
+bool ExportGridToExcel(RecordGrid *grid, const QString &file, const QString &sheetTitle);
+
+// ---- source choice ----
+
+// Chosen source file (path as chosen), sheet ("‖"-joined when several) and
+// target table; shared with the mapping dialog and the contacts' settings.
+extern QString ImportFile;
+extern QString ImportSheet;
+extern QString ImportTable;
+
+// Dialog filters of the library.
+QString DefaultOpenFilter();
+QString ExportFilter();
+
+// The library's open/save dialog. An empty filter means the default open
+// filter, which is then written back. Remembers the chosen file under
+// DovettaDesktop\Para\iDir. "" when cancelled.
+QString ChooseFile(QString &filter, bool open, const QString &initialFolder, const QString &defaultName = QString());
+// Picks the import source; a workbook also gets its sheet chosen.
+void ChooseImportSource(int mode);
+// Opens the mapping dialog for the table when a usable source was chosen;
+// returns it (nullptr when nothing opens).
+InputMap *ShowImportMapping(const QString &table);
+
+// True for names ending in ".csv" / in ".xlsx" or ".xls" (any case).
+bool IsCsvFileName(const QString &path);
+bool IsWorkbookFileName(const QString &path);
+
+// ---- import ----
+
+// Fills the non-fixed cells of the grid with the file's first records:
+// grid row j shows the j-th line or record of the file.
+void PreviewCsv(RecordGrid *grid, const QString &file);
+
+// The message for an error number of the workbook import.
+QString ExcelErrorText(int errorNumber);
+
+// Adds one record per CSV record of the line range (1-based physical lines,
+// either order; put in ascending order in the caller's variables). fields and
+// specs are parallel; specs are cleaned in place. Returns 0.
+int ImportCsv(const QString &table, const QString &file, int &first, int &last, const QStringList &fields,
+              QStringList &specs);
+// The same for the rows of a worksheet of an .xlsx or .xls file. Returns 0
+// when the import ran, else the error number that stopped it (after its message).
+int ImportExcel(const QString &table, const QString &file, const QString &sheet, int &first, int &last,
+                const QStringList &fields, QStringList &specs);
+
+// The program's own refresh of its list after an import dialog closes
+// (called with the import table just before the dialog goes).
+using ImportRefreshHook = std::function<void(const QString &table)>;
+void SetImportRefreshHook(ImportRefreshHook hook);
+void RunImportRefreshHook(const QString &table);
+
+// ---- stored mapping ----
+
+struct MappingEntry {
+    QString field;
+    QString spec;
+};
+// The stored text of a mapping ("field◆spec〗★〖…", quotes as а, apostrophes as в).
+QString MappingText(const QList<MappingEntry> &entries);
+QList<MappingEntry> ParseMappingText(const QString &text);
+// Replaces the table's stored mapping (row "映射：" + table of 参数).
+bool StoreImportMapping(const QString &table, const QList<MappingEntry> &entries);
+QList<MappingEntry> StoredImportMapping(const QString &table);
+
+} // namespace mosvel
