@@ -118,6 +118,15 @@ bool CheckSingleInstance()
     return true;
 }
 
+void UpgradeNotesTable()
+{
+    // Notes written before the hub knew MTime get the start time, once.
+    if (!FieldExists(QStringLiteral("便笺"), QStringLiteral("MTime"))) {
+        ExecuteSql(QStringLiteral("ALTER TABLE 便笺 ADD MTime DATE"));
+        ExecuteSql(QStringLiteral("UPDATE 便笺 SET MTime=?"), {DateTimeText(platform::now())});
+    }
+}
+
 void ReleaseSingleInstance()
 {
     g_instanceLock.reset();
@@ -294,11 +303,7 @@ bool MainWindow::Form_Load()
     InitGlobals();
     SetDelayExitFlag(&Hub().ExitRequested);
 
-    // Notes written before the hub knew MTime get the start time, once.
-    if (!FieldExists(QStringLiteral("便笺"), QStringLiteral("MTime"))) {
-        ExecuteSql(QStringLiteral("ALTER TABLE 便笺 ADD MTime DATE"));
-        ExecuteSql(QStringLiteral("UPDATE 便笺 SET MTime=?"), {DateTimeText(platform::now())});
-    }
+    UpgradeNotesTable();
 
     m_popMenu = new PopMenu();
     m_popMenu->Form_Load();

@@ -65,6 +65,8 @@ const QStringList &ToolsStoppedAtExit();
 bool CheckSingleInstance();
 // Gives up the lock (tests).
 void ReleaseSingleInstance();
+// Adds the field MTime to 便笺 when it is missing and stamps every note with now.
+void UpgradeNotesTable();
 
 class MainWindow : public QWidget
 {

@@ -2,3 +2,13 @@
 mosvel_add_test(NAME tst_hubstate SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hubstate.cpp LIBS mosvel_hub)
 mosvel_add_test(NAME tst_hubhelpers SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hubhelpers.cpp LIBS mosvel_hub GUI)
 mosvel_add_test(NAME tst_docking SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_docking.cpp LIBS mosvel_hub)
+mosvel_add_test(NAME tst_cardlists SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardlists.cpp LIBS mosvel_hub GUI)
+
+# A stand-in tool that records its arguments (copied under a tool's name).
+add_executable(mosvel-toolprobe ${CMAKE_CURRENT_LIST_DIR}/tst_shell_toolprobe.cpp)
+set_target_properties(mosvel-toolprobe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(mosvel-toolprobe PRIVATE Qt6::Core)
+
+mosvel_add_test(NAME tst_shell_mainwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shell_mainwindow.cpp LIBS mosvel_hub GUI)
+target_compile_definitions(tst_shell_mainwindow PRIVATE TOOLPROBE_PATH="${CMAKE_BINARY_DIR}/tests/mosvel-toolprobe")
+add_dependencies(tst_shell_mainwindow mosvel-toolprobe)

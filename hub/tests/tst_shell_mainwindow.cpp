@@ -1,0 +1,329 @@
+// The main window on the offscreen platform: start-up, card switching and
+// skins, launching tools with record IDs, the 6 s timer's card reloads, and
+// the exit (tools stopped, state saved).
+#include "hub/cardlists.h"
+#include "hub/hubstate.h"
+#include "hub/imagebutton.h"
+#include "hub/mainwindow.h"
+#include "hub/popmenu.h"
+
+#include "common/database.h"
+#include "common/helpers.h"
+#include "common/settings.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/processes.h"
+#include "testing/testsupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace mosvel;
+using namespace mosvel::hub;
+
+namespace {
+const QDateTime kNow(QDate(2011, 4, 2), QTime(9, 0));
+
+// A program folder of stand-in tools that record their arguments.
+class ToolFolder {
+public:
+    ToolFolder()
+    {
+        m_saved = qgetenv("MOSVEL_PROGRAM_DIR");
+        const QString bin = QString::fromLocal8Bit(m_saved);
+        QFile::link(bin + "/PIC", m_dir.path() + "/PIC");
+        qputenv("MOSVEL_PROGRAM_DIR", m_dir.path().toLocal8Bit());
+    }
+    ~ToolFolder()
+    {
+        for (const QString &name : m_tools)
+            platform::terminateProcessesOfFile(m_dir.path() + '/' + name);
+        qputenv("MOSVEL_PROGRAM_DIR", m_saved);
+    }
+    void add(const QString &name)
+    {
+        QVERIFY(QFile::copy(TOOLPROBE_PATH, m_dir.path() + '/' + name));
+        QFile::setPermissions(m_dir.path() + '/' + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_tools << name;
+    }
+    QString path(const QString &name) const { return m_dir.path() + '/' + name; }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved;
+    QStringList m_tools;
+};
+
+QString recordedArgs(const testing::TempHome &home, const QString &tool)
+{
+    QFile f(home.file(tool + ".args"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<none>");
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+} // namespace
+
+class TstShellMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void notesUpgradeOnce();
+    void startupCard_data();
+    void startupCard();
+    void cardButtonsAndSkins();
+    void rowDoubleClickPassesId_data();
+    void rowDoubleClickPassesId();
+    void wtmReloadsCardWhenToolEnds();
+    void closeButtonNoKeepsRunning();
+    void exitStopsToolsAndSavesState();
+    void traySwitchesStored();
+
+private:
+    testing::TempHome *m_home = nullptr;
+    testing::MessageRecorder *m_messages = nullptr;
+    platform::FakeClock m_clock{kNow};
+    platform::ScopedClock *m_scoped = nullptr;
+    MainWindow *m_mf = nullptr;
+    bool m_ended = false;
+
+    MainWindow *load()
+    {
+        m_mf = new MainWindow;
+        m_mf->setEndProgram([this] { m_ended = true; });
+        if (!m_mf->Form_Load())
+            return nullptr;
+        m_mf->show();
+        return m_mf;
+    }
+};
+
+void TstShellMainWindow::init()
+{
+    m_home = new testing::TempHome;
+    QVERIFY(m_home->makeSharedDatabase());
+    m_messages = new testing::MessageRecorder;
+    m_clock.set(kNow);
+    m_scoped = new platform::ScopedClock(&m_clock);
+    m_ended = false;
+}
+
+void TstShellMainWindow::cleanup()
+{
+    if (m_mf && !m_ended) {
+        Hub().ExitRequested = true; // no pause
+        m_mf->Form_Unload();
+    }
+    delete m_mf;
+    m_mf = nullptr;
+    ReleaseSingleInstance();
+    delete m_scoped;
+    delete m_messages;
+    delete m_home;
+}
+
+void TstShellMainWindow::notesUpgradeOnce()
+{
+    // An old notes table without MTime.
+    QVERIFY(ExecuteSql("DROP TABLE 便笺"));
+    QVERIFY(ExecuteSql("CREATE TABLE 便笺 (ID INTEGER PRIMARY KEY AUTOINCREMENT, Tit TEXT, Con TEXT)"));
+    QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit,Con) VALUES('甲',''),('乙','')"));
+    UpgradeNotesTable();
+    QVERIFY(TableFields("便笺").contains("MTime"));
+    Recordset rs = OpenRecordset("SELECT MTime FROM 便笺");
+    QCOMPARE(rs.RecordCount(), 2);
+    for (; !rs.EOF_(); rs.MoveNext())
+        QCOMPARE(rs.Field("MTime").toDateTime(), kNow);
+    CloseRecordset(rs);
+    // The next start finds the field and changes nothing.
+    m_clock.advanceSecs(3600);
+    UpgradeNotesTable();
+    QCOMPARE(LookupValue("便笺", "甲", "Tit", "MTime").toDateTime(), kNow);
+}
+
+void TstShellMainWindow::startupCard_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("card");
+    QTest::newRow("nothing stored") << "" << 3;
+    QTest::newRow("calculator") << "5" << 5;
+    QTest::newRow("no press last time") << "-1" << 2;
+}
+
+void TstShellMainWindow::startupCard()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, card);
+    if (!stored.isEmpty())
+        QVERIFY(SaveSettingValue("主窗口卡片编号", stored));
+    QVERIFY(load());
+    QCOMPARE(m_mf->shownCard(), card);
+    QCOMPARE(m_mf->windowTitle(), QStringLiteral("MosvelAssistant1.13"));
+    QCOMPARE(m_mf->size(), QSize(263, 388));
+    QVERIFY(m_mf->SetFront.isActive());
+    QVERIFY(m_mf->TSR.isActive());
+    QCOMPARE(Hub().CurrentCard, -1);
+}
+
+void TstShellMainWindow::cardButtonsAndSkins()
+{
+    QVERIFY(load());
+    const QString pic = QDir(platform::programFile("PIC")).absolutePath();
+    QVERIFY2(QFileInfo::exists(pic + "/BIMG1.gif"), qPrintable(pic));
+    QCOMPARE(QFileInfo(m_mf->Com(1)->shownFile()).fileName(), QStringLiteral("BIMG1.gif"));
+    // Pointing at a card button shows its card at once.
+    emit m_mf->Com(6)->MouseMove(6);
+    QCOMPARE(m_mf->shownCard(), 6);
+    QCOMPARE(QFileInfo(m_mf->Com(6)->shownFile()).fileName(), QStringLiteral("BIMG6_1.gif"));
+    // Pressing 1 then 4: 1 back to normal, 4 pressed, CurrentCard 4.
+    emit m_mf->Com(1)->MouseDown(1, 1);
+    QCOMPARE(Hub().CurrentCard, 1);
+    emit m_mf->Com(4)->MouseDown(4, 1);
+    QCOMPARE(QFileInfo(m_mf->Com(1)->shownFile()).fileName(), QStringLiteral("BIMG1.gif"));
+    QCOMPARE(QFileInfo(m_mf->Com(4)->shownFile()).fileName(), QStringLiteral("BIMG4_2.gif"));
+    QCOMPARE(Hub().CurrentCard, 4);
+    // The close button: pressed, then its hover look after release; no card change.
+    emit m_mf->Com(0)->MouseDown(0, 1);
+    QCOMPARE(QFileInfo(m_mf->Com(0)->shownFile()).fileName(), QStringLiteral("CLOSE3.gif"));
+    emit m_mf->Com(0)->MouseUp(0, 1);
+    QCOMPARE(QFileInfo(m_mf->Com(0)->shownFile()).fileName(), QStringLiteral("CLOSE2.gif"));
+    QCOMPARE(Hub().CurrentCard, 4);
+    // Once the pointer is away the hover check restores the normal look.
+    m_mf->TInButton_Timer();
+    QVERIFY(!m_mf->TInButton.isActive());
+    QCOMPARE(Hub().HoveredControl, nullptr);
+}
+
+void TstShellMainWindow::rowDoubleClickPassesId_data()
+{
+    QTest::addColumn<int>("card");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<bool>("selectRow");
+    QTest::newRow("timers, selected row") << 1 << "MosvelTimer" << true;
+    QTest::newRow("timers, no data row") << 1 << "MosvelTimer" << false;
+    QTest::newRow("contacts") << 2 << "MosvelContacts" << true;
+    QTest::newRow("work") << 3 << "MosvelWorklog" << true;
+    QTest::newRow("notes") << 4 << "MosvelNotes" << true;
+}
+
+void TstShellMainWindow::rowDoubleClickPassesId()
+{
+    QFETCH(int, card);
+    QFETCH(QString, tool);
+    QFETCH(bool, selectRow);
+    // A first row that is not the wanted one, so the ID comes from the selection.
+    QVERIFY(ExecuteSql("INSERT INTO 定时器(Tit,nTim) VALUES('甲','2011-04-03 09:00:00'),('乙','2011-04-04 09:00:00')"));
+    QVERIFY(ExecuteSql("INSERT INTO 通讯录(Name,DAT) VALUES('甲','2011-04-03 09:00:00'),('乙','2011-04-01 09:00:00')"));
+    QVERIFY(ExecuteSql("INSERT INTO 工作记录(SD,ED,Con,Sta) VALUES('2011-04-01 09:00:00','2011-04-01 18:00:00','甲','尚未完成'),"
+                       "('2011-04-01 09:00:00','2011-04-02 18:00:00','乙','尚未完成')"));
+    QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit,MTime) VALUES('甲','2011-04-03 09:00:00'),('乙','2011-04-01 09:00:00')"));
+    ToolFolder tools;
+    tools.add(tool);
+    QVERIFY(load());
+    RecordGrid *g = m_mf->MSF(card);
+    QCOMPARE(g->Rows(), 4);
+    if (selectRow)
+        g->setRow(3); // the second data row: record 2
+    else
+        g->setRow(1); // the title row
+    m_mf->MSF_DblClick(card);
+    QTRY_COMPARE(recordedArgs(*m_home, tool), selectRow ? QStringLiteral("2") : QStringLiteral("0"));
+    QVERIFY(card != 1 || Hub().TimersLaunched);
+    QVERIFY(card != 2 || Hub().ContactsLaunched);
+    QVERIFY(card != 3 || Hub().WorklogLaunched);
+    QVERIFY(card != 4 || Hub().NotesLaunched);
+}
+
+void TstShellMainWindow::wtmReloadsCardWhenToolEnds()
+{
+    ToolFolder tools;
+    tools.add("MosvelContacts");
+    QVERIFY(load());
+    QCOMPARE(m_mf->MSF(2)->Rows(), 2);
+    QVERIFY(m_mf->launchCardTool(2) > 0);
+    QTRY_VERIFY(IsProcessRunning("MosvelContacts.exe"));
+    QVERIFY(ExecuteSql("INSERT INTO 通讯录(Name,DAT) VALUES('王五','2011-04-02 08:00:00')"));
+    m_mf->WTM_Timer(); // still open: nothing reloads
+    QCOMPARE(m_mf->MSF(2)->Rows(), 2);
+    QVERIFY(Hub().ContactsLaunched);
+    platform::terminateProcessesOfFile(tools.path("MosvelContacts"));
+    QTRY_VERIFY(!IsProcessRunning("MosvelContacts.exe"));
+    m_mf->WTM_Timer();
+    QCOMPARE(m_mf->MSF(2)->Rows(), 3);
+    QCOMPARE(m_mf->MSF(2)->TextMatrix(2, 1), QStringLiteral("王五"));
+    QVERIFY(!Hub().ContactsLaunched);
+}
+
+void TstShellMainWindow::closeButtonNoKeepsRunning()
+{
+    QVERIFY(load());
+    m_messages->answers << MsgResult::No;
+    m_mf->Com_Click(0);
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("您确定要退出软件？"));
+    QVERIFY(!Hub().ExitRequested);
+    QVERIFY(!m_ended);
+    QVERIFY(m_mf->SetFront.isActive());
+    // Yes leaves at once (no pause) and ends the program.
+    m_messages->answers << MsgResult::Yes;
+    m_mf->Com_Click(0);
+    QVERIFY(m_ended);
+    QVERIFY(!m_mf->SetFront.isActive());
+    QVERIFY(!m_mf->TSR.isActive());
+    QVERIFY(!m_mf->WTM.isActive());
+}
+
+void TstShellMainWindow::exitStopsToolsAndSavesState()
+{
+    ToolFolder tools;
+    tools.add("MosvelTimer");
+    tools.add("MosvelNotes");
+    tools.add("MosvelFinance");
+    QVERIFY(load());
+    const qint64 timer = platform::startProgram(tools.path("MosvelTimer"));
+    const qint64 notes = platform::startProgram(tools.path("MosvelNotes"));
+    const qint64 finance = platform::startProgram(tools.path("MosvelFinance"));
+    QVERIFY(timer && notes && finance);
+    QTRY_VERIFY(IsProcessRunning("MosvelTimer.exe") && IsProcessRunning("MosvelNotes.exe"));
+    emit m_mf->Com(5)->MouseDown(5, 1);
+    m_mf->move(300, 200);
+    m_mf->MSF(1)->setColWidth(3, 2345);
+    m_mf->popMenu()->m_Exit->trigger(); // the tray menu's 退出: no question
+    QVERIFY(m_ended);
+    QVERIFY(m_messages->texts.isEmpty());
+    QTRY_VERIFY(!IsProcessRunning("MosvelTimer.exe"));
+    QTRY_VERIFY(!IsProcessRunning("MosvelNotes.exe"));
+    QTest::qWait(200);
+    QVERIFY(platform::processAlive(finance)); // bookkeeping is never stopped
+    QCOMPARE(SettingValue("主窗口卡片编号"), QStringLiteral("5"));
+    QCOMPARE(SettingValue("窗口参数：主窗口"), QStringLiteral("4500;3000;3945;5820"));
+    QVERIFY(SettingValue("列宽：MF.MSF(1)").endsWith(QStringLiteral("〗★〖2345")));
+    for (int card : {2, 3, 4, 7})
+        QVERIFY2(!SettingValue(QStringLiteral("列宽：MF.MSF(%1)").arg(card)).isEmpty(), qPrintable(QString::number(card)));
+}
+
+void TstShellMainWindow::traySwitchesStored()
+{
+    QVERIFY(SaveSettingValue("显示：CPU温度", "0")); // any other value is off
+    QVERIFY(load());
+    PopMenu *pm = m_mf->popMenu();
+    QVERIFY(pm->mSynTime->isChecked());
+    QVERIFY(pm->mTimeBroad->isChecked());
+    QVERIFY(pm->TimeBroad.isActive());
+    QVERIFY(!pm->mDispCPU->isChecked());
+    pm->mTimeBroad->trigger();
+    QVERIFY(!pm->TimeBroad.isActive());
+    QCOMPARE(SettingValue("整点报时设置"), QStringLiteral("False"));
+    pm->mDispFore->trigger();
+    QCOMPARE(SettingValue("显示：天气预报"), QStringLiteral("False"));
+    QVERIFY(m_mf->LFW(0)->isHidden() && m_mf->FW(0)->isHidden() && m_mf->FW(1)->isHidden());
+    pm->mDispFore->trigger();
+    QCOMPARE(SettingValue("显示：天气预报"), QString());
+    QVERIFY(!m_mf->LFW(0)->isHidden());
+}
+
+QTEST_MAIN(TstShellMainWindow)
+#include "tst_shell_mainwindow.moc"
