@@ -58,6 +58,25 @@ void shapeManual(RecordGrid &grid, const QStringList &names, const QList<QString
     }
 }
 
+// Notes the task texts of the progress window while a long operation lets
+// events run.
+class ProgressWatcher {
+public:
+    ProgressWatcher()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (ProgressShown() && !texts.contains(ProgressText("LBL")))
+                texts << ProgressText("LBL");
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
 QStringList column(const RecordGrid &grid, int col)
 {
     QStringList out;
@@ -101,9 +120,11 @@ private slots:
         RecordGrid grid;
         shapeContacts(grid);
         QCOMPARE(grid.Cols(), 10);
+        ProgressWatcher progress;
         QCOMPARE(FillGrid(&grid, {}, "ID"), result);
         QCOMPARE(msgs.texts, messages);
         const int shown = result.section('/', 0, 0).toInt();
+        QCOMPARE(progress.texts, shown > 100 ? QStringList{"正在读取记录……"} : QStringList{});
         QCOMPARE(grid.Rows(), 2 + shown);
         QVERIFY(!ProgressShown());
         if (shown > 0) {
@@ -728,8 +749,10 @@ private slots:
         shapeContacts(grid);
         QCOMPARE(FillGrid(&grid, {}, "ID"), QString("300/300"));
         testing::MessageRecorder msgs;
+        ProgressWatcher progress;
         QVERIFY(DeleteGridRows(&grid, 2, 201, false, QString(), true));
         QVERIFY(!ProgressShown());
+        QCOMPARE(progress.texts, QStringList{"正在删除记录……"});
         QCOMPARE(contactCount(), 100);
         QCOMPARE(grid.Rows(), 102);
         QCOMPARE(grid.TextMatrix(2, 2), QString("联系人201"));
