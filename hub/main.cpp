@@ -1,6 +1,7 @@
 // MosvelAssistant: the suite's hub. Its life is the life of the main window.
 #include "hub/mainwindow.h"
 #include "hub/popmenu.h"
+#include "hub/traymenuservices.h"
 
 #include "common/database.h"
 #include "common/messages.h"
@@ -12,6 +13,7 @@
 // the main window loads (MainServices() and PopServices()).
 static void installServices()
 {
+    mosvel::InstallTrayMenuServices();
 }
 
 int main(int argc, char **argv)
