@@ -50,7 +50,7 @@ bool isWholeNumber(const QVariant &v)
 bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
 // "field [ASC|DESC], …" with each field checked and quoted; "" when empty,
-// nullopt-like false when any part is not acceptable.
+// false when any part is not acceptable.
 bool orderClause(const QString &tag, const QString &order, QString *clause)
 {
     clause->clear();
