@@ -32,8 +32,8 @@ QPointer<QMenu> g_hubMenu;
 const QColor kWindowGround(208, 208, 255);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
-constexpr int kCellWidth = 100;
-constexpr int kCellHeight = 54;
+constexpr int kCellWidth = 112;
+constexpr int kCellHeight = 56;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "about.h"
 #include "hubhelpers.h"
 #include "hubstate.h"
+#include "monthcalendar.h"
 
 #include "common/database.h"
 #include "common/helpers.h"
@@ -57,6 +58,9 @@ PopMenu::PopMenu(QWidget *parent)
             PopServices().shutdownTick();
     });
 
+    // The month calendar's day menu: its item opens the day-note editor.
+    M_CalMemSet = CreateCalMemMenu(this);
+    SetCalMemMenu(M_CalMemSet);
     M_Set = new QMenu(QStringLiteral("设置"), this);
     M_Set->setStyleSheet(QStringLiteral(
         "QMenu { background: #fbfcff; border: 1px solid #9fb0d0; padding: 3px; font-size: 12px; }"

@@ -58,6 +58,7 @@ public:
     void Form_Unload();
 
     QMenu *M_Set = nullptr;
+    QMenu *M_CalMemSet = nullptr; // the month calendar's day menu
     QAction *mSet = nullptr, *mShutDown = nullptr, *mSynTime = nullptr, *mTimeBroad = nullptr,
             *mDispTime = nullptr, *mDispCPU = nullptr, *mDispFore = nullptr, *m_Finance = nullptr,
             *mTxtEdit = nullptr, *mCutScreen = nullptr, *mQQDialog = nullptr, *mRenameFile = nullptr,
