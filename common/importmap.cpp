@@ -45,6 +45,7 @@ InputMap::InputMap(QWidget *parent) : QWidget(parent, Qt::Window)
     TT = new QLineEdit(this);
     TT->hide();
     TT->installEventFilter(this);
+    M1->installEventFilter(this);
     for (int i = 0; i < 2; ++i) {
         T[i] = new QLineEdit(i == 0 ? QStringLiteral("2") : QStringLiteral("100"), this);
         T[i]->setFixedWidth(70);
@@ -141,9 +142,20 @@ void InputMap::LoadMapping(RecordGrid *grid, const QString &table)
             }
     }
     AutoFormatGrid(this, grid, 1);
-    // The spec column keeps room for typing even while it is empty.
-    grid->setColWidth(3, qMax(grid->ColWidth(3), 1800));
     grid->show();
+    fitSpecColumn();
+}
+
+void InputMap::fitSpecColumn()
+{
+    // The spec column takes the room the grid has left, so there is space to type.
+    if (M1->Cols() < 4)
+        return;
+    int used = 0;
+    for (int c = 0; c < 3; ++c)
+        used += M1->ColWidth(c);
+    const int room = PixelsToTwips(M1->viewport()->width()) - used - 30;
+    M1->setColWidth(3, qMax(1800, room));
 }
 
 void InputMap::LoadSample(RecordGrid *grid)
@@ -213,6 +225,10 @@ bool InputMap::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TT && event->type() == QEvent::FocusOut)
         hideEditor();
+    if (watched == M1 && event->type() == QEvent::Resize) {
+        hideEditor();
+        fitSpecColumn();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -49,6 +49,7 @@ protected:
 
 private:
     void hideEditor();
+    void fitSpecColumn();
     int m_editRow = -1;
     int m_editCol = -1;
     QStringList m_fields;

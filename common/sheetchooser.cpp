@@ -50,7 +50,7 @@ Sheets::Sheets(int mode, QWidget *parent) : QWidget(parent, Qt::Window | Qt::Win
     layout->addWidget(Label1);
     layout->addWidget(SHL, 1);
     layout->addLayout(buttons);
-    resize(400, 300);
+    resize(400, 260);
 }
 
 void Sheets::Form_Load()
