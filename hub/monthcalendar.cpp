@@ -2,6 +2,7 @@
 #include "daynote.h"
 #include "daynoteeditor.h"
 #include "lunar.h"
+#include "mainwindow.h"
 
 #include "common/helpers.h"
 #include "common/settings.h"
@@ -334,7 +335,12 @@ void MonthCalendarWindow::onDoubleClicked(DayCell *cell)
         emit workLogRequested(day);
         return;
     }
-    // The work-log program opens records only by ID; its list shows the day's work.
+    // The work-log program opens records only by ID; its list shows the day's
+    // work. Started through the main window, its card reloads when it ends.
+    if (MainWindow *mf = MF()) {
+        mf->launchCardTool(3);
+        return;
+    }
     const QString program = ProgramPath(QStringLiteral("MosvelWorklog.exe"));
     if (QFileInfo::exists(program))
         platform::startProgram(program);

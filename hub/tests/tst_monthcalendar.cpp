@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -64,6 +65,7 @@ private slots:
     void leapMonthNote();
     void openWorkDays_data();
     void openWorkDays();
+    void doubleClickOnOpenWorkDay();
     void colours();
     void rightClickMenu();
     void screenshot();
@@ -294,6 +296,19 @@ void TestMonthCalendar::openWorkDays()
         QCOMPARE(c->isBold(), marks && d <= 2);
         QCOMPARE(c->toolTip(), (marks && d <= 2) ? tip : QString());
     }
+}
+
+void TestMonthCalendar::doubleClickOnOpenWorkDay()
+{
+    addWork(QDateTime(QDate(2020, 10, 12), QTime(9, 0)), QDateTime(QDate(2020, 10, 12), QTime(18, 0)),
+            QStringLiteral("尚未完成"));
+    MonthCalendarWindow *w = open();
+    QSignalSpy requested(w, &MonthCalendarWindow::workLogRequested);
+    QTest::mouseDClick(w->cell(cellOf(*w, QDate(2020, 10, 13))), Qt::LeftButton);
+    QCOMPARE(requested.count(), 0);
+    QTest::mouseDClick(w->cell(cellOf(*w, QDate(2020, 10, 12))), Qt::LeftButton);
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.first().first().toDate(), QDate(2020, 10, 12));
 }
 
 void TestMonthCalendar::colours()
