@@ -131,6 +131,8 @@ void AddrEdit::Form_Load(const QString &commandLine)
     }
     CenterForm(this);
     RestoreWindowPlacement(this, kCaption);
+    // The list fits its columns to the grid's width: lay the window out first.
+    layout()->activate();
     const int last = kLetterTabCount - 1;
     if (m_sst->currentIndex() == last)
         SST_Click(0);

@@ -73,6 +73,7 @@ void DispSet::buildControls()
 void DispSet::Form_Load()
 {
     CenterForm(this);
+    layout()->activate();
     LoadFieldList(m_msf, ImportTable);
 }
 

@@ -12,7 +12,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MosvelContacts"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Mosvel通讯录"));
 
     // One copy at a time, and only beside the running hub; otherwise end
     // without a word.

@@ -13,7 +13,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MosvelNotes"));
-    QApplication::setApplicationDisplayName(QStringLiteral("便笺"));
 
     // One copy at a time, and only beside the running hub; otherwise end
     // without a word.

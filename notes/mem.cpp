@@ -79,7 +79,7 @@ void Mem::buildControls()
     m_msf = new RecordGrid(this);
     m_msf->setObjectName(QStringLiteral("MSF"));
     m_msf->setGridSelection(RecordGrid::Selection::ByRow);
-    m_msf->setFixedWidth(520);
+    m_msf->setFixedWidth(490); // the title column (6450 twips) and the running number
     connect(m_msf, &RecordGrid::RowColChange, this, &Mem::onRowColChange);
 
     m_title = new QLineEdit(this);
@@ -126,6 +126,8 @@ void Mem::Form_Load()
 {
     CenterForm(this);
     RestoreWindowPlacement(this, kCaption);
+    // The list fits its columns to the grid's width: lay the window out first.
+    layout()->activate();
     m_changedNoteBox = -1;
     m_shownNoteRow = -1;
     DispMemMSF(m_msf);
