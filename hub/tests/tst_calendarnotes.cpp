@@ -6,6 +6,7 @@
 #include "common/database.h"
 #include "testing/testsupport.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -138,6 +139,9 @@ void TestCalendarNotes::editorShowsTheNoteOfTheKeyInUse()
     QCOMPARE(e->findChild<QRadioButton *>(QStringLiteral("Op0"))->text(), QStringLiteral("按公历："));
     QCOMPARE(e->findChild<QRadioButton *>(QStringLiteral("Op1"))->text(), QStringLiteral("按农历："));
     QCOMPARE(e->noteText(), QStringLiteral("升旗"));
+    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        e->grab().save(QDir(shots).filePath(QStringLiteral("day-note-editor.png")));
     QTest::mouseClick(e->findChild<QRadioButton *>(QStringLiteral("Op1")), Qt::LeftButton);
     QCOMPARE(e->noteText(), QStringLiteral("赏月"));
     QTest::mouseClick(e->findChild<QRadioButton *>(QStringLiteral("Op0")), Qt::LeftButton);
