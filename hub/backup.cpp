@@ -3,13 +3,13 @@
 #include "common/database.h"
 #include "common/helpers.h"
 #include "common/messages.h"
+#include "common/transfer.h"
 #include "platform/dbcopy.h"
 #include "platform/folders.h"
 #include "platform/sqldb.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -17,29 +17,7 @@ namespace mosvel {
 
 namespace {
 
-HubFileChooser g_chooser;
 std::function<void(bool)> g_pauseHook;
-
-// "text|pattern|text|pattern" as Qt's "text (pattern);;..." list.
-QString qtFilter(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString pattern = parts.at(i + 1);
-        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts.at(i) + QStringLiteral(" (") + pattern + QLatin1Char(')');
-    }
-    return out.join(QStringLiteral(";;"));
-}
-
-QString dialogChooser(const QString &filter, bool open, const QString &initialFolder)
-{
-    QWidget *parent = QApplication::activeWindow();
-    return open ? QFileDialog::getOpenFileName(parent, QString(), initialFolder, qtFilter(filter))
-                : QFileDialog::getSaveFileName(parent, QString(), initialFolder, qtFilter(filter), nullptr,
-                                               QFileDialog::DontConfirmOverwrite);
-}
 
 // Pauses the main window's 50 ms timer for one operation, also on every early return.
 class PauseSetFront {
@@ -75,22 +53,10 @@ bool copyRawFile(const QString &from, const QString &to)
 
 } // namespace
 
-HubFileChooser SetHubFileChooser(HubFileChooser chooser)
-{
-    HubFileChooser previous = std::move(g_chooser);
-    g_chooser = std::move(chooser);
-    return previous;
-}
-
 QString ChooseHubFile(const QString &filter, bool open, const QString &initialFolder)
 {
-    QString start = initialFolder;
-    if (start.isEmpty())
-        start = GetRegString(QStringLiteral("DovettaDesktop"), QStringLiteral("Para"), QStringLiteral("iDir"), QString());
-    const QString chosen = g_chooser ? g_chooser(filter, open, start) : dialogChooser(filter, open, start);
-    if (!chosen.isEmpty())
-        SaveRegString(QStringLiteral("DovettaDesktop"), QStringLiteral("Para"), QStringLiteral("iDir"), chosen);
-    return chosen;
+    QString f = filter;
+    return ChooseFile(f, open, initialFolder, QString());
 }
 
 QString BackupFileName(const QString &chosen)

@@ -7,13 +7,11 @@
 
 namespace mosvel {
 
-// The hub's file dialogs (backup, restore, sound files) go through here so
-// tests can answer them. Arguments: filter in the "text|pattern|..." form,
-// open (true) or save dialog, folder to start in ("" = that of the last
-// chosen file). Returns the chosen path or "" when cancelled. The last chosen
-// file is remembered under DovettaDesktop\Para\iDir.
-using HubFileChooser = std::function<QString(const QString &filter, bool open, const QString &initialFolder)>;
-HubFileChooser SetHubFileChooser(HubFileChooser chooser);
+// The hub's file dialogs (backup, restore, sound files): the shared
+// library's ChooseFile, whose one replaceable chooser tests answer and which
+// remembers the last chosen file under DovettaDesktop\Para\iDir. Arguments:
+// filter in the "text|pattern|..." form, open (true) or save dialog, folder
+// to start in ("" = that of the last chosen file). "" when cancelled.
 QString ChooseHubFile(const QString &filter, bool open, const QString &initialFolder);
 
 inline const QString kBackupFilter = QStringLiteral("Dovetta数所备份格式(*.DVT)|*.DVT");

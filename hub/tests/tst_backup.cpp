@@ -1,4 +1,5 @@
 #include "hub/backup.h"
+#include "common/popmenu.h"
 
 #include "common/database.h"
 #include "common/helpers.h"
@@ -72,17 +73,20 @@ private slots:
         m_answers.clear();
         m_dialogKinds.clear();
         m_pauses.clear();
-        SetHubFileChooser([this](const QString &filter, bool open, const QString &) {
-            if (filter != kBackupFilter)
+        SetFileChooser([this](const FileDialogRequest &r) -> std::optional<QString> {
+            if (r.filter != kBackupFilter)
                 return QStringLiteral("<wrong filter>");
-            m_dialogKinds << open;
-            return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+            m_dialogKinds << r.open;
+            const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+            if (answer.isEmpty())
+                return std::nullopt;
+            return answer;
         });
         SetBackupPauseHook([this](bool running) { m_pauses << running; });
     }
     void cleanup()
     {
-        SetHubFileChooser(nullptr);
+        SetFileChooser(nullptr);
         SetBackupPauseHook(nullptr);
         m_messages.reset();
         m_home.reset();
@@ -294,5 +298,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstBackup)
+QTEST_MAIN(TstBackup)
 #include "tst_backup.moc"

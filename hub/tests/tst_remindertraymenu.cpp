@@ -1,4 +1,5 @@
 #include "hub/backup.h"
+#include "common/popmenu.h"
 #include "hub/mainwindow.h"
 #include "hub/popmenu.h"
 #include "hub/traymenuservices.h"
@@ -31,7 +32,7 @@ private slots:
         if (SettingsWindow *w = OpenSettingsWindow())
             w->close();
         QTRY_VERIFY(!OpenSettingsWindow());
-        SetHubFileChooser(nullptr);
+        SetFileChooser(nullptr);
         m_messages.reset();
         m_home.reset();
     }
@@ -73,9 +74,12 @@ private slots:
         mf.SetFront.start();
         bool runningDuringDialog = true;
         QStringList answers = {m_home->path() + QStringLiteral("/菜单备份"), QString()};
-        SetHubFileChooser([&](const QString &, bool, const QString &) {
+        SetFileChooser([&](const FileDialogRequest &) -> std::optional<QString> {
             runningDuringDialog = mf.SetFront.isActive();
-            return answers.takeFirst();
+            const QString answer = answers.takeFirst();
+            if (answer.isEmpty())
+                return std::nullopt;
+            return answer;
         });
         hub::PopMenu menu;
         menu.Form_Load();

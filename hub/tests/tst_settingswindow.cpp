@@ -1,4 +1,5 @@
 #include "hub/backup.h"
+#include "common/popmenu.h"
 #include "hub/settingswindow.h"
 
 #include "common/database.h"
@@ -73,7 +74,7 @@ private slots:
         if (m_window)
             m_window->close();
         QTRY_VERIFY(m_window.isNull());
-        SetHubFileChooser(nullptr);
+        SetFileChooser(nullptr);
         platform::setSoundDevice(nullptr);
         m_messages.reset();
         m_home.reset();
@@ -207,11 +208,14 @@ private slots:
         QStringList answers = {QStringLiteral("  /音乐/my song.mp3  "), QString()};
         QString askedFilter, askedFolder;
         bool askedOpen = false;
-        SetHubFileChooser([&](const QString &filter, bool open, const QString &folder) {
-            askedFilter = filter;
-            askedOpen = open;
-            askedFolder = folder;
-            return answers.takeFirst();
+        SetFileChooser([&](const FileDialogRequest &r) -> std::optional<QString> {
+            askedFilter = r.filter;
+            askedOpen = r.open;
+            askedFolder = r.initialFolder;
+            const QString answer = answers.takeFirst();
+            if (answer.isEmpty())
+                return std::nullopt;
+            return answer;
         });
         SettingsWindow *w = open();
         QLineEdit *box = alarm ? w->alarmBox() : w->chimeBox();
