@@ -8,10 +8,15 @@
 
 #include "common/database.h"
 #include "common/grid.h"
+#include "common/importmap.h"
+#include "common/popmenu.h"
 #include "common/transfer.h"
 #include "platform/clock.h"
 #include "testing/testsupport.h"
 
+#include <QLineEdit>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTabBar>
 #include <QtTest>
 
@@ -38,6 +43,9 @@ private slots:
     void moveRowAndStore();
     void apostropheTitleStored();
     void widthsBackAfterRestart();
+    void importRefreshesList();
+    void exportWritesList();
+    void workbookImportGivesInitialAndDate();
 
 private:
     std::unique_ptr<testing::TempHome> m_home;
@@ -475,6 +483,91 @@ void TestAddrEdit::widthsBackAfterRestart()
     again.Form_Load(QString());
     QCOMPARE(again.grid()->ColWidth(2), 3000);
     QCOMPARE(again.grid()->ColWidth(0), 0);
+}
+
+void TestAddrEdit::importRefreshesList()
+{
+    addContact("甲", "J", "2026-01-01 08:00:00");
+    const QString csv = m_home->file(QStringLiteral("book.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringEncoder("GBK").encode(QStringLiteral("姓名,手机\r\n张三,13800000000\r\nO'Neil,139\r\n")));
+    f.close();
+    const mosvel::FileChooser previous = mosvel::SetFileChooser([csv](const mosvel::FileDialogRequest &) {
+        return std::optional<QString>(csv);
+    });
+
+    AddrEdit book;
+    book.Form_Load(QString());
+    book.RunButton(4);
+    mosvel::SetFileChooser(previous);
+    QCOMPARE(mosvel::ImportTable, kContactTable);
+    QPointer<mosvel::InputMap> map;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<mosvel::InputMap *>(w))
+            map = m;
+    QVERIFY(map);
+    mosvel::RecordGrid *m1 = map->M1;
+    m1->setTextMatrix(mosvel::FindGridRow(m1, 0, m1->FixedRows(), "Name"), 3, "A");
+    m1->setTextMatrix(mosvel::FindGridRow(m1, 0, m1->FixedRows(), "Mob"), 3, "B");
+    map->T[0]->setText("2");
+    map->T[1]->setText("3");
+    testing::MessageRecorder rec;
+    map->Com_MouseDown(0);
+    settle();
+    QCOMPARE(contactCount(), 3);
+    // The dialog refreshed the list on its way out.
+    const QStringList names = listedNames(book);
+    QCOMPARE(names.size(), 3);
+    QVERIFY(names.contains("张三") && names.contains("O'Neil"));
+}
+
+void TestAddrEdit::exportWritesList()
+{
+    addContact("张三", "Z", "2026-01-01 08:00:00");
+    const QString out = m_home->file(QStringLiteral("out.csv"));
+    const mosvel::FileChooser previous = mosvel::SetFileChooser([out](const mosvel::FileDialogRequest &) {
+        return std::optional<QString>(out);
+    });
+    AddrEdit book;
+    book.Form_Load(QString());
+    book.RunButton(3);
+    mosvel::SetFileChooser(previous);
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QStringDecoder("GB18030").decode(f.readAll());
+    QVERIFY(text.contains(QStringLiteral("姓名")));
+    QVERIFY(text.contains(QStringLiteral("张三")));
+}
+
+void TestAddrEdit::workbookImportGivesInitialAndDate()
+{
+    addContact("张三", "", "2026-01-01 08:00:00");
+    addContact("李四", "", "2026-01-02 08:00:00");
+    const QString xlsx = m_home->file(QStringLiteral("book.xlsx"));
+    AddrEdit book;
+    book.Form_Load(QString());
+    QVERIFY(mosvel::ExportGridToExcel(book.grid(), xlsx, QStringLiteral("我的通讯录")));
+    QVERIFY(mosvel::ExecuteSql(QStringLiteral("DELETE FROM 通讯录")));
+
+    mosvel::ImportFile = xlsx;
+    mosvel::ImportSheet = QStringLiteral("我的通讯录");
+    QPointer<mosvel::InputMap> map = mosvel::ShowImportMapping(kContactTable);
+    QVERIFY(map);
+    mosvel::RecordGrid *m1 = map->M1;
+    // The sheet holds the list as shown: 序号 in A, 姓名 in B.
+    m1->setTextMatrix(mosvel::FindGridRow(m1, 0, m1->FixedRows(), "Name"), 3, "B");
+    map->T[0]->setText("1");
+    map->T[1]->setText("10");
+    testing::MessageRecorder rec;
+    map->Com_MouseDown(0);
+    settle();
+    const auto r = mosvel::RunSql(QStringLiteral("SELECT WORD, DAT FROM 通讯录 WHERE Name=?"), {QStringLiteral("张三")});
+    QCOMPARE(r.count(), 1);
+    QCOMPARE(r.value(0, 0).toString(), QStringLiteral("Z"));
+    QCOMPARE(r.value(0, 1).toDateTime(), m_clock->now());
+    chooseTab(book, "Z");
+    QCOMPARE(listedNames(book), QStringList{"张三"});
 }
 
 QTEST_MAIN(TestAddrEdit)
