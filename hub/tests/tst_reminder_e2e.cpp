@@ -43,12 +43,11 @@ private slots:
             QSKIP("needs an X display (scripts/test provides one)");
         testing::TempHome home;
         QVERIFY(home.makeSharedDatabase());
-        // No tray-menu chime or weather noise matters here; the timer is the subject.
         const QDateTime due = QDateTime::currentDateTime().addSecs(8);
         const QDateTime dueSecond = QDateTime(due.date(), QTime(due.time().hour(), due.time().minute(), due.time().second()));
         const auto inserted = RunSql(
             QStringLiteral("INSERT INTO 定时器 (Tit, nTim, Cyc, cTim, cUnit, Meth, Mem) VALUES (?,?,?,?,?,?,?)"),
-            {QStringLiteral("端到端提醒"), dueSecond, false, 0, QStringLiteral("天"), QStringLiteral("只弹出窗口"),
+            {QStringLiteral("端到端提醒"), dueSecond, false, 0, QStringLiteral("天"), QStringLiteral("声音&窗口"),
              QStringLiteral("由测试写入")});
         QVERIFY(inserted.ok);
         const int id = int(inserted.lastInsertId);
@@ -78,7 +77,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("有事要做啦！")).isEmpty(), 12000);
         QVERIFY(QDateTime::currentDateTime() >= dueSecond);
         QTRY_COMPARE_WITH_TIMEOUT(nextTimeOf(id), QDateTime(QDate(2100, 1, 1), QTime(0, 0)), 5000);
+        // The alarm repeats on the real sound device (silently where there is
+        // no audio device) and the hub keeps running.
+        QTest::qWait(3000);
         QCOMPARE(hub.state(), QProcess::Running);
+        QVERIFY(!windowsNamed(QStringLiteral("有事要做啦！")).isEmpty());
 
         if (!qEnvironmentVariableIsEmpty("MOSVEL_E2E_SHOT")) {
             QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
