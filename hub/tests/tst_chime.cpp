@@ -118,16 +118,24 @@ private slots:
         QCOMPARE(menu.TimeBroad.interval(), 5000);
         // Let the clock's ticks come quickly: at the full hour it plays only when on.
         menu.TimeBroad.setInterval(20);
-        QTest::qWait(200);
-        QCOMPARE(!m_sound->played.isEmpty(), on);
+        auto expectChime = [this](bool plays) {
+            if (plays) {
+                QTRY_VERIFY(!m_sound->played.isEmpty());
+            } else {
+                QTest::qWait(200);
+                QVERIFY(m_sound->played.isEmpty());
+            }
+        };
+        expectChime(on);
 
         // The menu item switches it and stores the choice.
         m_sound->played.clear();
         menu.mTimeBroad->trigger();
         QCOMPARE(menu.TimeBroad.isActive(), !on);
         QCOMPARE(SettingValue(hub::kSettingTimeBroad), on ? QStringLiteral("False") : QString());
-        QTest::qWait(200);
-        QCOMPARE(!m_sound->played.isEmpty(), !on);
+        if (!on)
+            menu.TimeBroad.setInterval(20);
+        expectChime(!on);
 
         menu.Form_Unload();
         QVERIFY(!menu.TimeBroad.isActive());
