@@ -11,16 +11,16 @@
 
 int main(int argc, char **argv)
 {
+    // Only beside the running hub, and one copy at a time; otherwise end
+    // without a word. The hub test needs no display, so it comes first.
+    if (!mosvel::IsProcessRunning(QStringLiteral("MosvelAssistant.exe")))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MosvelNotes"));
 
-    // One copy at a time, and only beside the running hub; otherwise end
-    // without a word.
     QLockFile lock(platform::dataFile(QStringLiteral("MosvelNotes.lock")));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
-        return 0;
-    if (!mosvel::IsProcessRunning(QStringLiteral("MosvelAssistant.exe")))
         return 0;
 
     mosvel::EnsureSharedDatabase();
