@@ -26,7 +26,9 @@ private slots:
         QFETCH(QString, file);
         SoundDevice &d = soundDevice();
         QVERIFY(d.play(file));
-        QTRY_VERIFY_WITH_TIMEOUT(d.isPlaying(), 5000);
+        // Playing at once: the alarm's next tick must not take a sound that is
+        // still starting for one that has ended.
+        QVERIFY(d.isPlaying());
         QTRY_VERIFY_WITH_TIMEOUT(!d.isPlaying(), 15000);
     }
 
