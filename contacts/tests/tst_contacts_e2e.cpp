@@ -43,13 +43,15 @@ QString xdotool(const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// The visible window with exactly this title, or "" after the timeout.
-QString visibleWindow(const QString &titlePattern, int timeoutMs)
+// The visible window of the process with this title, or "" after the timeout.
+QString visibleWindow(const QProcess *owner, const QString &titlePattern, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
     do {
-        const QString ids = xdotool({"search", "--onlyvisible", "--name", titlePattern});
+        // Only the windows of the program under test count.
+        const QString ids = xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(owner->processId()),
+                                     "--name", titlePattern});
         if (!ids.isEmpty())
             return ids.split('\n').first();
         QTest::qWait(100);
@@ -157,7 +159,7 @@ void TestContactsE2E::secondCopyEnds()
 {
     startHub();
     QProcess *first = startContacts(m_programs, {});
-    QVERIFY(!visibleWindow(kList, 10000).isEmpty());
+    QVERIFY(!visibleWindow(first, kList, 10000).isEmpty());
     QProcess *second = startContacts(m_programs, {});
     QVERIFY(second->waitForFinished(5000));
     QCOMPARE(second->exitCode(), 0);
@@ -180,9 +182,9 @@ void TestContactsE2E::idOpensEditor()
     startHub();
     QProcess *p = startContacts(m_programs, {existing ? QString::number(id) : QStringLiteral("999")});
 
-    const QString editor = visibleWindow(kEditor, 10000);
+    const QString editor = visibleWindow(p, kEditor, 10000);
     QVERIFY(!editor.isEmpty());
-    QVERIFY(visibleWindow(kList, 300).isEmpty()); // the list waits for the editor
+    QVERIFY(visibleWindow(p, kList, 300).isEmpty()); // the list waits for the editor
 
     // Where the name box and the OK button lie in a window of that size.
     contacts::EditAddr layout(nullptr);
@@ -213,8 +215,8 @@ void TestContactsE2E::idOpensEditor()
                  QStringLiteral("赵六"));
     }
     // The editor gone, the list shows.
-    QVERIFY(!visibleWindow(kList, 10000).isEmpty());
-    QVERIFY(visibleWindow(kEditor, 300).isEmpty());
+    QVERIFY(!visibleWindow(p, kList, 10000).isEmpty());
+    QVERIFY(visibleWindow(p, kEditor, 300).isEmpty());
     QCOMPARE(p->state(), QProcess::Running);
 }
 

@@ -79,7 +79,6 @@ void clickRow(Mem &w, int row)
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
     const QModelIndex cell = g->model()->index(row - g->FixedRows(), 2);
-    g->scrollTo(cell);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
 }
 } // namespace

@@ -44,12 +44,14 @@ QString xdotool(const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QString visibleWindow(const QString &titlePattern, int timeoutMs)
+QString visibleWindow(const QProcess *owner, const QString &titlePattern, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
     do {
-        const QString ids = xdotool({"search", "--onlyvisible", "--name", titlePattern});
+        // Only the windows of the program under test count.
+        const QString ids = xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(owner->processId()),
+                                     "--name", titlePattern});
         if (!ids.isEmpty())
             return ids.split('\n').first();
         QTest::qWait(100);
@@ -162,7 +164,7 @@ void TestNotesE2E::secondCopyEnds()
 {
     startHub();
     QProcess *first = startNotes({});
-    QVERIFY(!visibleWindow(kWindow, 10000).isEmpty());
+    QVERIFY(!visibleWindow(first, kWindow, 10000).isEmpty());
     QProcess *second = startNotes({});
     QVERIFY(second->waitForFinished(5000));
     QCOMPARE(second->exitCode(), 0);
@@ -185,7 +187,7 @@ void TestNotesE2E::idSelectsNote()
     const QList<qint64> ids = {addNote("最旧", dates[0]), addNote("中间", dates[1]), addNote("最新", dates[2])};
     startHub();
     QProcess *p = startNotes({argument == "middle" ? QString::number(ids[1]) : argument});
-    const QString window = visibleWindow(kWindow, 10000);
+    const QString window = visibleWindow(p, kWindow, 10000);
     QVERIFY(!window.isEmpty());
 
     // "保存便笺" writes the shown note: only its MTime moves.
