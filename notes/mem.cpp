@@ -284,7 +284,12 @@ void Mem::RunButton(int index)
     case 3: {
         if (!isDataRow(m_msf->Row()))
             return;
-        const bool deleted = DeleteGridRows(m_msf, m_msf->Row(), m_msf->RowSel(), true, QString(), true);
+        bool deleted = false;
+        {
+            // Rows going away move the current row; that is no choice of the user's.
+            QuietGrid quiet(m_gridQuiet);
+            deleted = DeleteGridRows(m_msf, m_msf->Row(), m_msf->RowSel(), true, QString(), true);
+        }
         if (deleted)
             emptyBoxes();
         m_changedNoteBox = -1;
@@ -294,7 +299,11 @@ void Mem::RunButton(int index)
     case 4: {
         if (!hasDataRows())
             return;
-        const bool deleted = DeleteGridRows(m_msf, m_msf->FixedRows(), m_msf->Rows() - 1, true, QString(), true);
+        bool deleted = false;
+        {
+            QuietGrid quiet(m_gridQuiet);
+            deleted = DeleteGridRows(m_msf, m_msf->FixedRows(), m_msf->Rows() - 1, true, QString(), true);
+        }
         if (deleted)
             emptyBoxes();
         m_changedNoteBox = -1;

@@ -288,8 +288,14 @@ void TestMem::deleteAndClear()
     QCOMPARE(noteCount(), 3);
     QCOMPARE(w.titleBox()->text(), QStringLiteral("二"));
 
+    // Typing, then a deletion: only the deletion is asked about, and the
+    // typing goes into no other note.
     rec.clear();
+    w.titleBox()->setText(QStringLiteral("不该保存"));
     w.RunButton(3); // answered Yes
+    QCOMPARE(rec.texts, QStringList{QStringLiteral("您确定要删除第2-2行数据？")});
+    QCOMPARE(mosvel::RunSql(QStringLiteral("SELECT count(*) FROM 便笺 WHERE Tit=?"), {QStringLiteral("不该保存")})
+                 .value(0, 0).toInt(), 0);
     QCOMPARE(noteCount(), 2);
     QCOMPARE(listedTitles(w), (QStringList{"三", "一"}));
     QCOMPARE(w.titleBox()->text(), w.grid()->TextMatrix(w.grid()->Row(), 2));
