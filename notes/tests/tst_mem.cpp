@@ -33,6 +33,7 @@ private slots:
     void deleteAndClear();
     void failedSaveKeepsTyping();
     void buttonsRunThroughTimer();
+    void placementBackAfterRestart();
 
 private:
     std::unique_ptr<testing::TempHome> m_home;
@@ -358,6 +359,27 @@ void TestMem::buttonsRunThroughTimer()
     QTest::mouseClick(w.button(1), Qt::LeftButton);
     QTRY_COMPARE(noteCount(), 3);
     QVERIFY(rec.texts.isEmpty());
+}
+
+void TestMem::placementBackAfterRestart()
+{
+    addNote("一", "", "2020-01-01 00:00:00");
+    QRect placed;
+    {
+        Mem w;
+        w.Form_Load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.setGeometry(QRect(4, 6, 790, 450)); // narrower than the screen, or nothing is kept
+        QTRY_COMPARE(w.geometry().size(), QSize(790, 450));
+        placed = w.geometry();
+        QVERIFY(w.close());
+    }
+    Mem again;
+    again.Form_Load();
+    QCOMPARE(again.size(), placed.size());
+    QCOMPARE(again.grid()->ColWidth(2), 6450); // the title column keeps its width
+    QCOMPARE(again.grid()->ColWidth(3), 0);    // the content only fills the box
 }
 
 QTEST_MAIN(TestMem)
