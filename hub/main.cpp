@@ -20,7 +20,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MosvelAssistant"));
-    QApplication::setApplicationDisplayName(QStringLiteral("MosvelAssistant"));
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPointSize(9);

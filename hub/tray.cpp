@@ -5,7 +5,12 @@
 
 #include "platform/folders.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -57,8 +62,30 @@ void TrayIcon::AddTrayIcon(MainWindow *window, QMenu *menu)
     }
     if (window)
         window->setWindowIcon(m_icon->icon());
-    m_icon->setContextMenu(menu);
+    m_menu = menu;
     m_icon->show();
+    // With an XEmbed notification area the icon is a window of ours: the menu
+    // opens when the right button is released, so that the release cannot
+    // pick the entry that happens to open under the pointer. Elsewhere (a
+    // notification area over D-Bus) the icon's own context menu is used.
+    m_iconWindow = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            m_iconWindow = w;
+    if (m_iconWindow)
+        m_iconWindow->installEventFilter(this);
+    else
+        m_icon->setContextMenu(menu);
+}
+
+bool TrayIcon::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_iconWindow && e->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(e)->button() == Qt::RightButton && m_menu) {
+        m_menu->popup(QCursor::pos());
+        return true;
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 void TrayIcon::leftClick()
@@ -71,6 +98,9 @@ void TrayIcon::leftClick()
 
 void TrayIcon::RemoveTrayIcon()
 {
+    if (m_iconWindow)
+        m_iconWindow->removeEventFilter(this);
+    m_iconWindow = nullptr;
     if (m_icon) {
         m_icon->hide();
         m_icon->setContextMenu(nullptr);

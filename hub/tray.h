@@ -3,6 +3,8 @@
 // left click brings the docked main window out and on top, a right click
 // opens the tray menu M_Set.
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -26,8 +28,13 @@ public:
     // The left-click action (also used by tests).
     void leftClick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     QSystemTrayIcon *m_icon = nullptr;
+    QMenu *m_menu = nullptr;
+    QPointer<QWidget> m_iconWindow; // the XEmbed icon, when the area is one
     MainWindow *m_window = nullptr;
 };
 

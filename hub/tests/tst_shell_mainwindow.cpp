@@ -245,13 +245,15 @@ void TstShellMainWindow::wtmReloadsCardWhenToolEnds()
     QVERIFY(load());
     QCOMPARE(m_mf->MSF(2)->Rows(), 2);
     QVERIFY(m_mf->launchCardTool(2) > 0);
-    QTRY_VERIFY(IsProcessRunning("MosvelContacts.exe"));
+    QTRY_VERIFY(!platform::userProcessesOfFile(tools.path("MosvelContacts")).isEmpty());
     QVERIFY(ExecuteSql("INSERT INTO 通讯录(Name,DAT) VALUES('王五','2011-04-02 08:00:00')"));
     m_mf->WTM_Timer(); // still open: nothing reloads
     QCOMPARE(m_mf->MSF(2)->Rows(), 2);
     QVERIFY(Hub().ContactsLaunched);
     platform::terminateProcessesOfFile(tools.path("MosvelContacts"));
-    QTRY_VERIFY(!IsProcessRunning("MosvelContacts.exe"));
+    QTRY_VERIFY(platform::userProcessesOfFile(tools.path("MosvelContacts")).isEmpty());
+    if (IsProcessRunning("MosvelContacts.exe"))
+        QSKIP("another MosvelContacts runs on this machine; the hub rightly waits for it");
     m_mf->WTM_Timer();
     QCOMPARE(m_mf->MSF(2)->Rows(), 3);
     QCOMPARE(m_mf->MSF(2)->TextMatrix(2, 1), QStringLiteral("王五"));
@@ -287,15 +289,16 @@ void TstShellMainWindow::exitStopsToolsAndSavesState()
     const qint64 notes = platform::startProgram(tools.path("MosvelNotes"));
     const qint64 finance = platform::startProgram(tools.path("MosvelFinance"));
     QVERIFY(timer && notes && finance);
-    QTRY_VERIFY(IsProcessRunning("MosvelTimer.exe") && IsProcessRunning("MosvelNotes.exe"));
+    QTRY_VERIFY(!platform::userProcessesOfFile(tools.path("MosvelTimer")).isEmpty()
+                && !platform::userProcessesOfFile(tools.path("MosvelNotes")).isEmpty());
     emit m_mf->Com(5)->MouseDown(5, 1);
     m_mf->move(300, 200);
     m_mf->MSF(1)->setColWidth(3, 2345);
     m_mf->popMenu()->m_Exit->trigger(); // the tray menu's 退出: no question
     QVERIFY(m_ended);
     QVERIFY(m_messages->texts.isEmpty());
-    QTRY_VERIFY(!IsProcessRunning("MosvelTimer.exe"));
-    QTRY_VERIFY(!IsProcessRunning("MosvelNotes.exe"));
+    QTRY_VERIFY(platform::userProcessesOfFile(tools.path("MosvelTimer")).isEmpty());
+    QTRY_VERIFY(platform::userProcessesOfFile(tools.path("MosvelNotes")).isEmpty());
     QTest::qWait(200);
     QVERIFY(platform::processAlive(finance)); // bookkeeping is never stopped
     QCOMPARE(SettingValue("主窗口卡片编号"), QStringLiteral("5"));

@@ -1,0 +1,288 @@
+// The real hub under X with a notification area: fresh start, tray icon and
+// main window, a second start refused, a tool started from a card row with
+// that row's ID, the exit stopping the tools and saving the window's state,
+// and a screenshot of every card.
+#include "common/database.h"
+#include "common/settings.h"
+#include "platform/processes.h"
+#include "platform/sqldb.h"
+#include "testing/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+using namespace mosvel;
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+struct XWindow {
+    QString id;
+    QString name;
+    QRect geometry;
+    bool viewable = false;
+};
+
+// The top-level windows of a process, as the X server sees them.
+QList<XWindow> windowsOf(qint64 pid)
+{
+    QList<XWindow> out;
+    const QStringList ids = run("xdotool", {"search", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    static const QRegularExpression name(R"re(Window id: \S+ "(.*)")re");
+    auto number = [](const QString &info, const QString &label) {
+        const QRegularExpression re(label + R"(:\s+(-?\d+))");
+        return re.match(info).captured(1).toInt();
+    };
+    for (const QString &id : ids) {
+        const QString info = run("xwininfo", {"-id", id});
+        XWindow w;
+        w.id = id;
+        w.name = name.match(info).captured(1);
+        w.geometry = QRect(number(info, "Absolute upper-left X"), number(info, "Absolute upper-left Y"),
+                           number(info, "Width"), number(info, "Height"));
+        w.viewable = info.contains("Map State: IsViewable");
+        out << w;
+    }
+    return out;
+}
+
+XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match)
+{
+    for (const XWindow &w : windowsOf(pid))
+        if (w.viewable && match(w))
+            return w;
+    return {};
+}
+
+bool isMainWindow(const XWindow &w)
+{
+    return w.name == "MosvelAssistant1.13" && w.geometry.size() == QSize(263, 388);
+}
+
+// The tray icon: a small window of the hub inside trayer's strip at the top.
+bool isTrayIcon(const XWindow &w)
+{
+    return w.name == "MosvelAssistant" && w.geometry.width() <= 32 && w.geometry.height() <= 32
+           && w.geometry.top() < 24;
+}
+
+QString recordedArgs(const testing::TempHome &home, const QString &tool)
+{
+    QFile f(home.file(tool + ".args"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<none>");
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+} // namespace
+
+class TstShellE2E : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void freshStartTraySecondInstanceAndExit();
+    void cardRowOpensToolAndExitStopsIt();
+
+private:
+    QProcess *startHub();
+    void prepareProgramFolder();
+    void leaveThroughTrayMenu(QProcess *hub, const XWindow &tray);
+
+    QString m_bin;            // the built programs
+    QTemporaryDir m_programs; // program folder of this test: stand-in tools
+    testing::TempHome *m_home = nullptr;
+};
+
+void TstShellE2E::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != "xcb")
+        QSKIP("needs an X display (scripts/test provides Xvfb with trayer)");
+    QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "no notification area (trayer) on this display");
+    m_bin = testing::programFolder();
+    run("xdotool", {"keyup", "Return", "Up"});
+    QVERIFY(QFileInfo(m_bin + "/MosvelAssistant").isExecutable());
+    prepareProgramFolder();
+}
+
+void TstShellE2E::cleanup()
+{
+    // A hub left over by a failed step must not cover the next one.
+    for (QProcess *p : findChildren<QProcess *>()) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+}
+
+void TstShellE2E::prepareProgramFolder()
+{
+    QVERIFY(QFile::link(m_bin + "/PIC", m_programs.path() + "/PIC"));
+    for (const QString &tool : {"MosvelContacts", "MosvelTimer", "MosvelNotes", "MosvelFinance"}) {
+        const QString path = m_programs.path() + '/' + tool;
+        QVERIFY(QFile::copy(TOOLPROBE_PATH, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+QProcess *TstShellE2E::startHub()
+{
+    auto *hub = new QProcess(this);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MOSVEL_PROGRAM_DIR", m_programs.path());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    hub->setProcessEnvironment(env);
+    hub->setProcessChannelMode(QProcess::ForwardedChannels);
+    hub->start(m_bin + "/MosvelAssistant", {});
+    hub->waitForStarted();
+    return hub;
+}
+
+void TstShellE2E::leaveThroughTrayMenu(QProcess *hub, const XWindow &tray)
+{
+    // Right click on the icon opens 设置; its last entry is 退出.
+    const QPoint c = tray.geometry.center();
+    run("xdotool", {"mousemove", QString::number(c.x()), QString::number(c.y())});
+    run("xdotool", {"click", "3"});
+    XWindow menu;
+    QTRY_VERIFY((menu = findWindow(hub->processId(), [](const XWindow &w) {
+                     return w.geometry.height() > 300 && w.geometry.width() < 260 && w.name != "MosvelAssistant1.13";
+                 })).viewable);
+    QTest::qWait(200);
+    // The last entry sits at the menu's foot.
+    run("xdotool", {"mousemove", QString::number(menu.geometry.center().x()),
+                    QString::number(menu.geometry.bottom() - 12)});
+    QTest::qWait(150);
+    run("xdotool", {"click", "1"});
+    QVERIFY(hub->waitForFinished(15000));
+    QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(hub->exitCode(), 0);
+}
+
+void TstShellE2E::freshStartTraySecondInstanceAndExit()
+{
+    testing::TempHome home;
+    QVERIFY(!QFile::exists(home.file("data.mdb")));
+    run("xdotool", {"mousemove", "300", "600"});
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *hub = startHub();
+    const qint64 pid = hub->processId();
+    XWindow tray;
+    QTRY_VERIFY_WITH_TIMEOUT((tray = findWindow(pid, isTrayIcon)).viewable, 10000);
+    qInfo() << "tray icon after" << clock.elapsed() << "ms";
+    XWindow main;
+    QTRY_VERIFY((main = findWindow(pid, isMainWindow)).viewable);
+    QVERIFY(QFile::exists(home.file("data.mdb")));
+
+    // A second hub says so and ends; the first keeps running.
+    QProcess *second = startHub();
+    XWindow box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = findWindow(second->processId(), [](const XWindow &w) {
+                                 return w.name == "MosvelAssistant" && w.geometry.width() > 60;
+                             })).viewable,
+                             10000);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, box.geometry.x(), box.geometry.y(),
+                                                                       box.geometry.width(), box.geometry.height());
+    shot.save(QDir::temp().filePath("mosvel-hub-second-instance.png"));
+    // Focus the box and confirm it (XSetInputFocus: there is no window manager).
+    run("xdotool", {"windowfocus", "--sync", box.id});
+    run("xdotool", {"key", "Return"});
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(hub->state(), QProcess::Running);
+    QVERIFY(findWindow(pid, isMainWindow).viewable);
+
+    leaveThroughTrayMenu(hub, tray);
+    // No icon is left and the state of the run is stored: no card pressed.
+    QVERIFY(!findWindow(pid, isTrayIcon).viewable);
+    platform::sql::closeAllConnections();
+    SetCurrentDb(SharedDb());
+    QCOMPARE(SettingValue("主窗口卡片编号"), QStringLiteral("-1"));
+    QCOMPARE(SettingValue("窗口参数：主窗口"), QStringLiteral("%1;%2;3945;5820")
+                                                   .arg(main.geometry.x() * 15)
+                                                   .arg(main.geometry.y() * 15));
+}
+
+void TstShellE2E::cardRowOpensToolAndExitStopsIt()
+{
+    testing::TempHome home;
+    QVERIFY(home.makeSharedDatabase());
+    // Contacts, timers, work and notes for the cards.
+    QVERIFY(ExecuteSql("INSERT INTO 通讯录(Name,Mob,Phone,DAT) VALUES('张伟','13800138000','010-62345678','2026-12-01 10:00:00'),"
+                       "('李娜','13911112222','','2026-12-05 10:00:00'),('王芳','','021-55667788','2026-11-20 10:00:00')"));
+    QVERIFY(ExecuteSql("INSERT INTO 定时器(Tit,sTim,nTim,Cyc,cTim,cUnit) VALUES"
+                       "('部门例会','2026-12-01 09:00:00','2099-12-15 09:00:00',1,1,'周'),"
+                       "('交水电费','2026-12-01 09:00:00','2099-12-20 10:00:00',1,1,'月')"));
+    QVERIFY(ExecuteSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES"
+                       "('2026-12-01 09:00:00','2000-01-01 18:00:00','整理年度总结','部分完成',0)"));
+    QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit,Con,MTime) VALUES('购物清单','牛奶','2026-12-10 10:00:00'),"
+                       "('读书笔记','','2026-12-11 10:00:00')"));
+    const int contactId = LookupValue("通讯录", "李娜", "Name", "ID").toInt();
+    QVERIFY(SaveSettingValue("主窗口卡片编号", "2"));
+    platform::sql::closeAllConnections();
+
+    const qint64 finance = platform::startProgram(m_programs.path() + "/MosvelFinance");
+    QVERIFY(finance);
+    run("xdotool", {"mousemove", "300", "600"});
+    QProcess *hub = startHub();
+    const qint64 pid = hub->processId();
+    XWindow main, tray;
+    QTRY_VERIFY_WITH_TIMEOUT((tray = findWindow(pid, isTrayIcon)).viewable, 10000);
+    QTRY_VERIFY((main = findWindow(pid, isMainWindow)).viewable);
+    const QPoint origin = main.geometry.topLeft();
+    QTest::qWait(500);
+
+    // A screenshot of each card: pointing at its button shows it.
+    const int buttonTops[] = {0, 95, 132, 169, 205, 242, 279, 316};
+    for (int card = 1; card <= 7; ++card) {
+        run("xdotool", {"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + buttonTops[card] + 15)});
+        QTest::qWait(400);
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), 263, 388)
+            .save(QDir::temp().filePath(QStringLiteral("mosvel-hub-card-%1.png").arg(card)));
+    }
+
+    // Card 2 lists the latest contact first: 李娜. Double-click its row.
+    run("xdotool", {"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + 132 + 15)});
+    QTest::qWait(300);
+    run("xdotool", {"mousemove", QString::number(origin.x() + 90), QString::number(origin.y() + 87 + 34)});
+    run("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
+    QTRY_COMPARE_WITH_TIMEOUT(recordedArgs(home, "MosvelContacts"), QString::number(contactId), 10000);
+    QTRY_VERIFY(!platform::userProcessesOfFile(m_programs.path() + "/MosvelContacts").isEmpty());
+
+    // Pressing card button 4 starts the notes program without an argument.
+    run("xdotool", {"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + 205 + 15)});
+    run("xdotool", {"click", "1"});
+    QTRY_COMPARE_WITH_TIMEOUT(recordedArgs(home, "MosvelNotes"), QString(), 10000);
+
+    leaveThroughTrayMenu(hub, tray);
+    // Only our own stand-ins count: other copies of the tools may run on this machine.
+    QTRY_VERIFY(platform::userProcessesOfFile(m_programs.path() + "/MosvelContacts").isEmpty());
+    QTRY_VERIFY(platform::userProcessesOfFile(m_programs.path() + "/MosvelNotes").isEmpty());
+    QVERIFY(platform::processAlive(finance)); // bookkeeping keeps running
+    platform::terminateProcessesOfFile(m_programs.path() + "/MosvelFinance");
+    platform::sql::closeAllConnections();
+    SetCurrentDb(SharedDb());
+    QCOMPARE(SettingValue("主窗口卡片编号"), QStringLiteral("4"));
+    QVERIFY(!SettingValue("列宽：MF.MSF(2)").isEmpty());
+}
+
+QTEST_MAIN(TstShellE2E)
+#include "tst_shell_e2e.moc"
