@@ -126,7 +126,7 @@ void AddrEdit::buildControls()
 void AddrEdit::Form_Load(const QString &commandLine)
 {
     if (!commandLine.isEmpty()) {
-        EditContactID = LeadingNumber(commandLine);
+        EditContactID = ContactIdFromArgument(commandLine);
         OpenEditor();
     }
     CenterForm(this);

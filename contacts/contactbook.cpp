@@ -1,12 +1,12 @@
 #include "contactbook.h"
 
+#include "common/csv.h"
 #include "common/database.h"
 #include "common/helpers.h"
 #include "common/pinyin.h"
 #include "platform/clock.h"
 #include "platform/sqldb.h"
 
-#include <QRegularExpression>
 
 namespace contacts {
 
@@ -150,18 +150,10 @@ QString ContactSaveFailedMessage()
     return QStringLiteral("通讯录保存失败，修改尚未保存，请重试！");
 }
 
-qint64 LeadingNumber(const QString &text)
+qint64 ContactIdFromArgument(const QString &text)
 {
-    // As the old Val(): leading blanks skipped, then an optional sign, digits
-    // with an optional fraction and exponent; anything after is ignored.
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
-    const auto m = number.match(text);
-    if (!m.hasMatch())
-        return 0;
-    bool ok = false;
-    const double v = m.captured(1).toDouble(&ok);
-    if (!ok || v > 9.0e18 || v < -9.0e18)
+    const double v = mosvel::LeadingNumber(text);
+    if (v > 9.0e18 || v < -9.0e18) // no contact has such a number
         return 0;
     return roundHalfEvenToInt(v);
 }

@@ -58,6 +58,6 @@ QString ContactSaveFailedMessage();
 
 // The number a command-line argument names: its leading number to the
 // nearest whole (halves to even); 0 when it does not start with one.
-qint64 LeadingNumber(const QString &text);
+qint64 ContactIdFromArgument(const QString &text);
 
 } // namespace contacts

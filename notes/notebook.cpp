@@ -1,11 +1,11 @@
 #include "notebook.h"
 
+#include "common/csv.h"
 #include "common/database.h"
 #include "common/helpers.h"
 #include "platform/clock.h"
 #include "platform/sqldb.h"
 
-#include <QRegularExpression>
 
 namespace notes {
 
@@ -50,16 +50,8 @@ StoredNote LoadNote(qint64 noteId)
 
 qint64 NoteIdFromArgument(const QString &text)
 {
-    // As the old Val(): leading blanks skipped, then an optional sign, digits
-    // with an optional fraction and exponent; anything after is ignored.
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
-    const auto m = number.match(text);
-    if (!m.hasMatch())
-        return 0;
-    bool ok = false;
-    const double v = m.captured(1).toDouble(&ok);
-    if (!ok || v > 9.0e18 || v < -9.0e18)
+    const double v = mosvel::LeadingNumber(text);
+    if (v > 9.0e18 || v < -9.0e18) // no note has such a number
         return 0;
     return roundHalfEvenToInt(v);
 }

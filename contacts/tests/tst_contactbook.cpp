@@ -32,8 +32,8 @@ private slots:
     void layoutRoundTrip();
     void saveLayout_data();
     void saveLayout();
-    void leadingNumber_data();
-    void leadingNumber();
+    void contactIdFromArgument_data();
+    void contactIdFromArgument();
 };
 
 namespace {
@@ -333,7 +333,7 @@ void TestContactBook::saveLayout()
     QCOMPARE(StoredLayout(QStringLiteral("工作记录")).isEmpty(), false);
 }
 
-void TestContactBook::leadingNumber_data()
+void TestContactBook::contactIdFromArgument_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("id");
@@ -345,11 +345,11 @@ void TestContactBook::leadingNumber_data()
     QTest::newRow("blank") << " " << qint64(0);
 }
 
-void TestContactBook::leadingNumber()
+void TestContactBook::contactIdFromArgument()
 {
     QFETCH(QString, text);
     QFETCH(qint64, id);
-    QCOMPARE(LeadingNumber(text), id);
+    QCOMPARE(ContactIdFromArgument(text), id);
 }
 
 QTEST_GUILESS_MAIN(TestContactBook)
