@@ -365,6 +365,16 @@ void TestAddrEdit::deleteRows()
     QCOMPARE(rec.texts, QStringList{"您确定要删除第1-1行数据？"});
     QCOMPARE(contactCount(), 1);
     QCOMPARE(listedNames(book), QStringList{"甲"});
+
+    // A deletion the database refuses is told, and the row stays listed.
+    QVERIFY(mosvel::ExecuteSql(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE DELETE ON 通讯录 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    rec.clear();
+    mosvel::SelectGridRow(book.grid(), book.grid()->FixedRows());
+    book.RunButton(2);
+    QCOMPARE(rec.texts, (QStringList{"您确定要删除第1-1行数据？", "删除记录失败，所选记录仍在数据库中！"}));
+    QCOMPARE(contactCount(), 1);
+    QCOMPARE(listedNames(book), QStringList{"甲"});
 }
 
 void TestAddrEdit::hidingEveryColumnRefused()

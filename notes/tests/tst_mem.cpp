@@ -301,6 +301,17 @@ void TestMem::deleteAndClear()
     QCOMPARE(listedTitles(w), (QStringList{"三", "一"}));
     QCOMPARE(w.titleBox()->text(), w.grid()->TextMatrix(w.grid()->Row(), 2));
 
+    // Refused by the database: told, and the notes stay listed and shown.
+    QVERIFY(mosvel::ExecuteSql(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE DELETE ON 便笺 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    rec.clear();
+    w.RunButton(4);
+    QCOMPARE(rec.texts, (QStringList{QStringLiteral("您确定要删除第1-2行数据？"),
+                                     QStringLiteral("删除记录失败，所选记录仍在数据库中！")}));
+    QCOMPARE(listedTitles(w), (QStringList{"三", "一"}));
+    QVERIFY(!w.titleBox()->text().isEmpty());
+    QVERIFY(mosvel::ExecuteSql(QStringLiteral("DROP TRIGGER refuse")));
+
     rec.clear();
     w.RunButton(4);
     QCOMPARE(rec.texts, QStringList{QStringLiteral("您确定要删除第1-2行数据？")});
