@@ -316,9 +316,15 @@ bool ConvertImportValue(const QString &text, platform::sql::ColumnKind kind, QVa
         *value = dt;
         return true;
     }
-    case ColumnKind::Boolean:
-        *value = QVariant(!text.trimmed().isEmpty());
+    case ColumnKind::Boolean: {
+        // Workbook booleans read back as "True"/"False": the word for false
+        // (and a plain 0) must not count as a mark.
+        static const QStringList falseWords = {QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("否"),
+                                               QStringLiteral("假")};
+        const QString t = text.trimmed();
+        *value = QVariant(!t.isEmpty() && !falseWords.contains(t, Qt::CaseInsensitive));
         return true;
+    }
     default:
         *value = text;
         return true;

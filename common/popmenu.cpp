@@ -18,6 +18,8 @@ std::optional<QString> qtFileDialog(const FileDialogRequest &r)
     QFileDialog d(QApplication::activeWindow());
     d.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     d.setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Callers ask their own overwrite question, in their own words.
+    d.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = QtFileFilter(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     d.setNameFilters(filters);
     if (r.filterIndex >= 1 && r.filterIndex <= filters.size())

@@ -213,6 +213,10 @@ private slots:
         QTest::newRow("empty date") << "" << ColumnKind::DateTime << false << QVariant();
         QTest::newRow("Boolean text") << " x " << ColumnKind::Boolean << true << QVariant(true);
         QTest::newRow("Boolean blank") << "  " << ColumnKind::Boolean << true << QVariant(false);
+        QTest::newRow("Boolean mark") << "√" << ColumnKind::Boolean << true << QVariant(true);
+        QTest::newRow("Boolean workbook True") << "True" << ColumnKind::Boolean << true << QVariant(true);
+        QTest::newRow("Boolean workbook False") << "False" << ColumnKind::Boolean << true << QVariant(false);
+        QTest::newRow("Boolean zero") << "0" << ColumnKind::Boolean << true << QVariant(false);
         QTest::newRow("text as is") << " 12 " << ColumnKind::Text << true << QVariant(" 12 ");
     }
     void convert()
