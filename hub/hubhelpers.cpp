@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QRegion>
 #include <QTableWidget>
+#include <QTransform>
 #include <QWidget>
 #include <QWindow>
 
@@ -27,12 +30,35 @@ void SetWindowColorKey(QWidget *window, qint64 bgrKey)
     if (image.isNull())
         return;
     const QColor key = ColorFromBgr(bgrKey);
-    const QImage mask = image.createMaskFromColor(key.rgb(), Qt::MaskOutColor);
-    QBitmap bitmap = QBitmap::fromImage(mask);
+    // The pixels of the key colour, as a region (whichever bit value the
+    // bitmap gives them).
+    const QImage bits = image.createMaskFromColor(key.rgb(), Qt::MaskOutColor);
+    QRegion region(QBitmap::fromImage(bits));
+    const QRect all(QPoint(0, 0), image.size());
+    QPoint keyPixel(-1, -1), otherPixel(-1, -1);
+    for (int y = 0; y < image.height() && (keyPixel.x() < 0 || otherPixel.x() < 0); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool isKey = image.pixel(x, y) == key.rgb();
+            if (isKey && keyPixel.x() < 0)
+                keyPixel = {x, y};
+            if (!isKey && otherPixel.x() < 0)
+                otherPixel = {x, y};
+            if (keyPixel.x() >= 0 && otherPixel.x() >= 0)
+                break;
+        }
+    if (keyPixel.x() < 0) {
+        window->clearMask();
+        return;
+    }
+    QRegion keyed = region.contains(keyPixel) ? region : QRegion(all).subtracted(region);
+    QRegion shown = QRegion(all).subtracted(keyed);
     const qreal dpr = window->devicePixelRatioF();
-    if (dpr != 1.0)
-        bitmap = QBitmap::fromPixmap(bitmap.scaled(window->size()));
-    window->setMask(QRegion(bitmap));
+    if (dpr != 1.0) {
+        QTransform t;
+        t.scale(1 / dpr, 1 / dpr);
+        shown = t.map(shown);
+    }
+    window->setMask(shown);
 }
 
 void SetTopmost(QWidget *window)
@@ -49,12 +75,52 @@ void SetTopmost(QWidget *window)
         window->raise();
 }
 
+namespace {
+// Moves a window with the pointer until the left button is released; used
+// where the window system offers no move loop of its own (no window manager).
+class PointerDrag : public QObject
+{
+public:
+    explicit PointerDrag(QWidget *window)
+        : QObject(window), m_window(window), m_offset(QCursor::pos() - window->pos())
+    {
+        qApp->installEventFilter(this);
+        m_window->grabMouse();
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseMove) {
+            m_window->move(QCursor::pos() - m_offset);
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease) {
+            finish();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        qApp->removeEventFilter(this);
+        m_window->releaseMouse();
+        deleteLater();
+    }
+    QWidget *m_window;
+    QPoint m_offset;
+};
+} // namespace
+
 void DragWindow(QWidget *window, int button)
 {
     if (!window || button != 1)
         return;
-    if (QWindow *w = window->window()->windowHandle())
-        w->startSystemMove();
+    QWidget *top = window->window();
+    QWindow *w = top->windowHandle();
+    if (w && w->startSystemMove())
+        return;
+    new PointerDrag(top);
 }
 
 QString CutAt(QString &text, const QString &marker, bool fromStart)
