@@ -98,6 +98,7 @@ private slots:
     void cleanup();
     void freshStartTraySecondInstanceAndExit();
     void cardRowOpensToolAndExitStopsIt();
+    void dockedWindowAndTrayClick();
 
 private:
     QProcess *startHub();
@@ -282,6 +283,53 @@ void TstShellE2E::cardRowOpensToolAndExitStopsIt()
     SetCurrentDb(SharedDb());
     QCOMPARE(SettingValue("主窗口卡片编号"), QStringLiteral("4"));
     QVERIFY(!SettingValue("列宽：MF.MSF(2)").isEmpty());
+}
+
+void TstShellE2E::dockedWindowAndTrayClick()
+{
+    testing::TempHome home;
+    run("xdotool", {"mousemove", "300", "600"});
+    QProcess *hub = startHub();
+    const qint64 pid = hub->processId();
+    XWindow main, tray;
+    QTRY_VERIFY_WITH_TIMEOUT((tray = findWindow(pid, isTrayIcon)).viewable, 10000);
+    QTRY_VERIFY((main = findWindow(pid, isMainWindow)).viewable);
+    auto top = [&] { return findWindow(pid, isMainWindow).geometry.top(); };
+
+    // Drag the banner against the top edge; with the pointer away it slides up,
+    // leaving 60 twips (4 pixels) on the screen.
+    const QPoint grip = main.geometry.topLeft() + QPoint(130, 50);
+    run("xdotool", {"mousemove", QString::number(grip.x()), QString::number(grip.y())});
+    run("xdotool", {"mousedown", "1"});
+    run("xdotool", {"mousemove", QString::number(grip.x()), QString::number(grip.y() - 30)});
+    run("xdotool", {"mousemove", QString::number(grip.x()), "20"});
+    QTest::qWait(200);
+    run("xdotool", {"mouseup", "1"});
+    QTRY_COMPARE(top(), 0);
+    run("xdotool", {"mousemove", "300", "600"});
+    QTRY_COMPARE_WITH_TIMEOUT(top(), 4 - 388, 3000);
+
+    // A left click on the icon brings it out, and it stays out while the pointer is elsewhere.
+    run("xdotool", {"mousemove", QString::number(tray.geometry.center().x()), QString::number(tray.geometry.center().y())});
+    run("xdotool", {"click", "1"});
+    run("xdotool", {"mousemove", "300", "600"});
+    QTRY_COMPARE_WITH_TIMEOUT(top(), 0, 3000);
+    QTest::qWait(1000);
+    QCOMPARE(top(), 0);
+
+    // Once the pointer has been over the window's surface, leaving hides it again.
+    const QRect g = findWindow(pid, isMainWindow).geometry;
+    run("xdotool", {"mousemove", QString::number(g.x() + 15), QString::number(g.y() + 91)});
+    run("xdotool", {"mousemove", QString::number(g.x() + 16), QString::number(g.y() + 92)});
+    QTest::qWait(200);
+    run("xdotool", {"mousemove", "300", "600"});
+    QTRY_COMPARE_WITH_TIMEOUT(top(), 4 - 388, 3000);
+
+    leaveThroughTrayMenu(hub, tray);
+    platform::sql::closeAllConnections();
+    SetCurrentDb(SharedDb());
+    // The position at exit is stored, hidden or not.
+    QVERIFY(SettingValue("窗口参数：主窗口").contains(QStringLiteral(";%1;").arg((4 - 388) * 15)));
 }
 
 QTEST_MAIN(TstShellE2E)
