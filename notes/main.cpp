@@ -4,23 +4,22 @@
 
 #include "common/database.h"
 #include "common/helpers.h"
+#include "common/startup.h"
 #include "platform/folders.h"
 
 #include <QApplication>
-#include <QLockFile>
 
 int main(int argc, char **argv)
 {
     // Only beside the running hub, and one copy at a time; otherwise end
     // without a word. The hub test needs no display, so it comes first.
-    if (!mosvel::IsProcessRunning(QStringLiteral("MosvelAssistant.exe")))
+    if (!mosvel::HubIsRunning())
         return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MosvelNotes"));
 
-    QLockFile lock(platform::dataFile(QStringLiteral("MosvelNotes.lock")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
+    mosvel::StartGuard guard(QStringLiteral("MosvelNotes"));
+    if (!guard.acquire())
         return 0;
 
     mosvel::EnsureSharedDatabase();

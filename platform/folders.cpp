@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -14,6 +15,11 @@ QString programFolder()
         return QDir(over).absolutePath();
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
+    // Before the application object exists (a tool checking for the hub
+    // first) the running executable still tells where it lives.
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (!exe.isEmpty())
+        return QFileInfo(exe).absolutePath();
     return QDir::currentPath();
 }
 

@@ -8,7 +8,8 @@
 #include "common/messages.h"
 #include "common/settings.h"
 #include "platform/clock.h"
-#include "worklog/startup.h"
+#include "common/csv.h"
+#include "common/startup.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -2,12 +2,15 @@
 #include "timerwindow.h"
 
 #include "common/database.h"
-#include "worklog/startup.h"
+#include "common/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // The hub test needs no display, so it comes first.
+    if (!mosvel::HubIsRunning())
+        return 0;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("MosvelTimer"));
     // Only one copy, and only beside the hub; otherwise end without a word.

@@ -1,6 +1,6 @@
 #include "timerrecord.h"
 
-#include "worklog/startup.h"
+#include "common/startup.h"
 
 #include "common/database.h"
 #include "platform/sqldb.h"

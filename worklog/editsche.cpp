@@ -1,7 +1,8 @@
 #include "editsche.h"
 
 #include "schedule.h"
-#include "startup.h"
+#include "common/csv.h"
+#include "common/startup.h"
 #include "workrecord.h"
 
 #include "button/zbutton.h"

@@ -1,6 +1,6 @@
 // The work log program: the list of work records and their editor.
 #include "schedule.h"
-#include "startup.h"
+#include "common/startup.h"
 
 #include "common/database.h"
 
@@ -8,6 +8,9 @@
 
 int main(int argc, char **argv)
 {
+    // The hub test needs no display, so it comes first.
+    if (!mosvel::HubIsRunning())
+        return 0;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("MosvelWorklog"));
     // Only one copy, and only beside the hub; otherwise end without a word.

@@ -1,6 +1,7 @@
 #include "workrecord.h"
 
-#include "startup.h"
+#include "common/csv.h"
+#include "common/startup.h"
 #include "worklist.h"
 
 #include "common/database.h"

@@ -1,5 +1,5 @@
 // Week and month bounds, the range presets and the typed-number readers.
-#include "worklog/startup.h"
+#include "common/startup.h"
 #include "worklog/workdates.h"
 #include "worklog/worklist.h"
 

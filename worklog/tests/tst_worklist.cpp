@@ -1,6 +1,6 @@
 // The work list query against a real database file, the record rows the
 // editor writes, the keeping stamp and the start guard.
-#include "worklog/startup.h"
+#include "common/startup.h"
 #include "worklog/worklist.h"
 #include "worklog/workrecord.h"
 

@@ -1,6 +1,4 @@
 #pragma once
-#include "common/csv.h" // LeadingNumber
-
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
@@ -12,6 +10,10 @@ namespace mosvel {
 // The record ID a tool was started with: the leading number of its one
 // argument, rounded half to even. hasId is false for an empty command line.
 qint64 CommandLineRecordId(const QStringList &arguments, bool *hasId);
+
+// True when the hub runs for this user. Tools check it before they open the
+// display, so a start without the hub ends silently even with no display.
+bool HubIsRunning();
 
 // What keeps a tool from running twice or without the hub. acquire() is
 // false when the program must end at once, without a word: another copy holds

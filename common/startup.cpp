@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "common/csv.h"
 #include "common/helpers.h"
 #include "platform/folders.h"
 
@@ -16,6 +17,11 @@ qint64 CommandLineRecordId(const QStringList &arguments, bool *hasId)
     return roundHalfEvenToInt(LeadingNumber(arg));
 }
 
+bool HubIsRunning()
+{
+    return IsProcessRunning(QStringLiteral("MosvelAssistant.exe"));
+}
+
 StartGuard::StartGuard(const QString &programName)
     : m_path(platform::dataFile(programName + QStringLiteral(".lock")))
 {
@@ -27,7 +33,7 @@ bool StartGuard::acquire()
     // A lock left by a crashed copy is taken over (QLockFile checks its PID).
     if (!lock->tryLock(0))
         return false;
-    if (!IsProcessRunning(QStringLiteral("MosvelAssistant.exe")))
+    if (!HubIsRunning())
         return false; // the lock is released with `lock`
     m_lock = std::move(lock);
     return true;
