@@ -1,12 +1,14 @@
 // The main window on the offscreen platform: start-up, card switching and
 // skins, launching tools with record IDs, the 6 s timer's card reloads, and
 // the exit (tools stopped, state saved).
+#include "hub/about.h"
 #include "hub/cardlists.h"
 #include "hub/hubstate.h"
 #include "hub/imagebutton.h"
 #include "hub/mainwindow.h"
 #include "hub/popmenu.h"
 
+#include "button/zbutton.h"
 #include "common/database.h"
 #include "common/helpers.h"
 #include "common/settings.h"
@@ -82,6 +84,9 @@ private slots:
     void closeButtonNoKeepsRunning();
     void exitStopsToolsAndSavesState();
     void traySwitchesStored();
+    void aboutWindowButtons();
+    void chatLink_data();
+    void chatLink();
 
 private:
     testing::TempHome *m_home = nullptr;
@@ -326,6 +331,42 @@ void TstShellMainWindow::traySwitchesStored()
     pm->mDispFore->trigger();
     QCOMPARE(SettingValue("显示：天气预报"), QString());
     QVERIFY(!m_mf->LFW(0)->isHidden());
+}
+
+void TstShellMainWindow::aboutWindowButtons()
+{
+    QPointer<Rightform> about = Rightform::showAbout();
+    QVERIFY(about);
+    QCOMPARE(about->windowTitle(), QStringLiteral("版权说明"));
+    QCOMPARE(about->ZB(0)->caption(), QStringLiteral("退  出"));
+    QCOMPARE(about->ZB(4)->caption(), QStringLiteral("使 用 手 册"));
+    // Two presses before the 10 ms tick: only the second one's action runs.
+    emit about->ZB(4)->MouseDown(1, 0, 0, 0);
+    emit about->ZB(0)->MouseDown(1, 0, 0, 0);
+    QCOMPARE(about->tcomTag, QStringLiteral("0"));
+    QVERIFY(about->TCom.isActive());
+    QTRY_VERIFY(!about);
+    // The tools' form: one button "确  定", kept above other windows.
+    Rightform tool(Rightform::Kind::Tool, "MosvelProjects", "2.0");
+    QCOMPARE(tool.ZB(0)->caption(), QStringLiteral("确  定"));
+    QVERIFY(!tool.ZB(4));
+    QVERIFY(tool.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+void TstShellMainWindow::chatLink_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("digits") << "12345678" << "tencent://message/?uin=12345678&Site=&Menu=yes";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("anything else is refused") << "123&Menu=x" << "";
+}
+
+void TstShellMainWindow::chatLink()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, link);
+    QCOMPARE(ChatLink(number), link);
 }
 
 QTEST_MAIN(TstShellMainWindow)
