@@ -13,7 +13,10 @@
 //  - TSR (5 s) calls checkForUpdate once and showWeather until it has text;
 //  - TCom (10 ms) runs runLookup for the look-up card (card 6), whose
 //    widget comes from createLookupCard; InSearch animates its label L2;
-//  - the CPU line's double click opens showSettingsWindow (MySet).
+//  - the CPU line's double click opens showSettingsWindow (MySet);
+//  - the look-up card restores its last query ("查询记录") when it is built;
+//  - InitGlobals forgets the update check's latest version through
+//    SetResetUpdateStateHook (hubstate.h).
 #include "common/grid.h"
 
 #include <QLabel>

@@ -1,5 +1,6 @@
 // Edge docking geometry at the top, left and right edges.
 #include "hub/docking.h"
+#include "hub/skins.h"
 
 #include <QtTest>
 
@@ -18,6 +19,8 @@ private slots:
     void slideRight();
     void pointerTest_data();
     void pointerTest();
+    void skinPointerTest_data();
+    void skinPointerTest();
 };
 
 void TstDocking::steps_data()
@@ -150,6 +153,26 @@ void TstDocking::pointerTest()
     QFETCH(QPoint, cursor);
     QFETCH(bool, over);
     QCOMPARE(CursorOverWindowRect(QRect(1500, 750, 3000, 4500), cursor), over);
+}
+
+void TstDocking::skinPointerTest_data()
+{
+    // A skinned control at twips 1500,750 size 405x450: its edges count as outside.
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("inside") << QPoint(1600, 900) << true;
+    QTest::newRow("left edge") << QPoint(1500, 900) << false;
+    QTest::newRow("top edge") << QPoint(1600, 750) << false;
+    QTest::newRow("just inside right") << QPoint(1904, 900) << true;
+    QTest::newRow("right edge") << QPoint(1905, 900) << false;
+    QTest::newRow("bottom edge") << QPoint(1600, 1200) << false;
+}
+
+void TstDocking::skinPointerTest()
+{
+    QFETCH(QPoint, cursor);
+    QFETCH(bool, inside);
+    QCOMPARE(CursorInsideControl(QRect(1500, 750, 405, 450), cursor), inside);
 }
 
 QTEST_GUILESS_MAIN(TstDocking)
