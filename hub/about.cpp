@@ -44,7 +44,10 @@ Rightform::Rightform(Kind kind, const QString &programName, const QString &versi
 
     auto *img = new QLabel(this);
     img->setObjectName(QStringLiteral("Img"));
-    img->setPixmap(QPixmap(platform::programFile(QStringLiteral("PIC/About.gif"))));
+    QPixmap picture(platform::programFile(QStringLiteral("PIC/About.gif")));
+    if (picture.isNull())
+        picture.load(QStringLiteral(":/design/About.gif"));
+    img->setPixmap(picture);
     img->setFixedSize(120, 120);
     img->setAlignment(Qt::AlignCenter);
 

@@ -156,7 +156,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&InSearch, &QTimer::timeout, this, &MainWindow::InSearch_Timer);
 
     SetSkinHoverTimer(&TInButton, this);
-    m_background.load(platform::programFile(QStringLiteral("PIC/MFBack.png")));
+    if (!m_background.load(platform::programFile(QStringLiteral("PIC/MFBack.png"))))
+        m_background.load(QStringLiteral(":/design/MFBack.png"));
     buildControls();
     buildCards();
     setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
@@ -210,6 +211,8 @@ void MainWindow::buildControls()
         b->setGeometry(px(d.l, d.t, d.w, d.h));
         b->setTag(QString::fromUtf8(d.tag));
         b->setCardMark(d.index >= 1 && d.index <= 7 ? 1 : 0);
+        // The design picture, shown until a skin file is loaded (and kept when none exists).
+        b->setPixmap(QPixmap(QStringLiteral(":/design/") + b->tag().section(';', 0, 0)));
         if (d.index >= 1 && d.index <= 7)
             b->setToolTip(QString::fromUtf8(kCardTools[d.index].tooltip));
         ShowSkinNormal(b);

@@ -27,3 +27,13 @@ if(TARGET DovettaButton)
 endif()
 
 mosvel_add_program(NAME MosvelAssistant SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp LIBS mosvel_hub DovettaButton)
+
+# The pictures the window is designed with travel inside the program, so a
+# missing PIC folder leaves every button its normal look.
+set(hub_design_pictures About.gif MFBack.png Mosvel.png CLOSE1.gif Set.gif
+    BIMG1.gif BIMG2.gif BIMG3.gif BIMG4.gif BIMG5.gif BIMG6.gif BIMG7.gif)
+list(TRANSFORM hub_design_pictures PREPEND ${CMAKE_SOURCE_DIR}/resources/PIC/)
+qt_add_resources(mosvel_hub "hub_design"
+  PREFIX "/design"
+  BASE ${CMAKE_SOURCE_DIR}/resources/PIC
+  FILES ${hub_design_pictures})

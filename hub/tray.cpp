@@ -22,6 +22,8 @@ namespace {
 QIcon hubIcon()
 {
     QPixmap pm(platform::programFile(QStringLiteral("PIC/Mosvel.png")));
+    if (pm.isNull())
+        pm.load(QStringLiteral(":/design/Mosvel.png"));
     if (!pm.isNull())
         return QIcon(pm);
     // Without the picture: a plain tile in the suite's colours.

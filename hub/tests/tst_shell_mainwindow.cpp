@@ -85,6 +85,7 @@ private slots:
     void exitStopsToolsAndSavesState();
     void traySwitchesStored();
     void aboutWindowButtons();
+    void missingPicFolderKeepsDesign();
     void chatLink_data();
     void chatLink();
 
@@ -351,6 +352,32 @@ void TstShellMainWindow::aboutWindowButtons()
     QCOMPARE(tool.ZB(0)->caption(), QStringLiteral("确  定"));
     QVERIFY(!tool.ZB(4));
     QVERIFY(tool.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+void TstShellMainWindow::missingPicFolderKeepsDesign()
+{
+    QTemporaryDir empty;
+    const QByteArray saved = qgetenv("MOSVEL_PROGRAM_DIR");
+    qputenv("MOSVEL_PROGRAM_DIR", empty.path().toLocal8Bit());
+    const bool loaded = load();
+    qputenv("MOSVEL_PROGRAM_DIR", saved);
+    QVERIFY(loaded);
+    ImageButton *b = m_mf->Com(2);
+    QVERIFY(!b->pixmap().isNull()); // the design picture
+    qputenv("MOSVEL_PROGRAM_DIR", empty.path().toLocal8Bit());
+    emit b->MouseMove(2);
+    emit b->MouseDown(2, 1);
+    qputenv("MOSVEL_PROGRAM_DIR", saved);
+    QVERIFY(b->shownFile().isEmpty());
+    QVERIFY(!b->pixmap().isNull());
+    QCOMPARE(m_mf->shownCard(), 2);
+    // The labels still take their hover colour (&H48FF: red 255, green 72).
+    m_mf->TInButton.stop();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(m_mf->LFW(1), &enter);
+    QCOMPARE(m_mf->LFW(1)->palette().color(QPalette::WindowText), QColor(255, 72, 0));
+    m_mf->TInButton_Timer(); // the pointer is elsewhere: back to &HFFD0D0
+    QCOMPARE(m_mf->LFW(1)->palette().color(QPalette::WindowText), QColor(208, 208, 255));
 }
 
 void TstShellMainWindow::chatLink_data()
