@@ -128,6 +128,13 @@ void PopMenu::refreshServices()
     mTxtEdit->setEnabled(bool(s.showTextReplace));
     mBackup->setEnabled(bool(s.backup));
     mRestore->setEnabled(bool(s.restore));
+    // A tool that is not installed beside the hub would start nothing.
+    const std::pair<QAction *, const char *> tools[] = {
+        {m_Finance, "MosvelFinance.exe"}, {mCutScreen, "MosvelSnapshot.exe"}, {mRenameFile, "MosvelRename.exe"},
+        {mPicBatch, "MosvelImaging.exe"}, {mProject, "MosvelProjects.exe"},
+    };
+    for (const auto &[item, exe] : tools)
+        item->setEnabled(QFileInfo(ProgramPath(QString::fromLatin1(exe))).isExecutable());
 }
 
 void PopMenu::Form_Load()

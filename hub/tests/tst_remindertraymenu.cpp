@@ -8,6 +8,7 @@
 #include "testing/testsupport.h"
 
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace mosvel;
@@ -50,6 +51,28 @@ private slots:
         QVERIFY(menu.mSet->isEnabled());
         QVERIFY(menu.mBackup->isEnabled());
         QVERIFY(menu.mRestore->isEnabled());
+    }
+
+    // Entries of tools that are not installed beside the hub start nothing,
+    // so they are offered greyed.
+    void toolEntriesFollowTheInstalledPrograms()
+    {
+        QTemporaryDir programs;
+        const QByteArray saved = qgetenv("MOSVEL_PROGRAM_DIR");
+        qputenv("MOSVEL_PROGRAM_DIR", programs.path().toUtf8());
+        QFile rename(programs.filePath("MosvelRename"));
+        QVERIFY(rename.open(QIODevice::WriteOnly));
+        rename.write("#!/bin/sh\n");
+        rename.close();
+        rename.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        {
+            hub::PopMenu menu;
+            menu.Form_Load();
+            QVERIFY(menu.mRenameFile->isEnabled());
+            QVERIFY(!menu.mProject->isEnabled());
+            QVERIFY(!menu.m_Finance->isEnabled());
+        }
+        qputenv("MOSVEL_PROGRAM_DIR", saved);
     }
 
     void settingsEntryKeepsOneWindow()
