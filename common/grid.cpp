@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mosvel {
 
@@ -405,7 +406,14 @@ void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
     if (grid->FixedRows() >= rows)
         start = 0;
     start = std::max(start, 0);
-    const double half = grid->Width() / 2.0;
+    // A grid that was never shown or sized (a hidden card page) has no width
+    // of its own yet: fit to the texts now and again, capped, when it shows.
+    const bool sized = grid->isVisible() || grid->testAttribute(Qt::WA_Resized);
+    if (sized)
+        grid->clearPendingFit();
+    else
+        grid->setPendingFit(form, fromRow);
+    const double half = sized ? grid->Width() / 2.0 : std::numeric_limits<double>::max();
     for (int c = 0; c < cols; ++c) {
         double w = 0;
         if (c < grid->FixedCols() - 1) {
@@ -477,6 +485,7 @@ bool RestoreColumnWidths(RecordGrid *grid, const QString &key)
     QList<int> widths;
     if (!LoadColumnWidthList(key, grid->Cols(), &widths))
         return false;
+    grid->clearPendingFit();
     for (int c = 0; c < widths.size(); ++c)
         grid->setColWidth(c, widths[c]);
     return true;

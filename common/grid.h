@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <QTableWidget>
 #include <QVariant>
 
@@ -130,6 +131,11 @@ public:
     // Point of a grid position in the widget's own pixel coordinates.
     QPoint gridPointToWidget(double xTwips, double yTwips) const;
 
+    // A fit asked for while the grid was hidden is done again once it shows,
+    // when its real width is known; stored widths cancel it.
+    void setPendingFit(QWidget *form, int fromRow);
+    void clearPendingFit();
+
 signals:
     // Mouse press anywhere on the grid (titles included), before the grid
     // moves its current cell. button/shift: GridButton / GridShift bits.
@@ -141,6 +147,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;
 
@@ -170,6 +177,8 @@ private:
     bool m_bulk = false;
     int m_notifiedRow = -1, m_notifiedCol = -1;
     QTableView *m_frozen = nullptr; // the fixed columns, laid over the left edge
+    int m_pendingFitRow = -1;
+    QPointer<QWidget> m_pendingFitForm;
 };
 
 // The row limit of a fill: about 350000 cells.

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTimer>
 #include <QStringEncoder>
 #include <QStyledItemDelegate>
 
@@ -169,6 +170,32 @@ void RecordGrid::resizeEvent(QResizeEvent *event)
 {
     QTableWidget::resizeEvent(event);
     placeFrozenView();
+}
+
+void RecordGrid::setPendingFit(QWidget *form, int fromRow)
+{
+    m_pendingFitRow = std::max(fromRow, 0);
+    m_pendingFitForm = form;
+}
+
+void RecordGrid::clearPendingFit()
+{
+    m_pendingFitRow = -1;
+}
+
+void RecordGrid::showEvent(QShowEvent *event)
+{
+    QTableWidget::showEvent(event);
+    if (m_pendingFitRow < 0)
+        return;
+    // After the layout has given the grid its width.
+    QTimer::singleShot(0, this, [this] {
+        if (m_pendingFitRow < 0 || !isVisible())
+            return;
+        const int row = m_pendingFitRow;
+        m_pendingFitRow = -1;
+        AutoFormatGrid(m_pendingFitForm, this, row);
+    });
 }
 
 void RecordGrid::updateGeometries()

@@ -8,6 +8,7 @@
 #include "testing/testsupport.h"
 
 #include <QHeaderView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace mosvel;
@@ -315,6 +316,36 @@ private slots:
         shapeManual(grid, {"a"}, {{QString(200, QChar(u'长'))}});
         AutoFormatGrid(nullptr, &grid, 2);
         QVERIFY(qAbs(grid.ColWidth(2) - (grid.Width() / 2 + 20)) <= 15);
+    }
+
+    // A grid on a page that has not been shown yet has no width: its fit
+    // is redone, with the half-width cap, once it shows at its real size.
+    void autoFormatOfAnUnsizedGridIsRedoneWhenShown()
+    {
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *grid = new RecordGrid;
+        layout->addWidget(grid);
+        shapeManual(*grid, {"a", "b"}, {{QString(40, QChar(u'长')), "短"}});
+        AutoFormatGrid(nullptr, grid, 2);
+        const QFontMetricsF fm(grid->font());
+        const int uncapped = int(std::lround(fm.horizontalAdvance(QString(40, QChar(u'长'))) * 15 + 120));
+        QVERIFY(qAbs(grid->ColWidth(2) - uncapped) <= 15);
+        page.resize(300, 200);
+        page.show();
+        QTRY_VERIFY(grid->ColWidth(2) < uncapped);
+        QVERIFY(qAbs(grid->ColWidth(2) - (grid->Width() / 2 + 20)) <= 15);
+        // Stored widths applied meanwhile win over a pending fit.
+        auto *other = new RecordGrid;
+        layout->addWidget(other);
+        other->hide();
+        shapeManual(*other, {"a"}, {{QString(40, QChar(u'长'))}});
+        AutoFormatGrid(nullptr, other, 2);
+        other->clearPendingFit();
+        other->setColWidth(2, 999);
+        other->show();
+        QTest::qWait(50);
+        QCOMPARE(other->ColWidth(2), 999);
     }
 
     void refreshRewritesOneRow()
