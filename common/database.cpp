@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace mosvel {
 
 namespace sql = platform::sql;
@@ -249,6 +251,83 @@ QString FieldOfTable(const QString &table, const QString &field)
         if (f.compare(field, Qt::CaseInsensitive) == 0)
             return f;
     return QString();
+}
+
+namespace {
+
+// The fields as the table spells them, quoted; empty with a reason when a
+// name is not one of the table's.
+QStringList quotedFieldsOf(const QString &table, const QStringList &fields, QString *reason)
+{
+    if (!TableExists(table)) {
+        *reason = QStringLiteral("no such table: ") + table;
+        return {};
+    }
+    const QStringList known = TableFields(table);
+    QStringList quoted;
+    for (const QString &field : fields) {
+        const auto stored = std::find_if(known.cbegin(), known.cend(), [&field](const QString &f) {
+            return f.compare(field, Qt::CaseInsensitive) == 0;
+        });
+        if (stored == known.cend()) {
+            *reason = QStringLiteral("no such column: ") + field;
+            return {};
+        }
+        quoted << QuoteIdentifier(*stored);
+    }
+    return quoted;
+}
+
+} // namespace
+
+SavedRecord SaveRecordFields(const QString &table, qint64 id, const QStringList &fields, const QVariantList &values)
+{
+    SavedRecord out;
+    if (fields.size() != values.size()) {
+        out.reason = QStringLiteral("%1 fields but %2 values").arg(fields.size()).arg(values.size());
+        return out;
+    }
+    const QStringList quoted = quotedFieldsOf(table, fields, &out.reason);
+    if (!out.reason.isEmpty())
+        return out;
+    const QString quotedTable = QuoteIdentifier(table);
+    out.ok = RunInTransaction([&](sql::Connection &c) {
+        const sql::Result found = c.exec(QStringLiteral("SELECT ID FROM %1 WHERE ID=?").arg(quotedTable), {id});
+        if (!found.ok) {
+            out.reason = found.error;
+            return false;
+        }
+        sql::Result w;
+        out.inserted = found.count() == 0;
+        if (!out.inserted) {
+            QStringList sets;
+            for (const QString &f : quoted)
+                sets << f + QStringLiteral("=?");
+            QVariantList params = values;
+            params << id;
+            w = sets.isEmpty() ? found
+                               : c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(quotedTable, sets.join(',')),
+                                        params);
+            out.id = id;
+        } else {
+            const QString marks = QStringList(quoted.size(), QStringLiteral("?")).join(',');
+            w = quoted.isEmpty() ? c.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable))
+                                 : c.exec(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                                              .arg(quotedTable, quoted.join(','), marks),
+                                          values);
+            out.id = w.lastInsertId;
+        }
+        if (!w.ok)
+            out.reason = w.error;
+        return w.ok;
+    });
+    if (!out.ok) {
+        out.inserted = false;
+        out.id = 0;
+        if (out.reason.isEmpty())
+            out.reason = QStringLiteral("the save could not be committed");
+    }
+    return out;
 }
 
 QVariant LookupValue(const QString &table, const QVariant &key, const QString &keyField,

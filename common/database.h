@@ -93,6 +93,20 @@ QString FieldOfTable(const QString &table, const QString &field);
 // "name" quoted as an SQL identifier.
 QString QuoteIdentifier(const QString &name);
 
+// What SaveRecordFields did.
+struct SavedRecord {
+    bool ok = false;
+    qint64 id = 0;          // the row written (the new row's ID after an insert)
+    bool inserted = false;  // no row had the ID, so a new one was added
+    QString reason;         // why nothing was written
+};
+// Inside one transaction: writes the values into the given fields of the row
+// of the table with this ID, or adds a row with them when none has it (a row
+// with no fields given is left as it is, or added with its defaults). Table
+// and field names must be those of the database; values are bound. Nothing
+// is written when a name is unknown or the engine refuses, and reason says why.
+SavedRecord SaveRecordFields(const QString &table, qint64 id, const QStringList &fields, const QVariantList &values);
+
 // The result field of the first row whose key field equals the key, or ""
 // when no row matches (or the names are not those of the table).
 QVariant LookupValue(const QString &table, const QVariant &key, const QString &keyField,

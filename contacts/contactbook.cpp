@@ -109,39 +109,18 @@ QStringList LoadContact(qint64 contactId)
 
 ContactSave SaveContact(qint64 contactId, const QStringList &values)
 {
-    const QStringList &fields = EditorFields();
+    QStringList fields = EditorFields();
     QVariantList params;
     for (int i = 0; i < fields.size(); ++i)
         params << values.value(i); // an empty box writes an empty text
+    fields << QStringLiteral("WORD") << QStringLiteral("DAT");
     params << ContactInitial(values.value(0)) << platform::now();
 
+    const SavedRecord saved = SaveRecordFields(QStringLiteral("通讯录"), contactId, fields, params);
     ContactSave out;
-    out.ok = RunInTransaction([&](platform::sql::Connection &c) {
-        const auto found = c.exec(QStringLiteral("SELECT ID FROM 通讯录 WHERE ID=?"), {contactId});
-        if (!found.ok)
-            return false;
-        if (found.count() > 0) {
-            QStringList sets;
-            for (const QString &f : fields)
-                sets << f + QStringLiteral("=?");
-            sets << QStringLiteral("WORD=?") << QStringLiteral("DAT=?");
-            QVariantList p = params;
-            p << contactId;
-            const auto r = c.exec(QStringLiteral("UPDATE 通讯录 SET ") + sets.join(',') + QStringLiteral(" WHERE ID=?"), p);
-            out.workingId = contactId;
-            return r.ok && r.changes == 1;
-        }
-        QStringList marks;
-        for (int i = 0; i < params.size(); ++i)
-            marks << QStringLiteral("?");
-        const auto r = c.exec(QStringLiteral("INSERT INTO 通讯录(") + fields.join(',') + QStringLiteral(",WORD,DAT) VALUES(")
-                                  + marks.join(',') + ')',
-                              params);
-        out.workingId = -r.lastInsertId;
-        return r.ok && r.lastInsertId > 0;
-    });
-    if (!out.ok)
-        out.workingId = contactId;
+    out.ok = saved.ok;
+    // A new contact's ID is handed back negative.
+    out.workingId = !saved.ok ? contactId : saved.inserted ? -saved.id : saved.id;
     return out;
 }
 

@@ -68,32 +68,10 @@ bool SaveTimerRow(qint64 id, const TimerRecord &r, QString *error)
            << QStringLiteral("Mem");
     values << r.cyc << r.cTim << r.cUnit << r.meth << r.mem;
 
-    QString reason;
-    const bool ok = RunInTransaction([&](platform::sql::Connection &c) {
-        const platform::sql::Result found = c.exec(QStringLiteral("SELECT ID FROM 定时器 WHERE ID=?"), {id});
-        if (!found.ok) {
-            reason = found.error;
-            return false;
-        }
-        platform::sql::Result w;
-        if (found.count() > 0) {
-            QStringList sets;
-            for (const QString &f : fields)
-                sets << f + QStringLiteral("=?");
-            QVariantList params = values;
-            params << id;
-            w = c.exec(QStringLiteral("UPDATE 定时器 SET %1 WHERE ID=?").arg(sets.join(',')), params);
-        } else {
-            const QString marks = QStringList(fields.size(), QStringLiteral("?")).join(',');
-            w = c.exec(QStringLiteral("INSERT INTO 定时器(%1) VALUES(%2)").arg(fields.join(','), marks), values);
-        }
-        if (!w.ok)
-            reason = w.error;
-        return w.ok;
-    });
-    if (!ok && error)
-        *error = reason;
-    return ok;
+    const SavedRecord saved = SaveRecordFields(QStringLiteral("定时器"), id, fields, values);
+    if (!saved.ok && error)
+        *error = saved.reason;
+    return saved.ok;
 }
 
 } // namespace mosvel

@@ -71,43 +71,14 @@ bool SaveWorkRecordTexts(qint64 id, const WorkRecordTexts &texts, qint64 *savedI
         values << value;
     }
 
-    qint64 written = 0;
-    QString reason;
-    const bool ok = RunInTransaction([&](platform::sql::Connection &c) {
-        const platform::sql::Result found = c.exec(QStringLiteral("SELECT ID FROM 工作记录 WHERE ID=?"), {id});
-        if (!found.ok) {
-            reason = found.error;
-            return false;
-        }
-        platform::sql::Result r;
-        if (found.count() > 0) {
-            QStringList sets;
-            for (const QString &f : fields)
-                sets << f + QStringLiteral("=?");
-            QVariantList params = values;
-            params << id;
-            r = sets.isEmpty() ? found
-                               : c.exec(QStringLiteral("UPDATE 工作记录 SET %1 WHERE ID=?").arg(sets.join(',')), params);
-            written = id;
-        } else {
-            const QString marks = QStringList(fields.size(), QStringLiteral("?")).join(',');
-            r = fields.isEmpty() ? c.exec(QStringLiteral("INSERT INTO 工作记录 DEFAULT VALUES"))
-                                 : c.exec(QStringLiteral("INSERT INTO 工作记录(%1) VALUES(%2)")
-                                              .arg(fields.join(','), marks),
-                                          values);
-            written = r.lastInsertId;
-        }
-        if (!r.ok)
-            reason = r.error;
-        return r.ok;
-    });
-    if (!ok) {
+    const SavedRecord saved = SaveRecordFields(QStringLiteral("工作记录"), id, fields, values);
+    if (!saved.ok) {
         if (error)
-            *error = reason;
+            *error = saved.reason;
         return false;
     }
     if (savedId)
-        *savedId = written;
+        *savedId = saved.id;
     return true;
 }
 

@@ -177,6 +177,82 @@ private slots:
         // The settings rows are not seeded twice.
         QCOMPARE(OpenRecordset("SELECT * FROM 参数 WHERE Var='通讯录'").RecordCount(), 1);
     }
+
+    void saveRecordFields_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<qlonglong>("id");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("inserted");
+        QTest::addColumn<qlonglong>("savedId");
+        QTest::addColumn<QString>("reason");  // part of the reason; "" when saved
+        QTest::addColumn<int>("rows");         // rows of 便笺 afterwards
+        QTest::addColumn<QString>("title");    // Tit of the saved row, or of row 1 when refused
+        const QStringList tit = {"Tit"};
+        QTest::newRow("update existing") << "便笺" << 1LL << QStringList{"Tit", "Con"} << QVariantList{"changed", "two"}
+                                         << true << false << 1LL << "" << 1 << "changed";
+        QTest::newRow("field in another case") << "便笺" << 1LL << QStringList{"tit"} << QVariantList{"lower"} << true
+                                               << false << 1LL << "" << 1 << "lower";
+        QTest::newRow("update without fields") << "便笺" << 1LL << QStringList{} << QVariantList{} << true << false << 1LL
+                                               << "" << 1 << "first";
+        QTest::newRow("insert when the ID names none") << "便笺" << 40LL << tit << QVariantList{"new"} << true << true
+                                                       << 2LL << "" << 2 << "new";
+        QTest::newRow("insert with defaults") << "便笺" << 0LL << QStringList{} << QVariantList{} << true << true << 2LL
+                                              << "" << 2 << "";
+        QTest::newRow("value with quote is bound") << "便笺" << 1LL << tit << QVariantList{"O'Brien"} << true << false
+                                                   << 1LL << "" << 1 << "O'Brien";
+        QTest::newRow("unknown field refused") << "便笺" << 1LL << QStringList{"Tit", "Nope"} << QVariantList{"x", "y"}
+                                               << false << false << 0LL << "Nope" << 1 << "first";
+        QTest::newRow("unknown table refused") << "便笺X" << 1LL << tit << QVariantList{"x"} << false << false << 0LL
+                                               << "便笺X" << 1 << "first";
+        QTest::newRow("table name with SQL refused") << "便笺 WHERE 1;--" << 1LL << tit << QVariantList{"x"} << false
+                                                     << false << 0LL << "no such table" << 1 << "first";
+        QTest::newRow("values must match fields") << "便笺" << 1LL << QStringList{"Tit", "Con"} << QVariantList{"x"}
+                                                  << false << false << 0LL << "values" << 1 << "first";
+        QTest::newRow("engine refuses an insert") << "便笺" << 40LL << tit << QVariantList{"blocked"} << false << false
+                                                  << 0LL << "blocked title" << 1 << "first";
+        QTest::newRow("engine refuses an update") << "便笺" << 1LL << tit << QVariantList{"blocked"} << false << false
+                                                  << 0LL << "blocked title" << 1 << "first";
+    }
+    void saveRecordFields()
+    {
+        QFETCH(QString, table);
+        QFETCH(qlonglong, id);
+        QFETCH(QStringList, fields);
+        QFETCH(QVariantList, values);
+        QFETCH(bool, ok);
+        QFETCH(bool, inserted);
+        QFETCH(qlonglong, savedId);
+        QFETCH(QString, reason);
+        QFETCH(int, rows);
+        QFETCH(QString, title);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit, Con) VALUES ('first', 'one')"));
+        for (const char *when : {"INSERT", "UPDATE"}) {
+            QVERIFY(ExecuteSql(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON 便笺 WHEN NEW.Tit='blocked' "
+                                              "BEGIN SELECT RAISE(ABORT, 'blocked title'); END")
+                                   .arg(when)));
+        }
+        testing::MessageRecorder msgs;
+
+        const SavedRecord saved = SaveRecordFields(table, id, fields, values);
+
+        QCOMPARE(saved.ok, ok);
+        QCOMPARE(saved.inserted, inserted);
+        QCOMPARE(saved.id, savedId);
+        if (reason.isEmpty())
+            QVERIFY2(saved.reason.isEmpty(), qPrintable(saved.reason));
+        else
+            QVERIFY2(saved.reason.contains(reason), qPrintable(saved.reason));
+        QCOMPARE(OpenRecordset("SELECT ID FROM 便笺").RecordCount(), rows);
+        QCOMPARE(LookupValue("便笺", ok ? savedId : 1LL, "ID", "Tit").toString(), title);
+        QCOMPARE(LookupValue("便笺", 1LL, "ID", "Con").toString(), ok && id == 1 && fields.contains("Con") ? "two" : "one");
+        QVERIFY(TableExists("参数"));
+        QVERIFY(msgs.texts.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDatabase)
