@@ -12,6 +12,7 @@
 #include "common/popmenu.h"
 #include "common/transfer.h"
 #include "platform/clock.h"
+#include "testing/homeattime.h"
 #include "testing/testsupport.h"
 
 #include <QLineEdit>
@@ -48,9 +49,7 @@ private slots:
     void workbookImportGivesInitialAndDate();
 
 private:
-    std::unique_ptr<testing::TempHome> m_home;
-    std::unique_ptr<platform::FakeClock> m_clock;
-    std::unique_ptr<platform::ScopedClock> m_scoped;
+    std::unique_ptr<testing::HomeAtTime> m_home;
 };
 
 namespace {
@@ -113,10 +112,8 @@ QStringList gridColumn(mosvel::RecordGrid *g, int col)
 
 void TestAddrEdit::init()
 {
-    m_home = std::make_unique<testing::TempHome>();
-    QVERIFY(m_home->makeSharedDatabase());
-    m_clock = std::make_unique<platform::FakeClock>(QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)));
-    m_scoped = std::make_unique<platform::ScopedClock>(m_clock.get());
+    m_home = std::make_unique<testing::HomeAtTime>(QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)));
+    QVERIFY(m_home->start());
     EditContactID = -1;
     mosvel::ImportTable.clear();
 }
@@ -124,8 +121,6 @@ void TestAddrEdit::init()
 void TestAddrEdit::cleanup()
 {
     settle();
-    m_scoped.reset();
-    m_clock.reset();
     m_home.reset();
 }
 
@@ -156,7 +151,7 @@ void TestAddrEdit::saveListsUnderLetterAndAll()
     const qint64 id = EditContactID;
     QCOMPARE(stored(id, "Name").toString(), QStringLiteral("张三"));
     QCOMPARE(stored(id, "WORD").toString(), QStringLiteral("Z"));
-    QCOMPARE(stored(id, "DAT").toDateTime(), m_clock->now());
+    QCOMPARE(stored(id, "DAT").toDateTime(), m_home->clock().now());
     QCOMPARE(listedNames(book), (QStringList{"张三", "李四"})); // newest first
 
     chooseTab(book, "Z");
@@ -259,7 +254,7 @@ void TestAddrEdit::editorClosePrompt()
     QVERIFY(!editor);
     QVERIFY(book.isVisible());
     QCOMPARE(stored(id, "Mem").toString(), yes ? QStringLiteral("老同学\n住在城东") : QString());
-    QCOMPARE(stored(id, "DAT").toDateTime() == m_clock->now(), yes);
+    QCOMPARE(stored(id, "DAT").toDateTime() == m_home->clock().now(), yes);
 }
 
 void TestAddrEdit::newContactSavedTwiceStaysOne()
@@ -276,16 +271,16 @@ void TestAddrEdit::newContactSavedTwiceStaysOne()
     QCOMPARE(stored(id, "WORD").toString(), QStringLiteral("M"));
     QVERIFY(!editor->ContactModified());
 
-    m_clock->advanceSecs(30);
+    m_home->clock().advanceSecs(30);
     editor->RunButton(2); // nothing typed: nothing saved
-    QCOMPARE(stored(id, "DAT").toDateTime(), m_clock->now().addSecs(-30));
+    QCOMPARE(stored(id, "DAT").toDateTime(), m_home->clock().now().addSecs(-30));
 
     editor->setBoxText(1, QStringLiteral("某公司"));
     editor->RunButton(2);
     QCOMPARE(contactCount(), 1);
     QCOMPARE(EditContactID, id);
     QCOMPARE(stored(id, "Corp").toString(), QStringLiteral("某公司"));
-    QCOMPARE(stored(id, "DAT").toDateTime(), m_clock->now());
+    QCOMPARE(stored(id, "DAT").toDateTime(), m_home->clock().now());
 }
 
 void TestAddrEdit::failedEditorSaveKeepsTyping()
@@ -498,7 +493,7 @@ void TestAddrEdit::widthsBackAfterRestart()
 void TestAddrEdit::importRefreshesList()
 {
     addContact("甲", "J", "2026-01-01 08:00:00");
-    const QString csv = m_home->file(QStringLiteral("book.csv"));
+    const QString csv = m_home->home().file(QStringLiteral("book.csv"));
     QFile f(csv);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QStringEncoder("GBK").encode(QStringLiteral("姓名,手机\r\n张三,13800000000\r\nO'Neil,139\r\n")));
@@ -535,7 +530,7 @@ void TestAddrEdit::importRefreshesList()
 void TestAddrEdit::exportWritesList()
 {
     addContact("张三", "Z", "2026-01-01 08:00:00");
-    const QString out = m_home->file(QStringLiteral("out.csv"));
+    const QString out = m_home->home().file(QStringLiteral("out.csv"));
     const mosvel::FileChooser previous = mosvel::SetFileChooser([out](const mosvel::FileDialogRequest &) {
         return std::optional<QString>(out);
     });
@@ -554,7 +549,7 @@ void TestAddrEdit::workbookImportGivesInitialAndDate()
 {
     addContact("张三", "", "2026-01-01 08:00:00");
     addContact("李四", "", "2026-01-02 08:00:00");
-    const QString xlsx = m_home->file(QStringLiteral("book.xlsx"));
+    const QString xlsx = m_home->home().file(QStringLiteral("book.xlsx"));
     AddrEdit book;
     book.Form_Load(QString());
     QVERIFY(mosvel::ExportGridToExcel(book.grid(), xlsx, QStringLiteral("我的通讯录")));
@@ -575,7 +570,7 @@ void TestAddrEdit::workbookImportGivesInitialAndDate()
     const auto r = mosvel::RunSql(QStringLiteral("SELECT WORD, DAT FROM 通讯录 WHERE Name=?"), {QStringLiteral("张三")});
     QCOMPARE(r.count(), 1);
     QCOMPARE(r.value(0, 0).toString(), QStringLiteral("Z"));
-    QCOMPARE(r.value(0, 1).toDateTime(), m_clock->now());
+    QCOMPARE(r.value(0, 1).toDateTime(), m_home->clock().now());
     chooseTab(book, "Z");
     QCOMPARE(listedNames(book), QStringList{"张三"});
 }

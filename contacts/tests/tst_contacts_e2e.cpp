@@ -5,11 +5,11 @@
 #include "button/zbutton.h"
 #include "common/database.h"
 #include "common/helpers.h"
+#include "testing/e2e.h"
 #include "testing/testsupport.h"
 
 #include <QLayout>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QtTest>
 
 class TestContactsE2E : public QObject {
@@ -24,61 +24,20 @@ private slots:
     void idOpensEditor();
 
 private:
-    void startHub();
+    QProcess *startContacts(const QStringList &args);
     std::unique_ptr<testing::TempHome> m_home;
-    QTemporaryDir m_hubDir;
-    QProcess m_hub;
-    QList<QProcess *> m_programs;
+    testing::StandInHub m_hub;
+    testing::StartedPrograms m_programs;
 };
 
 namespace {
 const QString kList = QStringLiteral("^Mosvel通讯录编辑$");
 const QString kEditor = QStringLiteral("^编辑通讯录$");
 
-QString xdotool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The visible window of the process with this title, or "" after the timeout.
-QString visibleWindow(const QProcess *owner, const QString &titlePattern, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        // Only the windows of the program under test count.
-        const QString ids = xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(owner->processId()),
-                                     "--name", titlePattern});
-        if (!ids.isEmpty())
-            return ids.split('\n').first();
-        QTest::qWait(100);
-    } while (t.elapsed() < timeoutMs);
-    return QString();
-}
-
-QSize windowSize(const QString &id)
-{
-    const QString text = xdotool({"getwindowgeometry", id});
-    const auto m = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(text);
-    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
-}
-
-const QStringList kPrivateView = {"--user", "--map-root-user", "--pid", "--fork", "--mount-proc"};
-
-bool privateProcessViewWorks()
-{
-    QProcess p;
-    p.start(QStringLiteral("unshare"), QStringList(kPrivateView) << QStringLiteral("true"));
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-void clickAt(const QString &window, const QPoint &p)
-{
-    xdotool({"mousemove", "--window", window, QString::number(p.x()), QString::number(p.y()), "click", "1"});
-}
+using testing::clickAt;
+using testing::visibleWindow;
+using testing::windowSize;
+using testing::xdotool;
 } // namespace
 
 void TestContactsE2E::init()
@@ -91,41 +50,14 @@ void TestContactsE2E::init()
 
 void TestContactsE2E::cleanup()
 {
-    for (QProcess *p : m_programs) {
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-        delete p;
-    }
-    m_programs.clear();
-    if (m_hub.state() != QProcess::NotRunning) {
-        m_hub.kill();
-        m_hub.waitForFinished(5000);
-    }
+    m_programs.endAll();
+    m_hub.stop();
     m_home.reset();
 }
 
-void TestContactsE2E::startHub()
+QProcess *TestContactsE2E::startContacts(const QStringList &args)
 {
-    // A stand-in process under the hub's name is all the guard looks for.
-    const QString path = m_hubDir.filePath(QStringLiteral("MosvelAssistant"));
-    QFile::remove(path);
-    QVERIFY(QFile::copy(QStringLiteral(PROBE_PATH), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_hub.start(path, {QStringLiteral("sleep"), QStringLiteral("600000")});
-    QVERIFY(m_hub.waitForStarted());
-    QTRY_VERIFY(mosvel::IsProcessRunning(QStringLiteral("MosvelAssistant.exe")));
-}
-
-static QProcess *startContacts(QList<QProcess *> &owned, const QStringList &args)
-{
-    auto *p = new QProcess;
-    owned << p;
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(mosvel::ProgramPath(QStringLiteral("MosvelContacts.exe")), args);
-    p->waitForStarted();
-    return p;
+    return m_programs.start(QStringLiteral("MosvelContacts.exe"), args);
 }
 
 void TestContactsE2E::endsWithoutHub_data()
@@ -138,18 +70,10 @@ void TestContactsE2E::endsWithoutHub_data()
 void TestContactsE2E::endsWithoutHub()
 {
     QFETCH(QStringList, args);
-    QProcess *p = nullptr;
-    if (privateProcessViewWorks()) {
-        // Its own process view, so hubs that other sessions of this user run stay out of sight.
-        p = new QProcess;
-        m_programs << p;
-        p->start(QStringLiteral("unshare"), QStringList(kPrivateView)
-                                                << mosvel::ProgramPath(QStringLiteral("MosvelContacts.exe")) << args);
-    } else {
-        if (mosvel::IsProcessRunning(QStringLiteral("MosvelAssistant.exe")))
-            QSKIP("a hub of this user is running and no private process view is available");
-        p = startContacts(m_programs, args);
-    }
+    // Its own process view when it can have one, so hubs that other sessions of this user run stay out of sight.
+    QProcess *p = m_programs.startWithoutHub(QStringLiteral("MosvelContacts.exe"), args);
+    if (!p)
+        QSKIP("a hub of this user is running and no private process view is available");
     QVERIFY(p->waitForFinished(5000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
@@ -157,10 +81,10 @@ void TestContactsE2E::endsWithoutHub()
 
 void TestContactsE2E::secondCopyEnds()
 {
-    startHub();
-    QProcess *first = startContacts(m_programs, {});
+    m_hub.start(QStringLiteral(PROBE_PATH));
+    QProcess *first = startContacts({});
     QVERIFY(!visibleWindow(first, kList, 10000).isEmpty());
-    QProcess *second = startContacts(m_programs, {});
+    QProcess *second = startContacts({});
     QVERIFY(second->waitForFinished(5000));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
@@ -179,8 +103,8 @@ void TestContactsE2E::idOpensEditor()
     mosvel::RunSql(QStringLiteral("INSERT INTO 通讯录(Name, WORD, DAT) VALUES('甲', 'J', '2026-01-01 08:00:00')"));
     const qint64 id = mosvel::RunSql(QStringLiteral(
         "INSERT INTO 通讯录(Name, WORD, DAT) VALUES('赵六', 'Z', '2026-02-01 08:00:00')")).lastInsertId;
-    startHub();
-    QProcess *p = startContacts(m_programs, {existing ? QString::number(id) : QStringLiteral("999")});
+    m_hub.start(QStringLiteral(PROBE_PATH));
+    QProcess *p = startContacts({existing ? QString::number(id) : QStringLiteral("999")});
 
     const QString editor = visibleWindow(p, kEditor, 10000);
     QVERIFY(!editor.isEmpty());

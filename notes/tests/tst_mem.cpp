@@ -7,6 +7,7 @@
 #include "common/database.h"
 #include "common/grid.h"
 #include "platform/clock.h"
+#include "testing/homeattime.h"
 #include "testing/testsupport.h"
 
 #include <QLineEdit>
@@ -36,9 +37,7 @@ private slots:
     void placementBackAfterRestart();
 
 private:
-    std::unique_ptr<testing::TempHome> m_home;
-    std::unique_ptr<platform::FakeClock> m_clock;
-    std::unique_ptr<platform::ScopedClock> m_scoped;
+    std::unique_ptr<testing::HomeAtTime> m_home;
 };
 
 namespace {
@@ -86,16 +85,12 @@ void clickRow(Mem &w, int row)
 
 void TestMem::init()
 {
-    m_home = std::make_unique<testing::TempHome>();
-    QVERIFY(m_home->makeSharedDatabase());
-    m_clock = std::make_unique<platform::FakeClock>(QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)));
-    m_scoped = std::make_unique<platform::ScopedClock>(m_clock.get());
+    m_home = std::make_unique<testing::HomeAtTime>(QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)));
+    QVERIFY(m_home->start());
 }
 
 void TestMem::cleanup()
 {
-    m_scoped.reset();
-    m_clock.reset();
     m_home.reset();
 }
 
@@ -120,7 +115,7 @@ void TestMem::listOrder()
         Mem w;
         w.Form_Load();
         for (const QString &t : saveOrder) {
-            m_clock->advanceSecs(60);
+            m_home->clock().advanceSecs(60);
             clickRow(w, rowOf(w, ids[t]));
             w.contentBox()->setPlainText(t + QStringLiteral("的内容"));
             QVERIFY(w.SaveMem(false, -1) == ids[t]);
@@ -192,7 +187,7 @@ void TestMem::changePrompt()
     const auto stored = mosvel::RunSql(QStringLiteral("SELECT Tit, Con, MTime FROM 便笺 WHERE ID=?"), {newer});
     if (yes) {
         QCOMPARE(stored.value(0, box).toString(), box == 0 ? QStringLiteral("O'Neil's 改过") : QStringLiteral("改过的内容"));
-        QCOMPARE(stored.value(0, 2).toDateTime(), m_clock->now());
+        QCOMPARE(stored.value(0, 2).toDateTime(), m_home->clock().now());
         QCOMPARE(w.grid()->TextMatrix(rowOf(w, newer), 2), stored.value(0, 0).toString());
     } else {
         QCOMPARE(stored.value(0, 0).toString(), QStringLiteral("新便笺"));

@@ -10,6 +10,7 @@
 #include "common/popmenu.h"
 #include "common/transfer.h"
 #include "platform/clock.h"
+#include "testing/homeattime.h"
 #include "testing/testsupport.h"
 
 #include <QComboBox>
@@ -62,16 +63,13 @@ qint64 addTimer(const QString &title, const QString &first, const QString &next,
 
 class TstTimerWindows : public QObject {
     Q_OBJECT
-    platform::FakeClock m_clock{QDateTime(QDate(2024, 3, 5), QTime(9, 5))};
-    std::unique_ptr<testing::TempHome> m_home;
-    std::unique_ptr<platform::ScopedClock> m_scoped;
+    std::unique_ptr<testing::HomeAtTime> m_home;
 
 private slots:
     void init()
     {
-        m_home = std::make_unique<testing::TempHome>();
-        QVERIFY(m_home->makeSharedDatabase());
-        m_scoped = std::make_unique<platform::ScopedClock>(&m_clock);
+        m_home = std::make_unique<testing::HomeAtTime>(QDateTime(QDate(2024, 3, 5), QTime(9, 5)));
+        QVERIFY(m_home->start());
         EditTimerID = 0;
     }
     void cleanup()
@@ -79,7 +77,6 @@ private slots:
         if (auto *e = EditTimer::instance())
             e->discard();
         QTest::qWait(1);
-        m_scoped.reset();
         m_home.reset();
     }
 

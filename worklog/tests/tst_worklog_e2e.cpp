@@ -2,6 +2,7 @@
 // command-line record and a read-only view whose save writes nothing.
 #include "common/database.h"
 #include "common/helpers.h"
+#include "testing/e2e.h"
 #include "testing/testsupport.h"
 
 #include <QtTest>
@@ -53,25 +54,10 @@ void clickIn(const QString &window, int x, int y)
 
 class TstWorklogE2E : public QObject {
     Q_OBJECT
-    QTemporaryDir m_hubDir;
-    QProcess m_hub;
+    testing::StandInHub m_hub;
 
-    void startHub()
-    {
-        const QString probe = testing::programFolder() + "/../tests/mosvel-probe";
-        const QString hub = m_hubDir.filePath("MosvelAssistant");
-        QFile::remove(hub);
-        QVERIFY(QFile::copy(probe, hub));
-        QFile::setPermissions(hub, QFile::permissions(probe));
-        m_hub.start(hub, {"sleep", "120000"});
-        QVERIFY(m_hub.waitForStarted());
-        QTRY_VERIFY(mosvel::IsProcessRunning("MosvelAssistant.exe"));
-    }
-    void stopHub()
-    {
-        m_hub.kill();
-        m_hub.waitForFinished();
-    }
+    void startHub() { m_hub.start(testing::programFolder() + "/../tests/mosvel-probe", 120000); }
+    void stopHub() { m_hub.stop(); }
 
 private slots:
     void initTestCase()

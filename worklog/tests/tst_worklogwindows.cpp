@@ -9,6 +9,7 @@
 #include "common/helpers.h"
 #include "common/popmenu.h"
 #include "platform/clock.h"
+#include "testing/homeattime.h"
 #include "testing/testsupport.h"
 
 #include <QCheckBox>
@@ -65,16 +66,13 @@ QString lastDay()
 
 class TstWorklogWindows : public QObject {
     Q_OBJECT
-    platform::FakeClock m_clock{QDateTime(QDate(2024, 5, 15), QTime(10, 20))};
-    std::unique_ptr<testing::TempHome> m_home;
-    std::unique_ptr<platform::ScopedClock> m_scoped;
+    std::unique_ptr<testing::HomeAtTime> m_home;
 
 private slots:
     void init()
     {
-        m_home = std::make_unique<testing::TempHome>();
-        QVERIFY(m_home->makeSharedDatabase());
-        m_scoped = std::make_unique<platform::ScopedClock>(&m_clock);
+        m_home = std::make_unique<testing::HomeAtTime>(QDateTime(QDate(2024, 5, 15), QTime(10, 20)));
+        QVERIFY(m_home->start());
         EditWorkID = 0;
     }
     void cleanup()
@@ -82,7 +80,6 @@ private slots:
         if (auto *e = EditSche::instance())
             e->discard();
         QTest::qWait(1);
-        m_scoped.reset();
         m_home.reset();
     }
 

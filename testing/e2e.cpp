@@ -1,0 +1,114 @@
+#include "e2e.h"
+
+#include "common/helpers.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace testing {
+
+QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString visibleWindow(const QProcess *owner, const QString &titlePattern, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        // Only the windows of the program under test count.
+        const QString ids = xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(owner->processId()),
+                                     "--name", titlePattern});
+        if (!ids.isEmpty())
+            return ids.split('\n').first();
+        QTest::qWait(100);
+    } while (t.elapsed() < timeoutMs);
+    return QString();
+}
+
+QSize windowSize(const QString &window)
+{
+    const QString text = xdotool({"getwindowgeometry", window});
+    const auto m = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(text);
+    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
+void clickAt(const QString &window, const QPoint &point)
+{
+    xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+const QStringList &privateProcessView()
+{
+    static const QStringList view = {"--user", "--map-root-user", "--pid", "--fork", "--mount-proc"};
+    return view;
+}
+
+bool privateProcessViewWorks()
+{
+    QProcess p;
+    p.start(QStringLiteral("unshare"), QStringList(privateProcessView()) << QStringLiteral("true"));
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void StandInHub::start(const QString &probePath, int sleepMs)
+{
+    const QString path = m_dir.filePath(QStringLiteral("MosvelAssistant"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(probePath, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_process.start(path, {QStringLiteral("sleep"), QString::number(sleepMs)});
+    QVERIFY(m_process.waitForStarted());
+    QTRY_VERIFY(mosvel::IsProcessRunning(QStringLiteral("MosvelAssistant.exe")));
+}
+
+void StandInHub::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QProcess *StartedPrograms::start(const QString &exeName, const QStringList &args)
+{
+    auto *p = new QProcess;
+    m_processes << p;
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(mosvel::ProgramPath(exeName), args);
+    p->waitForStarted();
+    return p;
+}
+
+QProcess *StartedPrograms::startWithoutHub(const QString &exeName, const QStringList &args)
+{
+    if (privateProcessViewWorks()) {
+        auto *p = new QProcess;
+        m_processes << p;
+        p->start(QStringLiteral("unshare"), QStringList(privateProcessView()) << mosvel::ProgramPath(exeName) << args);
+        return p;
+    }
+    if (mosvel::IsProcessRunning(QStringLiteral("MosvelAssistant.exe")))
+        return nullptr;
+    return start(exeName, args);
+}
+
+void StartedPrograms::endAll()
+{
+    for (QProcess *p : m_processes) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        delete p;
+    }
+    m_processes.clear();
+}
+
+} // namespace testing
