@@ -355,6 +355,15 @@ void reportRefused(const QList<int> &lines, const QString &unit, const QString &
     MsgBox(text, MsgButtons::Ok, MsgIcon::Warning);
 }
 
+// After an import's transaction: nothing saved, or the rows the database refused.
+void reportImportEnd(bool committed, const QList<int> &refusedLines, const QString &reason)
+{
+    if (!committed)
+        MsgBox(QStringLiteral("数据库写入失败，本次导入没有保存任何记录！"), MsgButtons::Ok, MsgIcon::Critical);
+    else
+        reportRefused(refusedLines, QStringLiteral("第"), reason);
+}
+
 QStringList rowValues(const QStringList &specs, const std::function<QString(int)> &cell, bool *filled)
 {
     QStringList values;
@@ -427,10 +436,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         }
         return true;
     });
-    if (!committed)
-        MsgBox(QStringLiteral("数据库写入失败，本次导入没有保存任何记录！"), MsgButtons::Ok, MsgIcon::Critical);
-    else
-        reportRefused(refused, QStringLiteral("第"), reason);
+    reportImportEnd(committed, refused, reason);
     return 0;
 }
 
@@ -482,10 +488,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
         }
         return true;
     });
-    if (!committed)
-        MsgBox(QStringLiteral("数据库写入失败，本次导入没有保存任何记录！"), MsgButtons::Ok, MsgIcon::Critical);
-    else
-        reportRefused(refused, QStringLiteral("第"), reason);
+    reportImportEnd(committed, refused, reason);
     return 0;
 }
 

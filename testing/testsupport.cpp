@@ -4,6 +4,7 @@
 #include "platform/sqldb.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QtTest>
 
 namespace testing {
@@ -70,6 +71,17 @@ MessageRecorder::~MessageRecorder()
 QString programFolder()
 {
     return qEnvironmentVariable("MOSVEL_PROGRAM_DIR");
+}
+
+QByteArray runPython(const QString &script, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return QByteArray();
+    }
+    return p.readAllStandardOutput();
 }
 
 } // namespace testing

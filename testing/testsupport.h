@@ -42,4 +42,8 @@ private:
 // Folder of the built programs.
 QString programFolder();
 
+// Runs a script with Debian's python (the one that has openpyxl) and returns
+// its output; empty, with its errors as a warning, when it fails.
+QByteArray runPython(const QString &script, const QStringList &args = {});
+
 } // namespace testing

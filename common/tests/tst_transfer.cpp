@@ -33,16 +33,7 @@ using namespace mosvel;
 
 namespace {
 
-QByteArray runPython(const QString &script, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << p.readAllStandardError();
-        return QByteArray();
-    }
-    return p.readAllStandardOutput();
-}
+using testing::runPython;
 
 QByteArray readBytes(const QString &path)
 {

@@ -1,11 +1,11 @@
 // Workbook files: what we write is what an outside reader sees, and what
 // outside writers produce is what we read.
 #include "platform/workbook.h"
+#include "testing/testsupport.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,17 +13,7 @@ using namespace platform::workbook;
 
 namespace {
 
-// Runs a script with Debian's python (the one that has openpyxl) and returns its output.
-QByteArray runPython(const QString &script, const QStringList &args = {})
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << p.readAllStandardError();
-        return QByteArray();
-    }
-    return p.readAllStandardOutput();
-}
+using testing::runPython;
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {

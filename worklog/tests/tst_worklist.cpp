@@ -6,6 +6,7 @@
 
 #include "common/database.h"
 #include "common/helpers.h"
+#include "testing/e2e.h"
 #include "testing/testsupport.h"
 
 #include <QtTest>
@@ -187,14 +188,10 @@ private slots:
             StartGuard guard("MosvelWorklog");
             QVERIFY(!guard.acquire());
         }
-        QTemporaryDir dir;
-        const QString hub = dir.filePath("MosvelAssistant");
-        QVERIFY(QFile::copy(PROBE_PATH, hub));
-        QFile::setPermissions(hub, QFile::permissions(PROBE_PATH));
-        QProcess p;
-        p.start(hub, {"sleep", "20000"});
-        QVERIFY(p.waitForStarted());
-        QTRY_VERIFY(IsProcessRunning("MosvelAssistant.exe"));
+        testing::StandInHub hub;
+        hub.start(PROBE_PATH, 20000);
+        if (QTest::currentTestFailed())
+            return;
         {
             StartGuard first("MosvelWorklog");
             QVERIFY(first.acquire());
@@ -205,8 +202,7 @@ private slots:
         }
         StartGuard afterwards("MosvelWorklog");
         QVERIFY(afterwards.acquire());
-        p.kill();
-        p.waitForFinished();
+        hub.stop();
     }
 };
 
