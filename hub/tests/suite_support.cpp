@@ -1,0 +1,216 @@
+#include "suite_support.h"
+
+#include "platform/processes.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstring>
+
+namespace suite {
+
+QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int numberAfter(const QString &info, const QString &label)
+{
+    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(R"(:\s+(-?\d+))"));
+    return re.match(info).captured(1).toInt();
+}
+
+} // namespace
+
+QList<XWindow> windowsOf(qint64 pid)
+{
+    QList<XWindow> out;
+    const QStringList ids = xdotool({"search", "--all", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    static const QRegularExpression name(QStringLiteral(R"re(Window id: \S+ "(.*)")re"));
+    for (const QString &id : ids) {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        XWindow w;
+        w.id = id;
+        w.name = name.match(info).captured(1);
+        w.geometry = QRect(numberAfter(info, "Absolute upper-left X"), numberAfter(info, "Absolute upper-left Y"),
+                           numberAfter(info, "Width"), numberAfter(info, "Height"));
+        w.viewable = info.contains(QStringLiteral("Map State: IsViewable"));
+        out << w;
+    }
+    return out;
+}
+
+XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        for (const XWindow &w : windowsOf(pid))
+            if (w.viewable && match(w))
+                return w;
+        QTest::qWait(100);
+    } while (t.elapsed() < timeoutMs);
+    return {};
+}
+
+XWindow waitForWindowNamed(qint64 pid, const QString &name, int timeoutMs)
+{
+    return waitForWindow(pid, [&](const XWindow &w) { return w.name == name; }, timeoutMs);
+}
+
+bool hasWindowNamed(qint64 pid, const QString &name)
+{
+    for (const XWindow &w : windowsOf(pid))
+        if (w.viewable && w.name == name)
+            return true;
+    return false;
+}
+
+void pointAt(const QPoint &screen)
+{
+    xdotool({"mousemove", QString::number(screen.x()), QString::number(screen.y())});
+    QTest::qWait(150);
+}
+
+void clickAt(const QPoint &screen, int button, int count)
+{
+    pointAt(screen);
+    xdotool({"click", "--repeat", QString::number(count), "--delay", "80", QString::number(button)});
+}
+
+void focusWindow(const QString &windowId)
+{
+    xdotool({"windowfocus", "--sync", windowId});
+    QTest::qWait(200);
+}
+
+void typeText(const QString &text)
+{
+    xdotool({"type", "--delay", "60", text});
+}
+
+void pressKey(const QString &keys)
+{
+    xdotool({"key", "--delay", "60", keys});
+}
+
+bool requestClose(const QString &windowId)
+{
+    bool ok = false;
+    const xcb_window_t window = xcb_window_t(windowId.toULong(&ok));
+    if (!ok)
+        return false;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return false;
+    }
+    auto atom = [c](const char *atomName) {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(atomName)), atomName), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = protocols;
+    event.data.data32[0] = deleteWindow;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t sent =
+        xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_generic_error_t *error = xcb_request_check(c, sent);
+    ok = protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE && !error;
+    free(error);
+    xcb_disconnect(c);
+    return ok;
+}
+
+QStringList commandLineOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList args;
+    for (const QByteArray &part : f.readAll().split('\0'))
+        args << QString::fromLocal8Bit(part);
+    if (!args.isEmpty() && args.last().isEmpty())
+        args.removeLast(); // the text ends with a NUL
+    return args;
+}
+
+ProgramWatch::ProgramWatch(const QStringList &programFiles)
+    : m_files(programFiles)
+{
+    for (const QString &file : m_files)
+        for (qint64 pid : platform::userProcessesOfFile(file))
+            m_before.insert(pid);
+}
+
+QList<qint64> ProgramWatch::newProcessesOf(const QString &programFile) const
+{
+    QList<qint64> out;
+    for (qint64 pid : platform::userProcessesOfFile(programFile))
+        if (!m_before.contains(pid))
+            out << pid;
+    return out;
+}
+
+qint64 ProgramWatch::waitForNewProcess(const QString &programFile, int timeoutMs, const QList<qint64> &known) const
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        for (qint64 pid : newProcessesOf(programFile))
+            if (!known.contains(pid))
+                return pid;
+        QTest::qWait(100);
+    } while (t.elapsed() < timeoutMs);
+    return 0;
+}
+
+void ProgramWatch::stopAll()
+{
+    for (const QString &file : m_files) {
+        for (qint64 pid : newProcessesOf(file))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    // Give the kernel a moment to reap them, so the next test starts clean.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        bool any = false;
+        for (const QString &file : m_files)
+            any = any || !newProcessesOf(file).isEmpty();
+        if (!any)
+            break;
+        QTest::qWait(50);
+    }
+}
+
+} // namespace suite

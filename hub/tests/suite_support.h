@@ -1,0 +1,68 @@
+#pragma once
+// Driving the real programs of the suite under X from a test: their windows as
+// the X server sees them, pointer and keyboard through xdotool, a close request
+// as a window manager sends it, and the processes the programs start.
+#include <QDateTime>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace suite {
+
+// Runs xdotool and returns what it printed.
+QString xdotool(const QStringList &args);
+
+struct XWindow {
+    QString id;
+    QString name;
+    QRect geometry; // on the screen
+    bool viewable = false;
+};
+
+// The top-level windows of a process, mapped or not.
+QList<XWindow> windowsOf(qint64 pid);
+// The first viewable window of the process that matches, or an empty one
+// (viewable false) when none does before the deadline.
+XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs);
+XWindow waitForWindowNamed(qint64 pid, const QString &name, int timeoutMs);
+bool hasWindowNamed(qint64 pid, const QString &name);
+
+// Pointer moves and clicks at a screen position; a small pause after the move
+// lets the program see the pointer arrive, as a user's hand would.
+void pointAt(const QPoint &screen);
+void clickAt(const QPoint &screen, int button = 1, int count = 1);
+// Gives a window the keyboard (there is no window manager to do it).
+void focusWindow(const QString &windowId);
+void typeText(const QString &text);
+void pressKey(const QString &keys);
+
+// Asks a window to close the way a window manager's close box does
+// (WM_DELETE_WINDOW). False when the request could not be sent.
+bool requestClose(const QString &windowId);
+
+// The arguments a process was started with, program first (/proc/PID/cmdline).
+QStringList commandLineOf(qint64 pid);
+
+// Processes of the programs in the program folder that a test brought into
+// being, directly or through the hub: those running now are left alone, any
+// that appear later are ended by stopAll().
+class ProgramWatch {
+public:
+    explicit ProgramWatch(const QStringList &programFiles);
+    // Processes of that file started since the watch began.
+    QList<qint64> newProcessesOf(const QString &programFile) const;
+    // Waits for a new process of the file that is not among those already
+    // known; 0 when none came before the deadline.
+    qint64 waitForNewProcess(const QString &programFile, int timeoutMs, const QList<qint64> &known = {}) const;
+    void stopAll();
+private:
+    QStringList m_files;
+    QSet<qint64> m_before;
+};
+
+} // namespace suite
