@@ -1,6 +1,7 @@
 #include "suite_support.h"
 
 #include "platform/processes.h"
+#include "testing/e2e.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,13 +16,7 @@
 
 namespace suite {
 
-QString xdotool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+using testing::xdotool;
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
-// Driving the real programs of the suite under X from a test: their windows as
-// the X server sees them, pointer and keyboard through xdotool, a close request
-// as a window manager sends it, and the processes the programs start.
+// Driving the real programs of the suite under X from a test, beside the
+// helpers of testing/e2e.h: every window of a process with its place on the
+// screen, pointer and keyboard at screen positions, a close request as a
+// window manager sends it, and the processes the programs start.
 #include <QDateTime>
 #include <QList>
 #include <QPoint>
@@ -13,9 +14,6 @@
 #include <functional>
 
 namespace suite {
-
-// Runs xdotool and returns what it printed.
-QString xdotool(const QStringList &args);
 
 struct XWindow {
     QString id;

@@ -15,6 +15,7 @@
 #include "common/helpers.h"
 #include "platform/processes.h"
 #include "platform/sqldb.h"
+#include "testing/e2e.h"
 #include "testing/testsupport.h"
 
 #include <QComboBox>
@@ -105,6 +106,16 @@ void leavePicture(const QString &name, const QRect &area)
         .save(QDir(folder).filePath(QStringLiteral("mosvel-suite-%1.png").arg(name)));
 }
 
+// A one-time timer that has fired long ago: it stays in the table as the
+// hub's candidate, due in 2100.
+bool addSpentTimer()
+{
+    return RunSql(QStringLiteral("INSERT INTO 定时器(Tit,sTim,nTim,Cyc,cTim,cUnit,Meth,Mem) VALUES(?,?,?,?,?,?,?,?)"),
+                  {QStringLiteral("上周例会"), QDateTime(QDate(2026, 12, 1), QTime(9, 0)), kSpent, false, 1.0,
+                   QStringLiteral("天"), QStringLiteral("只弹出窗口"), QString()})
+        .ok;
+}
+
 bool reminderShown(qint64 hub)
 {
     return suite::hasWindowNamed(hub, kReminderTitle);
@@ -133,6 +144,7 @@ private:
     void closeProgram(qint64 pid, const QString &windowTitle);
     void leaveThroughTrayMenu();
     void raiseMainWindow();
+    QImage cardPicture(int card);
     void leaveThroughCloseButton();
 
     std::unique_ptr<testing::TempHome> m_home;
@@ -150,7 +162,7 @@ void TstSuiteE2E::initTestCase()
     for (const char *exe : {"MosvelAssistant", "MosvelTimer", "MosvelContacts", "MosvelNotes"})
         QVERIFY2(QFileInfo(testing::programFolder() + '/' + exe).isExecutable(), exe);
     // A key left pressed by an earlier run would reach the programs.
-    suite::xdotool({"keyup", "Return", "Up", "Escape"});
+    testing::xdotool({"keyup", "Return", "Up", "Escape"});
 }
 
 void TstSuiteE2E::init()
@@ -223,8 +235,20 @@ qint64 TstSuiteE2E::doubleClickCardRow(int card, int row, const QString &exe)
 // bring the hub's window up as one would when the user clicks on it.
 void TstSuiteE2E::raiseMainWindow()
 {
-    suite::xdotool({"windowraise", m_main.id});
+    testing::xdotool({"windowraise", m_main.id});
     QTest::qWait(100);
+}
+
+// The first rows of a card, right of where the card button's tooltip may
+// show: pointing at the button brings the card up, and only a reload changes
+// these rows while the pointer rests there.
+QImage TstSuiteE2E::cardPicture(int card)
+{
+    raiseMainWindow();
+    suite::pointAt(cardButton(m_main, card));
+    QTest::qWait(300);
+    const QRect area(m_main.geometry.topLeft() + QPoint(100, 110), QSize(150, 66));
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
 // Combo boxes of the timer editor take no typing: open the list with the
@@ -293,10 +317,7 @@ void TstSuiteE2E::timerFromRemindersCardFires()
     // A spent timer from earlier use: the hub has a candidate, so its reminder
     // timer runs and looks again when the timers program ends.
     if (earlierTimer)
-        QVERIFY(RunSql(QStringLiteral("INSERT INTO 定时器(Tit,sTim,nTim,Cyc,cTim,cUnit,Meth,Mem) VALUES(?,?,?,?,?,?,?,?)"),
-                   {QStringLiteral("上周例会"), QDateTime(QDate(2026, 12, 1), QTime(9, 0)), kSpent, false, 1.0,
-                    QStringLiteral("天"), QStringLiteral("只弹出窗口"), QString()})
-                .ok);
+        QVERIFY(addSpentTimer());
     const qint64 hub = startHub();
     QVERIFY2(hub, "the hub did not come up with its tray icon and main window");
 
@@ -377,10 +398,7 @@ void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
 {
     // Earlier use: a spent timer (so the hub's 6 s timer runs and reloads the
     // cards), an older contact and two older notes.
-    QVERIFY(RunSql(QStringLiteral("INSERT INTO 定时器(Tit,sTim,nTim,Cyc,cTim,cUnit,Meth,Mem) VALUES(?,?,?,?,?,?,?,?)"),
-                   {QStringLiteral("上周例会"), QDateTime(QDate(2026, 12, 1), QTime(9, 0)), kSpent, false, 1.0,
-                    QStringLiteral("天"), QStringLiteral("只弹出窗口"), QString()})
-                .ok);
+    QVERIFY(addSpentTimer());
     QVERIFY(RunSql(QStringLiteral("INSERT INTO 通讯录(Name,Mob,WORD,DAT) VALUES(?,?,?,?)"),
                    {QStringLiteral("王芳"), QStringLiteral("13911112222"), QStringLiteral("W"),
                     QDateTime(QDate(2026, 11, 20), QTime(10, 0))})
@@ -397,6 +415,7 @@ void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
 
     // Contacts: started from card 2, a contact is added while it runs (written
     // as its editor writes one), and the program is closed.
+    const QImage contactsCard = cardPicture(2);
     const qint64 book = pressCardButton(2, "MosvelContacts.exe");
     QVERIFY2(book, "the contacts card's button started no contacts program");
     QVERIFY(suite::waitForWindowNamed(book, kContactsList, 10000).viewable);
@@ -409,6 +428,7 @@ void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
     closeProgram(book, kContactsList);
 
     // Notes: the same through card 4.
+    const QImage notesCard = cardPicture(4);
     const qint64 notesProgram = pressCardButton(4, "MosvelNotes.exe");
     QVERIFY2(notesProgram, "the notes card's button started no notes program");
     QVERIFY(suite::waitForWindowNamed(notesProgram, kNotesWindow, 10000).viewable);
@@ -419,9 +439,11 @@ void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
     platform::sql::closeAllConnections();
     closeProgram(notesProgram, kNotesWindow);
 
-    // Once the hub has seen them end (its next 6 s tick), the new rows lead
-    // their cards: a double click on the first row opens exactly that record.
-    QTest::qWait(6500);
+    // Once the hub has seen them end (its next 6 s tick) it reloads both
+    // cards; the new rows lead them, and a double click on the first row
+    // opens exactly that record.
+    QTRY_VERIFY_WITH_TIMEOUT(cardPicture(2) != contactsCard, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cardPicture(4) != notesCard, 10000);
     const qint64 opened = doubleClickCardRow(2, 0, "MosvelContacts.exe");
     QVERIFY2(opened, "a double click on the contacts card started no contacts program");
     QCOMPARE(suite::commandLineOf(opened).mid(1), QStringList{QString::number(contact)});
