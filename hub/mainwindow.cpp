@@ -329,7 +329,7 @@ bool MainWindow::Form_Load()
             return;
         if (on)
             WTM.start();
-        else
+        else if (!toolLaunchedFromCard()) // the tick still has to notice it end
             WTM.stop();
     });
     FindNextReminder();
@@ -409,7 +409,17 @@ qint64 MainWindow::launchCardTool(int card, qint64 id)
     case 3: Hub().WorklogLaunched = true; break;
     case 4: Hub().NotesLaunched = true; break;
     }
+    // The 6 s tick notices the tool end, reloads its card and searches again,
+    // even when there was no reminder to wait for (a first timer being set up).
+    if (!m_leaving && !WTM.isActive())
+        WTM.start();
     return pid;
+}
+
+bool MainWindow::toolLaunchedFromCard() const
+{
+    const HubGlobals &g = Hub();
+    return g.TimersLaunched || g.ContactsLaunched || g.WorklogLaunched || g.NotesLaunched;
 }
 
 void MainWindow::Com_Click(int index)
@@ -636,6 +646,8 @@ void MainWindow::WTM_Timer()
     } else if (a.checkDue) {
         CheckReminderDue();
     }
+    if (!ReminderTimerWanted() && !toolLaunchedFromCard())
+        WTM.stop();
 }
 
 void MainWindow::TCom_Timer()

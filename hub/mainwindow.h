@@ -102,6 +102,8 @@ public:
     // Starts a card's tool; id < 0 starts it without an argument. Returns
     // the process id (0 when the file could not be started).
     qint64 launchCardTool(int card, qint64 id = -1);
+    // A tool started from a card whose end the 6 s tick has not seen yet.
+    bool toolLaunchedFromCard() const;
     // A double click on a row of card grid 1..4.
     void MSF_DblClick(int card);
 

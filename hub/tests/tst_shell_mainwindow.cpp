@@ -7,6 +7,7 @@
 #include "hub/imagebutton.h"
 #include "hub/mainwindow.h"
 #include "hub/popmenu.h"
+#include "hub/reminders.h"
 
 #include "button/zbutton.h"
 #include "common/database.h"
@@ -81,6 +82,7 @@ private slots:
     void rowDoubleClickPassesId_data();
     void rowDoubleClickPassesId();
     void wtmReloadsCardWhenToolEnds();
+    void wtmRunsForALaunchedToolWithoutReminders();
     void closeButtonNoKeepsRunning();
     void exitStopsToolsAndSavesState();
     void traySwitchesStored();
@@ -264,6 +266,45 @@ void TstShellMainWindow::wtmReloadsCardWhenToolEnds()
     QCOMPARE(m_mf->MSF(2)->Rows(), 3);
     QCOMPARE(m_mf->MSF(2)->TextMatrix(2, 1), QStringLiteral("王五"));
     QVERIFY(!Hub().ContactsLaunched);
+}
+
+// With nothing to remind of, the 6 s tick is off; a tool started from a card
+// switches it on so its end is noticed, and it goes off again after that.
+void TstShellMainWindow::wtmRunsForALaunchedToolWithoutReminders()
+{
+    ToolFolder tools;
+    tools.add("MosvelTimer");
+    QVERIFY(load());
+    QVERIFY(!m_mf->WTM.isActive());
+    QVERIFY(m_mf->launchCardTool(1) > 0);
+    QVERIFY(m_mf->WTM.isActive());
+    QTRY_VERIFY(!platform::userProcessesOfFile(tools.path("MosvelTimer")).isEmpty());
+    m_mf->WTM_Timer();
+    QVERIFY(m_mf->WTM.isActive());
+    // The user saved a first timer, then closed the timers program.
+    QVERIFY(ExecuteSql("INSERT INTO 定时器(Tit,sTim,nTim,Cyc) VALUES('第一个',?,?,0)",
+                       {QDateTime(QDate(2011, 4, 2), QTime(10, 0)), QDateTime(QDate(2011, 4, 2), QTime(10, 0))}));
+    platform::terminateProcessesOfFile(tools.path("MosvelTimer"));
+    QTRY_VERIFY(platform::userProcessesOfFile(tools.path("MosvelTimer")).isEmpty());
+    if (IsProcessRunning("MosvelTimer.exe"))
+        QSKIP("another MosvelTimer runs on this machine; the hub rightly waits for it");
+    m_mf->WTM_Timer();
+    QVERIFY(!Hub().TimersLaunched);
+    QCOMPARE(PendingReminder().RecordID, 1);
+    QVERIFY(m_mf->WTM.isActive()); // now it waits for the new timer
+    // A tool with no reminder behind it: the tick stops once it has ended.
+    QVERIFY(ExecuteSql("DELETE FROM 定时器"));
+    FindNextReminder();
+    QVERIFY(!m_mf->WTM.isActive());
+    tools.add("MosvelNotes");
+    QVERIFY(m_mf->launchCardTool(4) > 0);
+    QVERIFY(m_mf->WTM.isActive());
+    platform::terminateProcessesOfFile(tools.path("MosvelNotes"));
+    QTRY_VERIFY(platform::userProcessesOfFile(tools.path("MosvelNotes")).isEmpty());
+    if (IsProcessRunning("MosvelNotes.exe"))
+        QSKIP("another MosvelNotes runs on this machine; the hub rightly waits for it");
+    m_mf->WTM_Timer();
+    QVERIFY(!m_mf->WTM.isActive());
 }
 
 void TstShellMainWindow::closeButtonNoKeepsRunning()

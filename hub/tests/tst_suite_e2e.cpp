@@ -384,9 +384,6 @@ void TstSuiteE2E::timerFromRemindersCardFires()
         closeProgram(timers, kTimerList);
     }
     // Within two ticks of the hub's 6 s timer: one that looks again, one that fires.
-    if (!earlierTimer)
-        QEXPECT_FAIL("", "with no timer to wait for the hub's 6 s timer is off, so nothing looks again when "
-                         "the timers program ends; the new timer fires only after the hub restarts", Abort);
     QTRY_VERIFY_WITH_TIMEOUT(reminderShown(hub), 15000);
     QVERIFY(QDateTime::currentDateTime() >= due);
     leavePicture(QStringLiteral("reminder"), QGuiApplication::primaryScreen()->geometry());
