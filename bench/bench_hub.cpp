@@ -1,6 +1,8 @@
 // The hub's start-up time to its tray icon, its resident memory after start
 // and its CPU use over 60 idle seconds. Needs an X display with a
 // notification area (Xvfb + trayer, as scripts/test provides).
+#include "testing/e2e.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,26 +17,14 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
+using testing::programOutput;
 
 // The hub's small window inside the notification area, if it shows.
 bool trayIconShown(qint64 pid)
 {
-    const QStringList ids = run("xdotool", {"search", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        const QString info = run("xwininfo", {"-id", id});
-        const int w = QRegularExpression(R"(Width:\s+(\d+))").match(info).captured(1).toInt();
-        const int y = QRegularExpression(R"(Absolute upper-left Y:\s+(-?\d+))").match(info).captured(1).toInt();
-        if (info.contains("Map State: IsViewable") && info.contains("\"MosvelAssistant\"") && w <= 32 && y < 40)
-            return true;
-    }
-    return false;
+    return testing::findWindow(pid, [](const testing::XWindow &w) {
+               return w.name == "MosvelAssistant" && w.geometry.width() <= 32 && w.geometry.top() < 40;
+           }).viewable;
 }
 
 double cpuSeconds(qint64 pid)
@@ -117,7 +107,7 @@ int main(int argc, char **argv)
         std::printf("bench_hub: %s is not built. Nothing measured.\n", qPrintable(exe));
         return 0;
     }
-    if (run("xdotool", {"search", "--name", "^panel$"}).trimmed().isEmpty())
+    if (programOutput("xdotool", {"search", "--name", "^panel$"}).trimmed().isEmpty())
         std::printf("note: no trayer panel found on %s; the tray icon may never show.\n",
                     qPrintable(qEnvironmentVariable("DISPLAY")));
     const int idleSeconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
@@ -145,7 +135,7 @@ int main(int argc, char **argv)
     const qint64 pid = second.process->processId();
     std::printf("resident memory 2 s after start:          %.1f MB   (target < 80 MB)\n", residentMegabytes(pid));
     // Idle: the pointer stays away from the window.
-    run("xdotool", {"mousemove", "10", "500"});
+    programOutput("xdotool", {"mousemove", "10", "500"});
     const double cpu0 = cpuSeconds(pid);
     QElapsedTimer t;
     t.start();

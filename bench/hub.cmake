@@ -1,2 +1,2 @@
 # The hub's start-up time, memory and idle CPU (needs an X display with trayer).
-mosvel_add_bench(NAME bench_hub SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_hub.cpp LIBS Qt6::Core)
+mosvel_add_bench(NAME bench_hub SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_hub.cpp LIBS Qt6::Core mosvel_testing)

@@ -1,6 +1,7 @@
 #include "e2e.h"
 
 #include "common/helpers.h"
+#include "testsupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,6 +9,14 @@
 #include <QtTest>
 
 namespace testing {
+
+QString programOutput(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 QString xdotool(const QStringList &args)
 {
@@ -42,6 +51,50 @@ QSize windowSize(const QString &window)
 void clickAt(const QString &window, const QPoint &point)
 {
     xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+namespace {
+
+int numberAfter(const QString &info, const QString &label)
+{
+    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(R"(:\s+(-?\d+))"));
+    return re.match(info).captured(1).toInt();
+}
+
+} // namespace
+
+QList<XWindow> windowsOf(qint64 pid)
+{
+    QList<XWindow> out;
+    const QStringList ids = xdotool({"search", "--all", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    static const QRegularExpression name(QStringLiteral(R"re(Window id: \S+ "(.*)")re"));
+    for (const QString &id : ids) {
+        const QString info = programOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        XWindow w;
+        w.id = id;
+        w.name = name.match(info).captured(1);
+        w.geometry = QRect(numberAfter(info, "Absolute upper-left X"), numberAfter(info, "Absolute upper-left Y"),
+                           numberAfter(info, "Width"), numberAfter(info, "Height"));
+        w.viewable = info.contains(QStringLiteral("Map State: IsViewable"));
+        out << w;
+    }
+    return out;
+}
+
+XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match)
+{
+    for (const XWindow &w : windowsOf(pid))
+        if (w.viewable && match(w))
+            return w;
+    return {};
+}
+
+QString recordedArgs(const TempHome &home, const QString &tool)
+{
+    QFile f(home.file(tool + ".args"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<none>");
+    return QString::fromUtf8(f.readAll()).trimmed();
 }
 
 const QStringList &privateProcessView()

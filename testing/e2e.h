@@ -3,12 +3,21 @@
 #include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace testing {
+
+class TempHome;
+
+// Runs a program (no shell) and returns what it wrote to its output, waiting
+// at most 5 s for it to end.
+QString programOutput(const QString &program, const QStringList &args);
 
 // Runs xdotool with these arguments and returns its output, trimmed.
 QString xdotool(const QStringList &args);
@@ -19,6 +28,23 @@ QString visibleWindow(const QProcess *owner, const QString &titlePattern, int ti
 QSize windowSize(const QString &window);
 // A left click at a point of a window.
 void clickAt(const QString &window, const QPoint &point);
+
+// A top-level window as the X server sees it (xwininfo).
+struct XWindow {
+    QString id;
+    QString name;
+    QRect geometry; // on the screen
+    bool viewable = false;
+};
+// The top-level windows of a process, mapped or not.
+QList<XWindow> windowsOf(qint64 pid);
+// The first viewable window of the process that matches, now; an empty one
+// (viewable false) when none does.
+XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match);
+
+// What the stand-in tool (mosvel-toolprobe) copied under this tool's name was
+// started with, one argument a line; "<none>" when it has not run.
+QString recordedArgs(const TempHome &home, const QString &tool);
 
 // The unshare switches that give a program a process view of its own, where
 // no hub of another session of this user is seen.

@@ -1,12 +1,10 @@
 #include "suite_support.h"
 
 #include "platform/processes.h"
-#include "testing/e2e.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -18,50 +16,14 @@ namespace suite {
 
 using testing::xdotool;
 
-namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int numberAfter(const QString &info, const QString &label)
-{
-    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(R"(:\s+(-?\d+))"));
-    return re.match(info).captured(1).toInt();
-}
-
-} // namespace
-
-QList<XWindow> windowsOf(qint64 pid)
-{
-    QList<XWindow> out;
-    const QStringList ids = xdotool({"search", "--all", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
-    static const QRegularExpression name(QStringLiteral(R"re(Window id: \S+ "(.*)")re"));
-    for (const QString &id : ids) {
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-        XWindow w;
-        w.id = id;
-        w.name = name.match(info).captured(1);
-        w.geometry = QRect(numberAfter(info, "Absolute upper-left X"), numberAfter(info, "Absolute upper-left Y"),
-                           numberAfter(info, "Width"), numberAfter(info, "Height"));
-        w.viewable = info.contains(QStringLiteral("Map State: IsViewable"));
-        out << w;
-    }
-    return out;
-}
-
 XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
     do {
-        for (const XWindow &w : windowsOf(pid))
-            if (w.viewable && match(w))
-                return w;
+        const XWindow w = testing::findWindow(pid, match);
+        if (w.viewable)
+            return w;
         QTest::qWait(100);
     } while (t.elapsed() < timeoutMs);
     return {};
@@ -74,10 +36,7 @@ XWindow waitForWindowNamed(qint64 pid, const QString &name, int timeoutMs)
 
 bool hasWindowNamed(qint64 pid, const QString &name)
 {
-    for (const XWindow &w : windowsOf(pid))
-        if (w.viewable && w.name == name)
-            return true;
-    return false;
+    return testing::findWindow(pid, [&](const XWindow &w) { return w.name == name; }).viewable;
 }
 
 void pointAt(const QPoint &screen)

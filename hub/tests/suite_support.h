@@ -11,19 +11,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "testing/e2e.h"
+
 #include <functional>
 
 namespace suite {
 
-struct XWindow {
-    QString id;
-    QString name;
-    QRect geometry; // on the screen
-    bool viewable = false;
-};
+using testing::XWindow;
+using testing::windowsOf;
 
-// The top-level windows of a process, mapped or not.
-QList<XWindow> windowsOf(qint64 pid);
 // The first viewable window of the process that matches, or an empty one
 // (viewable false) when none does before the deadline.
 XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs);

@@ -2,6 +2,7 @@
 // pops up "有事要做啦！" when it is due and is moved on in the table.
 #include "common/database.h"
 #include "platform/sqldb.h"
+#include "testing/e2e.h"
 #include "testing/testsupport.h"
 
 #include <QDateTime>
@@ -16,12 +17,10 @@ namespace {
 // Window ids of visible windows with exactly this title, through xdotool.
 QStringList windowsNamed(const QString &title)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-             QLatin1Char('^') + title + QLatin1Char('$')});
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return testing::programOutput(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                              QStringLiteral("--name"),
+                                                              QLatin1Char('^') + title + QLatin1Char('$')})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QDateTime nextTimeOf(int id)

@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "platform/processes.h"
 #include "platform/sqldb.h"
+#include "testing/e2e.h"
 #include "testing/testsupport.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -22,51 +22,10 @@ using namespace mosvel;
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-struct XWindow {
-    QString id;
-    QString name;
-    QRect geometry;
-    bool viewable = false;
-};
-
-// The top-level windows of a process, as the X server sees them.
-QList<XWindow> windowsOf(qint64 pid)
-{
-    QList<XWindow> out;
-    const QStringList ids = run("xdotool", {"search", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
-    static const QRegularExpression name(R"re(Window id: \S+ "(.*)")re");
-    auto number = [](const QString &info, const QString &label) {
-        const QRegularExpression re(label + R"(:\s+(-?\d+))");
-        return re.match(info).captured(1).toInt();
-    };
-    for (const QString &id : ids) {
-        const QString info = run("xwininfo", {"-id", id});
-        XWindow w;
-        w.id = id;
-        w.name = name.match(info).captured(1);
-        w.geometry = QRect(number(info, "Absolute upper-left X"), number(info, "Absolute upper-left Y"),
-                           number(info, "Width"), number(info, "Height"));
-        w.viewable = info.contains("Map State: IsViewable");
-        out << w;
-    }
-    return out;
-}
-
-XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match)
-{
-    for (const XWindow &w : windowsOf(pid))
-        if (w.viewable && match(w))
-            return w;
-    return {};
-}
+using testing::findWindow;
+using testing::recordedArgs;
+using testing::xdotool;
+using testing::XWindow;
 
 bool isMainWindow(const XWindow &w)
 {
@@ -78,14 +37,6 @@ bool isTrayIcon(const XWindow &w)
 {
     return w.name == "MosvelAssistant" && w.geometry.width() <= 32 && w.geometry.height() <= 32
            && w.geometry.top() < 24;
-}
-
-QString recordedArgs(const testing::TempHome &home, const QString &tool)
-{
-    QFile f(home.file(tool + ".args"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<none>");
-    return QString::fromUtf8(f.readAll()).trimmed();
 }
 
 } // namespace
@@ -116,7 +67,7 @@ void TstShellE2E::initTestCase()
         QSKIP("needs an X display (scripts/test provides Xvfb with trayer)");
     QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "no notification area (trayer) on this display");
     m_bin = testing::programFolder();
-    run("xdotool", {"keyup", "Return", "Up"});
+    xdotool({"keyup", "Return", "Up"});
     QVERIFY(QFileInfo(m_bin + "/MosvelAssistant").isExecutable());
     prepareProgramFolder();
 }
@@ -159,18 +110,17 @@ void TstShellE2E::leaveThroughTrayMenu(QProcess *hub, const XWindow &tray)
 {
     // Right click on the icon opens 设置; its last entry is 退出.
     const QPoint c = tray.geometry.center();
-    run("xdotool", {"mousemove", QString::number(c.x()), QString::number(c.y())});
-    run("xdotool", {"click", "3"});
+    xdotool({"mousemove", QString::number(c.x()), QString::number(c.y())});
+    xdotool({"click", "3"});
     XWindow menu;
     QTRY_VERIFY((menu = findWindow(hub->processId(), [](const XWindow &w) {
                      return w.geometry.height() > 300 && w.geometry.width() < 260 && w.name != "MosvelAssistant1.13";
                  })).viewable);
     QTest::qWait(200);
     // The last entry sits at the menu's foot.
-    run("xdotool", {"mousemove", QString::number(menu.geometry.center().x()),
-                    QString::number(menu.geometry.bottom() - 12)});
+    xdotool({"mousemove", QString::number(menu.geometry.center().x()), QString::number(menu.geometry.bottom() - 12)});
     QTest::qWait(150);
-    run("xdotool", {"click", "1"});
+    xdotool({"click", "1"});
     QVERIFY(hub->waitForFinished(15000));
     QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
     QCOMPARE(hub->exitCode(), 0);
@@ -180,7 +130,7 @@ void TstShellE2E::freshStartTraySecondInstanceAndExit()
 {
     testing::TempHome home;
     QVERIFY(!QFile::exists(home.file("data.mdb")));
-    run("xdotool", {"mousemove", "300", "600"});
+    xdotool({"mousemove", "300", "600"});
     QElapsedTimer clock;
     clock.start();
     QProcess *hub = startHub();
@@ -203,8 +153,8 @@ void TstShellE2E::freshStartTraySecondInstanceAndExit()
                                                                        box.geometry.width(), box.geometry.height());
     shot.save(QDir::temp().filePath("mosvel-hub-second-instance.png"));
     // Focus the box and confirm it (XSetInputFocus: there is no window manager).
-    run("xdotool", {"windowfocus", "--sync", box.id});
-    run("xdotool", {"key", "Return"});
+    xdotool({"windowfocus", "--sync", box.id});
+    xdotool({"key", "Return"});
     QVERIFY(second->waitForFinished(10000));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(hub->state(), QProcess::Running);
@@ -241,7 +191,7 @@ void TstShellE2E::cardRowOpensToolAndExitStopsIt()
 
     const qint64 finance = platform::startProgram(m_programs.path() + "/MosvelFinance");
     QVERIFY(finance);
-    run("xdotool", {"mousemove", "300", "600"});
+    xdotool({"mousemove", "300", "600"});
     QProcess *hub = startHub();
     const qint64 pid = hub->processId();
     XWindow main, tray;
@@ -253,7 +203,7 @@ void TstShellE2E::cardRowOpensToolAndExitStopsIt()
     // A screenshot of each card: pointing at its button shows it.
     const int buttonTops[] = {0, 95, 132, 169, 205, 242, 279, 316};
     for (int card = 1; card <= 7; ++card) {
-        run("xdotool", {"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + buttonTops[card] + 15)});
+        xdotool({"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + buttonTops[card] + 15)});
         QTest::qWait(400);
         QGuiApplication::primaryScreen()
             ->grabWindow(0, origin.x(), origin.y(), 263, 388)
@@ -261,16 +211,16 @@ void TstShellE2E::cardRowOpensToolAndExitStopsIt()
     }
 
     // Card 2 lists the latest contact first: 李娜. Double-click its row.
-    run("xdotool", {"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + 132 + 15)});
+    xdotool({"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + 132 + 15)});
     QTest::qWait(300);
-    run("xdotool", {"mousemove", QString::number(origin.x() + 90), QString::number(origin.y() + 87 + 34)});
-    run("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
+    xdotool({"mousemove", QString::number(origin.x() + 90), QString::number(origin.y() + 87 + 34)});
+    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
     QTRY_COMPARE_WITH_TIMEOUT(recordedArgs(home, "MosvelContacts"), QString::number(contactId), 10000);
     QTRY_VERIFY(!platform::userProcessesOfFile(m_programs.path() + "/MosvelContacts").isEmpty());
 
     // Pressing card button 4 starts the notes program without an argument.
-    run("xdotool", {"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + 205 + 15)});
-    run("xdotool", {"click", "1"});
+    xdotool({"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + 205 + 15)});
+    xdotool({"click", "1"});
     QTRY_COMPARE_WITH_TIMEOUT(recordedArgs(home, "MosvelNotes"), QString(), 10000);
 
     leaveThroughTrayMenu(hub, tray);
@@ -288,7 +238,7 @@ void TstShellE2E::cardRowOpensToolAndExitStopsIt()
 void TstShellE2E::dockedWindowAndTrayClick()
 {
     testing::TempHome home;
-    run("xdotool", {"mousemove", "300", "600"});
+    xdotool({"mousemove", "300", "600"});
     QProcess *hub = startHub();
     const qint64 pid = hub->processId();
     XWindow main, tray;
@@ -299,30 +249,30 @@ void TstShellE2E::dockedWindowAndTrayClick()
     // Drag the banner against the top edge; with the pointer away it slides up,
     // leaving 60 twips (4 pixels) on the screen.
     const QPoint grip = main.geometry.topLeft() + QPoint(130, 50);
-    run("xdotool", {"mousemove", QString::number(grip.x()), QString::number(grip.y())});
-    run("xdotool", {"mousedown", "1"});
-    run("xdotool", {"mousemove", QString::number(grip.x()), QString::number(grip.y() - 30)});
-    run("xdotool", {"mousemove", QString::number(grip.x()), "20"});
+    xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y())});
+    xdotool({"mousedown", "1"});
+    xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y() - 30)});
+    xdotool({"mousemove", QString::number(grip.x()), "20"});
     QTest::qWait(200);
-    run("xdotool", {"mouseup", "1"});
+    xdotool({"mouseup", "1"});
     QTRY_COMPARE(top(), 0);
-    run("xdotool", {"mousemove", "300", "600"});
+    xdotool({"mousemove", "300", "600"});
     QTRY_COMPARE_WITH_TIMEOUT(top(), 4 - 388, 3000);
 
     // A left click on the icon brings it out, and it stays out while the pointer is elsewhere.
-    run("xdotool", {"mousemove", QString::number(tray.geometry.center().x()), QString::number(tray.geometry.center().y())});
-    run("xdotool", {"click", "1"});
-    run("xdotool", {"mousemove", "300", "600"});
+    xdotool({"mousemove", QString::number(tray.geometry.center().x()), QString::number(tray.geometry.center().y())});
+    xdotool({"click", "1"});
+    xdotool({"mousemove", "300", "600"});
     QTRY_COMPARE_WITH_TIMEOUT(top(), 0, 3000);
     QTest::qWait(1000);
     QCOMPARE(top(), 0);
 
     // Once the pointer has been over the window's surface, leaving hides it again.
     const QRect g = findWindow(pid, isMainWindow).geometry;
-    run("xdotool", {"mousemove", QString::number(g.x() + 15), QString::number(g.y() + 91)});
-    run("xdotool", {"mousemove", QString::number(g.x() + 16), QString::number(g.y() + 92)});
+    xdotool({"mousemove", QString::number(g.x() + 15), QString::number(g.y() + 91)});
+    xdotool({"mousemove", QString::number(g.x() + 16), QString::number(g.y() + 92)});
     QTest::qWait(200);
-    run("xdotool", {"mousemove", "300", "600"});
+    xdotool({"mousemove", "300", "600"});
     QTRY_COMPARE_WITH_TIMEOUT(top(), 4 - 388, 3000);
 
     leaveThroughTrayMenu(hub, tray);

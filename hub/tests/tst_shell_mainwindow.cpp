@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/processes.h"
+#include "testing/e2e.h"
 #include "testing/testsupport.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 
 using namespace mosvel;
 using namespace mosvel::hub;
+using testing::recordedArgs;
 
 namespace {
 const QDateTime kNow(QDate(2011, 4, 2), QTime(9, 0));
@@ -60,13 +62,6 @@ private:
     QStringList m_tools;
 };
 
-QString recordedArgs(const testing::TempHome &home, const QString &tool)
-{
-    QFile f(home.file(tool + ".args"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<none>");
-    return QString::fromUtf8(f.readAll()).trimmed();
-}
 } // namespace
 
 class TstShellMainWindow : public QObject
