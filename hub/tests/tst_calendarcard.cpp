@@ -10,6 +10,7 @@
 #include "common/helpers.h"
 #include "common/settings.h"
 #include "platform/clock.h"
+#include "testing/homeattime.h"
 #include "testing/testsupport.h"
 
 #include <QDir>
@@ -68,17 +69,13 @@ private slots:
     void screenshot();
 
 private:
-    testing::TempHome *m_home = nullptr;
-    platform::FakeClock m_clock{QDateTime(QDate(2020, 9, 29), QTime(8, 30))};
-    platform::ScopedClock *m_scoped = nullptr;
+    std::unique_ptr<testing::HomeAtTime> m_at;
 };
 
 void TestCalendarCard::init()
 {
-    m_home = new testing::TempHome;
-    QVERIFY(m_home->makeSharedDatabase());
-    m_clock.set(QDateTime(QDate(2020, 9, 29), QTime(8, 30)));
-    m_scoped = new platform::ScopedClock(&m_clock);
+    m_at = std::make_unique<testing::HomeAtTime>(QDateTime(QDate(2020, 9, 29), QTime(8, 30)));
+    QVERIFY(m_at->start());
 }
 
 void TestCalendarCard::cleanup()
@@ -87,8 +84,7 @@ void TestCalendarCard::cleanup()
         delete e;
     if (MonthCalendarWindow *w = CurrentMonthCalendar())
         delete w;
-    delete m_scoped;
-    delete m_home;
+    m_at.reset();
 }
 
 void TestCalendarCard::comingDays()
@@ -127,12 +123,12 @@ void TestCalendarCard::comingDays()
     QCOMPARE(weekend, QColor(255, 72, 0));
 
     // Far in the future, past the old table's end, the days still get lunar text.
-    m_clock.set(QDateTime(QDate(2100, 2, 9), QTime(0, 0)));
+    m_at->clock().set(QDateTime(QDate(2100, 2, 9), QTime(0, 0)));
     card.FillCalendarCard();
     QCOMPARE(cellText(grid, 0, 3), QStringLiteral("正月初一"));
     QCOMPARE(cellText(grid, 0, 4), QStringLiteral("春节"));
     // And a day the table does not cover says so plainly.
-    m_clock.set(QDateTime(QDate(2101, 1, 28), QTime(0, 0)));
+    m_at->clock().set(QDateTime(QDate(2101, 1, 28), QTime(0, 0)));
     card.FillCalendarCard();
     QCOMPARE(cellText(grid, 0, 3), QStringLiteral("腊月廿九"));
     QCOMPARE(cellText(grid, 1, 3), kLunarOutOfRangeShort);
@@ -156,7 +152,7 @@ void TestCalendarCard::notesOfBothForms()
     QCOMPARE(cellText(grid, 2, 5), QStringLiteral("升旗"));
     QCOMPARE(cellText(grid, 3, 5), QStringLiteral("回娘家"));
     // The lunar note comes back in the next lunar year, on another date.
-    m_clock.set(QDateTime(QDate(2021, 9, 22), QTime(0, 0)));
+    m_at->clock().set(QDateTime(QDate(2021, 9, 22), QTime(0, 0)));
     card.FillCalendarCard();
     QCOMPARE(cellText(grid, 0, 3), QStringLiteral("八月十六"));
     QCOMPARE(cellText(grid, 0, 5), QStringLiteral("回娘家"));
@@ -296,13 +292,13 @@ void TestCalendarCard::clockLabel()
 {
     QFETCH(QDateTime, now);
     QFETCH(QString, text);
-    m_clock.set(now);
+    m_at->clock().set(now);
     QLabel label;
     label.setText(QStringLiteral("old"));
     ShowClockLabel(&label, true);
     QCOMPARE(label.text(), text);
     QVERIFY(!label.isHidden());
-    m_clock.advanceSecs(5);
+    m_at->clock().advanceSecs(5);
     ShowClockLabel(&label, false);
     QVERIFY(label.isHidden());
     QCOMPARE(label.text(), text); // hidden, it keeps its last caption

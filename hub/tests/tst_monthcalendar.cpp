@@ -7,6 +7,7 @@
 
 #include "common/database.h"
 #include "platform/clock.h"
+#include "testing/homeattime.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
@@ -72,17 +73,13 @@ private slots:
 
 private:
     MonthCalendarWindow *open();
-    testing::TempHome *m_home = nullptr;
-    platform::FakeClock m_clock{QDateTime(QDate(2020, 10, 1), QTime(9, 0))};
-    platform::ScopedClock *m_scoped = nullptr;
+    std::unique_ptr<testing::HomeAtTime> m_at;
 };
 
 void TestMonthCalendar::init()
 {
-    m_home = new testing::TempHome;
-    QVERIFY(m_home->makeSharedDatabase());
-    m_clock.set(QDateTime(QDate(2020, 10, 1), QTime(9, 0)));
-    m_scoped = new platform::ScopedClock(&m_clock);
+    m_at = std::make_unique<testing::HomeAtTime>(QDateTime(QDate(2020, 10, 1), QTime(9, 0)));
+    QVERIFY(m_at->start());
 }
 
 void TestMonthCalendar::cleanup()
@@ -91,8 +88,7 @@ void TestMonthCalendar::cleanup()
         delete e;
     if (MonthCalendarWindow *w = CurrentMonthCalendar())
         delete w;
-    delete m_scoped;
-    delete m_home;
+    m_at.reset();
 }
 
 MonthCalendarWindow *TestMonthCalendar::open()
@@ -160,7 +156,7 @@ void TestMonthCalendar::opensAtToday()
     QFETCH(int, year);
     QFETCH(int, month);
     QFETCH(QString, lunar);
-    m_clock.set(QDateTime(today, QTime(10, 0)));
+    m_at->clock().set(QDateTime(today, QTime(10, 0)));
     MonthCalendarWindow *w = open();
     QCOMPARE(w->windowTitle(), QStringLiteral("日历"));
     QCOMPARE(w->yearBox()->text(), QString::number(year));
