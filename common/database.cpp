@@ -350,8 +350,9 @@ QVariant LookupValue(const DbBinding &b, const QString &table, const QVariant &k
                                 .arg(QuoteIdentifier(resultField), QuoteIdentifier(table), QuoteIdentifier(keyField));
     sql::Result r = c->exec(sqlText, {key});
     if (!r.ok) {
-        if (!TableExists(b, table) || !TableFields(b, table).contains(keyField, Qt::CaseInsensitive)
-            || !TableFields(b, table).contains(resultField, Qt::CaseInsensitive)) {
+        // TableFields is empty for a missing table.
+        const QStringList fields = TableFields(b, table);
+        if (!fields.contains(keyField, Qt::CaseInsensitive) || !fields.contains(resultField, Qt::CaseInsensitive)) {
             MsgBox(QStringLiteral("数据库打开错误(") + sqlText + QStringLiteral(")！"), MsgButtons::Ok,
                    MsgIcon::Critical);
         }
