@@ -4,6 +4,11 @@
 #include "common/helpers.h"
 #include "platform/folders.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 
 namespace mosvel {
 
@@ -15,6 +20,20 @@ qint64 CommandLineRecordId(const QStringList &arguments, bool *hasId)
     if (arg.isEmpty())
         return 0;
     return roundHalfEvenToInt(LeadingNumber(arg));
+}
+
+void InstallQtTranslations()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &name : {QStringLiteral("qtbase"), QStringLiteral("qtmultimedia")}) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(chinese, name, QStringLiteral("_"), folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 bool HubIsRunning()

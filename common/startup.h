@@ -15,6 +15,11 @@ qint64 CommandLineRecordId(const QStringList &arguments, bool *hasId);
 // display, so a start without the hub ends silently even with no display.
 bool HubIsRunning();
 
+// Loads Qt's own Chinese texts, so standard dialogs and message box buttons
+// read "保存"/"取消" rather than "Save"/"Cancel". Call once, right after the
+// QApplication is made; a machine without the translation files keeps English.
+void InstallQtTranslations();
+
 // What keeps a tool from running twice or without the hub. acquire() is
 // false when the program must end at once, without a word: another copy holds
 // the lock in the data folder, or no process named MosvelAssistant runs.

@@ -4,6 +4,7 @@
 #include "hub/traymenuservices.h"
 
 #include "common/database.h"
+#include "common/startup.h"
 #include "common/messages.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ static void installServices()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    mosvel::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("MosvelAssistant"));
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));

@@ -16,6 +16,7 @@ int main(int argc, char **argv)
     if (!mosvel::HubIsRunning())
         return 0;
     QApplication app(argc, argv);
+    mosvel::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("MosvelNotes"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelNotes"));

@@ -12,6 +12,7 @@ int main(int argc, char **argv)
     if (!mosvel::HubIsRunning())
         return 0;
     QApplication app(argc, argv);
+    mosvel::InstallQtTranslations();
     app.setApplicationName(QStringLiteral("MosvelTimer"));
     // Only one copy, and only beside the hub; otherwise end without a word.
     mosvel::StartGuard guard(QStringLiteral("MosvelTimer"));
