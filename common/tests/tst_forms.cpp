@@ -1,7 +1,10 @@
 #include "common/database.h"
 #include "common/settings.h"
+#include "common/startup.h"
 #include "testing/testsupport.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +15,15 @@ using namespace mosvel;
 class TstForms : public QObject {
     Q_OBJECT
 private slots:
+    void standardButtonsReadChinese()
+    {
+        mosvel::InstallQtTranslations();
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Save)->text().remove(QLatin1Char('&')).left(2), QStringLiteral("保存"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')).left(2), QStringLiteral("取消"));
+    }
+
     void isFormOpenComparesExactly()
     {
         QWidget w;
