@@ -1,0 +1,275 @@
+// Queries on a file the caller holds, the file dialogs, file dates, the
+// pointer position and range colouring.
+#include "projects/dbaccess.h"
+#include "projects/gridcells.h"
+
+#include "platform/clock.h"
+#include "platform/sqldb.h"
+#include "testing/testsupport.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QSet>
+#include <QtTest>
+
+using namespace projects;
+
+class TestDbAccess : public QObject {
+    Q_OBJECT
+private:
+    // A keyed file with one table 任务 holding the given titles.
+    static QString makeFile(const QString &path, const QStringList &titles, const QByteArray &key = "46382417")
+    {
+        QString error;
+        auto c = platform::sql::Connection::create(path, key, &error);
+        if (!c)
+            return error;
+        c->exec("CREATE TABLE 任务 (ID INTEGER PRIMARY KEY AUTOINCREMENT, Tit TEXT, SDAT TEXT)");
+        for (const QString &t : titles)
+            c->exec("INSERT INTO 任务 (Tit, SDAT) VALUES (?, '2024-03-01 15:00:00')", {t});
+        c.reset();
+        platform::sql::closeConnection(path);
+        return QString();
+    }
+
+private slots:
+    void query_data()
+    {
+        QTest::addColumn<QString>("file"); // "", "good", "missing", "otherkey"
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("normalise");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("firstTitle");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("rows") << "good" << "SELECT * FROM 任务 ORDER BY ID" << true << 2 << "甲" << "";
+        QTest::newRow("no rows, no message") << "good" << "SELECT * FROM 任务 WHERE ID=99" << true << 0 << "" << "";
+        QTest::newRow("no path") << "" << "SELECT * FROM 任务" << true << 0 << ""
+                                 << "数据库打开错误(SELECT * FROM 任务)！";
+        QTest::newRow("missing file") << "missing" << "SELECT * FROM 任务" << true << 0 << ""
+                                      << "数据库打开错误(SELECT * FROM 任务)！";
+        QTest::newRow("other key") << "otherkey" << "SELECT * FROM 任务" << true << 0 << ""
+                                   << "数据库打开错误(SELECT * FROM 任务)！";
+        QTest::newRow("bad sql, normalised text shown")
+            << "good" << "SELECT * FROM 无此表 WHERE D=#2024-03-01 下午 3:05:00#" << true << 0 << ""
+            << "数据库打开错误(SELECT * FROM 无此表 WHERE D=#2024-03-01 15:05:00#)！";
+        QTest::newRow("bad sql, text unchanged without normalising")
+            << "good" << "SELECT * FROM 无此表 WHERE D=#2024-03-01 下午 3:05:00#" << false << 0 << ""
+            << "数据库打开错误(SELECT * FROM 无此表 WHERE D=#2024-03-01 下午 3:05:00#)！";
+    }
+    void query()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sql);
+        QFETCH(bool, normalise);
+        QFETCH(int, rows);
+        QFETCH(QString, firstTitle);
+        QFETCH(QString, message);
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        QString path;
+        if (file == "good" || file == "otherkey") {
+            path = home.file("a.pro");
+            QCOMPARE(makeFile(path, {"甲", "乙"}, file == "good" ? "46382417" : "11111111"), QString());
+        } else if (file == "missing") {
+            path = home.file("gone.pro");
+        }
+        mosvel::DbBinding db = ProjectDb(path);
+        db.normaliseDates = normalise;
+        mosvel::Recordset rs = OpenCurrentDbRecordset(db, sql);
+        QCOMPARE(rs.RecordCount(), rows);
+        QCOMPARE(rs.EOF_(), rows == 0);
+        if (rows > 0)
+            QCOMPARE(rs.Field("Tit").toString(), firstTitle);
+        QCOMPARE(messages.texts, message.isEmpty() ? QStringList() : QStringList{message});
+        QVERIFY(!QFile::exists(home.file("gone.pro")));
+    }
+
+    // The working path decides which file a query reads; switching it to a
+    // settings file and back reads each in turn.
+    void workingPathSwitches()
+    {
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        QCOMPARE(makeFile(home.file("p.pro"), {"项目"}), QString());
+        QCOMPARE(makeFile(home.file("PAR.DAT"), {"设置"}), QString());
+        SetCurrentDbPath(home.file("p.pro"));
+        QCOMPARE(OpenCurrentDbRecordset("SELECT Tit FROM 任务").Field("Tit").toString(), QString("项目"));
+        const QString previous = CurrentDbPath();
+        SetCurrentDbPath(home.file("PAR.DAT"));
+        QCOMPARE(OpenCurrentDbRecordset("SELECT Tit FROM 任务").Field("Tit").toString(), QString("设置"));
+        SetCurrentDbPath(previous);
+        QCOMPARE(OpenCurrentDbRecordset("SELECT Tit FROM 任务 WHERE Tit=?", {"项目"}).RecordCount(), 1);
+        QVERIFY(messages.texts.isEmpty());
+        SetCurrentDbPath(QString());
+    }
+
+    void connection()
+    {
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        QCOMPARE(makeFile(home.file("p.pro"), {}), QString());
+        QVERIFY(OpenCurrentDbConnection(ProjectDb(home.file("p.pro"))));
+        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(!OpenCurrentDbConnection(ProjectDb(QString())));
+        QVERIFY(!OpenCurrentDbConnection(ProjectDb(home.file("none.pro"))));
+        QCOMPARE(messages.texts, QStringList({"无法建立数据库连接！", "无法建立数据库连接！"}));
+    }
+
+    void dialogs_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expectedFilter");
+        QTest::newRow("save, project filter") << true << QString() << "项目文件 (*.Pro)|*.Pro";
+        QTest::newRow("save, caller's filter") << true << "JPEG 文件(*.jpg)|*.jpg" << "JPEG 文件(*.jpg)|*.jpg";
+        QTest::newRow("open") << false << kProjectOpenFilter << kProjectOpenFilter;
+    }
+    void dialogs()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, filter);
+        QFETCH(QString, expectedFilter);
+        QList<mosvel::FileDialogRequest> asked;
+        std::optional<QString> answer = QString("/tmp/x/第一.pro");
+        mosvel::FileChooser previous = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) {
+            asked << r;
+            return answer;
+        });
+        mosvel::CommonDialog dialog;
+        dialog.FilterIndex = 2;
+        auto ask = [&] {
+            if (!save)
+                return AskOpenFileName(dialog, filter);
+            return filter.isEmpty() ? AskSaveFileName(dialog) : AskSaveFileName(dialog, filter);
+        };
+        QCOMPARE(ask(), QString("/tmp/x/第一.pro"));
+        answer.reset();
+        // Cancelling gives "" although the dialog still holds the last name,
+        // which it offered again.
+        QCOMPARE(ask(), QString());
+        mosvel::SetFileChooser(previous);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].open, !save);
+        QCOMPARE(asked[0].filter, expectedFilter);
+        QCOMPARE(asked[0].filterIndex, 1);
+        QCOMPARE(asked[1].fileName, QString("/tmp/x/第一.pro"));
+    }
+
+    void fileDate_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("last change, time dropped") << 0 << QDate(2020, 5, 6);
+        QTest::newRow("last access") << 1 << QDate(2021, 7, 8);
+        QTest::newRow("other kind is today") << 3 << QDate(2011, 4, 2);
+        QTest::newRow("negative kind is today") << -1 << QDate(2011, 4, 2);
+    }
+    void fileDate()
+    {
+        QFETCH(int, kind);
+        QFETCH(QDate, expected);
+        testing::TempHome home;
+        platform::FakeClock clock(QDateTime(QDate(2011, 4, 2), QTime(23, 59)));
+        platform::ScopedClock scoped(&clock);
+        QFile f(home.file("d.pro"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        QVERIFY(f.setFileTime(QDateTime(QDate(2020, 5, 6), QTime(23, 30)), QFileDevice::FileModificationTime));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2021, 7, 8), QTime(0, 10)), QFileDevice::FileAccessTime));
+        f.close();
+        bool ok = false;
+        QCOMPARE(GetFileDate(home.file("d.pro"), kind, &ok), expected);
+        QVERIFY(ok);
+        QVERIFY(!GetFileDate(home.file("none.pro"), kind, &ok).isValid());
+        QVERIFY(!ok);
+    }
+
+    void creationDateIsADay()
+    {
+        testing::TempHome home;
+        QFile f(home.file("c.pro"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QDate d = GetFileDate(home.file("c.pro"), 2);
+        QVERIFY(d.isValid());
+        QVERIFY(qAbs(d.daysTo(QDate::currentDate())) <= 1);
+    }
+
+    void cursorInTwips()
+    {
+        QCursor::setPos(40, 70);
+        int x = -1, y = -1;
+        CursorPositionTwips(x, y);
+        QCOMPARE(x, QCursor::pos().x() * 15);
+        QCOMPARE(y, QCursor::pos().y() * 15);
+        QCOMPARE(QCursor::pos(), QPoint(40, 70));
+    }
+
+    void colorRange_data()
+    {
+        QTest::addColumn<int>("r1");
+        QTest::addColumn<int>("c1");
+        QTest::addColumn<int>("r2");
+        QTest::addColumn<int>("c2");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one cell") << 2 << 3 << 2 << 3 << 1;
+        QTest::newRow("block") << 1 << 0 << 3 << 2 << 9;
+        QTest::newRow("rows reversed: nothing") << 3 << 0 << 1 << 2 << 0;
+        QTest::newRow("columns reversed: nothing") << 1 << 4 << 3 << 2 << 0;
+    }
+    void colorRange()
+    {
+        QFETCH(int, r1);
+        QFETCH(int, c1);
+        QFETCH(int, r2);
+        QFETCH(int, c2);
+        QFETCH(int, count);
+        mosvel::RecordGrid grid;
+        grid.setCols(6);
+        grid.setRows(6);
+        grid.setFixedRows(1);
+        ColorGridRange(&grid, r1, c1, r2, c2, 0x0000FF);
+        int coloured = 0;
+        for (int r = 1; r < grid.Rows(); ++r)
+            for (int c = 0; c < grid.Cols(); ++c) {
+                const bool inside = r >= r1 && r <= r2 && c >= c1 && c <= c2;
+                QCOMPARE(grid.CellBackColorAt(r, c), inside ? qint64(0x0000FF) : qint64(-1));
+                coloured += inside;
+            }
+        QCOMPARE(coloured, count);
+        if (count > 0) {
+            // The cell setter leaves the last cell it touched current.
+            QCOMPARE(grid.Row(), r2);
+            QCOMPARE(grid.Col(), c2);
+        }
+
+        // A program's own setter receives exactly the same cells.
+        QSet<QPair<int, int>> seen;
+        ColorGridRange(&grid, r1, c1, r2, c2, 0x00FF00,
+                       [&](mosvel::RecordGrid *, int r, int c, qint64 v) {
+                           QCOMPARE(v, qint64(0x00FF00));
+                           seen.insert({r, c});
+                       });
+        QCOMPARE(seen.size(), count);
+    }
+
+    void boldCells()
+    {
+        mosvel::RecordGrid grid;
+        grid.setCols(3);
+        grid.setRows(3);
+        grid.setFixedRows(1);
+        grid.setTextMatrix(0, 1, "3月");
+        BoldGridCell(&grid, 0, 1);
+        BoldGridCell(&grid, 2, 2);
+        QVERIFY(grid.horizontalHeaderItem(1)->font().bold());
+        QVERIFY(!grid.horizontalHeaderItem(0)->font().bold());
+        QVERIFY(grid.item(1, 2)->font().bold());
+        QCOMPARE(grid.Row(), 2);
+    }
+};
+
+QTEST_MAIN(TestDbAccess)
+#include "tst_dbaccess.moc"
