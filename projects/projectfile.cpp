@@ -1,0 +1,318 @@
+#include "projects/projectfile.h"
+#include "projects/dbaccess.h"
+
+#include "common/database.h"
+#include "platform/dbcopy.h"
+#include "platform/folders.h"
+#include "platform/sqldb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace projects {
+
+namespace sql = platform::sql;
+
+namespace {
+
+QString valueText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDateTime)
+        return DateCellText(v.toDateTime().date());
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+    }
+    return v.toString();
+}
+
+QDate valueDate(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return DateFromCell(v.toString());
+}
+
+bool writeParams(sql::Connection &c, const QString &key, const QString &value, QString *error)
+{
+    if (!c.exec(QStringLiteral("DELETE FROM 参数 WHERE Var=?"), {key}).ok)
+        return false;
+    if (value.isEmpty())
+        return true;
+    for (const QString &part : value.split(QLatin1Char('|'))) {
+        const sql::Result r = c.exec(QStringLiteral("INSERT INTO 参数 (Var, Con) VALUES (?, ?)"), {key, part});
+        if (!r.ok) {
+            if (error)
+                *error = r.error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeInto(sql::Connection &c, const TaskSheet &sheet, const ProjectValues &values, QString *error)
+{
+    sql::Result r = c.exec(QStringLiteral("DELETE FROM 任务"));
+    if (!r.ok) {
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    const int numberCol = sheet.numberColumn();
+    QList<qint64> lastIdAtLevel;
+    for (int row = 0; row < sheet.count(); ++row) {
+        const int lv = sheet.level(row);
+        qint64 pid = 0;
+        if (row > 0 && lv > 0 && lv - 1 < lastIdAtLevel.size())
+            pid = lastIdAtLevel[lv - 1];
+        const QDate start = DateFromCell(sheet.cell(row, QStringLiteral("SDAT")));
+        const int ord = numberCol >= 0 ? LeadingNumber(sheet.cell(row, numberCol)) : row + 1;
+        r = c.exec(QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {lv, pid, TaskSheet::BareTitle(sheet.cell(row, QStringLiteral("Tit"))),
+                    sheet.cell(row, QStringLiteral("Exc")), sheet.cell(row, QStringLiteral("Res")),
+                    sheet.cell(row, QStringLiteral("Mem")), LeadingNumber(sheet.cell(row, QStringLiteral("DNum"))),
+                    LeadingNumber(sheet.cell(row, QStringLiteral("Stu"))),
+                    start.isValid() ? QVariant(start.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))) : QVariant(),
+                    ord});
+        if (!r.ok) {
+            if (error)
+                *error = r.error;
+            return false;
+        }
+        while (lastIdAtLevel.size() <= lv)
+            lastIdAtLevel << 0;
+        lastIdAtLevel[lv] = r.lastInsertId;
+    }
+    const TitleBlock &t = values.title;
+    const QList<QPair<QString, QString>> params = {
+        {QStringLiteral("AutoNumber"), values.autoNumber ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("SplitBarLeft"), QString::number(values.splitBarLeft)},
+        {QStringLiteral("P_Tit"), t.Title},
+        {QStringLiteral("P_Author"), t.Author},
+        {QStringLiteral("P_Company"), t.Company},
+        {QStringLiteral("P_Depart"), t.Depart},
+        {QStringLiteral("P_Date"), t.Date.toString(QStringLiteral("yyyy-MM-dd"))},
+    };
+    for (const auto &p : params)
+        if (!writeParams(c, p.first, p.second, error))
+            return false;
+    return true;
+}
+
+bool replaceFile(const QString &temp, const QString &target)
+{
+    // rename(2) replaces the target in one step.
+    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+} // namespace
+
+TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const QStringList &titles, int tabSpaces,
+                          ProjectValues *values)
+{
+    TaskSheet sheet(fields, titles);
+    sheet.tabSpaces = tabSpaces;
+    const mosvel::DbBinding db = ProjectDb(path);
+    ProjectValues v;
+    if (values)
+        v = *values;
+    v.autoNumber = LeadingNumber(ReadParamIn(path, QStringLiteral("AutoNumber"))) != 0;
+    const QString split = ReadParamIn(path, QStringLiteral("SplitBarLeft"));
+    v.hasSplitBarLeft = !split.isEmpty();
+    if (v.hasSplitBarLeft)
+        v.splitBarLeft = LeadingNumber(split);
+    v.title.Title = ReadParamIn(path, QStringLiteral("P_Tit"));
+    v.title.Author = ReadParamIn(path, QStringLiteral("P_Author"));
+    v.title.Company = ReadParamIn(path, QStringLiteral("P_Company"));
+    v.title.Depart = ReadParamIn(path, QStringLiteral("P_Depart"));
+    const QDate d = DateFromCell(ReadParamIn(path, QStringLiteral("P_Date")));
+    v.hasDate = d.isValid();
+    if (d.isValid())
+        v.title.Date = d;
+
+    mosvel::Recordset rs = OpenCurrentDbRecordset(db, QStringLiteral("SELECT * FROM 任务 ORDER BY ORD"));
+    sheet.rows.reserve(rs.RecordCount());
+    for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext()) {
+        QStringList row;
+        row.reserve(fields.size());
+        const int level = std::max(0, LeadingNumber(valueText(rs.Field(QStringLiteral("Cls")))));
+        for (const QString &f : fields) {
+            if (f.isEmpty()) {
+                row << QString::number(sheet.rows.size() + 1);
+            } else if (f == QLatin1String("Stu")) {
+                row << valueText(rs.Field(f)) + QLatin1Char('%');
+            } else if (f == QLatin1String("SDAT")) {
+                row << DateCellText(valueDate(rs.Field(f)));
+            } else if (f == QLatin1String("EDAT")) {
+                // Derived from start and duration; a stored end is ignored.
+                const QDate s = valueDate(rs.Field(QStringLiteral("SDAT")));
+                bool ok = false;
+                const int days = LeadingNumber(valueText(rs.Field(QStringLiteral("DNum"))), &ok);
+                row << (s.isValid() && ok ? DateCellText(s.addDays(days - 1)) : QString());
+            } else if (f == QLatin1String("Tit")) {
+                row << QString(tabSpaces * level, QLatin1Char(' ')) + valueText(rs.Field(f));
+            } else if (f == QLatin1String("ID") || f == QLatin1String("Cls") || f == QLatin1String("PID")
+                       || f == QLatin1String("DNum") || f == QLatin1String("Exc") || f == QLatin1String("Res")
+                       || f == QLatin1String("Mem")) {
+                row << valueText(rs.Field(f));
+            } else {
+                row << QString();
+            }
+        }
+        sheet.rows << row;
+    }
+    mosvel::CloseRecordset(rs);
+    sheet.RenumberOutline(-1, -1, v.autoNumber);
+    if (values)
+        *values = v;
+    return sheet;
+}
+
+bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const ProjectValues &values, QString *error)
+{
+    if (path.isEmpty() || !QFile::exists(path)) {
+        if (error)
+            *error = QStringLiteral("no project file");
+        return false;
+    }
+    const mosvel::DbBinding db = ProjectDb(path);
+    mosvel::Connection c = mosvel::OpenConnection(db, true);
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("cannot open the project file");
+        return false;
+    }
+    QString err;
+    sql::Transaction tx(*c);
+    if (!tx.active()) {
+        if (error)
+            *error = tx.error();
+        return false;
+    }
+    if (!writeInto(*c, sheet, values, &err) || !tx.commit()) {
+        if (error)
+            *error = err.isEmpty() ? tx.error() : err;
+        return false;
+    }
+    return true;
+}
+
+bool SaveProjectFile(const QString &working, const QString &target, const TaskSheet &sheet,
+                     const ProjectValues &values, QString *error)
+{
+    const bool haveWorking = !working.isEmpty() && QFile::exists(working);
+    if (haveWorking && !WriteProjectFile(working, sheet, values, error))
+        return false;
+    if (target.isEmpty() || (haveWorking && QFileInfo(target) == QFileInfo(working)))
+        return haveWorking;
+
+    const QString absTarget = QFileInfo(target).absoluteFilePath();
+    sql::closeConnection(absTarget);
+    sql::closeConnection(target);
+    if (haveWorking) {
+        mosvel::Connection c = mosvel::OpenConnection(ProjectDb(working), true);
+        QString err;
+        if (!c || !sql::copyDatabaseToFile(c->handle(), absTarget, mosvel::DatabaseKey(ProjectDb(absTarget)), &err)) {
+            if (error)
+                *error = err.isEmpty() ? QStringLiteral("cannot copy the project") : err;
+            return false;
+        }
+        return true;
+    }
+    // Nothing open: a new file, written whole under a temporary name first.
+    const QString temp = absTarget + QStringLiteral(".saving");
+    QFile::remove(temp);
+    QString err;
+    bool ok = CreateProjectFile(temp, &err) && WriteProjectFile(temp, sheet, values, &err);
+    sql::closeConnection(temp);
+    ok = ok && replaceFile(temp, absTarget);
+    if (!ok) {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-wal"));
+        QFile::remove(temp + QStringLiteral("-shm"));
+        if (error)
+            *error = err.isEmpty() ? QStringLiteral("cannot write the file") : err;
+    }
+    return ok;
+}
+
+bool IsScratchName(const QString &name)
+{
+    const QString prefix = platform::dataFolder() + QStringLiteral("/DATA");
+    if (!name.startsWith(prefix))
+        return false;
+    const QString rest = name.mid(prefix.size());
+    if (rest.size() != 8 || rest.mid(4) != QLatin1String(".Pro"))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!rest[i].isDigit())
+            return false;
+    return true;
+}
+
+QString NumberedProjectPath(int n)
+{
+    return platform::dataFolder() + QStringLiteral("/DATA%1.Pro").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+QString PickNewProjectName(bool *reuse)
+{
+    QDate oldest(2100, 1, 1);
+    QString oldestName;
+    for (int n = 1; n <= 1000; ++n) {
+        const QString name = NumberedProjectPath(n);
+        if (!QFile::exists(name)) {
+            if (reuse)
+                *reuse = false;
+            return name;
+        }
+        const QDate d = GetFileDate(name, 0);
+        if (d.isValid() && d < oldest) {
+            oldest = d;
+            oldestName = name;
+        }
+    }
+    if (reuse)
+        *reuse = true;
+    return oldestName.isEmpty() ? NumberedProjectPath(1) : oldestName;
+}
+
+bool MakeNewProjectFile(const QString &openProject, QString *path, QString *error)
+{
+    QString err;
+    if (!EnsureTemplateFile(&err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    bool reuse = false;
+    const QString name = PickNewProjectName(&reuse);
+    if (reuse && !openProject.isEmpty() && QFileInfo(name) == QFileInfo(openProject)) {
+        if (error)
+            *error = QStringLiteral("open");
+        return false;
+    }
+    sql::closeConnection(name);
+    const QString templ = TemplateFilePath();
+    auto source = sql::ReadOnlyDatabase::open(templ, mosvel::DatabaseKey(ProjectDb(templ)), &err);
+    // The copy replaces a reused file only once it is whole.
+    if (!source || !sql::copyDatabaseToFile(source->handle(), name, mosvel::DatabaseKey(ProjectDb(name)), &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    if (path)
+        *path = name;
+    return true;
+}
+
+} // namespace projects

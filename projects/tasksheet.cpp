@@ -1,0 +1,371 @@
+#include "projects/tasksheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace projects {
+
+QString DateCellText(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QDate DateFromCell(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
+    return d;
+}
+
+int LeadingNumber(const QString &text, bool *ok)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    const int digits = i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
+        ++i;
+    if (ok)
+        *ok = i > digits;
+    if (i == digits)
+        return 0;
+    // Decimals round to the nearest whole number.
+    double v = t.left(i).toDouble();
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        int j = i + 1;
+        while (j < t.size() && t[j].isDigit())
+            ++j;
+        v = t.left(j).toDouble();
+    }
+    return int(std::llround(v));
+}
+
+TaskSheet::TaskSheet(const QStringList &f, const QStringList &t) : fields(f), titles(t) {}
+
+int TaskSheet::FindColumn(const QString &field) const
+{
+    const int i = fields.indexOf(field);
+    return i < 0 ? int(fields.size()) : i;
+}
+
+QString TaskSheet::cell(int row, int col) const
+{
+    if (row < 0 || row >= rows.size())
+        return QString();
+    return rows[row].value(col);
+}
+
+void TaskSheet::setCell(int row, int col, const QString &text)
+{
+    if (row < 0 || row >= rows.size() || col < 0 || col >= fields.size())
+        return;
+    QStringList &r = rows[row];
+    while (r.size() < fields.size())
+        r << QString();
+    r[col] = text;
+}
+
+QString TaskSheet::cell(int row, const QString &field) const { return cell(row, FindColumn(field)); }
+void TaskSheet::setCell(int row, const QString &field, const QString &text) { setCell(row, FindColumn(field), text); }
+
+int TaskSheet::level(int row) const
+{
+    // The level lives in column 1 (Cls); a column order always keeps it there.
+    const int c = fields.contains(QStringLiteral("Cls")) ? FindColumn(QStringLiteral("Cls")) : 1;
+    return std::max(0, LeadingNumber(cell(row, c)));
+}
+
+QDate TaskSheet::date(int row, const QString &field) const { return DateFromCell(cell(row, field)); }
+
+QString TaskSheet::BareTitle(const QString &titleCell)
+{
+    QString t = titleCell.trimmed();
+    const int tab = t.indexOf(QLatin1Char('\t'));
+    if (tab >= 0)
+        t = t.mid(tab + 1);
+    return t.trimmed();
+}
+
+void TaskSheet::RenumberRows()
+{
+    const int n = numberColumn();
+    if (n < 0)
+        return;
+    for (int r = 0; r < rows.size(); ++r)
+        setCell(r, n, QString::number(r + 1));
+}
+
+void TaskSheet::InsertRow(int pos)
+{
+    pos = std::clamp(pos, 0, int(rows.size()));
+    QStringList empty;
+    for (int i = 0; i < fields.size(); ++i)
+        empty << QString();
+    rows.insert(pos, empty);
+    RenumberRows();
+}
+
+int TaskSheet::AddTaskRow(int pos, const QDate &today)
+{
+    if (pos < 0 || pos > rows.size())
+        pos = rows.size();
+    InsertRow(pos);
+    const QString day = DateCellText(today);
+    const QString parentLevel = pos > 0 ? QString::number(level(pos - 1)) : QStringLiteral("0");
+    for (int c = 0; c < fields.size(); ++c) {
+        const QString &f = fields[c];
+        if (f == QLatin1String("ID") || f == QLatin1String("PID"))
+            setCell(pos, c, QStringLiteral("0"));
+        else if (f == QLatin1String("Cls"))
+            setCell(pos, c, parentLevel);
+        else if (f.isEmpty())
+            setCell(pos, c, QString::number(pos + 1));
+        else if (f == QLatin1String("DNum"))
+            setCell(pos, c, QStringLiteral("1"));
+        else if (f == QLatin1String("SDAT") || f == QLatin1String("EDAT"))
+            setCell(pos, c, day);
+        else if (f == QLatin1String("Stu"))
+            setCell(pos, c, QStringLiteral("0%"));
+        else
+            setCell(pos, c, QString());
+    }
+    return pos;
+}
+
+void TaskSheet::DeleteRows(int first, int last)
+{
+    if (rows.isEmpty())
+        return;
+    if (first > last)
+        std::swap(first, last);
+    first = std::max(first, 0);
+    last = std::min(last, int(rows.size()) - 1);
+    if (first > last)
+        return;
+    rows.erase(rows.begin() + first, rows.begin() + last + 1);
+    RenumberRows();
+}
+
+void TaskSheet::swapRows(int a, int b)
+{
+    const int keep = numberColumn();
+    for (int c = 0; c < fields.size(); ++c) {
+        if (c == keep)
+            continue;
+        const QString t = cell(a, c);
+        setCell(a, c, cell(b, c));
+        setCell(b, c, t);
+    }
+}
+
+bool TaskSheet::MoveTasksUp(int row1, int row2, bool numbering, int *newFirst, int *newLast)
+{
+    int first = std::min(row1, row2), last = std::max(row1, row2);
+    if (rows.isEmpty() || first <= 0 || last >= rows.size())
+        return false;
+    for (int r = first; r <= last; ++r)
+        swapRows(r - 1, r);
+    for (int r = 0; r < rows.size(); ++r)
+        FixRowLevel(r, numbering);
+    RenumberOutline(first - 1, -1, numbering);
+    if (newFirst)
+        *newFirst = first - 1;
+    if (newLast)
+        *newLast = last - 1;
+    return true;
+}
+
+bool TaskSheet::MoveTasksDown(int row1, int row2, bool numbering, int *newFirst, int *newLast)
+{
+    int first = std::min(row1, row2), last = std::max(row1, row2);
+    if (rows.isEmpty() || first < 0 || last >= rows.size() - 1)
+        return false;
+    for (int r = last; r >= first; --r)
+        swapRows(r, r + 1);
+    for (int r = 0; r < rows.size(); ++r)
+        FixRowLevel(r, numbering);
+    RenumberOutline(first, -1, numbering);
+    if (newFirst)
+        *newFirst = first + 1;
+    if (newLast)
+        *newLast = last + 1;
+    return true;
+}
+
+void TaskSheet::FixRowLevel(int row, bool numbering)
+{
+    const int lv = level(row);
+    if (lv <= 0)
+        return;
+    const QString cls = QStringLiteral("Cls");
+    if (row == 0)
+        setCell(row, cls, QStringLiteral("0"));
+    else if (lv > level(row - 1) + 1)
+        setCell(row, cls, QString::number(level(row - 1) + 1));
+    RenumberOutline(row, row, numbering);
+}
+
+void TaskSheet::PromoteTasks(int row1, int row2, bool numbering)
+{
+    int first = std::min(row1, row2), last = std::max(row1, row2);
+    if (first == 0 && first < last)
+        ++first;
+    if (rows.isEmpty() || first <= 0 || last >= rows.size())
+        return;
+    for (int r = first; r <= last; ++r)
+        if (level(r) > 0)
+            setCell(r, QStringLiteral("Cls"), QString::number(level(r) - 1));
+    RenumberOutline(first, -1, numbering);
+}
+
+void TaskSheet::DemoteTasks(int row1, int row2, bool numbering)
+{
+    int first = std::min(row1, row2), last = std::max(row1, row2);
+    if (first == 0 && first < last)
+        ++first;
+    if (rows.isEmpty() || first <= 0 || last >= rows.size())
+        return;
+    for (int r = first; r <= last; ++r)
+        if (level(r) <= level(r - 1))
+            setCell(r, QStringLiteral("Cls"), QString::number(level(r) + 1));
+    RenumberOutline(first, -1, numbering);
+}
+
+QString TaskSheet::OutlinePrefix(const QList<int> &counters, bool numbering)
+{
+    if (!numbering || counters.isEmpty())
+        return QString();
+    QStringList parts;
+    for (int v : counters)
+        parts << QString::number(v);
+    QString s = parts.join(QLatin1Char('.'));
+    if (counters.size() == 1)
+        return s + QStringLiteral("、\t");
+    return s + QStringLiteral("\t ");
+}
+
+void TaskSheet::RenumberOutline(int first, int last, bool numbering)
+{
+    if (rows.isEmpty() || first >= rows.size())
+        return;
+    const int titleCol = FindColumn(QStringLiteral("Tit"));
+    if (last < 0 || last >= rows.size())
+        last = rows.size() - 1;
+    QList<int> counters;
+    if (first <= 0) {
+        first = 0;
+        counters << 0;
+    } else {
+        // Carry on from the outline number of the row above.
+        const int lv = level(first - 1);
+        QString p = cell(first - 1, titleCol).trimmed();
+        const int tab = p.indexOf(QLatin1Char('\t'));
+        if (tab >= 0)
+            p = p.left(tab);
+        else
+            p.clear();
+        p.replace(QLatin1Char('.'), QLatin1Char('-'));
+        for (int v = 0; v <= lv; ++v) {
+            counters << LeadingNumber(p);
+            const int dash = p.indexOf(QLatin1Char('-'));
+            if (dash >= 0)
+                p = p.mid(dash + 1);
+        }
+    }
+    for (int r = first; r <= last; ++r) {
+        const int lv = level(r);
+        const QString t = BareTitle(cell(r, titleCol));
+        const int top = counters.size() - 1;
+        if (lv > top) {
+            while (counters.size() <= lv)
+                counters << 0;
+            counters[lv] = 1;
+        } else {
+            while (counters.size() > lv + 1)
+                counters.removeLast();
+            ++counters[lv];
+        }
+        setCell(r, titleCol, QString(tabSpaces * lv, QLatin1Char(' ')) + OutlinePrefix(counters, numbering) + t);
+    }
+}
+
+void TaskSheet::RecalcTaskDates(int row, const QString &field)
+{
+    if (rows.isEmpty() || row < 0 || row >= rows.size())
+        return;
+    const QDate s = date(row, QStringLiteral("SDAT"));
+    if (!s.isValid())
+        return;
+    if (field != QLatin1String("EDAT")) {
+        bool ok = false;
+        const int days = LeadingNumber(cell(row, QStringLiteral("DNum")), &ok);
+        if (!ok)
+            return;
+        setCell(row, QStringLiteral("EDAT"), DateCellText(s.addDays(days - 1)));
+    } else {
+        const QDate e = date(row, QStringLiteral("EDAT"));
+        if (!e.isValid())
+            return;
+        setCell(row, QStringLiteral("DNum"), QString::number(s.daysTo(e) + 1));
+    }
+    WidenParentDates(row);
+    ClampChildDates(row);
+}
+
+void TaskSheet::WidenParentDates(int row)
+{
+    int lv = level(row);
+    if (lv == 0)
+        return;
+    const QDate s = date(row, QStringLiteral("SDAT"));
+    const QDate e = date(row, QStringLiteral("EDAT"));
+    if (!s.isValid() || !e.isValid())
+        return;
+    for (int r = row - 1; r >= 0; --r) {
+        if (level(r) >= lv)
+            continue;
+        QDate ps = date(r, QStringLiteral("SDAT")), pe = date(r, QStringLiteral("EDAT"));
+        if (ps.isValid() && pe.isValid()) {
+            if (s < ps) {
+                setCell(r, QStringLiteral("SDAT"), DateCellText(s));
+                ps = s;
+            }
+            if (e > pe) {
+                setCell(r, QStringLiteral("EDAT"), DateCellText(e));
+                pe = e;
+            }
+            setCell(r, QStringLiteral("DNum"), QString::number(ps.daysTo(pe) + 1));
+        }
+        lv = level(r);
+        if (lv < 1)
+            break;
+    }
+}
+
+void TaskSheet::ClampChildDates(int row)
+{
+    const int lv = level(row);
+    const QDate s = date(row, QStringLiteral("SDAT"));
+    const QDate e = date(row, QStringLiteral("EDAT"));
+    if (!s.isValid() || !e.isValid())
+        return;
+    for (int r = row + 1; r < rows.size() && level(r) > lv; ++r) {
+        QDate cs = date(r, QStringLiteral("SDAT")), ce = date(r, QStringLiteral("EDAT"));
+        if (!cs.isValid() || !ce.isValid())
+            continue;
+        if (s > cs) {
+            setCell(r, QStringLiteral("SDAT"), DateCellText(s));
+            cs = s;
+        }
+        if (e < ce) {
+            setCell(r, QStringLiteral("EDAT"), DateCellText(e));
+            ce = e;
+        }
+        setCell(r, QStringLiteral("DNum"), QString::number(cs.daysTo(ce) + 1));
+    }
+}
+
+} // namespace projects

@@ -1,0 +1,73 @@
+#pragma once
+// The task outline as plain data: the columns of the task grid by field
+// name, one row of cell texts per task, and the operations on the outline
+// (add, insert, delete, move, promote, demote, numbering, date rules).
+// Rows are counted from 0 for the first task; the window adds its header rows.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace projects {
+
+// "YYYY-MM-DD".
+QString DateCellText(const QDate &d);
+// The date at the start of a cell ("2024-03-01" or "2024-03-01 00:00:00");
+// invalid when there is none.
+QDate DateFromCell(const QString &text);
+// The whole number a text starts with ("60%" is 60, "" and "abc" are 0).
+int LeadingNumber(const QString &text, bool *ok = nullptr);
+
+class TaskSheet {
+public:
+    TaskSheet() = default;
+    TaskSheet(const QStringList &fields, const QStringList &titles);
+
+    QStringList fields;   // field name per column ("" = running number)
+    QStringList titles;   // column titles
+    QList<QStringList> rows;
+    int tabSpaces = 3;
+
+    int count() const { return rows.size(); }
+    // Column of a field (exact, case-sensitive); fields.size() when absent.
+    int FindColumn(const QString &field) const;
+    int numberColumn() const { return fields.indexOf(QString()); }
+    QString cell(int row, const QString &field) const;
+    void setCell(int row, const QString &field, const QString &text);
+    QString cell(int row, int col) const;
+    void setCell(int row, int col, const QString &text);
+    int level(int row) const;
+    // The title text alone: no indentation, no outline number.
+    static QString BareTitle(const QString &titleCell);
+
+    // Opens an empty row at pos (0..count); running numbers stay in place.
+    void InsertRow(int pos);
+    // A new task at pos (-1 = at the end), dated today. Returns its row.
+    int AddTaskRow(int pos, const QDate &today);
+    // Removes rows first..last (either order); running numbers stay 1, 2, 3 ...
+    void DeleteRows(int first, int last);
+    // Moves the block row1..row2 one row up / down. On success returns true
+    // and the new first and last rows of the block.
+    bool MoveTasksUp(int row1, int row2, bool numbering, int *newFirst = nullptr, int *newLast = nullptr);
+    bool MoveTasksDown(int row1, int row2, bool numbering, int *newFirst = nullptr, int *newLast = nullptr);
+    void PromoteTasks(int row1, int row2, bool numbering);
+    void DemoteTasks(int row1, int row2, bool numbering);
+    void FixRowLevel(int row, bool numbering);
+    // Rewrites indentation and outline numbers of rows first..last
+    // (first < 0: from the first task; last < 0: to the last).
+    void RenumberOutline(int first, int last, bool numbering);
+    static QString OutlinePrefix(const QList<int> &counters, bool numbering);
+    // After an edit of "SDAT", "EDAT" or "DNum" in a row: its own end or
+    // duration, then every ancestor widened and every sub-task clamped.
+    void RecalcTaskDates(int row, const QString &field);
+    void WidenParentDates(int row);
+    void ClampChildDates(int row);
+    // Writes 1, 2, 3 ... into the running-number column.
+    void RenumberRows();
+
+private:
+    void swapRows(int a, int b);
+    QDate date(int row, const QString &field) const;
+};
+
+} // namespace projects

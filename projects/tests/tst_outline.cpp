@@ -1,0 +1,347 @@
+// The outline operations on a task sheet: numbering, add and insert, move,
+// promote and demote, delete, and the date rules between tasks.
+#include "projects/tasksheet.h"
+
+#include <QtTest>
+
+using namespace projects;
+
+namespace {
+
+const QStringList kFields = {"ID", "Cls", "PID", "", "Tit", "SDAT", "EDAT", "DNum", "Stu", "Exc", "Res", "Mem"};
+
+// Rows written as "level:title" (dates optional: "level:title:start:days").
+TaskSheet sheetOf(const QStringList &rows, int tabSpaces = 3)
+{
+    TaskSheet s(kFields, kFields);
+    s.tabSpaces = tabSpaces;
+    for (const QString &r : rows) {
+        const QStringList p = r.split(':');
+        const int row = s.AddTaskRow(-1, QDate(2024, 1, 1));
+        s.setCell(row, "Cls", p.value(0));
+        s.setCell(row, "Tit", p.value(1));
+        if (p.size() > 3) {
+            s.setCell(row, "SDAT", p[2]);
+            s.setCell(row, "DNum", p[3]);
+            s.setCell(row, "EDAT", DateCellText(DateFromCell(p[2]).addDays(p[3].toInt() - 1)));
+        }
+    }
+    return s;
+}
+
+// The rows back as "level:bare title".
+QStringList shape(const TaskSheet &s)
+{
+    QStringList out;
+    for (int r = 0; r < s.count(); ++r)
+        out << QString::number(s.level(r)) + ':' + TaskSheet::BareTitle(s.cell(r, "Tit"));
+    return out;
+}
+
+QStringList numbers(const TaskSheet &s)
+{
+    QStringList out;
+    for (int r = 0; r < s.count(); ++r)
+        out << s.cell(r, "");
+    return out;
+}
+
+QStringList expectedNumbers(int n)
+{
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << QString::number(i);
+    return out;
+}
+
+QStringList datesOf(const TaskSheet &s)
+{
+    QStringList out;
+    for (int r = 0; r < s.count(); ++r)
+        out << s.cell(r, "SDAT") + ' ' + s.cell(r, "EDAT") + ' ' + s.cell(r, "DNum");
+    return out;
+}
+
+} // namespace
+
+class TestOutline : public QObject {
+    Q_OBJECT
+private slots:
+    void numbering_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("tabSpaces");
+        QTest::addColumn<bool>("numbering");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("numbered, indent 2")
+            << QStringList{"0:A", "1:B", "1:C", "0:D"} << 2 << true << -1
+            << QStringList{"1、\tA", "  1.1\t B", "  1.2\t C", "2、\tD"};
+        QTest::newRow("not numbered")
+            << QStringList{"0:A", "1:B", "1:C", "0:D"} << 2 << false << -1 << QStringList{"A", "  B", "  C", "D"};
+        QTest::newRow("old numbers replaced")
+            << QStringList{"0:9、\tA", "1:   7.7\t B"} << 3 << true << -1 << QStringList{"1、\tA", "   1.1\t B"};
+        QTest::newRow("level jump gives a 0 in the middle")
+            << QStringList{"0:A", "2:B"} << 3 << true << -1 << QStringList{"1、\tA", "      1.0.1\t B"};
+        QTest::newRow("three levels")
+            << QStringList{"0:A", "1:B", "2:C", "2:D", "1:E", "0:F", "1:G"} << 1 << true << -1
+            << QStringList{"1、\tA", " 1.1\t B", "  1.1.1\t C", "  1.1.2\t D", " 1.2\t E", "2、\tF", " 2.1\t G"};
+    }
+    void numbering()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, tabSpaces);
+        QFETCH(bool, numbering);
+        QFETCH(int, first);
+        QFETCH(QStringList, titles);
+        TaskSheet s = sheetOf(rows, tabSpaces);
+        s.RenumberOutline(first, -1, numbering);
+        QStringList got;
+        for (int r = 0; r < s.count(); ++r)
+            got << s.cell(r, "Tit");
+        QCOMPARE(got, titles);
+    }
+
+    // Renumbering from a later row carries on from the number above it.
+    void numberingContinues()
+    {
+        TaskSheet s = sheetOf({"0:A", "1:B", "1:C", "0:D", "1:E"});
+        s.RenumberOutline(-1, -1, true);
+        s.setCell(2, "Tit", "C");
+        s.setCell(4, "Tit", "E");
+        s.RenumberOutline(2, 2, true);
+        QCOMPARE(s.cell(2, "Tit"), QString("   1.2\t C"));
+        s.RenumberOutline(4, 4, true);
+        QCOMPARE(s.cell(4, "Tit"), QString("   2.1\t E"));
+    }
+
+    void addAndInsert_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<int>("newRow");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("first task") << QStringList{} << -1 << 0 << "0";
+        QTest::newRow("at the end takes the last level") << QStringList{"0:A", "1:B"} << -1 << 2 << "1";
+        QTest::newRow("before a sub-task takes the level above") << QStringList{"0:A", "1:B", "1:C"} << 2 << 2 << "1";
+        QTest::newRow("before the first task") << QStringList{"0:A", "1:B"} << 0 << 0 << "0";
+    }
+    void addAndInsert()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, pos);
+        QFETCH(int, newRow);
+        QFETCH(QString, level);
+        TaskSheet s = sheetOf(rows);
+        QCOMPARE(s.AddTaskRow(pos, QDate(2024, 3, 9)), newRow);
+        QCOMPARE(s.count(), rows.size() + 1);
+        QCOMPARE(s.cell(newRow, "Cls"), level);
+        QCOMPARE(s.cell(newRow, "Tit"), QString());
+        QCOMPARE(s.cell(newRow, "ID"), QString("0"));
+        QCOMPARE(s.cell(newRow, "PID"), QString("0"));
+        QCOMPARE(s.cell(newRow, "DNum"), QString("1"));
+        QCOMPARE(s.cell(newRow, "SDAT"), QString("2024-03-09"));
+        QCOMPARE(s.cell(newRow, "EDAT"), QString("2024-03-09"));
+        QCOMPARE(s.cell(newRow, "Stu"), QString("0%"));
+        QCOMPARE(numbers(s), expectedNumbers(s.count()));
+    }
+
+    // An insert does not renumber the rows below until the next renumbering.
+    void insertKeepsOldNumbers()
+    {
+        TaskSheet s = sheetOf({"0:A", "0:B"});
+        s.RenumberOutline(-1, -1, true);
+        s.AddTaskRow(1, QDate(2024, 1, 1));
+        QCOMPARE(s.cell(2, "Tit"), QString("2、\tB"));
+        s.RenumberOutline(-1, -1, true);
+        QCOMPARE(s.cell(2, "Tit"), QString("3、\tB"));
+    }
+
+    void moves_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<int>("row1");
+        QTest::addColumn<int>("row2");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("selFirst");
+        QTest::newRow("first task up: nothing") << QStringList{"0:A", "0:B"} << true << 0 << 0 << false
+                                                << QStringList{"0:A", "0:B"} << -1;
+        QTest::newRow("last task down: nothing") << QStringList{"0:A", "0:B"} << false << 1 << 1 << false
+                                                 << QStringList{"0:A", "0:B"} << -1;
+        QTest::newRow("sub-task above its parent becomes top level")
+            << QStringList{"0:A", "1:B"} << true << 1 << 1 << true << QStringList{"0:B", "0:A"} << 0;
+        QTest::newRow("block up") << QStringList{"0:A", "0:B", "0:C"} << true << 2 << 1 << true
+                                  << QStringList{"0:B", "0:C", "0:A"} << 0;
+        QTest::newRow("block down") << QStringList{"0:A", "0:B", "0:C"} << false << 0 << 1 << true
+                                    << QStringList{"0:C", "0:A", "0:B"} << 1;
+        QTest::newRow("sub-tasks stay where they are")
+            << QStringList{"0:A", "0:B", "1:B1", "0:C"} << false << 1 << 1 << true
+            << QStringList{"0:A", "1:B1", "0:B", "0:C"} << 2;
+        QTest::newRow("too deep after a move is cut to one below the row above")
+            << QStringList{"0:A", "1:B", "2:C", "0:D"} << false << 0 << 0 << true
+            << QStringList{"0:B", "0:A", "1:C", "0:D"} << 1;
+    }
+    void moves()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(bool, up);
+        QFETCH(int, row1);
+        QFETCH(int, row2);
+        QFETCH(bool, moved);
+        QFETCH(QStringList, after);
+        QFETCH(int, selFirst);
+        TaskSheet s = sheetOf(rows);
+        int first = -1, last = -1;
+        const bool done = up ? s.MoveTasksUp(row1, row2, true, &first, &last)
+                             : s.MoveTasksDown(row1, row2, true, &first, &last);
+        QCOMPARE(done, moved);
+        QCOMPARE(first, selFirst);
+        QStringList got = shape(s);
+        QCOMPARE(got, after);
+        QCOMPARE(numbers(s), expectedNumbers(s.count()));
+    }
+
+    void levels_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("demote");
+        QTest::addColumn<int>("row1");
+        QTest::addColumn<int>("row2");
+        QTest::addColumn<QStringList>("levels");
+        QTest::newRow("demote the first task: nothing") << QStringList{"0:A", "0:B"} << true << 0 << 0
+                                                        << QStringList{"0", "0"};
+        QTest::newRow("demote one deeper than above: unchanged") << QStringList{"0:A", "1:B"} << true << 1 << 1
+                                                                 << QStringList{"0", "1"};
+        QTest::newRow("demote a block follows the row above") << QStringList{"0:A", "0:B", "0:C"} << true << 1 << 2
+                                                              << QStringList{"0", "1", "1"};
+        QTest::newRow("demote from the first row skips it") << QStringList{"0:A", "0:B"} << true << 0 << 1
+                                                            << QStringList{"0", "1"};
+        QTest::newRow("promote a block") << QStringList{"0:A", "1:B", "2:C"} << false << 2 << 1
+                                         << QStringList{"0", "0", "1"};
+        QTest::newRow("promote top level: unchanged") << QStringList{"0:A", "0:B"} << false << 1 << 1
+                                                      << QStringList{"0", "0"};
+        QTest::newRow("promote from the first row skips it") << QStringList{"0:A", "1:B"} << false << 0 << 1
+                                                             << QStringList{"0", "0"};
+    }
+    void levels()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(bool, demote);
+        QFETCH(int, row1);
+        QFETCH(int, row2);
+        QFETCH(QStringList, levels);
+        TaskSheet s = sheetOf(rows);
+        if (demote)
+            s.DemoteTasks(row1, row2, true);
+        else
+            s.PromoteTasks(row1, row2, true);
+        QStringList got;
+        for (int r = 0; r < s.count(); ++r)
+            got << s.cell(r, "Cls");
+        QCOMPARE(got, levels);
+    }
+
+    // A demoted task is numbered and indented at its new level.
+    void demoteRenumbers()
+    {
+        TaskSheet s = sheetOf({"0:A", "0:B", "0:C"});
+        s.RenumberOutline(-1, -1, true);
+        s.DemoteTasks(1, 1, true);
+        QCOMPARE(s.cell(1, "Tit"), QString("   1.1\t B"));
+        QCOMPARE(s.cell(2, "Tit"), QString("2、\tC"));
+    }
+
+    void deletes_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("middle block") << 1 << 3 << QStringList{"0:A", "1:E"};
+        QTest::newRow("reversed arguments") << 3 << 1 << QStringList{"0:A", "1:E"};
+        QTest::newRow("a parent alone leaves its sub-tasks as they are") << 0 << 0
+                                                                          << QStringList{"1:B", "2:C", "1:D", "1:E"};
+        QTest::newRow("everything") << 0 << 4 << QStringList{};
+    }
+    void deletes()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QStringList, after);
+        TaskSheet s = sheetOf({"0:A", "1:B", "2:C", "1:D", "1:E"});
+        s.DeleteRows(first, last);
+        QCOMPARE(shape(s), after);
+        QCOMPARE(numbers(s), expectedNumbers(s.count()));
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("duration sets the end")
+            << QStringList{"0:A:2024-03-01:1"} << 0 << "DNum" << "5" << QStringList{"2024-03-01 2024-03-05 5"};
+        QTest::newRow("end sets the duration")
+            << QStringList{"0:A:2024-03-01:1"} << 0 << "EDAT" << "2024-03-10" << QStringList{"2024-03-01 2024-03-10 10"};
+        QTest::newRow("start moves the end")
+            << QStringList{"0:A:2024-03-01:3"} << 0 << "SDAT" << "2024-02-28" << QStringList{"2024-02-28 2024-03-01 3"};
+        QTest::newRow("across a daylight-saving change")
+            << QStringList{"0:A:2024-03-30:1"} << 0 << "DNum" << "3" << QStringList{"2024-03-30 2024-04-01 3"};
+        QTest::newRow("sub-task start widens every ancestor")
+            << QStringList{"0:A:2024-03-10:10", "1:B:2024-03-12:3", "2:C:2024-03-12:2"} << 2 << "SDAT" << "2024-03-05"
+            << QStringList{"2024-03-05 2024-03-19 15", "2024-03-05 2024-03-14 10", "2024-03-05 2024-03-06 2"};
+        QTest::newRow("sub-task end widens the parent")
+            << QStringList{"0:A:2024-03-01:5", "1:B:2024-03-02:2"} << 1 << "DNum" << "10"
+            << QStringList{"2024-03-01 2024-03-11 11", "2024-03-02 2024-03-11 10"};
+        QTest::newRow("earlier end pulls sub-tasks back")
+            << QStringList{"0:A:2024-03-01:20", "1:B:2024-03-05:10", "2:C:2024-03-10:5", "0:D:2024-03-01:30"} << 0
+            << "EDAT" << "2024-03-08"
+            << QStringList{"2024-03-01 2024-03-08 8", "2024-03-05 2024-03-08 4", "2024-03-10 2024-03-08 -1",
+                           "2024-03-01 2024-03-30 30"};
+        QTest::newRow("later start clamps a sub-task that ended before it")
+            << QStringList{"0:A:2024-03-01:20", "1:B:2024-03-02:2"} << 0 << "SDAT" << "2024-03-10"
+            << QStringList{"2024-03-10 2024-03-29 20", "2024-03-10 2024-03-03 -6"};
+    }
+    void dates()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, row);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QStringList, after);
+        const QByteArray tz = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        TaskSheet s = sheetOf(rows);
+        s.setCell(row, field, value);
+        s.RecalcTaskDates(row, field);
+        QCOMPARE(datesOf(s), after);
+        qputenv("TZ", tz);
+    }
+
+    void leadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("percent") << "60%" << 60 << true;
+        QTest::newRow("empty") << "" << 0 << false;
+        QTest::newRow("letters") << "abc" << 0 << false;
+        QTest::newRow("blank first") << " 7天" << 7 << true;
+        QTest::newRow("decimal rounds") << "2.6" << 3 << true;
+    }
+    void leadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QFETCH(bool, ok);
+        bool got = !ok;
+        QCOMPARE(LeadingNumber(text, &got), value);
+        QCOMPARE(got, ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutline)
+#include "tst_outline.moc"
