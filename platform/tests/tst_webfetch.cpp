@@ -1,0 +1,260 @@
+#include "platform/clock.h"
+#include "platform/webfetch.h"
+#include "testing/loopserver.h"
+
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace platform;
+using testing::LoopbackHttpServer;
+
+namespace {
+// Characters outside GB2312 that a strict GB2312 decoder garbles.
+const QString kGbkOnly = QStringLiteral("堃喆 邮编");
+
+QByteArray gbk(const QString &s)
+{
+    QStringEncoder e("GBK");
+    return e.encode(s);
+}
+
+quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort(); // nobody listens once it is gone
+}
+} // namespace
+
+class TstWebFetch : public QObject {
+    Q_OBJECT
+private slots:
+    void decodesByDeclaredCharset_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("used");
+        const QString t = kGbkOnly;
+        QTest::newRow("header gb2312, GBK-only characters")
+            << gbk(t) << QByteArray("text/html; charset=gb2312") << t << QByteArray("gb18030");
+        QTest::newRow("header GBK upper case, quoted")
+            << gbk(t) << QByteArray("text/html; charset=\"GBK\"") << t << QByteArray("gb18030");
+        QTest::newRow("meta http-equiv gb2312")
+            << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head>") + gbk(t)
+            << QByteArray("text/html")
+            << QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head>") + t
+            << QByteArray("gb18030");
+        QTest::newRow("meta charset utf-8")
+            << QByteArray("<meta charset=utf-8>") + t.toUtf8() << QByteArray() << QStringLiteral("<meta charset=utf-8>") + t
+            << QByteArray("utf-8");
+        QTest::newRow("header wins over meta")
+            << QByteArray("<meta charset=gbk>") + t.toUtf8() << QByteArray("text/html;charset=UTF-8")
+            << QStringLiteral("<meta charset=gbk>") + t << QByteArray("utf-8");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + t.toUtf8() << QByteArray("text/html; charset=gbk")
+                                         << t << QByteArray("utf-8");
+        QTest::newRow("nothing declared, UTF-8 bytes") << t.toUtf8() << QByteArray() << t << QByteArray("utf-8");
+        QTest::newRow("nothing declared, GBK bytes") << gbk(t) << QByteArray() << t << QByteArray("gb18030");
+        QTest::newRow("unknown charset name") << gbk(t) << QByteArray("text/html; charset=x-nonsense") << t
+                                              << QByteArray("gb18030");
+    }
+    void decodesByDeclaredCharset()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, used);
+        QByteArray cs;
+        QCOMPARE(decodePage(body, contentType, &cs), text);
+        QCOMPARE(cs, used);
+    }
+
+    void fetchOutcomes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("page") << "/page" << int(PageReply::Complete) << 200 << kGbkOnly;
+        QTest::newRow("error page is a page") << "/missing" << int(PageReply::Complete) << 404
+                                              << QStringLiteral("<html><body>not found</body></html>");
+        QTest::newRow("no answer") << "/silent" << int(PageReply::TimedOut) << 0 << QString();
+    }
+    void fetchOutcomes()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, outcome);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serve("/page", gbk(kGbkOnly), "text/html; charset=gb2312");
+        server.serveNothing("/silent");
+        PageRequest req;
+        req.url = QUrl(server.base() + path);
+        req.timeoutMs = 300;
+        const PageReply r = fetchPage(req);
+        QCOMPARE(int(r.outcome), outcome);
+        QCOMPARE(r.httpStatus, status);
+        QCOMPARE(r.text, text);
+    }
+
+    void refusedConnectionIsANetworkError()
+    {
+        PageRequest req;
+        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()));
+        req.timeoutMs = 3000;
+        const PageReply r = fetchPage(req);
+        QCOMPARE(int(r.outcome), int(PageReply::NetworkError));
+        QVERIFY(r.text.isEmpty());
+    }
+
+    void onlyWebSchemesAreFetched_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("file") << "file:///etc/passwd";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/x";
+        QTest::newRow("data") << "data:text/html,hello";
+        QTest::newRow("no host") << "http:///x";
+    }
+    void onlyWebSchemesAreFetched()
+    {
+        QFETCH(QString, url);
+        PageRequest req;
+        req.url = QUrl(url);
+        const PageReply r = fetchPage(req);
+        QCOMPARE(int(r.outcome), int(PageReply::Refused));
+        QVERIFY(r.body.isEmpty());
+    }
+
+    void largePagesAreCut()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serve("/big", QByteArray(200000, 'a'), "text/plain");
+        PageRequest req;
+        req.url = QUrl(server.base() + "/big");
+        req.maxBytes = 1000;
+        const PageReply r = fetchPage(req);
+        QCOMPARE(int(r.outcome), int(PageReply::TooLarge));
+        QCOMPARE(r.body.size(), 1000);
+    }
+
+    void cancelFlagEndsTheWait()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serveNothing("/slow");
+        bool cancel = false;
+        QTimer::singleShot(50, [&] { cancel = true; });
+        PageRequest req;
+        req.url = QUrl(server.base() + "/slow");
+        req.timeoutMs = 20000;
+        req.cancel = &cancel;
+        QElapsedTimer t;
+        t.start();
+        const PageReply r = fetchPage(req);
+        QCOMPARE(int(r.outcome), int(PageReply::Cancelled));
+        QVERIFY2(t.elapsed() < 10000, "the cancel flag did not end the wait");
+    }
+
+    void postSendsItsBody()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serve("/form", "ok");
+        PageRequest req;
+        req.url = QUrl(server.base() + "/form");
+        req.post = true;
+        req.postData = "a=1&b=%E4%B8%AD";
+        QVERIFY(fetchPage(req).complete());
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests[0].method, QByteArray("POST"));
+        QCOMPARE(server.requests[0].body, QByteArray("a=1&b=%E4%B8%AD"));
+    }
+
+    void attemptAddsTimeKey_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("without query") << "/p" << QByteArray("/p?Time=21:05:09");
+        QTest::newRow("with query") << "/p?a=1" << QByteArray("/p?a=1&Time=21:05:09");
+    }
+    void attemptAddsTimeKey()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, target);
+        FakeClock clock(QDateTime(QDate(2024, 1, 15), QTime(21, 5, 9)));
+        ScopedClock use(&clock);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serve("/p", "END");
+        QString page;
+        QCOMPARE(HttpGetOnce(server.base() + path, page, "END", 5), QString());
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests[0].target, target);
+        QCOMPARE(server.requests[0].headers.value("content-type"), QByteArray("text/xml"));
+    }
+
+    void attemptsAndMarker_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("hits");
+        QTest::newRow("marker: one request, <+> becomes a line break")
+            << "/marked" << 5 << QString() << QStringLiteral("甲\r\n乙 Finished") << 1;
+        QTest::newRow("no marker: every attempt, raw page kept")
+            << "/unmarked" << 3 << kFetchFailed << QStringLiteral("甲<+>乙") << 3;
+        QTest::newRow("late: page as before") << "/silent" << 2 << kFetchFailed << QStringLiteral("before") << 2;
+        QTest::newRow("attempts below one still try once") << "/unmarked" << 0 << kFetchFailed
+                                                           << QStringLiteral("甲<+>乙") << 1;
+    }
+    void attemptsAndMarker()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, attempts);
+        QFETCH(QString, status);
+        QFETCH(QString, page);
+        QFETCH(int, hits);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serve("/marked", QStringLiteral("甲<+>乙 Finished").toUtf8());
+        server.serve("/unmarked", QStringLiteral("甲<+>乙").toUtf8());
+        server.serveNothing("/silent");
+        QString got = QStringLiteral("before");
+        // Timeouts are whole seconds; the silent case waits one per attempt.
+        QCOMPARE(FetchWebPage(server.base() + path, got, "Finished", 1, attempts), status);
+        QCOMPARE(got, page);
+        QTRY_COMPARE(server.hits(path), hits);
+    }
+
+    void exitFlagEndsTheAttempts()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serveNothing("/silent");
+        bool exiting = false;
+        QTimer::singleShot(50, [&] { exiting = true; });
+        QString page;
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(FetchWebPage(server.base() + "/silent", page, "x", 30, 5, &exiting), kFetchFailed);
+        QVERIFY(t.elapsed() < 10000);
+        QCOMPARE(server.hits("/silent"), 1);
+    }
+
+    void reachability()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        QVERIFY(checkReachable(QUrl(server.base() + "/")));
+        QVERIFY(!checkReachable(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))));
+        QVERIFY(!checkReachable(QUrl(QStringLiteral("nohost"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWebFetch)
+#include "tst_webfetch.moc"

@@ -1,0 +1,255 @@
+#include "platform/webfetch.h"
+
+#include "platform/clock.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+QByteArray charsetParameter(const QByteArray &contentType)
+{
+    static const QRegularExpression re(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:\\-]+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(QString::fromLatin1(contentType));
+    return m.hasMatch() ? m.captured(1).toLatin1().toLower() : QByteArray();
+}
+
+QByteArray metaCharset(const QByteArray &body)
+{
+    // <meta charset="x"> and <meta http-equiv="Content-Type" content="...; charset=x">
+    // both carry "charset=" inside a meta tag.
+    static const QRegularExpression re(
+        QStringLiteral("<meta[^>]*?charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:\\-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(QString::fromLatin1(body.left(4096)));
+    return m.hasMatch() ? m.captured(1).toLatin1().toLower() : QByteArray();
+}
+
+bool isGbFamily(const QByteArray &cs)
+{
+    static const QList<QByteArray> names = {"gb2312", "gbk", "gb18030", "x-gbk", "gb_2312-80",
+                                            "cp936", "ms936", "windows-936", "euc-cn", "x-gb2312",
+                                            "csgb2312", "chinese"};
+    return names.contains(cs);
+}
+
+bool validUtf8(const QByteArray &bytes)
+{
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)d.decode(bytes).operator QString();
+    return !d.hasError();
+}
+
+} // namespace
+
+QByteArray declaredCharset(const QByteArray &body, const QByteArray &contentTypeHeader)
+{
+    if (body.startsWith("\xEF\xBB\xBF"))
+        return "utf-8";
+    if (body.startsWith("\xFF\xFE"))
+        return "utf-16le";
+    if (body.startsWith("\xFE\xFF"))
+        return "utf-16be";
+    QByteArray cs = charsetParameter(contentTypeHeader);
+    if (cs.isEmpty())
+        cs = metaCharset(body);
+    return cs;
+}
+
+QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader, QByteArray *charsetUsed)
+{
+    QByteArray cs = declaredCharset(body, contentTypeHeader);
+    if (isGbFamily(cs))
+        cs = "gb18030";
+    QStringDecoder decoder;
+    if (!cs.isEmpty())
+        decoder = QStringDecoder(cs.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid()) {
+        cs = validUtf8(body) ? QByteArray("utf-8") : QByteArray("gb18030");
+        decoder = QStringDecoder(cs.constData(), QStringDecoder::Flag::Stateless);
+    }
+    if (charsetUsed)
+        *charsetUsed = cs;
+    QString text = decoder.decode(body);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+PageReply fetchPage(const PageRequest &request)
+{
+    PageReply result;
+    result.finalUrl = request.url;
+    const QString scheme = request.url.scheme().toLower();
+    if (!request.url.isValid() || request.url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        result.outcome = PageReply::Refused;
+        result.errorText = QStringLiteral("only http and https pages are read");
+        return result;
+    }
+    if (request.cancel && *request.cancel) {
+        result.outcome = PageReply::Cancelled;
+        return result;
+    }
+
+    std::unique_ptr<QNetworkAccessManager> own;
+    QNetworkAccessManager *nam = request.manager;
+    if (!nam) {
+        own = std::make_unique<QNetworkAccessManager>();
+        nam = own.get();
+    }
+
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setMaximumRedirectsAllowed(5);
+    for (const auto &h : request.headers)
+        req.setRawHeader(h.first, h.second);
+    if (request.post)
+        req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+
+    QPointer<QNetworkReply> reply = request.post ? nam->post(req, request.postData) : nam->get(req);
+    QEventLoop loop;
+    bool tooLarge = false;
+    bool finished = false;
+    QByteArray body;
+
+    auto take = [&] {
+        while (reply && !tooLarge && reply->bytesAvailable() > 0) {
+            const qint64 room = request.maxBytes - body.size();
+            const QByteArray chunk = reply->read(qMax<qint64>(room, 0) + 1);
+            if (chunk.size() > room) {
+                body.append(chunk.left(room));
+                tooLarge = true;
+                reply->abort();
+                loop.quit();
+                return;
+            }
+            body.append(chunk);
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(qMax(request.timeoutMs, 0));
+    QTimer poll;
+    if (request.cancel) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (*request.cancel)
+                loop.quit();
+        });
+        poll.start(20);
+    }
+
+    if (!reply->isFinished())
+        loop.exec();
+    else
+        finished = true;
+
+    if (reply) {
+        if (finished && !tooLarge)
+            take();
+        result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.finalUrl = reply->url();
+        const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        if (tooLarge) {
+            result.outcome = PageReply::TooLarge;
+        } else if (finished) {
+            if (reply->error() == QNetworkReply::NoError) {
+                result.outcome = PageReply::Complete;
+            } else {
+                result.outcome = PageReply::NetworkError;
+                result.errorText = reply->errorString();
+                // An HTTP error still carries a page (an error page is text too).
+                if (result.httpStatus > 0)
+                    result.outcome = PageReply::Complete;
+            }
+        } else if (request.cancel && *request.cancel) {
+            result.outcome = PageReply::Cancelled;
+        } else {
+            result.outcome = PageReply::TimedOut;
+        }
+        result.body = body;
+        result.text = decodePage(body, contentType, &result.charset);
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+    return result;
+}
+
+bool checkReachable(const QUrl &url, int timeoutMs)
+{
+    const QString host = url.host();
+    if (host.isEmpty())
+        return false;
+    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const int port = url.port(tls ? 443 : 80);
+    QTcpSocket socket;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(qMax(timeoutMs, 0), &loop, &QEventLoop::quit);
+    socket.connectToHost(host, quint16(port));
+    if (socket.state() != QAbstractSocket::ConnectedState
+        && socket.state() != QAbstractSocket::UnconnectedState)
+        loop.exec();
+    const bool ok = socket.state() == QAbstractSocket::ConnectedState;
+    socket.abort();
+    return ok;
+}
+
+QString HttpGetOnce(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
+                    const bool *exitFlag)
+{
+    QString unique = url;
+    unique += url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    unique += QStringLiteral("Time=") + now().time().toString(QStringLiteral("HH:mm:ss"));
+
+    PageRequest req;
+    req.url = QUrl(unique, QUrl::TolerantMode);
+    req.timeoutMs = qMax(timeoutSecs, 0) * 1000;
+    req.cancel = exitFlag;
+    req.headers.append(qMakePair(QByteArray("CONTENT-TYPE"), QByteArray("text/xml")));
+    const PageReply r = fetchPage(req);
+    if (r.outcome != PageReply::Complete)
+        return kFetchFailed;
+    page = r.text;
+    if (!page.contains(endMarker))
+        return kFetchFailed;
+    page.replace(QStringLiteral("<+>"), QStringLiteral("\r\n"));
+    return QString();
+}
+
+QString FetchWebPage(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
+                     int attempts, const bool *exitFlag)
+{
+    QString status = kFetchFailed;
+    for (int i = 0; i < qMax(attempts, 1); ++i) {
+        status = HttpGetOnce(url, page, endMarker, timeoutSecs, exitFlag);
+        if (status.isEmpty() || (exitFlag && *exitFlag))
+            break;
+    }
+    return status;
+}
+
+} // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+// Reading web pages without a browser, and asking whether a host answers.
+//
+// How to use it:
+//   - One page, any caller:
+//         platform::PageRequest req;
+//         req.url = QUrl(QStringLiteral("http://host/path?q=") + QUrl::toPercentEncoding(keyword));
+//         req.timeoutMs = 40000;
+//         platform::PageReply r = platform::fetchPage(req);
+//         if (r.outcome == platform::PageReply::Complete) use(r.text);
+//     fetchPage waits in a nested event loop, so windows stay responsive; it
+//     gives up at the deadline, when *req.cancel turns true, or when the body
+//     passes req.maxBytes (the page so far is kept, outcome TooLarge). r.text
+//     is the body decoded by the page's own charset (HTTP header, byte-order
+//     mark or <meta>); gb2312/gbk pages are read as GB18030. Only http and
+//     https URLs are fetched. Form submits: set req.postData (and
+//     req.contentType); pass req.manager to keep cookies between requests.
+//   - The hub's fetch with attempts and an end marker: FetchWebPage(...),
+//     status "" when a page with the marker arrived, kFetchFailed otherwise.
+//   - Reachability: checkReachable(url) opens (and closes) a TCP connection
+//     to the URL's host and port.
+//   - decodePage() alone when the bytes came some other way.
+// Page text is outside input: never run it, never build SQL or paths from it.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace platform {
+
+// No page the suite reads comes near this; a larger one is cut here.
+inline constexpr qint64 kPageSizeCap = 4 * 1024 * 1024;
+
+struct PageRequest {
+    QUrl url;
+    int timeoutMs = 30000;
+    qint64 maxBytes = kPageSizeCap;
+    const bool *cancel = nullptr;               // read while waiting; true gives up
+    QList<QPair<QByteArray, QByteArray>> headers;
+    bool post = false;
+    QByteArray postData;
+    QByteArray contentType = "application/x-www-form-urlencoded"; // for post
+    QNetworkAccessManager *manager = nullptr;   // null: a fresh one, nothing kept
+};
+
+struct PageReply {
+    enum Outcome { Complete, TimedOut, Cancelled, NetworkError, TooLarge, Refused };
+    Outcome outcome = NetworkError;
+    int httpStatus = 0;      // 0 when no HTTP answer came
+    QString errorText;       // for logs of the caller; never shown as a page
+    // An HTTP error page is still a page: outcome Complete, httpStatus >= 400.
+    QByteArray body;         // raw bytes (cut at maxBytes)
+    QByteArray charset;      // the page's declared charset, lower case; "" when none
+    QString text;            // body decoded
+    QUrl finalUrl;           // after redirects
+    bool complete() const { return outcome == Complete; }
+};
+
+PageReply fetchPage(const PageRequest &request);
+
+// The charset a page declares: a byte-order mark, else the Content-Type
+// header's charset, else a <meta> in the first 4 KB. Lower case, "" when none.
+QByteArray declaredCharset(const QByteArray &body, const QByteArray &contentTypeHeader);
+// The body as text in its declared charset. gb2312, gbk and their aliases are
+// decoded as GB18030 (a superset; the strict GB2312 decoder garbles GBK-only
+// characters). Without a usable declaration: UTF-8 when the bytes are valid
+// UTF-8, else GB18030, the code page the suite's pages were written in.
+QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader,
+                   QByteArray *charsetUsed = nullptr);
+
+// True when a TCP connection to the URL's host (port from the URL, else 80 or
+// 443) stands within the time.
+bool checkReachable(const QUrl &url, int timeoutMs = 5000);
+
+// The fetch status of a page that did not arrive complete with its marker.
+inline const QString kFetchFailed = QStringLiteral("网络错误！");
+
+// One GET of `url` with "Time=hh:mm:ss" (the suite clock) appended so no
+// cache answers. When the body arrives complete (and within the size cap),
+// `page` receives it; when it also contains `endMarker`, every "<+>" in it
+// becomes a line break and the status is "". Otherwise the status is
+// kFetchFailed and `page` keeps what it held before (a late answer) or the
+// raw text that came. `exitFlag` (may be null) ends the wait at once.
+QString HttpGetOnce(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
+                    const bool *exitFlag = nullptr);
+// HttpGetOnce up to `attempts` times (at least once), stopping at the first
+// that succeeds; the status of the last attempt made.
+QString FetchWebPage(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
+                     int attempts, const bool *exitFlag = nullptr);
+
+} // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+// Loopback servers for tests of web pages and line services: they listen on
+// 127.0.0.1 on a free port and answer from the test's event loop, so tests
+// wait for them with QTRY_ or a nested loop.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace testing {
+
+// A small HTTP/1.1 server: one fixed answer per path (query ignored); an
+// unknown path gets a 404 page.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LoopbackHttpServer(QObject *parent = nullptr);
+    ~LoopbackHttpServer() override;
+    bool listen();
+    quint16 port() const;
+    // "http://127.0.0.1:PORT"
+    QString base() const;
+
+    void serve(const QString &path, const QByteArray &body,
+               const QByteArray &contentType = "text/html; charset=utf-8", int status = 200);
+    // The bytes are written as they stand (status line and headers included).
+    void serveRaw(const QString &path, const QByteArray &response);
+    // The request is read and never answered (the connection stays open).
+    void serveNothing(const QString &path);
+
+    struct Request {
+        QByteArray method;
+        QByteArray target;   // path and query as sent
+        QByteArray body;
+        QHash<QByteArray, QByteArray> headers; // names lower case
+    };
+    QList<Request> requests;
+    // The requests whose path is this one.
+    int hits(const QString &path) const;
+
+private:
+    void onConnection();
+    void onReadable(QTcpSocket *socket);
+    struct Answer {
+        QByteArray raw;
+        bool silent = false;
+    };
+    QTcpServer *m_server;
+    QHash<QString, Answer> m_answers;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
+
+// A server that writes one fixed text on each connection and closes it (the
+// DAYTIME way), or with silent set, accepts and says nothing.
+class LoopbackLineServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LoopbackLineServer(QObject *parent = nullptr);
+    ~LoopbackLineServer() override;
+    bool listen();
+    quint16 port() const;
+    QByteArray reply;
+    bool silent = false;
+    int connections = 0;
+private:
+    QTcpServer *m_server;
+};
+
+} // namespace testing
