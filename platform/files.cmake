@@ -1,0 +1,2 @@
+# Files: renaming without replacing what stands at the new path.
+target_sources(mosvel_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/files.cpp ${CMAKE_CURRENT_LIST_DIR}/files.h)

@@ -1,0 +1,26 @@
+// The batch rename program: a list of files renamed by date and insertion rules.
+#include "rename/filerename.h"
+
+#include "common/settings.h"
+#include "common/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // Only beside the running hub, and one copy at a time; otherwise end
+    // without a word. The hub test needs no display, so it comes first.
+    if (!mosvel::HubIsRunning())
+        return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MosvelRename"));
+
+    mosvel::StartGuard guard(QStringLiteral("MosvelRename"));
+    if (!guard.acquire())
+        return 0;
+
+    mosvel::rename::FileRename window;
+    mosvel::CenterForm(&window);
+    window.show();
+    return app.exec();
+}
