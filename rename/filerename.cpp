@@ -60,7 +60,7 @@ FileRename::FileRename(QWidget *parent) : QWidget(parent), m_chooser(chooseFiles
 {
     setObjectName(QStringLiteral("FileRename"));
     setWindowTitle(kCaption);
-    resize(TwipsToPixels(13470), TwipsToPixels(7935));
+    resize(TwipsToPixels(14670), TwipsToPixels(7935));
 
     const char *captions[] = {"添加文件", "执行更名", "清除规则", "替换为日期", "插入内容", "移除"};
     for (int i = 0; i < 6; ++i) {
@@ -70,26 +70,28 @@ FileRename::FileRename(QWidget *parent) : QWidget(parent), m_chooser(chooseFiles
     }
     place(COM[0], 120, 120, 975, 350);
     place(COM[1], 1200, 120, 1095, 350);
-    place(COM[5], 2520, 120, 735, 350);
+    place(COM[5], 2520, 120, 1335, 350);
     Label1 = place(new QLabel(QStringLiteral("更名规则："), this), 120, 600, 975, 255);
-    place(COM[2], 2160, 560, 1095, 350);
-    TT = place(new QPlainTextEdit(this), 120, 840, 3135, 2775);
+    place(COM[2], 2760, 560, 1095, 350);
+    TT = place(new QPlainTextEdit(this), 120, 960, 3735, 2655);
     TT->setObjectName(QStringLiteral("TT"));
     TT->setEnabled(false);
+    // Disabled, yet the rules must stay readable.
+    TT->setStyleSheet(QStringLiteral("QPlainTextEdit:disabled { color: #202020; background: #f6f6f6; }"));
     TT->setLineWrapMode(QPlainTextEdit::NoWrap);
     TT->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TT->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     place(COM[3], 120, 3720, 1095, 350);
-    T1[0] = place(new QLineEdit(QStringLiteral("YYYYMMDD"), this), 1320, 3760, 855, 270);
+    T1[0] = place(new QLineEdit(QStringLiteral("YYYYMMDD"), this), 1320, 3740, 1215, 330);
     T1[0]->setEnabled(false);
-    Chk0 = place(new QCheckBox(QStringLiteral("自动编号"), this), 2280, 3720, 1095, 375);
+    Chk0 = place(new QCheckBox(QStringLiteral("自动编号"), this), 2640, 3720, 1215, 375);
     Chk0->setChecked(true);
 
-    Frame1[1] = place(new QGroupBox(QStringLiteral("日期内容"), this), 120, 4200, 3135, 735);
-    Op[5] = place(new QRadioButton(QStringLiteral("创建日期"), Frame1[1]), 240, 240, 975, 375);
-    Op[3] = place(new QRadioButton(QStringLiteral("修改日期"), Frame1[1]), 1200, 240, 975, 375);
-    Op[4] = place(new QRadioButton(QStringLiteral("访问日期"), Frame1[1]), 2160, 240, 975, 375);
+    Frame1[1] = place(new QGroupBox(QStringLiteral("日期内容"), this), 120, 4200, 3735, 735);
+    Op[5] = place(new QRadioButton(QStringLiteral("创建日期"), Frame1[1]), 120, 300, 1215, 375);
+    Op[3] = place(new QRadioButton(QStringLiteral("修改日期"), Frame1[1]), 1320, 300, 1215, 375);
+    Op[4] = place(new QRadioButton(QStringLiteral("访问日期"), Frame1[1]), 2520, 300, 1215, 375);
     Op[5]->setChecked(true);
     // The date kind digit: "0" (last modified) until a date option is clicked.
     T1[3] = place(new QLineEdit(QStringLiteral("0"), Frame1[1]), 0, 0, 855, 270);
@@ -97,17 +99,17 @@ FileRename::FileRename(QWidget *parent) : QWidget(parent), m_chooser(chooseFiles
     T1[3]->hide();
 
     place(COM[4], 120, 5160, 1095, 350);
-    T1[1] = place(new QLineEdit(this), 1320, 5205, 1935, 270);
+    T1[1] = place(new QLineEdit(this), 1320, 5170, 2535, 330);
     T1[1]->setObjectName(QStringLiteral("T1_1"));
     T1[1]->setPlaceholderText(QStringLiteral("要插入的文字"));
 
-    Frame1[0] = place(new QGroupBox(QStringLiteral("插入位置"), this), 120, 5640, 3135, 975);
-    Op[0] = place(new QRadioButton(QStringLiteral("文件前"), Frame1[0]), 120, 240, 975, 255);
-    Op[1] = place(new QRadioButton(QStringLiteral("文件后"), Frame1[0]), 1800, 240, 975, 255);
-    Op[2] = place(new QRadioButton(QStringLiteral("文件中"), Frame1[0]), 120, 600, 975, 255);
+    Frame1[0] = place(new QGroupBox(QStringLiteral("插入位置"), this), 120, 5640, 3735, 1095);
+    Op[0] = place(new QRadioButton(QStringLiteral("文件前"), Frame1[0]), 120, 300, 1215, 330);
+    Op[1] = place(new QRadioButton(QStringLiteral("文件后"), Frame1[0]), 1800, 300, 1215, 330);
+    Op[2] = place(new QRadioButton(QStringLiteral("文件中"), Frame1[0]), 120, 690, 1215, 330);
     Op[0]->setChecked(true);
-    Label2 = place(new QLabel(QStringLiteral("位置："), Frame1[0]), 1200, 645, 735, 255);
-    T1[2] = place(new QLineEdit(QStringLiteral("头"), Frame1[0]), 1800, 555, 855, 270);
+    Label2 = place(new QLabel(QStringLiteral("位置："), Frame1[0]), 1320, 720, 735, 270);
+    T1[2] = place(new QLineEdit(QStringLiteral("头"), Frame1[0]), 1920, 690, 855, 330);
     T1[2]->setEnabled(false);
 
     // Each frame is its own group of options.
@@ -116,7 +118,7 @@ FileRename::FileRename(QWidget *parent) : QWidget(parent), m_chooser(chooseFiles
 
     MSF = new RecordGrid(this);
     MSF->setObjectName(QStringLiteral("MSF"));
-    MSF->setGeometry(twips(3360, 120, 5535, 7695));
+    MSF->setGeometry(twips(3960, 120, 10590, 7695));
     QFont f(QStringLiteral("SimSun"));
     f.setPointSize(9);
     MSF->setFont(f);

@@ -13,6 +13,7 @@ int main(int argc, char **argv)
     if (!mosvel::HubIsRunning())
         return 0;
     QApplication app(argc, argv);
+    mosvel::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("MosvelRename"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelRename"));

@@ -1,8 +1,13 @@
 #include "suite_support.h"
 
 #include "platform/processes.h"
+#include "testing/testsupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -116,6 +121,59 @@ QStringList commandLineOf(qint64 pid)
     if (!args.isEmpty() && args.last().isEmpty())
         args.removeLast(); // the text ends with a NUL
     return args;
+}
+
+bool isHubTrayIcon(const XWindow &w)
+{
+    return w.name == QLatin1String("MosvelAssistant") && w.geometry.width() <= 32 && w.geometry.height() <= 32
+           && w.geometry.top() < 24;
+}
+
+bool isHubMainWindow(const XWindow &w)
+{
+    return w.name == QLatin1String("MosvelAssistant1.13") && w.geometry.size() == QSize(263, 388);
+}
+
+void leavePicture(const QString &name, const QRect &area)
+{
+    const QString folder = qEnvironmentVariable("MOSVEL_E2E_SHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(QDir(folder).filePath(QStringLiteral("mosvel-%1.png").arg(name)));
+}
+
+bool RunningHub::start()
+{
+    stop();
+    pointAt(QPoint(300, 600));
+    m_process = new QProcess;
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process->start(testing::programFolder() + QStringLiteral("/MosvelAssistant"), {});
+    if (!m_process->waitForStarted())
+        return false;
+    tray = waitForWindow(m_process->processId(), isHubTrayIcon, 15000);
+    main = waitForWindow(m_process->processId(), isHubMainWindow, 5000);
+    QTest::qWait(500); // the first docking ticks
+    return tray.viewable && main.viewable;
+}
+
+void RunningHub::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    delete m_process;
+    m_process = nullptr;
+}
+
+qint64 RunningHub::pid() const
+{
+    return m_process ? m_process->processId() : 0;
 }
 
 ProgramWatch::ProgramWatch(const QStringList &programFiles)

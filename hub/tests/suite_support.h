@@ -13,6 +13,8 @@
 
 #include "testing/e2e.h"
 
+class QProcess;
+
 #include <functional>
 
 namespace suite {
@@ -41,6 +43,30 @@ bool requestClose(const QString &windowId);
 
 // The arguments a process was started with, program first (/proc/PID/cmdline).
 QStringList commandLineOf(qint64 pid);
+
+// The hub as the X server shows it: its tray icon in trayer's strip and its
+// docked main window.
+bool isHubTrayIcon(const XWindow &w);
+bool isHubMainWindow(const XWindow &w);
+
+// With MOSVEL_E2E_SHOT_DIR set, a picture of that part of the screen is left
+// there as mosvel-<name>.png.
+void leavePicture(const QString &name, const QRect &area);
+
+// The real hub, started with no argument and its output forwarded; it is
+// killed when the object goes (the tools it started are the watch's).
+class RunningHub {
+public:
+    ~RunningHub() { stop(); }
+    // False when it did not start or showed no tray icon and main window in time.
+    bool start();
+    void stop();
+    qint64 pid() const;
+    XWindow tray;
+    XWindow main;
+private:
+    QProcess *m_process = nullptr;
+};
 
 // Processes of the programs in the program folder that a test brought into
 // being, directly or through the hub: those running now are left alone, any

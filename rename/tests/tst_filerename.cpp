@@ -30,6 +30,7 @@ QString makeFile(const QString &folder, const QString &name, const QDate &day)
     if (!f.open(QIODevice::WriteOnly))
         return QString();
     f.write(name.toUtf8());
+    f.flush(); // a later write would set the time again
     f.setFileTime(QDateTime(day, QTime(10, 0)), QFileDevice::FileModificationTime);
     return path;
 }

@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QtTest>
 
@@ -21,14 +20,7 @@ using suite::XWindow;
 
 namespace {
 
-const QString kMainTitle = QStringLiteral("MosvelAssistant1.13");
 const QString kRenameTitle = QStringLiteral("文件名批量修改");
-
-bool isTrayIcon(const XWindow &w)
-{
-    return w.name == QLatin1String("MosvelAssistant") && w.geometry.width() <= 32 && w.geometry.height() <= 32
-           && w.geometry.top() < 24;
-}
 
 QPoint twipsCentre(int left, int top, int width, int height)
 {
@@ -40,17 +32,8 @@ void makeFile(const QString &path, const QDate &day)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("x");
+    f.flush(); // a later write would set the time again
     QVERIFY(f.setFileTime(QDateTime(day, QTime(9, 0)), QFileDevice::FileModificationTime));
-}
-
-void leavePicture(const QString &name, const QRect &area)
-{
-    const QString folder = qEnvironmentVariable("MOSVEL_E2E_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(QDir(folder).filePath(QStringLiteral("mosvel-rename-%1.png").arg(name)));
 }
 
 } // namespace
@@ -65,7 +48,7 @@ private slots:
 private:
     std::unique_ptr<testing::TempHome> m_home;
     std::unique_ptr<suite::ProgramWatch> m_watch;
-    QProcess *m_hub = nullptr;
+    suite::RunningHub m_hub;
 };
 
 void TstRenameE2E::initTestCase()
@@ -78,12 +61,7 @@ void TstRenameE2E::initTestCase()
 
 void TstRenameE2E::cleanup()
 {
-    if (m_hub) {
-        m_hub->kill();
-        m_hub->waitForFinished(5000);
-        delete m_hub;
-        m_hub = nullptr;
-    }
+    m_hub.stop();
     if (m_watch)
         m_watch->stopAll();
     m_watch.reset();
@@ -105,14 +83,7 @@ void TstRenameE2E::trayEntryStartsRenameThatRenames()
     makeFile(files.filePath("b.jpg"), QDate(2011, 4, 5));
     makeFile(files.filePath("notes"), QDate(2011, 4, 6));
 
-    suite::pointAt(QPoint(300, 600));
-    m_hub = new QProcess;
-    m_hub->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_hub->start(testing::programFolder() + QStringLiteral("/MosvelAssistant"), {});
-    QVERIFY(m_hub->waitForStarted());
-    const XWindow tray = suite::waitForWindow(m_hub->processId(), isTrayIcon, 15000);
-    QVERIFY2(tray.viewable, "no tray icon");
-    QTest::qWait(500);
+    QVERIFY2(m_hub.start(), "the hub showed no tray icon or window");
 
     // Where the entry lies in the menu: the same menu, laid out here.
     mosvel::hub::PopMenu layout;
@@ -121,9 +92,9 @@ void TstRenameE2E::trayEntryStartsRenameThatRenames()
     const QRect entry = layout.M_Set->actionGeometry(layout.mRenameFile);
     QVERIFY(entry.isValid());
 
-    suite::clickAt(tray.geometry.center(), 3);
-    const XWindow menu = suite::waitForWindow(m_hub->processId(), [](const XWindow &w) {
-        return w.geometry.height() > 300 && w.geometry.width() < 260 && w.name != kMainTitle;
+    suite::clickAt(m_hub.tray.geometry.center(), 3);
+    const XWindow menu = suite::waitForWindow(m_hub.pid(), [&](const XWindow &w) {
+        return w.geometry.height() > 300 && w.geometry.width() < 260 && w.id != m_hub.main.id;
     }, 5000);
     QVERIFY2(menu.viewable, "the tray menu did not open");
     QTest::qWait(300);
@@ -151,9 +122,9 @@ void TstRenameE2E::trayEntryStartsRenameThatRenames()
     QTest::qWait(500);
 
     // 替换为日期: the preview column fills.
-    suite::clickAt(window.geometry.topLeft() + twipsCentre(120, 3720, 1095, 350));
+    suite::clickAt(window.geometry.topLeft() + twipsCentre(120, 3720, 1095, 350)); // 替换为日期
     QTest::qWait(800);
-    leavePicture(QStringLiteral("preview"), window.geometry);
+    suite::leavePicture(QStringLiteral("rename-preview"), window.geometry);
     QCOMPARE(QDir(files.path()).entryList(QDir::Files).size(), 3);
 
     // 执行更名.
@@ -161,7 +132,7 @@ void TstRenameE2E::trayEntryStartsRenameThatRenames()
     QTRY_COMPARE_WITH_TIMEOUT(QDir(files.path()).entryList(QDir::Files, QDir::Name),
                               (QStringList{"2011040501.jpg", "2011040502.jpg", "2011040601"}), 5000);
     QTest::qWait(300);
-    leavePicture(QStringLiteral("renamed"), window.geometry);
+    suite::leavePicture(QStringLiteral("rename-renamed"), window.geometry);
 }
 
 QTEST_MAIN(TstRenameE2E)

@@ -21,6 +21,7 @@ QString makeFile(const QString &folder, const QString &name, const QDate &modifi
     if (!f.open(QIODevice::WriteOnly))
         return QString();
     f.write("x");
+    f.flush(); // a later write would set the time again
     f.setFileTime(QDateTime(modified, QTime(15, 30)), QFileDevice::FileModificationTime);
     f.setFileTime(QDateTime(accessed.isValid() ? accessed : modified, QTime(8, 5)), QFileDevice::FileAccessTime);
     f.close();

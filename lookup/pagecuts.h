@@ -1,0 +1,77 @@
+#pragma once
+// What the look-ups read out of their pages: pure text work on the page
+// text of platform::WebPage (its serialisation fixes the markers below).
+// No widgets and no network here.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace mosvel::lookup {
+
+// Quote characters are taken out of the inputs of the train look-ups,
+// leading and trailing blanks too.
+QString CleanTrainInput(const QString &text);
+
+// ---- trains ----
+// The part of each result page that is kept in the cache.
+QString CutStationPage(const QString &page);
+QString CutTrainNumberPage(const QString &page);
+QString CutRoutePage(const QString &page);
+QString CutTrainDetailsPage(const QString &page);
+// Grid rows (every column, column 0 the detail page's address, column 1 the
+// running number) of a kept text. root: the site's address; trainPage:
+// root + "/train/".
+QList<QStringList> StationRows(const QString &text, const QString &root);
+QList<QStringList> TrainNumberRows(const QString &text, const QString &trainPage);
+QList<QStringList> RouteRows(const QString &text, const QString &trainPage);
+// Column titles of the three grids.
+QStringList StationTitles();
+QStringList TrainNumberTitles();
+QStringList RouteTitles();
+
+struct TrainDetails {
+    QString title;
+    QStringList summary;       // three cells, or empty when the page has fewer
+    QList<QStringList> stops;  // running number then five cells
+};
+TrainDetails ParseTrainDetails(const QString &text);
+QStringList TrainStopTitles();
+
+// ---- vehicles ----
+// The table between a title marker and the next TBODY.
+QString CutVehicleTable(const QString &page, const QString &titleMarker);
+struct VehicleCell {
+    QString text;
+    QString link;
+    bool head = false;
+};
+// Page rows by their number in the cut text; rows that are not shown are
+// empty lists.
+QList<QList<VehicleCell>> ViolationRows(const QString &table);
+QList<QList<VehicleCell>> PlateRows(const QString &table);
+
+// ---- flights ----
+QStringList TimetableTitles();
+QStringList FareTitles();
+// Rows of twelve columns (column 0 empty, column 1 the number).
+QList<QStringList> TimetableRows(const QString &page);
+QList<QStringList> FareRows(const QString &page);
+
+// ---- currency and codes ----
+// The ISO code of a currency entry ("美元USDollar.USD" gives USD).
+QString CurrencyCode(const QString &entry);
+// The 159 entries of the currency boxes.
+const QStringList &CurrencyEntries();
+// The converted amount of a result page.
+QString CurrencyResult(const QString &page);
+// Pinyin and wubi codes of a result page.
+void InputCodes(const QString &page, QString *pinyin, QString *wubi);
+
+// ---- translation ----
+// True when the text goes from English to Chinese (its first character is
+// an ASCII letter).
+bool IsEnglishText(const QString &trimmedText);
+// The Chinese of an English result page.
+QString EnglishResult(const QString &page);
+
+} // namespace mosvel::lookup

@@ -1,0 +1,147 @@
+#include "lookup/unitconv.h"
+
+#include "common/numbertext.h"
+
+#include <cmath>
+
+namespace mosvel::lookup {
+
+namespace {
+
+UnitGroup group(const char *name, const char *quantity, std::initializer_list<std::pair<const char *, const char *>> units,
+                bool temperature = false)
+{
+    UnitGroup g;
+    g.name = QString::fromUtf8(name);
+    g.quantity = QString::fromUtf8(quantity);
+    g.temperature = temperature;
+    for (const auto &[label, factor] : units)
+        g.units.append({QString::fromUtf8(label), QString::fromUtf8(factor)});
+    return g;
+}
+
+QList<UnitGroup> makeGroups()
+{
+    QList<UnitGroup> groups;
+    groups << group("UL", "长度/距离",
+                    {{"公里(km)", "1"}, {"分米(dm)", "10000"}, {"毫米(mm)", "1000000"}, {"里", "2"},
+                     {"尺", "3000"}, {"分", "300000"}, {"海里(nmi)", "0.5399568"}, {"英里(mi)", "0.6213712"},
+                     {"码(yd)", "1093.6132983"}, {"英寸(in)", "39370.0787402"}, {"米(m)", "1000"},
+                     {"厘米(cm)", "100000"}, {"微米(um)", "1000000000"}, {"丈", "300"}, {"寸", "30000"},
+                     {"厘", "3000000"}, {"英寻", "546.8066492"}, {"弗隆(fur)", "4.9709695"},
+                     {"英尺(ft)", "3280.8398950"}});
+    groups << group("UA", "面积",
+                    {{"平方公里(KM2)", "1"}, {"市亩", "1500"}, {"平方分米(dm2)", "100000000"},
+                     {"平方毫米(mm2)", "1000000000000"}, {"英亩", "247.1053815"},
+                     {"平方码(sq yd)  ", "1195990.0463011"}, {"平方英寸(sq in)", "1550003100.0061998"},
+                     {"公顷(ha)", "100"}, {"平方米(m2)", "1000000"}, {"平方厘米(cm2)", "10000000000"},
+                     {"平方英里(sq mi)", "0.3861022"}, {"平方竿(sq rd)", "39536.8610347"},
+                     {"平方英尺(sq ft)", "10763910.4167097"}});
+    // The minim is a 480th of the US fluid ounce: 16230730.9 per cubic metre.
+    groups << group("UV", "体积/容量",
+                    {{"立方米(m3)", "1"}, {"十升(dal)", "100"}, {"分升(dl)", "10000"},
+                     {"立方厘米(cm3)=毫升(ml)", "1000000"}, {"公石(hl)", "10"}, {"立方分米(dm3)=升(l)", "1000"},
+                     {"厘升(cl)", "100000"}, {"立方毫米(mm3)", "1000000000"}, {"桶", "6.1102569"},
+                     {"加仑(bal)", "219.9692483"}, {"液量盎司(fl oz)", "35195.0797279"}, {"蒲式耳(bu)", "28.3775933"},
+                     {"夸脱(qt)", "908.0829843"}, {"品脱(pt)", "1816.1659685"}, {"配克(pk)", "113.5103730"},
+                     {"桶", "8.6484898"}, {"品脱(pt)", "1759.7539864"}, {"蒲式耳", "27.4961560"},
+                     {"汤勺(Tbs)", "67628.0454037"}, {"杯(fl oz)", "4226.7528377"}, {"调羹(tsp)", "202884.1362111"},
+                     {"茶匙(5ml)", "200000"}, {"汤匙(15ml)", "66666.6666667"}, {"量滴(min)", "16230730.8968640"},
+                     {"液量盎司(fl oz)", "33814.0227018"}, {"品脱(pt)", "2113.3764189"}, {"加仑(gal)", "264.1720524"},
+                     {"液量打兰(fl dr)", "270512.1816147"}, {"及耳(gi)", "8453.5056755"}, {"夸脱(qt)", "1056.6882094"},
+                     {"桶[42加仑]", "6.2898108"}, {"立方码", "1.3079506"}, {"立方英尺", "35.3146667"},
+                     {"亩英尺", "0.0008107"}, {"立方英寸", "61023.7440947"}});
+    groups << group("UP", "功率",
+                    {{"瓦(W)", "1"}, {"英制马力(HP)", "0.001341"}, {"公斤·米/秒(kg·m/s)", "0.1020000"},
+                     {"英热单位/秒(Btu/s)", "0.0009478"}, {"焦耳/秒(J/s)", "1"}, {"千瓦(kW)", "0.001"},
+                     {"米制马力(PS)", "0.0013600"}, {"千卡/秒(kcal/s)", "0.0002390"},
+                     {"英尺·磅/秒(ft·lb/s)", "0.7376000"}, {"牛顿·米/秒(N·m/s)", "1"}});
+    groups << group("UH", "功、能和热量",
+                    {{"公斤·米(kg·m)", "1"}, {"米制马力·时(PS·h)", "0.0000037"}, {"度/千瓦·时(kW·h)", "0.0000027"},
+                     {"英热单位(Btu)", "0.0092922"}, {"焦耳(J)", "9.8039216"}, {"英制马力·时(HP·h)", "0.0000037"},
+                     {"千卡(kcal)", "0.0023422"}, {"英尺·磅(ft·lb)", "7.2313726"}});
+    groups << group("UW", "重量",
+                    {{"吨", "1"}, {"克(g)", "1000000"}, {"公斤(kg)", "1000"}, {"毫克(mg)", "1000000000"},
+                     {"市斤", "2000"}, {"两", "20000"}, {"担", "20"}, {"钱", "200000"},
+                     {"金衡格令", "15432358.3529414"}, {"金衡盎司(oz t)", "32150.7465686"},
+                     {"英钱(dwt)", "643014.9313726"}, {"金衡磅(lb t)", "2679.2288807"}, {"(英制)长吨", "0.9842065"},
+                     {"英担(cwt)", "19.6841306"}, {"(美制)短吨", "1.1023113"}, {"美担(cwt)", "22.0462262"},
+                     {"英石", "157.4730444"}, {"盎司(oz)", "35273.9619496"}, {"磅(lb)", "2204.6226218"},
+                     {"打兰(dr)", "564383.3911933"}, {"格令", "15432358.3529414"}});
+    groups << group("UPP", "压力",
+                    {{"巴(bar)", "1"}, {"百帕(hPa)", "1000"}, {"帕斯卡(Pa = N/m2)", "100000"},
+                     {"毫米汞柱(托)(mm Hg = Torr)", "750.06168"}, {"磅力/英寸2(lbf/in2 = PSI)", "14.503774"},
+                     {"公斤力/厘米2(kgf/cm2)", "1.0197162"}, {"毫米水柱(mmH2O)", "10197.2"}, {"千帕(kPa)", "100"},
+                     {"毫巴(mbar)", "1000"}, {"标准大气压(atm)", "0.98692327"}, {"磅力/英尺2(lbf/ft2)", "2088.5435"},
+                     {"英吋汞柱(in Hg)", "29.529988"}, {"公斤力/米2(kgf/m2)", "10197.162"}});
+    groups << group("UT", "温度",
+                    {{"摄氏度(C)", ""}, {"开氏度(K)", ""}, {"列氏度(Re)", ""}, {"华氏度(F)", ""}, {"兰氏度(Ra)", ""}},
+                    true);
+    return groups;
+}
+
+QString textOf(double v, const QString &previous)
+{
+    return std::isfinite(v) ? NumberText(v) : previous;
+}
+
+} // namespace
+
+const QList<UnitGroup> &UnitGroups()
+{
+    static const QList<UnitGroup> groups = makeGroups();
+    return groups;
+}
+
+const UnitGroup *FindUnitGroup(const QString &name)
+{
+    for (const UnitGroup &g : UnitGroups()) {
+        if (g.name == name)
+            return &g;
+    }
+    return nullptr;
+}
+
+QStringList ConvertGroup(const UnitGroup &group, const QStringList &current, int changed, const QString &typed)
+{
+    const int n = int(group.units.size());
+    QStringList out = current;
+    while (out.size() < n)
+        out.append(QString());
+    if (changed < 0 || changed >= n)
+        return out;
+    out[changed] = typed;
+    const double v = LeadingValue(typed);
+
+    if (group.temperature) {
+        double c = v;
+        switch (changed) {
+        case 1: c = v - 273.15; break;
+        case 2: c = v * 1.25; break;
+        case 3: c = (v - 32) / 1.8; break;
+        case 4: c = v / (9.0 / 5.0) - 273.15; break;
+        default: break;
+        }
+        if (changed != 0)
+            out[0] = textOf(c, out[0]);
+        out[1] = textOf(c + 273.15, out[1]);
+        out[2] = textOf(c / 1.25, out[2]);
+        out[3] = textOf(c * 1.8 + 32, out[3]);
+        out[4] = textOf((c + 273.15) * 9 / 5, out[4]);
+        return out;
+    }
+
+    double base = v;
+    if (changed != 0) {
+        base = v / LeadingValue(group.units.at(changed).factor);
+        out[0] = textOf(base, out[0]);
+    }
+    for (int i = 1; i < n; ++i) {
+        if (i == changed)
+            continue;
+        out[i] = textOf(base * LeadingValue(group.units.at(i).factor), out[i]);
+    }
+    return out;
+}
+
+} // namespace mosvel::lookup
