@@ -41,8 +41,8 @@ bool HubIsRunning()
     return IsProcessRunning(QStringLiteral("MosvelAssistant.exe"));
 }
 
-StartGuard::StartGuard(const QString &programName)
-    : m_path(platform::dataFile(programName + QStringLiteral(".lock")))
+StartGuard::StartGuard(const QString &programName, bool needsHub)
+    : m_path(platform::dataFile(programName + QStringLiteral(".lock"))), m_needsHub(needsHub)
 {
 }
 
@@ -52,7 +52,7 @@ bool StartGuard::acquire()
     // A lock left by a crashed copy is taken over (QLockFile checks its PID).
     if (!lock->tryLock(0))
         return false;
-    if (!HubIsRunning())
+    if (m_needsHub && !HubIsRunning())
         return false; // the lock is released with `lock`
     m_lock = std::move(lock);
     return true;

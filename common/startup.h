@@ -25,12 +25,14 @@ void InstallQtTranslations();
 // the lock in the data folder, or no process named MosvelAssistant runs.
 class StartGuard {
 public:
-    explicit StartGuard(const QString &programName);
+    // needsHub false: only the one-copy rule holds (bookkeeping runs alone).
+    explicit StartGuard(const QString &programName, bool needsHub = true);
     bool acquire();
     QString lockPath() const { return m_path; }
 private:
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    bool m_needsHub = true;
 };
 
 } // namespace mosvel

@@ -1,0 +1,96 @@
+// Prints how long the bookkeeping program takes over a book of 100,000
+// records: opening the record page (fill and fit of the grid), its totals,
+// and the bare SQL read and aggregation of the same rows beside them.
+#include "bookkeeping/financedb.h"
+#include "bookkeeping/mainwindow.h"
+#include "bookkeeping/parameterfile.h"
+
+#include "testing/testsupport.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+using namespace finance;
+
+namespace {
+
+long peakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+double ms(QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::TempHome home;
+    testing::MessageRecorder messages;
+    QTextStream out(stdout);
+    LoadParameterFile();
+    if (!EnsureFinanceDatabase())
+        return 1;
+
+    const int n = 100000;
+    const QStringList accounts = {"现金", "工商银行", "建设银行", "支付宝", "微信"};
+    const QStringList subjects = {"工资", "餐饮", "交通", "购物", "房租", "医疗", "教育", "娱乐"};
+    const QDate first(2015, 1, 1);
+    QElapsedTimer t;
+    t.start();
+    mosvel::RunInTransaction(FinanceDb(), [&](platform::sql::Connection &c) {
+        for (int i = 0; i < n; ++i) {
+            const qint64 cents = (i % 7 == 0) ? 100000 + i : -(100 + (i * 37) % 50000);
+            c.exec(QStringLiteral("INSERT INTO 收支列表(资金库名, 收支项目, 收支科目, 收支金额, 收支日期, 经手人, 备注) "
+                                  "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                   {accounts[i % accounts.size()], QStringLiteral("项目%1").arg(i), subjects[i % subjects.size()], cents,
+                    DateToStored(first.addDays(i % 3650)), QStringLiteral("张三"), QString()});
+        }
+        for (const QString &a : accounts)
+            c.exec(QStringLiteral("INSERT INTO 资金库列表(资金库名, 初始额) VALUES(?, ?)"), {a, 1000000});
+        return true;
+    });
+    out << "fill " << n << " records: " << ms(t) << " ms\n";
+
+    const QDate from = first, to = first.addDays(3650);
+    RecordFilter f{from, to, 0, QStringLiteral("资金库名"), QStringLiteral("全部"), QStringLiteral("＝")};
+    const mosvel::GridFilter cond = RecordCondition(f);
+
+    t.restart();
+    const auto bare = RunSql(QStringLiteral("SELECT * FROM 收支列表 WHERE ") + cond.text
+                                 + QStringLiteral(" ORDER BY 收支日期 DESC, ID DESC"), cond.values);
+    const double bareMs = ms(t);
+    out << "bare SQL read of the page's rows (" << bare.count() << "): " << bareMs << " ms\n";
+
+    MF window;
+    window.Form_Load();
+    window.resize(1280, 900);
+    window.show();
+    window.DTP5[2]->setDate(from);
+    window.DTP5[3]->setDate(to);
+    t.restart();
+    window.List_ItemClick(1, 1);
+    const double pageMs = ms(t);
+    out << "open the record page (query, fill and fit " << window.M[3]->Rows() - 2 << " rows): " << pageMs << " ms ("
+        << QString::number(pageMs / bareMs, 'f', 2) << "x the bare read)\n";
+
+    t.restart();
+    const auto totals = RunSql(QStringLiteral("SELECT SUM(CASE WHEN 收支金额>=0 THEN 收支金额 ELSE 0 END), "
+                                              "SUM(CASE WHEN 收支金额<0 THEN 收支金额 ELSE 0 END), COUNT(*) "
+                                              "FROM 收支列表 WHERE ") + cond.text, cond.values);
+    out << "totals of the page (income " << totals.value(0, 0).toLongLong() << " / expense "
+        << totals.value(0, 1).toLongLong() << " cents): " << ms(t) << " ms\n";
+    out << "peak memory: " << peakKb() / 1024 << " MB\n";
+    return 0;
+}

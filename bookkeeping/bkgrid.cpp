@@ -1,0 +1,283 @@
+#include "bkgrid.h"
+#include "financedb.h"
+#include "parameterfile.h"
+#include "textfuncs.h"
+
+#include "common/helpers.h"
+#include "common/messages.h"
+#include "common/progress.h"
+
+#include <QBrush>
+#include <QRegularExpression>
+
+namespace finance {
+
+namespace {
+const QString kWidthSeparator = QStringLiteral("〕〔");
+const char *const kSearchProperty = "financeSearchShown";
+
+// "field [ASC|DESC], …" over the table's own fields, else "".
+QString CheckedOrder(const QString &table, const QString &order)
+{
+    QStringList parts;
+    for (const QString &item : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList words = item.simplified().split(QLatin1Char(' '));
+        if (words.isEmpty() || words.size() > 2 || !IsFinanceField(table, words.at(0)))
+            return QString();
+        QString p = mosvel::QuoteIdentifier(words.at(0));
+        if (words.size() == 2) {
+            const QString dir = words.at(1).toUpper();
+            if (dir != QLatin1String("ASC") && dir != QLatin1String("DESC"))
+                return QString();
+            p += QLatin1Char(' ') + dir;
+        }
+        parts << p;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString CellText(const QString &field, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (IsMoneyField(field))
+        return CentsText(v.toLongLong());
+    if (IsDateField(field)) {
+        const QDate d = DateFromStored(v);
+        return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : v.toString();
+    }
+    return mosvel::FieldDisplayText(v, true).toString();
+}
+} // namespace
+
+void BindFinanceDb()
+{
+    mosvel::SetCurrentDb(FinanceDb());
+}
+
+void SetupGridColumns(mosvel::RecordGrid *grid, const QStringList &names, const QStringList &titles)
+{
+    if (names.size() != titles.size())
+        return;
+    mosvel::SetGridHeaders(grid, names, titles);
+    grid->setFixedCols(std::min<int>(2, names.size()));
+    grid->setProperty(kSearchProperty, false);
+    grid->setStyleSheet(QString());
+}
+
+int FillGridFromTag(QWidget *form, mosvel::RecordGrid *grid, const mosvel::GridFilter &filter, const QString &order)
+{
+    const QString table = grid->Tag();
+    grid->setRows(grid->FixedRows());
+    grid->setProperty(kSearchProperty, false);
+    grid->setStyleSheet(QString());
+    if (!FinanceTables().contains(table))
+        return -1;
+    QString sqlText = QStringLiteral("SELECT * FROM ") + mosvel::QuoteIdentifier(table);
+    if (!filter.text.isEmpty())
+        sqlText += QStringLiteral(" WHERE ") + filter.text;
+    const QString checkedOrder = CheckedOrder(table, order);
+    if (!checkedOrder.isEmpty())
+        sqlText += QStringLiteral(" ORDER BY ") + checkedOrder;
+    mosvel::Recordset rs = OpenCurrentDbRecordset(sqlText, filter.values);
+    if (!rs.isOpen())
+        return -1;
+    const int n = rs.RecordCount();
+    const bool progress = n >= 101;
+    if (progress)
+        mosvel::ShowProgress(QStringLiteral("正在读取数据记录，生成表格……"), n);
+    const int fixedRows = grid->FixedRows();
+    const int cols = grid->Cols();
+    QStringList names;
+    for (int c = 0; c < cols; ++c)
+        names << grid->TextMatrix(0, c);
+    // Each column's source: a field index, a look-up or the running number.
+    QList<int> fieldIndex;
+    for (const QString &name : names)
+        fieldIndex << (name.isEmpty() || name.contains(QLatin1Char(':')) ? -1 : rs.result().columnIndex(name));
+    grid->beginBulkUpdate();
+    grid->setRows(fixedRows + n);
+    const int step = std::max(1, n / 100);
+    for (int i = 0; i < n; ++i) {
+        const int row = fixedRows + i;
+        for (int c = 0; c < cols; ++c) {
+            const QString &name = names.at(c);
+            if (name.isEmpty()) {
+                if (c == grid->FixedCols() - 1)
+                    grid->setTextMatrix(row, c, QString::number(i + 1));
+            } else if (name.contains(QLatin1Char(':'))) {
+                const QStringList parts = name.split(QLatin1Char(':'));
+                if (parts.size() >= 3) {
+                    const qint64 id = rs.value(i, parts.at(1)).toLongLong();
+                    grid->setTextMatrix(row, c, LookupById(parts.at(0), id, parts.at(2)).toString());
+                }
+            } else if (name == QLatin1String("Color")) {
+                qint64 colour = rs.value(i, name).toLongLong();
+                grid->setCellBackColorAt(row, c, colour == 0 ? 65793 : colour);
+            } else if (fieldIndex.at(c) >= 0) {
+                grid->setTextMatrix(row, c, CellText(name, rs.value(i, fieldIndex.at(c))));
+            }
+        }
+        if (progress && (i + 1) % step == 0)
+            mosvel::StepProgress(step);
+    }
+    // Number columns sort as numbers (alignment above 4).
+    for (int c = 0; c < cols; ++c) {
+        if (IsMoneyField(names.at(c)) || (n > 0 && fieldIndex.at(c) >= 0
+                                          && (rs.result().kinds.value(fieldIndex.at(c)) == platform::sql::ColumnKind::Integer
+                                              || rs.result().kinds.value(fieldIndex.at(c)) == platform::sql::ColumnKind::Real)
+                                          && names.at(c) != QLatin1String("ID")))
+            grid->setColAlignment(c, mosvel::flexAlignRightBottom);
+    }
+    grid->endBulkUpdate();
+    if (progress)
+        mosvel::CloseProgress();
+    mosvel::AutoFormatGrid(form, grid, 1);
+    return n;
+}
+
+bool DeleteRowsWithRecords(mosvel::RecordGrid *grid, int first, int last, bool ask)
+{
+    const int fixedRows = grid->FixedRows();
+    if (grid->Rows() <= fixedRows)
+        return false;
+    if (first > last)
+        std::swap(first, last);
+    first = std::max(first, fixedRows);
+    last = std::min(last, grid->Rows() - 1);
+    if (first > last)
+        return false;
+    if (ask) {
+        const QString question = QStringLiteral("您确定要删除第%1至第%2行？").arg(first - fixedRows + 1).arg(last - fixedRows + 1);
+        if (mosvel::MsgBox(question, mosvel::MsgButtons::YesNo, mosvel::MsgIcon::Question) != mosvel::MsgResult::Yes)
+            return false;
+    }
+    BindFinanceDb();
+    return mosvel::DeleteGridRows(grid, first, last, false);
+}
+
+bool SearchShown(const mosvel::RecordGrid *grid)
+{
+    return grid->property(kSearchProperty).toBool();
+}
+
+void ShowSearchResults(mosvel::RecordGrid *grid, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const int fixedRows = grid->FixedRows();
+    const int rows = grid->Rows();
+    if (rows <= fixedRows)
+        return;
+    // A column whose whole data range is selected is searched alone.
+    int firstCol = grid->FixedCols(), lastCol = grid->Cols() - 1;
+    const int r1 = std::min(grid->Row(), grid->RowSel()), r2 = std::max(grid->Row(), grid->RowSel());
+    if (r1 == fixedRows && r2 == rows - 1) {
+        firstCol = std::min(grid->Col(), grid->ColSel());
+        lastCol = std::max(grid->Col(), grid->ColSel());
+    }
+    const bool progress = rows > 500;
+    if (progress)
+        mosvel::ShowProgress(QStringLiteral("设置搜索结果显示……"), rows - fixedRows);
+    grid->setUpdatesEnabled(false);
+    int firstMatch = -1;
+    for (int r = fixedRows; r < rows; ++r) {
+        if (grid->RowHeight(r) == 0)
+            continue; // hidden by an earlier search
+        bool match = false;
+        for (int c = firstCol; c <= lastCol && !match; ++c)
+            match = grid->TextMatrix(r, c).contains(text, Qt::CaseSensitive);
+        if (match) {
+            ColorRowText(grid, r, 0xFF0000); // blue, &HBBGGRR
+            if (firstMatch < 0)
+                firstMatch = r;
+        } else {
+            grid->setRowHeight(r, 0);
+        }
+        if (progress && (r - fixedRows) % 100 == 99)
+            mosvel::StepProgress(100);
+    }
+    grid->setProperty(kSearchProperty, true);
+    grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: #0000ff; }"));
+    grid->setUpdatesEnabled(true);
+    if (firstMatch >= 0)
+        grid->setTopRow(std::max(fixedRows, firstMatch - 19) );
+    if (progress)
+        mosvel::CloseProgress();
+}
+
+void ClearSearchDisplay(mosvel::RecordGrid *grid)
+{
+    const int fixedRows = grid->FixedRows();
+    bool anyHidden = false;
+    for (int r = fixedRows; r < grid->Rows() && !anyHidden; ++r)
+        anyHidden = grid->RowHeight(r) == 0;
+    if (!anyHidden)
+        return;
+    const bool progress = grid->Rows() > 500;
+    if (progress)
+        mosvel::ShowProgress(QStringLiteral("取消搜索结果显示……"), grid->Rows() - fixedRows);
+    grid->setUpdatesEnabled(false);
+    const int height = grid->RowHeight(fixedRows - 1);
+    for (int r = fixedRows; r < grid->Rows(); ++r) {
+        grid->setRowHeight(r, height);
+        for (int c = 0; c < grid->Cols(); ++c)
+            if (auto *it = grid->item(r - fixedRows, c))
+                it->setData(Qt::ForegroundRole, QVariant());
+    }
+    grid->setProperty(kSearchProperty, false);
+    grid->setStyleSheet(QString());
+    grid->setUpdatesEnabled(true);
+    if (progress)
+        mosvel::CloseProgress();
+}
+
+void ColorRowText(mosvel::RecordGrid *grid, int row, qint64 bgr)
+{
+    const int fixedRows = grid->FixedRows();
+    if (row < fixedRows || row >= grid->Rows())
+        return;
+    const QBrush brush(mosvel::ColorFromBgr(bgr == 0 ? 65793 : bgr));
+    for (int c = 0; c < grid->Cols(); ++c) {
+        QTableWidgetItem *it = grid->item(row - fixedRows, c);
+        if (!it) {
+            it = new QTableWidgetItem;
+            grid->setItem(row - fixedRows, c, it);
+        }
+        it->setForeground(brush);
+    }
+}
+
+QString RegistryWidthText(const QString &key)
+{
+    return mosvel::GetRegString(QStringLiteral("VeDar"), QStringLiteral("Parameter"), key, QString());
+}
+
+void SaveRegistryWidths(mosvel::RecordGrid *grid, const QString &key)
+{
+    QStringList widths;
+    for (int c = 0; c < grid->Cols(); ++c)
+        widths << QString::number(grid->ColWidth(c));
+    mosvel::SaveRegString(QStringLiteral("VeDar"), QStringLiteral("Parameter"), key, widths.join(kWidthSeparator));
+}
+
+bool RestoreRegistryWidths(mosvel::RecordGrid *grid, const QString &key)
+{
+    const QString text = RegistryWidthText(key);
+    if (text.isEmpty())
+        return false;
+    const QStringList widths = text.split(kWidthSeparator);
+    if (widths.size() != grid->Cols())
+        return false;
+    for (int c = 0; c < widths.size(); ++c)
+        grid->setColWidth(c, int(mosvel::roundHalfEven(widths.at(c).toDouble())));
+    grid->clearPendingFit();
+    return true;
+}
+
+void SortOnHeaderClick(QWidget *form, mosvel::RecordGrid *grid, double x, double y)
+{
+    mosvel::GridHeaderClick(form, grid, x, y);
+}
+
+} // namespace finance

@@ -1,0 +1,105 @@
+#pragma once
+#include "common/database.h"
+#include "common/grid.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+
+namespace finance {
+
+// The four tables and their fields, the only names the program puts into SQL.
+inline const QString kRecordTable = QStringLiteral("收支列表");
+inline const QString kAccountTable = QStringLiteral("资金库列表");
+inline const QString kSubjectTable = QStringLiteral("科目列表");
+inline const QString kPersonTable = QStringLiteral("人员列表");
+QStringList FinanceTables();
+// Fields of a table in their order ("" table: none).
+QStringList FinanceFields(const QString &table);
+bool IsFinanceField(const QString &table, const QString &field);
+// Amount fields: whole cents in the file, shown as money texts.
+bool IsMoneyField(const QString &field);
+// The one date field (TEXT "yyyy-MM-dd HH:mm:ss").
+bool IsDateField(const QString &field);
+
+// The bookkeeping file named by settings entry 51, read anew at every call,
+// keyed by the setting Database/FinancePassword.
+mosvel::DbBinding FinanceDb();
+
+// Creates the database named by entry 51 with its four tables when the file
+// is missing and its folder exists. A missing folder (or a file that cannot
+// be made) shows "无法建立数据库连接！" and creates nothing; false then.
+bool EnsureFinanceDatabase();
+// Creates a new, empty bookkeeping file at path (false when it exists).
+bool CreateFinanceDatabase(const QString &path, QString *error);
+// True when the file opens with the key and holds the four tables.
+bool IsFinanceDatabase(const QString &path);
+
+// The shared procedures bound to the bookkeeping file.
+mosvel::Recordset OpenCurrentDbRecordset(const QString &sql, const QVariantList &params = {});
+// True when the table has a field of exactly this name (case-sensitive).
+bool FieldExists(const QString &table, const QString &field);
+// Runs a statement on the bookkeeping file; the engine's result.
+platform::sql::Result RunSql(const QString &sql, const QVariantList &params = {});
+// The field of the row of the table with this ID ("" when none has it).
+QVariant LookupById(const QString &table, qint64 id, const QString &field);
+// Distinct, non-empty values of a field, ascending ("ASC") or descending.
+QStringList DistinctValues(const QString &table, const QString &field, const QString &order = QStringLiteral("ASC"));
+void FillComboFromTable(QComboBox *combo, const QString &table, const QString &field,
+                        const QString &order = QStringLiteral("ASC"));
+// Adds the field when the table lacks it (exact name); the column type
+// "COUNTER" becomes an integer column.
+void AddColumnIfMissing(const QString &table, const QString &field, const QString &type,
+                        const QString &initialValue = QString());
+// The start-up check of the four tables' ID columns.
+void EnsureIdColumns();
+
+// Date of a record as stored and back.
+QString DateToStored(const QDate &d);
+QDate DateFromStored(const QVariant &v);
+
+// The record page's filter.
+struct RecordFilter {
+    QDate from, to;
+    int kind = 0;             // 0 all, 1 income, 2 expense
+    QString field;            // one of the record fields, or ""
+    QString value;            // "" or "全部": no field condition
+    QString comparison;       // "＝", "＞", "＜", "≥", "≤", "≠" (amount only)
+};
+// The condition with every value bound. ok is false (with a reason) for an
+// amount filter that is not a number or a field outside the table.
+mosvel::GridFilter RecordCondition(const RecordFilter &filter, bool *ok = nullptr, QString *reason = nullptr);
+// The operator for a comparison text ("=" for anything unknown).
+QString ComparisonOperator(const QString &text);
+
+// One record of 收支列表.
+struct Record {
+    qint64 id = 0;
+    QString account, item, subject, person, remark;
+    qint64 cents = 0;
+    QDate date;
+};
+// Adds (id 0) or changes a record; false with the engine's reason.
+bool SaveRecord(Record &record, QString *reason = nullptr);
+bool LoadRecord(qint64 id, Record *record);
+
+// The user password of the program, kept in the 备注 of the 人员列表 row
+// named "用户密码" as a salted PBKDF2 hash, never as the password itself.
+inline const QString kPasswordRowName = QStringLiteral("用户密码");
+bool HasUserPassword();
+bool CheckUserPassword(const QString &typed);
+// Sets the new password after checking the old one. Empty new = no password.
+enum class PasswordChange { Done, WrongOld, WriteFailed };
+PasswordChange ChangeUserPassword(const QString &oldPassword, const QString &newPassword);
+QString HashPassword(const QString &password, const QByteArray &salt);
+bool MatchesStoredPassword(const QString &stored, const QString &typed);
+
+// The unlocked state belongs to one database file: pointing entry 51 at
+// another file asks again.
+bool DatabaseUnlocked();
+void UnlockDatabase();
+void LockDatabase();
+
+} // namespace finance

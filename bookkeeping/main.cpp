@@ -1,0 +1,23 @@
+// The bookkeeping program: income and expense records in a book of its own.
+#include "mainwindow.h"
+
+#include "common/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    mosvel::InstallQtTranslations();
+    QApplication::setApplicationName(QStringLiteral("MosvelFinance"));
+
+    // Runs without the hub, but only one copy at a time.
+    mosvel::StartGuard guard(QStringLiteral("MosvelFinance"), false);
+    if (!guard.acquire())
+        return 0;
+
+    finance::MF window;
+    window.Form_Load();
+    window.showMaximized();
+    return app.exec();
+}

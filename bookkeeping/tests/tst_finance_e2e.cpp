@@ -1,0 +1,127 @@
+// The real MosvelFinance under X: it starts without the hub, runs once, makes
+// its settings file and book, and outlives a hub that starts and exits.
+#include "hub/tests/suite_support.h"
+
+#include "platform/processes.h"
+#include "platform/sqldb.h"
+#include "testing/e2e.h"
+#include "testing/testsupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QtTest>
+
+class TestFinanceE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startsAloneAndOnce();
+    void outlivesTheHub();
+
+private:
+    qint64 startFinance();
+    std::unique_ptr<testing::TempHome> m_home;
+    testing::StartedPrograms m_programs;
+    QProcess *m_hub = nullptr;
+};
+
+namespace {
+const QString kFinanceTitle = QStringLiteral("MosvelFinance1.55");
+const QString kHubTitle = QStringLiteral("MosvelAssistant1.13");
+} // namespace
+
+void TestFinanceE2E::init()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X display");
+    m_home = std::make_unique<testing::TempHome>();
+}
+
+void TestFinanceE2E::cleanup()
+{
+    if (m_hub) {
+        if (m_hub->state() != QProcess::NotRunning) {
+            m_hub->kill();
+            m_hub->waitForFinished(5000);
+        }
+        delete m_hub;
+        m_hub = nullptr;
+    }
+    m_programs.endAll();
+    platform::sql::closeAllConnections();
+    m_home.reset();
+}
+
+qint64 TestFinanceE2E::startFinance()
+{
+    // Started plainly: it must come up whether a hub runs or not.
+    QProcess *p = m_programs.start(QStringLiteral("MosvelFinance.exe"), {});
+    if (!p->waitForStarted())
+        return 0;
+    const qint64 pid = p->processId();
+    const testing::XWindow w = suite::waitForWindowNamed(pid, kFinanceTitle, 15000);
+    return w.viewable ? pid : 0;
+}
+
+void TestFinanceE2E::startsAloneAndOnce()
+{
+    const qint64 pid = startFinance();
+    QVERIFY2(pid, "no MosvelFinance window");
+    QVERIFY(QFileInfo::exists(m_home->file(QStringLiteral("收支记录.dat"))));
+
+    // A second copy ends at once, without a window.
+    QProcess second;
+    second.start(testing::programFolder() + QStringLiteral("/MosvelFinance"), {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(platform::processAlive(pid));
+
+    // Closing writes the settings file with the book's path in entry 51.
+    const testing::XWindow w = suite::waitForWindowNamed(pid, kFinanceTitle, 5000);
+    QVERIFY(suite::requestClose(w.id));
+    QTRY_VERIFY_WITH_TIMEOUT(!platform::processAlive(pid), 10000);
+    QFile f(m_home->file(QStringLiteral("Parameter.dat")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), 142);
+    QVERIFY(lines.at(51).contains(".dat\""));
+}
+
+void TestFinanceE2E::outlivesTheHub()
+{
+    QVERIFY(m_home->makeSharedDatabase());
+    const qint64 finance = startFinance();
+    QVERIFY2(finance, "no MosvelFinance window");
+
+    platform::sql::closeAllConnections();
+    m_hub = new QProcess;
+    m_hub->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_hub->start(testing::programFolder() + QStringLiteral("/MosvelAssistant"), {});
+    QVERIFY(m_hub->waitForStarted());
+    const qint64 hub = m_hub->processId();
+    const testing::XWindow main = suite::waitForWindow(hub, [](const testing::XWindow &w) {
+        return w.name == kHubTitle && w.geometry.width() > 200;
+    }, 15000);
+    QVERIFY2(main.viewable, "the hub's main window did not show");
+    QTest::qWait(500);
+    QVERIFY(platform::processAlive(finance));
+
+    // Leave the hub by its close button and its question.
+    suite::clickAt(main.geometry.topLeft() + QPoint(248, 12));
+    const testing::XWindow question = suite::waitForWindow(hub, [](const testing::XWindow &w) {
+        return w.name == QLatin1String("MosvelAssistant") && w.geometry.width() > 60;
+    }, 5000);
+    QVERIFY2(question.viewable, "no exit question");
+    suite::focusWindow(question.id);
+    suite::pressKey(QStringLiteral("y"));
+    QVERIFY(m_hub->waitForFinished(20000));
+    QTest::qWait(500);
+    QVERIFY2(platform::processAlive(finance), "the hub's exit stopped the bookkeeping program");
+    QVERIFY(suite::hasWindowNamed(finance, kFinanceTitle));
+}
+
+QTEST_MAIN(TestFinanceE2E)
+#include "tst_finance_e2e.moc"

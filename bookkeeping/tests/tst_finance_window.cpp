@@ -1,0 +1,451 @@
+// The bookkeeping main window, record page, record editor and password
+// windows, driven as a user would, against a real book file.
+#include "bookkeeping/bkgrid.h"
+#include "bookkeeping/dialogs.h"
+#include "bookkeeping/financedb.h"
+#include "bookkeeping/mainwindow.h"
+#include "bookkeeping/parameterfile.h"
+#include "bookkeeping/qqbutton.h"
+
+#include "testing/testsupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPointer>
+#include <QtTest>
+
+using namespace finance;
+
+class TestFinanceWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void addChangeAndDelete();
+    void editorRefusesBadInput_data();
+    void editorRefusesBadInput();
+    void signFollowsAmount_data();
+    void signFollowsAmount();
+    void filters_data();
+    void filters();
+    void searchColoursMatches();
+    void headerClickSorts();
+    void settingsComeBackAfterRestart();
+    void passwordGate_data();
+    void passwordGate();
+    void buttonClicksOnlyWithLeftButton();
+
+private:
+    std::unique_ptr<MF> startWindow();
+    void restart() { m_window.reset(); m_window = startWindow(); }
+    qint64 addRecord(const QString &item, const QString &account, qint64 cents, const QDate &date);
+    QStringList shownItems() const;
+    void clickButton(QQButton *b);
+    std::unique_ptr<testing::TempHome> m_home;
+    std::unique_ptr<testing::MessageRecorder> m_messages;
+    std::unique_ptr<MF> m_window;
+};
+
+void TestFinanceWindow::init()
+{
+    m_home = std::make_unique<testing::TempHome>();
+    m_messages = std::make_unique<testing::MessageRecorder>();
+    m_window = startWindow();
+}
+
+void TestFinanceWindow::cleanup()
+{
+    QList<QPointer<QWidget>> others;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != m_window.get() && !w->parentWidget())
+            others << w;
+    m_window.reset();
+    for (const QPointer<QWidget> &w : others)
+        delete w.data();
+    m_messages.reset();
+    m_home.reset();
+}
+
+std::unique_ptr<MF> TestFinanceWindow::startWindow()
+{
+    auto w = std::make_unique<MF>();
+    w->Form_Load();
+    w->resize(1200, 800);
+    w->show();
+    return w;
+}
+
+qint64 TestFinanceWindow::addRecord(const QString &item, const QString &account, qint64 cents, const QDate &date)
+{
+    Record r;
+    r.item = item;
+    r.account = account;
+    r.cents = cents;
+    r.date = date;
+    SaveRecord(r);
+    return r.id;
+}
+
+QStringList TestFinanceWindow::shownItems() const
+{
+    QStringList items;
+    mosvel::RecordGrid *g = m_window->M[3];
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        if (g->RowHeight(r) > 0)
+            items << g->TextMatrix(r, 3);
+    return items;
+}
+
+void TestFinanceWindow::clickButton(QQButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+void TestFinanceWindow::addChangeAndDelete()
+{
+    MF &w = *m_window;
+    w.DTP5[2]->setDate(QDate(2024, 1, 1));
+    w.DTP5[3]->setDate(QDate(2024, 12, 31));
+    w.List_ItemClick(1, 1);
+    QCOMPARE(w.visiblePage(), 3);
+
+    // Add through the editor; the main window hides while it is open.
+    clickButton(w.QQ3[0]);
+    QVERIFY(w.editor);
+    RecordEditor *e = w.editor;
+    QVERIFY(!w.isVisible());
+    QCOMPARE(e->TXT[1]->text(), QStringLiteral("0"));
+    QVERIFY(e->OP[0]->isChecked());
+    e->TXT[0]->setText(QStringLiteral("午饭"));
+    e->CMB[2]->setCurrentText(QStringLiteral("现金"));
+    e->CMB[0]->setCurrentText(QStringLiteral("餐饮"));
+    e->TXT[1]->selectAll();
+    QTest::keyClicks(e->TXT[1], QStringLiteral("-28.5"));
+    QVERIFY(e->OP[1]->isChecked());
+    e->DTP->setDate(QDate(2024, 5, 6));
+    e->CMB[1]->setCurrentText(QStringLiteral("王五"));
+    e->TXT[2]->setText(QStringLiteral("同事聚餐"));
+    clickButton(e->QQ[0]);
+    QTRY_VERIFY(!w.editor);
+    QVERIFY(w.isVisible());
+    auto r = RunSql(QStringLiteral("SELECT ID, 收支项目, 资金库名, 收支科目, 收支金额, 收支日期, 经手人, 备注 FROM 收支列表"));
+    QCOMPARE(r.count(), 1);
+    const qint64 id = r.value(0, 0).toLongLong();
+    QCOMPARE(r.rows.first().mid(1), (QVariantList{QStringLiteral("午饭"), QStringLiteral("现金"), QStringLiteral("餐饮"),
+                                                  qint64(-2850), QStringLiteral("2024-05-06 00:00:00"),
+                                                  QStringLiteral("王五"), QStringLiteral("同事聚餐")}));
+    QCOMPARE(shownItems(), QStringList{QStringLiteral("午饭")});
+    QCOMPARE(w.M[3]->TextMatrix(2, 5), QStringLiteral("-28.50"));
+    QCOMPARE(w.M[3]->TextMatrix(2, 6), QStringLiteral("2024.05.06"));
+    QCOMPARE(w.RecCount->text(), QStringLiteral("共1条记录"));
+
+    // Change it: the editor shows the record, 支出 selected.
+    w.M[3]->setRow(2);
+    w.QQ3_Click(2);
+    e = w.editor;
+    QVERIFY(e);
+    QCOMPARE(e->recordId(), id);
+    QCOMPARE(e->TXT[1]->text(), QStringLiteral("-28.50"));
+    QVERIFY(e->OP[1]->isChecked());
+    e->OP[0]->click(); // 收入 turns the amount positive
+    QCOMPARE(e->TXT[1]->text(), QStringLiteral("28.50"));
+    clickButton(e->QQ[0]);
+    QTRY_VERIFY(!w.editor);
+    QCOMPARE(RunSql(QStringLiteral("SELECT 收支金额 FROM 收支列表 WHERE ID=?"), {id}).value(0, 0).toLongLong(), qint64(2850));
+    QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toInt(), 1);
+
+    // 取消 discards what was typed.
+    w.M[3]->setRow(2);
+    w.QQ3_Click(2);
+    w.editor->TXT[0]->setText(QStringLiteral("改了"));
+    clickButton(w.editor->QQ[1]);
+    QTRY_VERIFY(!w.editor);
+    QCOMPARE(RunSql(QStringLiteral("SELECT 收支项目 FROM 收支列表")).value(0, 0).toString(), QStringLiteral("午饭"));
+
+    // Delete two of three after the question, answered Yes.
+    addRecord(QStringLiteral("b"), QStringLiteral("现金"), 100, QDate(2024, 6, 1));
+    addRecord(QStringLiteral("c"), QStringLiteral("现金"), 200, QDate(2024, 7, 1));
+    w.List_ItemClick(1, 1);
+    QCOMPARE(shownItems(), (QStringList{"c", "b", QStringLiteral("午饭")}));
+    w.M[3]->setRow(2);
+    w.M[3]->setRowSel(3);
+    m_messages->clear();
+    w.QQ3_Click(1);
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("您确定要删除第1至第2行？")});
+    QCOMPARE(shownItems(), QStringList{QStringLiteral("午饭")});
+    QCOMPARE(w.RecCount->text(), QStringLiteral("共1条记录"));
+    QCOMPARE(RunSql(QStringLiteral("SELECT 收支项目 FROM 收支列表")).rows, (QList<QVariantList>{{QStringLiteral("午饭")}}));
+}
+
+void TestFinanceWindow::editorRefusesBadInput_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("letters") << "十块" << "收支金额必须是数字，例如 128.50 或 -30。";
+    QTest::newRow("empty") << "" << "收支金额必须是数字，例如 128.50 或 -30。";
+    QTest::newRow("lone minus") << "-" << "收支金额必须是数字，例如 128.50 或 -30。";
+}
+
+void TestFinanceWindow::editorRefusesBadInput()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    m_window->QQ3_Click(0);
+    RecordEditor *e = m_window->editor;
+    e->TXT[0]->setText(QStringLiteral("保留的文字"));
+    e->TXT[1]->setText(amount);
+    m_messages->clear();
+    clickButton(e->QQ[0]);
+    QCOMPARE(m_messages->texts, QStringList{message});
+    QVERIFY(m_window->editor); // still open, with what was typed
+    QCOMPARE(e->TXT[0]->text(), QStringLiteral("保留的文字"));
+    QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toInt(), 0);
+
+    // A write the engine refuses is reported and keeps the editor open.
+    e->TXT[1]->setText(QStringLiteral("12"));
+    QVERIFY(RunSql(QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON 收支列表 BEGIN SELECT RAISE(ABORT, 'disk full'); END")).ok);
+    m_messages->clear();
+    clickButton(e->QQ[0]);
+    QCOMPARE(m_messages->texts.size(), 1);
+    QVERIFY(m_messages->texts.first().startsWith(QStringLiteral("保存记录失败：")));
+    QVERIFY(m_window->editor);
+    QCOMPARE(e->TXT[1]->text(), QStringLiteral("12"));
+}
+
+void TestFinanceWindow::signFollowsAmount_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("income");
+    QTest::newRow("-30 expense") << "-30" << false;
+    QTest::newRow("30 income") << "30" << true;
+    QTest::newRow("0 expense") << "0" << false;
+}
+
+void TestFinanceWindow::signFollowsAmount()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, income);
+    m_window->QQ3_Click(0);
+    RecordEditor *e = m_window->editor;
+    e->TXT[1]->clear();
+    QVERIFY(e->OP[1]->isChecked()); // an empty box counts as 支出
+    QTest::keyClicks(e->TXT[1], typed);
+    QCOMPARE(e->OP[0]->isChecked(), income);
+    QCOMPARE(e->TXT[1]->text(), typed);
+}
+
+void TestFinanceWindow::filters_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("comparison");
+    QTest::addColumn<QStringList>("items");
+    const QDate a(2024, 1, 1), b(2024, 12, 31);
+    QTest::newRow("range") << a << b << 0 << "资金库名" << "全部" << 0 << QStringList{"d", "c", "b", "a"};
+    QTest::newRow("range reversed") << b << a << 0 << "资金库名" << "全部" << 0 << QStringList{"d", "c", "b", "a"};
+    QTest::newRow("income") << a << b << 1 << "资金库名" << "全部" << 0 << QStringList{"c", "a"};
+    QTest::newRow("expense") << a << b << 2 << "资金库名" << "全部" << 0 << QStringList{"d", "b"};
+    QTest::newRow("apostrophe value") << a << b << 0 << "资金库名" << "Joe's" << 0 << QStringList{"c"};
+    QTest::newRow("amount at least 100") << a << b << 0 << "收支金额" << "100.00" << 3 << QStringList{"c", "a"};
+}
+
+void TestFinanceWindow::filters()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, kind);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(int, comparison);
+    QFETCH(QStringList, items);
+    addRecord("a", QStringLiteral("现金"), 10000, QDate(2024, 1, 1));
+    addRecord("b", QStringLiteral("现金"), -500, QDate(2024, 2, 1));
+    addRecord("c", QStringLiteral("Joe's"), 99999, QDate(2024, 3, 1));
+    addRecord("d", QStringLiteral("银行"), -20000, QDate(2024, 12, 31));
+    addRecord("e", QStringLiteral("银行"), 1, QDate(2025, 1, 1));
+    MF &w = *m_window;
+    w.List_ItemClick(1, 1);
+    w.DTP5[2]->setDate(from);
+    w.DTP5[3]->setDate(to);
+    w.OP33[kind]->setChecked(true);
+    w.CMB[1]->setCurrentText(field);
+    w.CMB_Click(1);
+    QCOMPARE(w.CMB[6]->isEnabled(), field == QStringLiteral("收支金额"));
+    const int at = w.CMB[2]->findText(value);
+    QVERIFY2(at >= 0, qPrintable(value));
+    w.CMB[2]->setCurrentIndex(at);
+    w.CMB[6]->setCurrentIndex(comparison);
+    w.CMB_Click(2);
+    QCOMPARE(shownItems(), items);
+    QCOMPARE(w.RecCount->text(), QStringLiteral("共%1条记录").arg(items.size()));
+    QVERIFY(m_messages->texts.isEmpty());
+}
+
+void TestFinanceWindow::searchColoursMatches()
+{
+    addRecord(QStringLiteral("买书"), QStringLiteral("现金"), -100, QDate::currentDate());
+    addRecord(QStringLiteral("工资"), QStringLiteral("银行"), 100, QDate::currentDate());
+    addRecord(QStringLiteral("买菜"), QStringLiteral("现金"), -100, QDate::currentDate());
+    MF &w = *m_window;
+    w.List_ItemClick(1, 1);
+    QCOMPARE(shownItems().size(), 3);
+    w.SKey->setText(QStringLiteral("买"));
+    QTest::keyClick(w.SKey, Qt::Key_Return);
+    QVERIFY(SearchShown(w.M[3]));
+    QCOMPARE(shownItems().size(), 2);
+    for (int r = 2; r < w.M[3]->Rows(); ++r) {
+        const bool match = w.M[3]->TextMatrix(r, 3).contains(QStringLiteral("买"));
+        QCOMPARE(w.M[3]->RowHeight(r) > 0, match);
+        if (match)
+            QCOMPARE(w.M[3]->item(r - 2, 3)->foreground().color(), QColor(0, 0, 255));
+    }
+    // Changing the text brings every row back, without the blue.
+    QTest::keyClick(w.SKey, Qt::Key_Backspace);
+    QVERIFY(!SearchShown(w.M[3]));
+    QCOMPARE(shownItems().size(), 3);
+    QVERIFY(w.M[3]->item(0, 3)->data(Qt::ForegroundRole).isNull());
+}
+
+void TestFinanceWindow::headerClickSorts()
+{
+    addRecord("small", QStringLiteral("现金"), 900, QDate::currentDate());
+    addRecord("big", QStringLiteral("现金"), 10000, QDate::currentDate());
+    addRecord("minus", QStringLiteral("现金"), -5000, QDate::currentDate());
+    MF &w = *m_window;
+    w.List_ItemClick(1, 1);
+    mosvel::RecordGrid *g = w.M[3];
+    int x = 0, y = 0;
+    mosvel::CellPosition(g, 1, 5, x, y);
+    SortOnHeaderClick(&w, g, x + 30, y + 30);
+    QStringList amounts;
+    for (int r = 2; r < g->Rows(); ++r)
+        amounts << g->TextMatrix(r, 5);
+    // Sorted as numbers, not as text; running numbers follow.
+    QVERIFY2(amounts == (QStringList{"-50.00", "9.00", "100.00"}) || amounts == (QStringList{"100.00", "9.00", "-50.00"}),
+             qPrintable(amounts.join(' ')));
+    QCOMPARE(g->TextMatrix(2, 1), QStringLiteral("1"));
+    QCOMPARE(g->TextMatrix(4, 1), QStringLiteral("3"));
+}
+
+void TestFinanceWindow::settingsComeBackAfterRestart()
+{
+    addRecord("a", QStringLiteral("现金"), 100, QDate(2023, 4, 5));
+    MF &w = *m_window;
+    for (int i = 0; i < 8; ++i)
+        w.DTP5[i]->setDate(QDate(2023, 1 + i, 10 + i));
+    w.List_ItemClick(1, 1);
+    w.CMB[1]->setCurrentText(QStringLiteral("收支金额"));
+    w.CMB_Click(1);
+    w.CMB[6]->setCurrentIndex(3);
+    w.CMB[5]->setCurrentIndex(1);
+    w.M[3]->setColWidth(3, 2345);
+    w.M[3]->setColWidth(8, 1500);
+    w.close();
+    QCOMPARE(Parameter(52), QStringLiteral("2023-01-10"));
+    QCOMPARE(Parameter(82), QStringLiteral("收支金额"));
+    QCOMPARE(Parameter(87), QStringLiteral("≥"));
+    const QString widths = RegistryWidthText(QStringLiteral("M3"));
+    QCOMPARE(widths.split(QStringLiteral("〕〔")).size(), 9);
+
+    restart();
+    MF &again = *m_window;
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(again.DTP5[i]->date(), QDate(2023, 1 + i, 10 + i));
+    QCOMPARE(again.CMB[1]->currentText(), QStringLiteral("收支金额"));
+    QCOMPARE(again.CMB[6]->currentText(), QStringLiteral("≥"));
+    QCOMPARE(again.CMB[5]->currentText(), QStringLiteral("支出"));
+    again.List_ItemClick(1, 1);
+    QCOMPARE(again.M[3]->ColWidth(3), 2345);
+    QCOMPARE(again.M[3]->ColWidth(8), 1500);
+}
+
+void TestFinanceWindow::passwordGate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("right") << "Mima123" << false << true;
+    QTest::newRow("wrong") << "mima123" << false << false;
+    QTest::newRow("right but cancelled") << "Mima123" << true << false;
+}
+
+void TestFinanceWindow::passwordGate()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, cancel);
+    QFETCH(bool, opens);
+    // Set it through 设置密码, which never asks.
+    m_window->List_ItemClick(2, 5);
+    auto *dlg = m_window->findChild<PasswordDialog *>();
+    QVERIFY(dlg);
+    dlg->T[1]->setText(QStringLiteral("Mima123"));
+    dlg->T[2]->setText(QStringLiteral("Mima123"));
+    m_messages->clear();
+    QTest::keyClick(dlg->T[2], Qt::Key_Return);
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("密码修改/设置成功！")});
+    m_window->close();
+    QFile book(Parameter(kDatabasePathEntry));
+    QVERIFY(book.open(QIODevice::ReadOnly));
+    QVERIFY(!book.readAll().contains("Mima123"));
+    book.close();
+
+    restart();
+    m_messages->clear();
+    bool asked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *form = m_window->findChild<InputForm *>();
+        if (!form)
+            return;
+        asked = true;
+        QCOMPARE(form->windowTitle(), QStringLiteral("MosvelFinance输入框"));
+        QCOMPARE(form->LBL->text(), QStringLiteral("数据库已经被加密，请输入密码！"));
+        QTest::keyClicks(form->T, typed);
+        if (cancel)
+            form->QQ_Click(1);
+        else
+            QTest::keyClick(form->T, Qt::Key_Return);
+    });
+    m_window->List_ItemClick(1, 1);
+    QVERIFY(asked);
+    QCOMPARE(m_window->visiblePage(), opens ? 3 : -1);
+    QCOMPARE(m_messages->texts.isEmpty(), opens);
+    if (!opens)
+        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("密码错误，无法打开数据库！")});
+    else {
+        // Once given, no page asks again in this run.
+        m_window->List_ItemClick(3, 1);
+        m_window->List_ItemClick(1, 1);
+        QCOMPARE(m_window->visiblePage(), 3);
+    }
+}
+
+void TestFinanceWindow::buttonClicksOnlyWithLeftButton()
+{
+    QQButton b(QStringLiteral("确定"));
+    b.resize(100, 30);
+    b.show();
+    QSignalSpy clicks(&b, &QQButton::Click);
+    QTest::mouseClick(&b, Qt::RightButton, {}, QPoint(50, 15));
+    QCOMPARE(clicks.count(), 0);
+    QTest::keyClick(&b, Qt::Key_Return); // Enter before any left press: nothing
+    QCOMPARE(clicks.count(), 0);
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(50, 15));
+    QCOMPARE(b.shownState(), 3);
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(50, 15));
+    QCOMPARE(clicks.count(), 1);
+    QTest::keyClick(&b, Qt::Key_Return);
+    QCOMPARE(clicks.count(), 2);
+    b.setEnabledState(false);
+    QCOMPARE(b.shownState(), 0);
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(50, 15));
+    QCOMPARE(clicks.count(), 2);
+}
+
+QTEST_MAIN(TestFinanceWindow)
+#include "tst_finance_window.moc"

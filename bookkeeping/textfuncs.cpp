@@ -1,0 +1,192 @@
+#include "textfuncs.h"
+
+#include "common/helpers.h"
+
+#include <QRegularExpression>
+#include <QStringEncoder>
+
+#include <cmath>
+#include <limits>
+
+namespace finance {
+
+QString LeftText(const QString &text, int count)
+{
+    if (count <= 0)
+        return QString();
+    return text.left(count);
+}
+
+double RoundToOneDigit(double x)
+{
+    if (x == 0)
+        return 0;
+    if (x >= 1) {
+        int i = 1;
+        for (;;) {
+            x /= 10;
+            if (x < 1)
+                break;
+            if (++i > 20)
+                break;
+        }
+        const double n = mosvel::roundHalfEven(x * 10);
+        return n * std::pow(10.0, i - 1);
+    }
+    int i = 1;
+    for (;;) {
+        x *= 10;
+        if (x >= 1)
+            break;
+        if (++i > 20)
+            break;
+    }
+    const double n = mosvel::roundHalfEven(x);
+    return n / std::pow(10.0, i);
+}
+
+QString ScrambleText(const QString &text)
+{
+    // Each UTF-16 unit is flipped on its lowest bit. Within ASCII this is the
+    // code-page rule; for wider characters it stays its own inverse and never
+    // crosses into the surrogate range (0xD800..0xDFFF is closed under it).
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        out.append(QChar(char16_t((u & 1) ? u + 1 : u - 1)));
+    }
+    return out;
+}
+
+QDate MonthFirstDay(const QDate &d)
+{
+    return QDate(d.year(), d.month(), 1);
+}
+
+QDate MonthLastDay(const QDate &d)
+{
+    const QDate later = MonthFirstDay(d).addDays(40);
+    return QDate(later.year(), later.month(), 1).addDays(-1);
+}
+
+namespace {
+
+// The number at the start of a text, as far as it reads as one.
+double LeadingValue(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return 0;
+    return m.captured(0).trimmed().toDouble();
+}
+
+QString StripMoneySigns(QString s)
+{
+    s.remove(QLatin1Char(','));
+    s.remove(QLatin1Char('$'));
+    s.remove(QStringLiteral("￥"));
+    return s;
+}
+
+} // namespace
+
+QString DecimalText(const QVariant &value, int decimals)
+{
+    double v = 0;
+    if (value.typeId() == QMetaType::QString)
+        v = LeadingValue(StripMoneySigns(value.toString()));
+    else
+        v = value.toDouble();
+    const double scale = std::pow(10.0, decimals);
+    double scaled = mosvel::roundHalfEven(v * scale);
+    scaled = qBound(double(std::numeric_limits<qint32>::min()), scaled, double(std::numeric_limits<qint32>::max()));
+    const qint64 n = qint64(scaled);
+    // Written from the integer so no binary fraction shows up in the text.
+    const bool negative = n < 0;
+    const qint64 a = negative ? -n : n;
+    const qint64 p = qint64(scale);
+    QString intPart = QString::number(a / p);
+    QString frac = decimals > 0 ? QStringLiteral("%1").arg(a % p, decimals, 10, QLatin1Char('0')) : QString();
+    if (intPart == QLatin1String("0"))
+        intPart.clear(); // the engine's number form has no zero before the point
+    QString text = (negative ? QStringLiteral("-") : QString()) + intPart + QLatin1Char('.') + frac;
+    if (text.startsWith(QLatin1Char('.')))
+        text.prepend(QLatin1Char('0'));
+    return text;
+}
+
+QString MoneyText(const QVariant &value)
+{
+    return DecimalText(value, 2);
+}
+
+QString GroupThousands(const QString &text)
+{
+    int end = text.indexOf(QLatin1Char('.'));
+    if (end < 0)
+        end = text.size();
+    int start = 0;
+    while (start < end && !text.at(start).isDigit())
+        ++start;
+    QString out = text;
+    for (int pos = end - 3; pos > start; pos -= 3)
+        out.insert(pos, QLatin1Char(','));
+    return out;
+}
+
+QString CentsText(qint64 cents)
+{
+    const bool negative = cents < 0;
+    // Magnitude as unsigned so the smallest value does not overflow.
+    const quint64 a = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    QString intPart = QString::number(a / 100);
+    if (intPart == QLatin1String("0"))
+        intPart.clear();
+    QString text = (negative ? QStringLiteral("-") : QString()) + intPart + QLatin1Char('.')
+        + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+    if (text.startsWith(QLatin1Char('.')))
+        text.prepend(QLatin1Char('0'));
+    return text;
+}
+
+QString CentsMoneyLabel(qint64 cents)
+{
+    return QStringLiteral("￥") + GroupThousands(CentsText(cents));
+}
+
+qint64 ParseCents(const QString &input, bool *ok)
+{
+    static const QRegularExpression re(QStringLiteral("^([-+]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QString s = StripMoneySigns(input).trimmed();
+    const auto m = re.match(s);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
+        if (ok)
+            *ok = false;
+        return 0;
+    }
+    const QString whole = m.captured(2);
+    QString frac = m.captured(3);
+    if (whole.size() > 15) {
+        if (ok)
+            *ok = false;
+        return 0;
+    }
+    qint64 cents = whole.toLongLong() * 100;
+    const QString two = (frac + QStringLiteral("00")).left(2);
+    cents += two.toLongLong();
+    if (frac.size() > 2) {
+        // Halves of a cent go to the even cent.
+        const QString rest = frac.mid(2);
+        const int first = rest.at(0).digitValue();
+        const bool beyond = rest.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]")));
+        if (first > 5 || (first == 5 && (beyond || (cents % 2) == 1)))
+            ++cents;
+    }
+    if (ok)
+        *ok = true;
+    return m.captured(1) == QLatin1String("-") ? -cents : cents;
+}
+
+} // namespace finance
