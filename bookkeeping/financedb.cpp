@@ -3,6 +3,7 @@
 #include "textfuncs.h"
 
 #include "common/messages.h"
+#include "projects/dbaccess.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -135,7 +136,7 @@ bool EnsureFinanceDatabase()
 
 mosvel::Recordset OpenCurrentDbRecordset(const QString &sqlText, const QVariantList &params)
 {
-    return mosvel::OpenRecordset(FinanceDb(), sqlText, params);
+    return projects::OpenCurrentDbRecordset(FinanceDb(), sqlText, params);
 }
 
 bool FieldExists(const QString &table, const QString &field)
