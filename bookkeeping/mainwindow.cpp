@@ -5,6 +5,11 @@
 #include "parameterfile.h"
 #include "qqbutton.h"
 #include "textfuncs.h"
+#include "charts.h"
+#include "tools.h"
+#include "versioncheck.h"
+
+#include "common/transfer.h"
 
 #include "common/helpers.h"
 #include "common/messages.h"
@@ -22,6 +27,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBox>
 #include <QVBoxLayout>
 
@@ -116,7 +122,19 @@ MF::MF()
         FRM[i] = makeFrame(i);
     buildRecordPage();
     buildHelpPage();
+    buildListPage(0, 0, 1, 2, 0);
+    buildListPage(2, 2, 3, 4, 5);
+    buildListPage(1, 1, 10, 11, 12);
+    buildBalancePage();
+    buildMonthlyPage();
+    buildCompositionPage();
     BuildNavigationBar();
+    versionCheck = new VersionCheck(this);
+    auto *testNewEdition = new QTimer(this);
+    testNewEdition->setObjectName(QStringLiteral("TestNewEdition"));
+    testNewEdition->setInterval(500);
+    connect(testNewEdition, &QTimer::timeout, this, [this] { versionCheck->CheckNewVersion(this, 16); });
+    testNewEdition->start();
 }
 
 MF::~MF() = default;
@@ -126,7 +144,7 @@ QWidget *MF::makeFrame(int index)
     auto *f = new QWidget(Pages);
     f->setObjectName(QStringLiteral("FRM%1").arg(index));
     Pages->addWidget(f);
-    if (index != 6 && index != 5 && index != 7 && index != 4) {
+    if (index != 6) {
         M[index] = new mosvel::RecordGrid(f);
         M[index]->setObjectName(QStringLiteral("M%1").arg(index));
     }
@@ -374,6 +392,43 @@ void MF::List_ItemClick(int group, int item)
         CMB_Click(1);
         CMB_Click(2);
         showFrame(3);
+    } else if (group == 1 && item == 2) {
+        showFrame(4);
+        if (MSF[0]->Cols() <= MSF[0]->FixedCols())
+            BalanceStatistics();
+    } else if (group == 1 && item == 3) {
+        for (int i : {0, 3}) {
+            const QSignalBlocker block(CMB[i]);
+            const QString kept = CMB[i]->currentText();
+            FillComboFromTable(CMB[i], i == 0 ? kAccountTable : kSubjectTable,
+                               i == 0 ? QStringLiteral("资金库名") : QStringLiteral("科目名称"));
+            CMB[i]->addItem(i == 0 ? QStringLiteral("全部资金") : QStringLiteral("全部科目"));
+            CMB[i]->setCurrentIndex(CMB[i]->count() - 1);
+            Q_UNUSED(kept);
+        }
+        showFrame(5);
+        CMB_Click(0);
+    } else if (group == 1 && item == 4) {
+        {
+            const QSignalBlocker block(CMB[4]);
+            FillComboFromTable(CMB[4], kAccountTable, QStringLiteral("资金库名"));
+            CMB[4]->addItem(QStringLiteral("全部资金"));
+            CMB[4]->setCurrentIndex(CMB[4]->count() - 1);
+        }
+        showFrame(7);
+        CMB_Click(4);
+    } else if (group == 1 && item == 5) {
+        (new CalculatorWindow(this))->show();
+    } else if (group == 2 && item <= 3) {
+        if (item == 1)
+            ShowAccountList();
+        else if (item == 2)
+            ShowSubjectList();
+        else
+            ShowPersonList();
+        showFrame(item == 1 ? 0 : item == 2 ? 2 : 1);
+    } else if (group == 2 && item == 4) {
+        (new DatabaseDialog(this))->show();
     } else if (group == 2 && item == 5) {
         auto *d = new PasswordDialog(this);
         d->show();
@@ -396,6 +451,10 @@ void MF::CMB_Click(int index)
             CMB[6]->setCurrentIndex(0);
     } else if (index == 2 || index == 6) {
         RefreshRecordList();
+    } else if (index == 0 || index == 3) {
+        MonthlyStatistics();
+    } else if (index == 4 || index == 5) {
+        CompositionChart();
     }
 }
 
@@ -405,6 +464,12 @@ void MF::DTP5_Change(int index)
         return;
     if (index == 2 || index == 3)
         RefreshRecordList();
+    else if (index == 0 || index == 1)
+        MonthlyStatistics();
+    else if (index == 4 || index == 5)
+        BalanceStatistics();
+    else if (index == 6 || index == 7)
+        CompositionChart();
 }
 
 void MF::setRecordCount()
@@ -458,6 +523,22 @@ void MF::QQ3_Click(int index)
     case 1:
         DeleteRowsWithRecords(grid, grid->Row(), grid->RowSel(), true);
         break;
+    case 4:
+        (new TransferDialog(this))->show();
+        break;
+    case 5: {
+        auto *d = findChild<ImportDialog *>();
+        if (!d)
+            d = new ImportDialog(this);
+        d->show();
+        d->raise();
+        break;
+    }
+    case 6: {
+        static mosvel::CommonDialog CMMD;
+        mosvel::ExportGrid(grid, CMMD, QString(), QStringLiteral("Mosvel理财"));
+        break;
+    }
     case 7:
         ShowSearchResults(grid, SKey->text());
         break;

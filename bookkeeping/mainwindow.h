@@ -1,5 +1,6 @@
 #pragma once
 #include "common/grid.h"
+#include "stats.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -19,6 +20,9 @@ namespace finance {
 
 class QQButton;
 class RecordEditor;
+class ChartPicture;
+class VersionCheck;
+class ListEditor;
 
 // MF, the bookkeeping main window: a navigation bar on the left and one
 // page at a time on the right.
@@ -35,6 +39,14 @@ public:
     void DTP5_Change(int index);
     void QQ3_Click(int index);
     void RefreshRecordList();
+    // The other pages.
+    void ShowAccountList();
+    void ShowSubjectList();
+    void ShowPersonList();
+    void QQ0_Click(int index);
+    void BalanceStatistics();
+    void MonthlyStatistics();
+    void CompositionChart();
     // The page shown (frame index), -1 for none.
     int visiblePage() const;
     // Settings entries 52..59 and 81..87 from and to the controls.
@@ -60,7 +72,12 @@ public:
     QLabel *RecCount = nullptr;
     QLabel *LBL[3] = {};
     QPlainTextEdit *THelp = nullptr;
+    QQButton *QQ0[13] = {};
+    ChartPicture *PIC[2] = {};
     QPointer<RecordEditor> editor;
+    QPointer<ListEditor> listEditor[3];
+    VersionCheck *versionCheck = nullptr;
+    QList<SubjectShare> composition;
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -70,6 +87,11 @@ private:
     void BuildNavigationBar();
     void buildRecordPage();
     void buildHelpPage();
+    void buildListPage(int frame, int grid, int del, int mod, int add);
+    void buildBalancePage();
+    void buildMonthlyPage();
+    void buildCompositionPage();
+    void openListEditor(int page, bool modify);
     QWidget *makeFrame(int index);
     void showFrame(int index);
     void storeLeavingWidths();

@@ -1,0 +1,199 @@
+#include "importer.h"
+#include "financedb.h"
+#include "textfuncs.h"
+
+#include "common/csv.h"
+#include "platform/workbook.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace finance {
+
+namespace sql = platform::sql;
+namespace wb = platform::workbook;
+
+int ColChange(QString &letters)
+{
+    letters = letters.trimmed();
+    if (letters.isEmpty() || letters.size() > 2)
+        return 0;
+    for (QChar c : letters)
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            return 0;
+    if (letters.size() == 1)
+        return letters.at(0).unicode() - 64;
+    return (letters.at(0).unicode() - 64) * 26 + (letters.at(1).unicode() - 64);
+}
+
+QStringList ImportFields()
+{
+    return {QStringLiteral("资金库名"), QStringLiteral("收支项目"), QStringLiteral("收支科目"), QStringLiteral("收支金额"),
+            QStringLiteral("收支日期"), QStringLiteral("经手人"), QStringLiteral("备注")};
+}
+
+QString ImportErrorText(int errorNumber)
+{
+    switch (errorNumber) {
+    case 5: return QStringLiteral("无法打开Excel文件，请检查后重新输入文件名及路径！");
+    case 9: return QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！");
+    case 438: return QStringLiteral("文件类型不对，请选择Excel文档！");
+    case 1004: return QStringLiteral("输入表格列号超界，请重新输入！");
+    default: return QStringLiteral("未知错误，错误号：%1　请检查输入值！").arg(errorNumber);
+    }
+}
+
+namespace {
+
+// The rows first..last of the source, each as its cells by column number.
+int ReadRows(const ImportRequest &req, QList<QStringList> *rows, int *errorRow)
+{
+    const int maxCol = *std::max_element(std::begin(req.columns), std::end(req.columns));
+    if (req.file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        mosvel::CsvLineReader reader;
+        if (!reader.open(req.file)) {
+            *errorRow = 0;
+            return wb::FileNotOpened;
+        }
+        int record = 0;
+        while (!reader.atEnd() && record < req.lastRow) {
+            const QString line = reader.readLine();
+            ++record;
+            const QStringList fields = line.isEmpty() ? QStringList() : mosvel::AssembleCsvRecord(line, reader);
+            if (record >= req.firstRow)
+                rows->append(fields);
+        }
+        while (rows->size() < req.lastRow - req.firstRow + 1)
+            rows->append(QStringList()); // rows beyond the file's end are empty
+        return 0;
+    }
+    wb::SheetData data;
+    const int rc = wb::readSheet(req.file, req.sheet, req.firstRow, req.lastRow, &data);
+    if (rc != wb::NoError) {
+        *errorRow = rc == wb::NoSuchSheet || rc == wb::OutOfRange ? req.firstRow : 0;
+        return rc;
+    }
+    for (int r = req.firstRow; r <= req.lastRow; ++r) {
+        QStringList cells;
+        for (int c = 1; c <= maxCol; ++c)
+            cells << data.text(r, c);
+        rows->append(cells);
+    }
+    return 0;
+}
+
+bool AddMissingName(sql::Connection &c, const QString &table, const QString &field, const QString &name,
+                    QSet<QString> &known)
+{
+    if (name.isEmpty() || known.contains(name))
+        return true;
+    const sql::Result found = c.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?")
+                                         .arg(mosvel::QuoteIdentifier(table), mosvel::QuoteIdentifier(field)),
+                                     {name});
+    if (!found.ok)
+        return false;
+    if (found.value(0, 0).toInt() == 0) {
+        const sql::Result r = table == kAccountTable
+            ? c.exec(QStringLiteral("INSERT INTO 资金库列表(资金库名, 账户名, 账号, 初始额, 备注) VALUES(?, '', '', 0, '')"), {name})
+            : c.exec(QStringLiteral("INSERT INTO %1(%2, 备注) VALUES(?, '')")
+                         .arg(mosvel::QuoteIdentifier(table), mosvel::QuoteIdentifier(field)),
+                     {name});
+        if (!r.ok)
+            return false;
+    }
+    known.insert(name);
+    return true;
+}
+
+} // namespace
+
+ImportResult ImportRecords(const ImportRequest &req)
+{
+    ImportResult result;
+    if (req.firstRow > req.lastRow) {
+        result.message = QStringLiteral("数据导入成功（共导入0行数据）！");
+        return result;
+    }
+    for (int col : req.columns)
+        if (col < 1) {
+            result.errorNumber = 1004;
+            result.message = ImportErrorText(1004) + QStringLiteral("错误行：0");
+            return result;
+        }
+    QList<QStringList> rows;
+    int errorRow = 0;
+    const int rc = ReadRows(req, &rows, &errorRow);
+    if (rc != 0) {
+        result.errorNumber = rc;
+        result.errorRow = errorRow;
+        result.message = ImportErrorText(rc) + QStringLiteral("错误行：%1").arg(errorRow);
+        return result;
+    }
+    // Everything is checked before anything is written.
+    struct NewRecord { QStringList texts; qint64 cents; QString date; };
+    QList<NewRecord> records;
+    for (int i = 0; i < rows.size(); ++i) {
+        const int rowNumber = req.firstRow + i;
+        QStringList texts;
+        bool empty = true;
+        for (int f = 0; f < 7; ++f) {
+            const QString t = rows[i].value(req.columns[f] - 1).trimmed();
+            empty = empty && t.isEmpty();
+            texts << t;
+        }
+        if (empty)
+            continue;
+        NewRecord rec{texts, 0, QString()};
+        if (!texts[3].isEmpty()) {
+            bool ok = false;
+            rec.cents = ParseCents(texts[3], &ok);
+            if (!ok) {
+                result.errorRow = rowNumber;
+                result.message = QStringLiteral("第%1行的收支金额“%2”不是数字，没有导入任何数据！").arg(rowNumber).arg(texts[3]);
+                result.errorNumber = -1;
+                return result;
+            }
+        }
+        if (!texts[4].isEmpty()) {
+            QString d = texts[4];
+            d.replace(QLatin1Char('.'), QLatin1Char('-'));
+            const QDateTime dt = mosvel::ParseImportDate(d);
+            if (!dt.isValid()) {
+                result.errorRow = rowNumber;
+                result.message = QStringLiteral("第%1行的收支日期“%2”无效，没有导入任何数据！").arg(rowNumber).arg(texts[4]);
+                result.errorNumber = -1;
+                return result;
+            }
+            rec.date = DateToStored(dt.date());
+        }
+        records << rec;
+    }
+    result.rowsRead = rows.size();
+    QString error;
+    QSet<QString> accounts, subjects, persons;
+    const bool ok = mosvel::RunInTransaction(FinanceDb(), [&](sql::Connection &c) {
+        for (const NewRecord &r : records) {
+            const sql::Result ins = c.exec(QStringLiteral("INSERT INTO 收支列表(资金库名, 收支项目, 收支科目, 收支金额, 收支日期, 经手人, 备注) "
+                                                          "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                                           {r.texts[0], r.texts[1], r.texts[2], r.cents,
+                                            r.date.isEmpty() ? QVariant() : QVariant(r.date), r.texts[5], r.texts[6]});
+            if (!ins.ok || !AddMissingName(c, kAccountTable, QStringLiteral("资金库名"), r.texts[0], accounts)
+                || !AddMissingName(c, kSubjectTable, QStringLiteral("科目名称"), r.texts[2], subjects)
+                || !AddMissingName(c, kPersonTable, QStringLiteral("人员名称"), r.texts[5], persons)) {
+                error = ins.ok ? QStringLiteral("无法添加资金库、科目或人员。") : ins.error;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!ok) {
+        result.errorNumber = -1;
+        result.message = QStringLiteral("数据导入失败，没有导入任何数据！") + error;
+        return result;
+    }
+    result.recordsAdded = records.size();
+    result.message = QStringLiteral("数据导入成功（共导入%1行数据）！").arg(records.size());
+    return result;
+}
+
+} // namespace finance

@@ -1,0 +1,62 @@
+#pragma once
+#include "common/grid.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace finance {
+
+// Sums are taken by the database over whole cents.
+
+// One fund account over a period.
+struct AccountBalance {
+    QString name;
+    qint64 opening = 0; // 初始额 plus the records dated before the start
+    qint64 closing = 0; // 初始额 plus the records up to the end date
+    qint64 change() const { return closing - opening; }
+};
+// Every account, names descending; the dates in either order.
+QList<AccountBalance> AccountBalances(QDate from, QDate to);
+// The condition of the period's income (kind >= 1) or expense records.
+mosvel::GridFilter PeriodCondition(QDate from, QDate to, int kind);
+// Total of the period's income or expense records, in cents.
+qint64 PeriodTotal(QDate from, QDate to, int kind);
+
+// One month of the monthly statistics.
+struct MonthTotals {
+    QString month;      // "YYYY-MM"
+    qint64 income = 0;  // cents
+    qint64 expense = 0; // cents, as a positive number
+};
+// From the month of the first record to that of the last, gap months
+// included; fund "全部资金" and subject "全部科目" mean no condition.
+QList<MonthTotals> MonthlyTotals(QDate from, QDate to, const QString &fund, const QString &subject);
+// "150.5", "100", "0": a plain number text of cents.
+QString PlainCentsText(qint64 cents);
+
+// One subject of the composition.
+struct SubjectShare {
+    QString subject;
+    qint64 cents = 0;     // total of the absolute amounts
+    QString shareText;    // the share with four decimals, "0.5000"
+    double share = 0;
+};
+// Income ("收入", amounts above 0) or expense (any other kind, below 0) per
+// subject, largest first; fund "全部资金" means every account.
+QList<SubjectShare> Composition(QDate from, QDate to, const QString &fund, const QString &kind);
+
+// One line of a transfer.
+struct TransferLine {
+    QString account, subject, amount;
+};
+// Writes the paying lines negated and the receiving lines as entered, with
+// the shared item, date, person and remark, in one transaction. Blank lines
+// are skipped; a line whose amount is not a number stops it all with a
+// reason, and nothing is written then.
+bool SaveTransfer(const QList<TransferLine> &paying, const QList<TransferLine> &receiving, const QString &item,
+                  const QDate &date, const QString &person, const QString &remark, QString *reason,
+                  int *written = nullptr);
+
+} // namespace finance

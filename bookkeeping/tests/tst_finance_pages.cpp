@@ -1,0 +1,378 @@
+// The balance, chart, list, transfer, export, database, calculator and
+// version-check windows of the bookkeeping program, on real book files.
+#include "bookkeeping/charts.h"
+#include "bookkeeping/financedb.h"
+#include "bookkeeping/mainwindow.h"
+#include "bookkeeping/parameterfile.h"
+#include "bookkeeping/qqbutton.h"
+#include "bookkeeping/stats.h"
+#include "bookkeeping/textfuncs.h"
+#include "bookkeeping/tools.h"
+#include "bookkeeping/versioncheck.h"
+
+#include "common/transfer.h"
+#include "platform/registry.h"
+#include "testing/loopserver.h"
+#include "testing/testsupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QtTest>
+
+using namespace finance;
+
+class TestFinancePages : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void balancePage();
+    void monthlyChart();
+    void compositionPie();
+    void listPages();
+    void transferDialog();
+    void exportReadBack();
+    void databaseWindowRefusals();
+    void calculator_data();
+    void calculator();
+    void salaryTax_data();
+    void salaryTax();
+    void versionCheck_data();
+    void versionCheck();
+
+private:
+    void add(const QString &account, const QString &subject, qint64 cents, const QDate &date);
+    qint64 sql(const QString &text, const QVariantList &values = {});
+    int countColour(const QImage &img, const QColor &c);
+    std::unique_ptr<testing::TempHome> m_home;
+    std::unique_ptr<testing::MessageRecorder> m_messages;
+    std::unique_ptr<MF> m_window;
+};
+
+void TestFinancePages::init()
+{
+    m_home = std::make_unique<testing::TempHome>();
+    m_messages = std::make_unique<testing::MessageRecorder>();
+    m_window = std::make_unique<MF>();
+    m_window->Form_Load();
+    m_window->resize(1280, 860);
+    m_window->show();
+}
+
+void TestFinancePages::cleanup()
+{
+    QList<QPointer<QWidget>> others;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != m_window.get() && !w->parentWidget())
+            others << w;
+    m_window.reset();
+    for (const QPointer<QWidget> &w : others)
+        delete w.data();
+    m_messages.reset();
+    m_home.reset();
+}
+
+void TestFinancePages::add(const QString &account, const QString &subject, qint64 cents, const QDate &date)
+{
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 收支列表(资金库名, 收支科目, 收支金额, 收支日期, 收支项目) VALUES(?, ?, ?, ?, ?)"),
+                   {account, subject, cents, DateToStored(date), subject}).ok);
+}
+
+qint64 TestFinancePages::sql(const QString &text, const QVariantList &values)
+{
+    return RunSql(text, values).value(0, 0).toLongLong();
+}
+
+int TestFinancePages::countColour(const QImage &img, const QColor &c)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == c)
+                ++n;
+    return n;
+}
+
+void TestFinancePages::balancePage()
+{
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 资金库列表(资金库名, 初始额) VALUES('现金', 100000), ('银行', 0)")).ok);
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -2550, QDate(2024, 3, 2));
+    add(QStringLiteral("现金"), QStringLiteral("工资"), 800000, QDate(2024, 3, 5));
+    add(QStringLiteral("银行"), QStringLiteral("利息"), 10, QDate(2024, 2, 1));
+    MF &w = *m_window;
+    w.DTP5[4]->setDate(QDate(2024, 3, 1));
+    w.DTP5[5]->setDate(QDate(2024, 3, 31));
+    w.List_ItemClick(1, 2);
+    QCOMPARE(w.visiblePage(), 4);
+    mosvel::RecordGrid *g = w.MSF[0];
+    QCOMPARE(g->Cols(), 3);
+    QCOMPARE(g->TextMatrix(0, 1), QStringLiteral("银行")); // names descending
+    QCOMPARE(g->TextMatrix(1, 2), QStringLiteral("￥1,000.00"));
+    const qint64 closing = 100000 + sql(QStringLiteral("SELECT SUM(收支金额) FROM 收支列表 WHERE 资金库名='现金'"));
+    QCOMPARE(g->TextMatrix(2, 2), CentsMoneyLabel(closing));
+    QCOMPARE(g->TextMatrix(3, 1), QStringLiteral("￥0.00"));
+    QCOMPARE(w.MSF[1]->Rows() - 2, 1);
+    QCOMPARE(w.M[4]->Rows() - 2, 1);
+    QCOMPARE(w.LBL[0]->text(), QStringLiteral("总收入：￥8000"));
+    QCOMPARE(w.LBL[1]->text(), QStringLiteral("总支出：￥-25.5"));
+    QCOMPARE(w.LBL[2]->text(), QStringLiteral("期初总额：￥1,000.10 期末总额：￥8,974.60 期间变化：￥7,974.50"));
+    // Reversed pickers give the same.
+    w.DTP5[4]->setDate(QDate(2024, 3, 31));
+    w.DTP5[5]->setDate(QDate(2024, 3, 1));
+    QCOMPARE(w.LBL[2]->text(), QStringLiteral("期初总额：￥1,000.10 期末总额：￥8,974.60 期间变化：￥7,974.50"));
+}
+
+void TestFinancePages::monthlyChart()
+{
+    add(QStringLiteral("现金"), QStringLiteral("工资"), 100000, QDate(2024, 1, 10));
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -50000, QDate(2024, 3, 10));
+    MF &w = *m_window;
+    w.DTP5[0]->setDate(QDate(2024, 1, 1));
+    w.DTP5[1]->setDate(QDate(2024, 12, 31));
+    w.List_ItemClick(1, 3);
+    QCOMPARE(w.visiblePage(), 5);
+    mosvel::RecordGrid *g = w.M[5];
+    QCOMPARE(g->Rows(), 4);
+    QCOMPARE(g->TextMatrix(2, 0), QStringLiteral("2024-02"));
+    QCOMPARE(g->TextMatrix(2, 1), QStringLiteral("0"));
+    QCOMPARE(g->TextMatrix(3, 2), QStringLiteral("500"));
+    const QImage img = w.PIC[0]->image();
+    // The income bar of January fills nine tenths of the plot height; the
+    // expense bar of March half of that; February has no bar.
+    const int plotTop = 900 / 15, plotBottom = (w.PIC[0]->ScaleHeight() - 900) / 15;
+    const double G = (w.PIC[0]->ScaleWidth() - 1600) / 3.0;
+    const double barW = 5.0 / 6.0 * G / 2;
+    auto columnHeight = [&](double xTwips, const QColor &c) {
+        const int x = int((xTwips + barW / 2) / 15);
+        int h = 0;
+        for (int y = plotTop; y <= plotBottom; ++y)
+            if (img.pixelColor(x, y) == c)
+                ++h;
+        return h;
+    };
+    const int plotH = plotBottom - plotTop;
+    const int jan = columnHeight(800 + 20, SeriesColour(1));
+    const int febIncome = columnHeight(800 + 20 + G, SeriesColour(1));
+    const int mar = columnHeight(800 + 20 + 2 * G + barW, SeriesColour(2));
+    QVERIFY2(qAbs(jan - plotH * 9 / 10) <= 3, qPrintable(QStringLiteral("%1 of %2").arg(jan).arg(plotH)));
+    QCOMPARE(febIncome, 0);
+    QVERIFY2(qAbs(mar - plotH * 9 / 20) <= 3, qPrintable(QStringLiteral("%1 of %2").arg(mar).arg(plotH)));
+}
+
+void TestFinancePages::compositionPie()
+{
+    // Three equal subjects: each share reads 0.3333, which together fall short of 1.
+    add(QStringLiteral("现金"), QStringLiteral("a"), -100, QDate(2024, 1, 1));
+    add(QStringLiteral("现金"), QStringLiteral("b"), -100, QDate(2024, 1, 1));
+    add(QStringLiteral("现金"), QStringLiteral("c"), -100, QDate(2024, 1, 1));
+    MF &w = *m_window;
+    w.DTP5[6]->setDate(QDate(2024, 1, 1));
+    w.DTP5[7]->setDate(QDate(2024, 1, 31));
+    w.CMB[5]->setCurrentIndex(1); // 支出
+    w.List_ItemClick(1, 4);
+    QCOMPARE(w.visiblePage(), 7);
+    QCOMPARE(w.M[7]->Rows(), 4);
+    QCOMPARE(w.M[7]->TextMatrix(3, 1), QStringLiteral("0.3333"));
+    const QImage img = w.PIC[1]->image();
+    const int legend = 1500 * 300 / 225; // legend box pixels
+    QList<int> areas;
+    for (int i = 1; i <= 3; ++i)
+        areas << countColour(img, SliceColour(i)) - legend;
+    // Every slice is drawn, the last too, each about a third of the disc.
+    const double W = w.PIC[1]->ScaleWidth(), H = w.PIC[1]->ScaleHeight();
+    const double cx = (W - 1200) / 2, cy = (H - 600) / 2 + 600;
+    const double r = (cy - 600 > cx ? cx - 600 : cy - 1000) / 15.0;
+    const double third = M_PI * r * r / 3;
+    for (int a : areas)
+        QVERIFY2(qAbs(a - third) < third * 0.1, qPrintable(QStringLiteral("%1 vs %2").arg(a).arg(third)));
+    const auto angles = SliceAngles(w.composition);
+    QCOMPARE(angles.last().second, 2 * M_PI);
+}
+
+void TestFinancePages::listPages()
+{
+    MF &w = *m_window;
+    w.List_ItemClick(2, 1);
+    QCOMPARE(w.visiblePage(), 0);
+    w.QQ0_Click(0);
+    auto *e = w.findChild<ListEditor *>();
+    QVERIFY(e);
+    QCOMPARE(e->windowTitle(), QStringLiteral("编辑账号"));
+    e->QQB_Click(0);
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("内容“资金库名”不能为空！")});
+    e->T[0]->setText(QStringLiteral("现金"));
+    e->T[4]->setText(QStringLiteral("1,234.5"));
+    e->QQB_Click(0);
+    QTRY_VERIFY(!w.findChild<ListEditor *>() || !w.findChild<ListEditor *>()->isVisible());
+    QCOMPARE(sql(QStringLiteral("SELECT 初始额 FROM 资金库列表 WHERE 资金库名='现金'")), qint64(123450));
+    QCOMPARE(w.M[0]->Rows() - 2, 1);
+    QCOMPARE(w.M[0]->TextMatrix(2, 5), QStringLiteral("1234.50"));
+    // The password row is never a person in the list.
+    QCOMPARE(ChangeUserPassword(QString(), QStringLiteral("pw")), PasswordChange::Done);
+    UnlockDatabase();
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 人员列表(人员名称) VALUES('张三')")).ok);
+    w.List_ItemClick(2, 3);
+    QCOMPARE(w.M[1]->Rows() - 2, 1);
+    QCOMPARE(w.M[1]->TextMatrix(2, 2), QStringLiteral("张三"));
+}
+
+void TestFinancePages::transferDialog()
+{
+    MF &w = *m_window;
+    w.List_ItemClick(1, 1);
+    w.QQ3_Click(4);
+    auto *t = w.findChild<TransferDialog *>();
+    QVERIFY(t);
+    t->TXT[0]->setText(QStringLiteral("存钱"));
+    t->MSF[0]->setTextMatrix(1, 0, QStringLiteral("A"));
+    t->MSF[0]->setTextMatrix(1, 2, QStringLiteral("500"));
+    t->MSF[1]->setTextMatrix(1, 0, QStringLiteral("B"));
+    t->MSF[1]->setTextMatrix(1, 2, QStringLiteral("500"));
+    QCOMPARE(t->Lbl[0]->text(), QStringLiteral("总计：￥500"));
+    t->QQ_Click(0);
+    QCOMPARE(RunSql(QStringLiteral("SELECT 资金库名, 收支金额, 收支项目 FROM 收支列表 ORDER BY ID")).rows,
+             (QList<QVariantList>{{QStringLiteral("A"), qint64(-50000), QStringLiteral("存钱")},
+                                  {QStringLiteral("B"), qint64(50000), QStringLiteral("存钱")}}));
+}
+
+void TestFinancePages::exportReadBack()
+{
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -2850, QDate(2024, 5, 6));
+    MF &w = *m_window;
+    w.DTP5[2]->setDate(QDate(2024, 1, 1));
+    w.DTP5[3]->setDate(QDate(2024, 12, 31));
+    w.List_ItemClick(1, 1);
+    const QString file = m_home->file(QStringLiteral("导出.xlsx"));
+    QVERIFY(mosvel::ExportGridToExcel(w.M[3], file, QStringLiteral("Mosvel理财")));
+    const QByteArray out = testing::runPython(QStringLiteral(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "ws = wb['Mosvel理财']\n"
+        "for row in ws.iter_rows(values_only=True):\n"
+        "    print('|'.join('' if v is None else str(v) for v in row))\n"), {file});
+    const QStringList lines = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("序号|资金库|收支项目|收支科目|收支金额|收支日期|经手人|备注"));
+    QCOMPARE(lines.value(1), QStringLiteral("1|现金|餐饮|餐饮|-28.50|2024.05.06||"));
+}
+
+void TestFinancePages::databaseWindowRefusals()
+{
+    MF &w = *m_window;
+    w.List_ItemClick(2, 4);
+    auto *d = w.findChild<DatabaseDialog *>();
+    QVERIFY(d);
+    const QString book = Parameter(kDatabasePathEntry);
+    QCOMPARE(d->T->text(), book);
+    QVERIFY(!d->renameTo(QStringLiteral("   ")));
+    QVERIFY(QFileInfo::exists(book));
+    m_messages->clear();
+    QVERIFY(!d->moveToFolder(QFileInfo(book).absolutePath()));
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("目标目录下已存在该文件，请重新选择目录！")});
+    m_messages->clear();
+    QVERIFY(!d->backupTo(book));
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("该文件已存在，请重新选择文件名及目录。")});
+    m_messages->clear();
+    d->openOther(m_home->file(QStringLiteral("没有.dat")));
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("该文件不存在！")});
+    // Rename within the folder: the book moves and the settings file follows at once.
+    QVERIFY(d->renameTo(QStringLiteral("家庭账本.dat")));
+    const QString renamed = m_home->file(QStringLiteral("家庭账本.dat"));
+    QCOMPARE(Parameter(kDatabasePathEntry), renamed);
+    QVERIFY(!QFileInfo::exists(book));
+    QVERIFY(IsFinanceDatabase(renamed));
+    d->close();
+    QCOMPARE(Parameter(kFirstRecentEntry), renamed);
+}
+
+void TestFinancePages::calculator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reciprocal");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("sum") << "5+3" << "1/(5+3)" << "8";
+    QTest::newRow("number") << "8" << "1/8" << "8";
+    QTest::newRow("percent before bracket") << "(50%)" << "1/((50%))" << "错误：百分号语法错！";
+}
+
+void TestFinancePages::calculator()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reciprocal);
+    QFETCH(QString, result);
+    QCOMPARE(ReciprocalText(text), reciprocal);
+    QCOMPARE(EvaluateCalculatorText(text), result);
+    CalculatorWindow c;
+    c.TXT->setText(QStringLiteral("5+3"));
+    c.TXT->setSelection(2, 1);
+    c.Op_Click(6);
+    QCOMPARE(c.TXT->text(), QStringLiteral("5+1/3"));
+    c.TXT->setText(QStringLiteral("12+3"));
+    c.TXT->setCursorPosition(1);
+    c.Fun_Click(1);
+    QCOMPARE(c.TXT->text(), QStringLiteral("12+"));
+    QCOMPARE(c.TXT->cursorPosition(), 1);
+}
+
+void TestFinancePages::salaryTax_data()
+{
+    QTest::addColumn<QString>("income");
+    QTest::addColumn<QString>("tax");
+    QTest::newRow("2000") << "2000" << "0";
+    QTest::newRow("2500") << "2500" << "25";
+    QTest::newRow("3000") << "3000" << "75";
+    QTest::newRow("4000") << "4000" << "175";
+    QTest::newRow("7000") << "7000" << "625";
+    QTest::newRow("22000") << "22000" << "3625";
+    QTest::newRow("102000") << "102000" << "29625";
+    QTest::newRow("112000") << "112000" << "34125";
+    QTest::newRow("5000.55") << "5000.55" << "325.08";
+    QTest::newRow("negative") << "-100" << "0";
+}
+
+void TestFinancePages::salaryTax()
+{
+    QFETCH(QString, income);
+    QFETCH(QString, tax);
+    QCOMPARE(SalaryTaxText(income), tax);
+}
+
+void TestFinancePages::versionCheck_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("newer") << "<p>软件版本：V1.60</p><p>软件售价：免费</p>" << true;
+    QTest::newRow("same") << "<p>软件版本：1.55</p><p>软件售价：免费</p>" << false;
+    QTest::newRow("no markers") << "<p>hello</p>" << false;
+    QTest::newRow("offline") << "" << false;
+}
+
+void TestFinancePages::versionCheck()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, asks);
+    testing::LoopbackHttpServer server;
+    QVERIFY(server.listen());
+    if (!page.isEmpty())
+        server.serve(QStringLiteral("/product"), page.toUtf8());
+    const QString base = page.isEmpty() ? QStringLiteral("http://127.0.0.1:1/product?ID=") : server.base() + QStringLiteral("/product?ID=");
+    platform::setSuiteSetting(QStringLiteral("Finance/VersionPage"), base);
+    m_messages->answers << mosvel::MsgResult::No;
+    VersionCheck check;
+    QSignalSpy done(&check, &VersionCheck::finished);
+    check.CheckNewVersion(m_window.get(), 16);
+    QVERIFY(done.wait(10000) || done.count() == 1);
+    QCOMPARE(m_messages->texts.size(), asks ? 1 : 0);
+    if (asks)
+        QVERIFY(m_messages->texts.first().startsWith(QStringLiteral("本软件已升级，最新版本号为：1.60")));
+    // Once per run.
+    check.CheckNewVersion(m_window.get(), 16);
+    QCOMPARE(server.hits(QStringLiteral("/product")), page.isEmpty() ? 0 : 1);
+}
+
+QTEST_MAIN(TestFinancePages)
+#include "tst_finance_pages.moc"

@@ -1,0 +1,360 @@
+// Balances, monthly totals, composition shares, transfers, imports and book
+// file moves over real book files, each checked against its own SQL.
+#include "bookkeeping/bookfiles.h"
+#include "bookkeeping/financedb.h"
+#include "bookkeeping/importer.h"
+#include "bookkeeping/parameterfile.h"
+#include "bookkeeping/stats.h"
+#include "bookkeeping/textfuncs.h"
+
+#include "platform/sqldb.h"
+#include "platform/workbook.h"
+#include "testing/testsupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace finance;
+
+class TestFinanceStats : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void balances_data();
+    void balances();
+    void monthlyTotals();
+    void compositionShares();
+    void transfer_data();
+    void transfer();
+    void import_data();
+    void import();
+    void importWrongSheetSavesNothing();
+    void importBadAmountSavesNothing();
+    void colChange_data();
+    void colChange();
+    void bookFiles();
+    void failedCopyKeepsSource();
+
+private:
+    void add(const QString &account, const QString &subject, qint64 cents, const QDate &date);
+    qint64 sql(const QString &text, const QVariantList &values = {});
+    std::unique_ptr<testing::TempHome> m_home;
+    std::unique_ptr<testing::MessageRecorder> m_messages;
+};
+
+void TestFinanceStats::init()
+{
+    m_home = std::make_unique<testing::TempHome>();
+    m_messages = std::make_unique<testing::MessageRecorder>();
+    LoadParameterFile();
+    QVERIFY(EnsureFinanceDatabase());
+}
+
+void TestFinanceStats::cleanup()
+{
+    m_messages.reset();
+    m_home.reset();
+}
+
+void TestFinanceStats::add(const QString &account, const QString &subject, qint64 cents, const QDate &date)
+{
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 收支列表(资金库名, 收支科目, 收支金额, 收支日期) VALUES(?, ?, ?, ?)"),
+                   {account, subject, cents, DateToStored(date)}).ok);
+}
+
+qint64 TestFinanceStats::sql(const QString &text, const QVariantList &values)
+{
+    return RunSql(text, values).value(0, 0).toLongLong();
+}
+
+void TestFinanceStats::balances_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("March") << QDate(2024, 3, 1) << QDate(2024, 3, 31);
+    QTest::newRow("reversed") << QDate(2024, 3, 31) << QDate(2024, 3, 1);
+    QTest::newRow("one day on a record") << QDate(2024, 3, 15) << QDate(2024, 3, 15);
+    QTest::newRow("before everything") << QDate(2020, 1, 1) << QDate(2020, 2, 1);
+}
+
+void TestFinanceStats::balances()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 资金库列表(资金库名, 初始额) VALUES('现金', 10000), ('银行', 0), ('空账户', 5)")).ok);
+    add(QStringLiteral("现金"), QStringLiteral("工资"), 500000, QDate(2024, 2, 28));
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -3050, QDate(2024, 3, 1));
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -12345650, QDate(2024, 3, 15));
+    add(QStringLiteral("银行"), QStringLiteral("利息"), 0, QDate(2024, 3, 31));
+    add(QStringLiteral("银行"), QStringLiteral("工资"), 70001, QDate(2024, 4, 1));
+    const QList<AccountBalance> b = AccountBalances(from, to);
+    QCOMPARE(b.size(), 3);
+    QStringList names;
+    for (const AccountBalance &a : b)
+        names << a.name;
+    QCOMPARE(names, (QStringList{QStringLiteral("银行"), QStringLiteral("空账户"), QStringLiteral("现金")}));
+    QDate a = from, z = to;
+    if (z < a)
+        std::swap(a, z);
+    for (const AccountBalance &acc : b) {
+        const qint64 initial = sql(QStringLiteral("SELECT 初始额 FROM 资金库列表 WHERE 资金库名=?"), {acc.name});
+        const qint64 before = sql(QStringLiteral("SELECT TOTAL(收支金额) FROM 收支列表 WHERE 资金库名=? AND date(收支日期)<?"),
+                                  {acc.name, a.toString(Qt::ISODate)});
+        const qint64 upto = sql(QStringLiteral("SELECT TOTAL(收支金额) FROM 收支列表 WHERE 资金库名=? AND date(收支日期)<=?"),
+                                {acc.name, z.toString(Qt::ISODate)});
+        QCOMPARE(acc.opening, initial + before);
+        QCOMPARE(acc.closing, initial + upto);
+    }
+    const qint64 income = sql(QStringLiteral("SELECT TOTAL(收支金额) FROM 收支列表 WHERE 收支金额>=0 AND date(收支日期) BETWEEN ? AND ?"),
+                              {a.toString(Qt::ISODate), z.toString(Qt::ISODate)});
+    const qint64 expense = sql(QStringLiteral("SELECT TOTAL(收支金额) FROM 收支列表 WHERE 收支金额<0 AND date(收支日期) BETWEEN ? AND ?"),
+                               {a.toString(Qt::ISODate), z.toString(Qt::ISODate)});
+    QCOMPARE(PeriodTotal(from, to, 1), income);
+    QCOMPARE(PeriodTotal(from, to, -1), expense);
+    if (from == QDate(2024, 3, 1))
+        QCOMPARE(CentsMoneyLabel(b[2].closing), QStringLiteral("￥-118,387.00"));
+}
+
+void TestFinanceStats::monthlyTotals()
+{
+    add(QStringLiteral("现金"), QStringLiteral("工资"), 100000, QDate(2024, 1, 31));
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -12050, QDate(2024, 3, 1));
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -3000, QDate(2024, 3, 31));
+    add(QStringLiteral("银行"), QStringLiteral("餐饮"), -1, QDate(2024, 3, 2));
+    const QList<MonthTotals> m = MonthlyTotals(QDate(2024, 12, 31), QDate(2024, 1, 1), QStringLiteral("全部资金"),
+                                               QStringLiteral("全部科目"));
+    QCOMPARE(m.size(), 3);
+    QCOMPARE(m[0].month, QStringLiteral("2024-01"));
+    QCOMPARE(m[1].month, QStringLiteral("2024-02"));
+    QCOMPARE(m[1].income + m[1].expense, qint64(0)); // the gap month
+    for (const MonthTotals &t : m) {
+        QCOMPARE(t.income, sql(QStringLiteral("SELECT TOTAL(收支金额) FROM 收支列表 WHERE 收支金额>=0 AND strftime('%Y-%m', 收支日期)=?"), {t.month}));
+        QCOMPARE(t.expense, -sql(QStringLiteral("SELECT TOTAL(收支金额) FROM 收支列表 WHERE 收支金额<0 AND strftime('%Y-%m', 收支日期)=?"), {t.month}));
+    }
+    QCOMPARE(PlainCentsText(m[2].expense), QStringLiteral("150.51"));
+    const QList<MonthTotals> cash = MonthlyTotals(QDate(2024, 1, 1), QDate(2024, 12, 31), QStringLiteral("现金"),
+                                                  QStringLiteral("餐饮"));
+    QCOMPARE(cash.size(), 1);
+    QCOMPARE(PlainCentsText(cash[0].expense), QStringLiteral("150.5"));
+    QVERIFY(MonthlyTotals(QDate(2030, 1, 1), QDate(2030, 2, 1), QStringLiteral("全部资金"), QStringLiteral("全部科目")).isEmpty());
+    // A name with an apostrophe is a value like any other.
+    QVERIFY(MonthlyTotals(QDate(2024, 1, 1), QDate(2024, 12, 31), QStringLiteral("O'Neil"), QStringLiteral("全部科目")).isEmpty());
+    QVERIFY(m_messages->texts.isEmpty());
+}
+
+void TestFinanceStats::compositionShares()
+{
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -100, QDate(2024, 1, 1));
+    add(QStringLiteral("现金"), QStringLiteral("交通"), -100, QDate(2024, 1, 2));
+    add(QStringLiteral("银行"), QStringLiteral("房租"), -100, QDate(2024, 1, 3));
+    add(QStringLiteral("现金"), QStringLiteral("工资"), 500, QDate(2024, 1, 3));
+    add(QStringLiteral("现金"), QStringLiteral("零"), 0, QDate(2024, 1, 3));
+    const QList<SubjectShare> s = Composition(QDate(2024, 1, 31), QDate(2024, 1, 1), QStringLiteral("全部资金"),
+                                              QStringLiteral("支出"));
+    QCOMPARE(s.size(), 3);
+    qint64 total = 0;
+    for (const SubjectShare &x : s) {
+        QCOMPARE(x.cents, -sql(QStringLiteral("SELECT TOTAL(收支金额) FROM 收支列表 WHERE 收支科目=? AND 收支金额<0"), {x.subject}));
+        QCOMPARE(x.shareText, QStringLiteral("0.3333"));
+        total += x.cents;
+    }
+    QCOMPARE(total, qint64(300));
+    const QList<SubjectShare> income = Composition(QDate(2024, 1, 1), QDate(2024, 1, 31), QStringLiteral("现金"),
+                                                   QStringLiteral("收入"));
+    QCOMPARE(income.size(), 1);
+    QCOMPARE(income[0].shareText, QStringLiteral("1.0000"));
+}
+
+void TestFinanceStats::transfer_data()
+{
+    QTest::addColumn<QString>("paying");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("payingCents");
+    QTest::newRow("500 from A to B") << "500" << true << qint64(-50000);
+    QTest::newRow("negative paying amount") << "-20.5" << true << qint64(2050);
+    QTest::newRow("not a number") << "12abc" << false << qint64(0);
+}
+
+void TestFinanceStats::transfer()
+{
+    QFETCH(QString, paying);
+    QFETCH(bool, ok);
+    QFETCH(qint64, payingCents);
+    QString reason;
+    const bool saved = SaveTransfer({{QStringLiteral("A"), QStringLiteral("转账"), paying}, {"", "", " "}},
+                                    {{QStringLiteral("B"), QStringLiteral("转账"), QStringLiteral("500")}},
+                                    QStringLiteral("取现"), QDate(2024, 5, 1), QStringLiteral("张三"), QStringLiteral("备注"),
+                                    &reason);
+    QCOMPARE(saved, ok);
+    const auto r = RunSql(QStringLiteral("SELECT 资金库名, 收支金额, 收支项目, 收支日期, 经手人, 备注 FROM 收支列表 ORDER BY ID"));
+    if (!ok) {
+        QVERIFY(reason.contains(QStringLiteral("12abc")));
+        QCOMPARE(r.count(), 0);
+        return;
+    }
+    QCOMPARE(r.count(), 2);
+    QCOMPARE(r.rows[0], (QVariantList{QStringLiteral("A"), payingCents, QStringLiteral("取现"), QStringLiteral("2024-05-01 00:00:00"),
+                                      QStringLiteral("张三"), QStringLiteral("备注")}));
+    QCOMPARE(r.rows[1], (QVariantList{QStringLiteral("B"), qint64(50000), QStringLiteral("取现"), QStringLiteral("2024-05-01 00:00:00"),
+                                      QStringLiteral("张三"), QStringLiteral("备注")}));
+}
+
+void TestFinanceStats::import_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("xlsx") << "xlsx";
+    QTest::newRow("csv") << "csv";
+    QTest::newRow("xls") << "xls";
+}
+
+void TestFinanceStats::import()
+{
+    QFETCH(QString, kind);
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 科目列表(科目名称) VALUES('餐饮')")).ok);
+    ImportRequest req;
+    int expectedRecords = 0;
+    if (kind == QLatin1String("xls")) {
+        // 名单: 姓名, 单位, 手机, 生日; row 2 is 张三, 东方公司, 13800138000, 2009-10-01 08:30.
+        req.file = QStringLiteral(TRANSFER_DATA_DIR "/transfer_contacts.xls");
+        req.sheet = QStringLiteral("名单");
+        req.firstRow = 2;
+        req.lastRow = 2;
+        const int cols[7] = {1, 2, 2, 3, 4, 1, 2};
+        std::copy(std::begin(cols), std::end(cols), req.columns);
+        expectedRecords = 1;
+    } else {
+        const QList<QStringList> rows = {
+            {"序号", "资金库", "收支项目", "收支科目", "收支金额", "收支日期", "经手人", "备注"},
+            {"1", "现金", "午饭", "餐饮", "-28.5", "2024.5.6", "张三", ""},
+            {"", "", "", "", "", "", "", ""},
+            {"3", "新卡", "工资", "工资", "8000", "2024-05-10", "李四", "五月"},
+        };
+        req.file = m_home->file("导入." + kind);
+        if (kind == QLatin1String("xlsx")) {
+            platform::workbook::WorkbookWriter w;
+            auto &sheet = w.addSheet(QStringLiteral("Mosvel理财"));
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < rows[r].size(); ++c)
+                    if (!rows[r][c].isEmpty())
+                        sheet.setText(r, c, rows[r][c]);
+            QVERIFY(w.save(req.file));
+        } else {
+            QFile f(req.file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QStringEncoder gbk("GBK");
+            for (const QStringList &row : rows)
+                f.write(gbk.encode(row.join(',') + "\r\n"));
+        }
+        req.sheet = QStringLiteral("Mosvel理财");
+        req.firstRow = 2;
+        req.lastRow = 10;
+        expectedRecords = 2;
+    }
+    const ImportResult res = ImportRecords(req);
+    QCOMPARE(res.errorNumber, 0);
+    QCOMPARE(res.message, QStringLiteral("数据导入成功（共导入%1行数据）！").arg(expectedRecords));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(expectedRecords));
+    if (kind == QLatin1String("xls")) {
+        QCOMPARE(sql(QStringLiteral("SELECT 收支金额 FROM 收支列表")), qint64(1380013800000));
+        QCOMPARE(RunSql(QStringLiteral("SELECT 收支日期 FROM 收支列表")).value(0, 0).toString(), QStringLiteral("2009-10-01 00:00:00"));
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表 WHERE 资金库名='张三'")), qint64(1));
+        return;
+    }
+    QCOMPARE(sql(QStringLiteral("SELECT 收支金额 FROM 收支列表 WHERE 收支项目='午饭'")), qint64(-2850));
+    QCOMPARE(RunSql(QStringLiteral("SELECT 收支日期 FROM 收支列表 WHERE 收支项目='午饭'")).value(0, 0).toString(),
+             QStringLiteral("2024-05-06 00:00:00"));
+    // Missing reference rows were added once; the existing subject was not doubled.
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表")), qint64(2));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 科目列表")), qint64(2));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 人员列表")), qint64(2));
+    QCOMPARE(sql(QStringLiteral("SELECT 初始额 FROM 资金库列表 WHERE 资金库名='新卡'")), qint64(0));
+}
+
+void TestFinanceStats::importWrongSheetSavesNothing()
+{
+    platform::workbook::WorkbookWriter w;
+    w.addSheet(QStringLiteral("Sheet1")).setText(1, 1, QStringLiteral("现金"));
+    ImportRequest req;
+    req.file = m_home->file("a.xlsx");
+    QVERIFY(w.save(req.file));
+    req.sheet = QStringLiteral("Mosvel理财");
+    const ImportResult res = ImportRecords(req);
+    QCOMPARE(res.errorNumber, 9);
+    QCOMPARE(res.message, QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！错误行：2"));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(0));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表")), qint64(0));
+}
+
+void TestFinanceStats::importBadAmountSavesNothing()
+{
+    ImportRequest req;
+    req.file = m_home->file("b.csv");
+    QFile f(req.file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("h\r\n1,A,x,s,10,2024-01-01,p,\r\n2,B,y,s,ten,2024-01-02,p,\r\n");
+    f.close();
+    const ImportResult res = ImportRecords(req);
+    QVERIFY(res.errorNumber != 0);
+    QVERIFY(res.message.contains(QStringLiteral("第3行")));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(0));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表")), qint64(0));
+}
+
+void TestFinanceStats::colChange_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::addColumn<int>("number");
+    QTest::newRow("A") << " A " << 1;
+    QTest::newRow("Z") << "Z" << 26;
+    QTest::newRow("AA") << "AA" << 27;
+    QTest::newRow("three") << "AAA" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestFinanceStats::colChange()
+{
+    QFETCH(QString, letters);
+    QFETCH(int, number);
+    QCOMPARE(ColChange(letters), number);
+    QCOMPARE(letters, letters.trimmed());
+}
+
+void TestFinanceStats::bookFiles()
+{
+    add(QStringLiteral("现金"), QStringLiteral("x"), 123, QDate(2024, 1, 1));
+    const QString book = Parameter(kDatabasePathEntry);
+    // Backup: a copy that opens with the key; an existing target is refused.
+    const QString backup = m_home->file(QStringLiteral("备份.dat"));
+    QCOMPARE(CopyBook(book, backup), BookFileResult::Done);
+    QVERIFY(IsFinanceDatabase(backup));
+    QCOMPARE(CopyBook(book, backup), BookFileResult::TargetExists);
+    // Move: the source goes only after the copy; entry 51 follows.
+    QVERIFY(QDir(m_home->home()).mkdir(QStringLiteral("新目录")));
+    const QString moved = PathInFolder(m_home->file(QStringLiteral("新目录")), QStringLiteral("收支记录.dat"));
+    QCOMPARE(MoveBook(book, moved), BookFileResult::Done);
+    QVERIFY(!QFileInfo::exists(book));
+    QCOMPARE(Parameter(kDatabasePathEntry), moved);
+    QCOMPARE(sql(QStringLiteral("SELECT 收支金额 FROM 收支列表")), qint64(123));
+    QCOMPARE(MoveBook(moved, backup), BookFileResult::TargetExists);
+    QVERIFY(QFileInfo::exists(moved));
+}
+
+void TestFinanceStats::failedCopyKeepsSource()
+{
+    add(QStringLiteral("现金"), QStringLiteral("x"), 7, QDate(2024, 1, 1));
+    const QString book = Parameter(kDatabasePathEntry);
+    // The copy cannot be made (its folder is gone): the source stays in use.
+    const QString target = m_home->file(QStringLiteral("不存在/收支记录.dat"));
+    QString error;
+    QCOMPARE(MoveBook(book, target, &error), BookFileResult::CopyFailed);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo::exists(book));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(Parameter(kDatabasePathEntry), book);
+    QCOMPARE(sql(QStringLiteral("SELECT 收支金额 FROM 收支列表")), qint64(7));
+}
+
+QTEST_GUILESS_MAIN(TestFinanceStats)
+#include "tst_financestats.moc"

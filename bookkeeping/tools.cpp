@@ -1,0 +1,695 @@
+#include "tools.h"
+#include "bookfiles.h"
+#include "dialogs.h"
+#include "financedb.h"
+#include "importer.h"
+#include "mainwindow.h"
+#include "parameterfile.h"
+#include "qqbutton.h"
+#include "stats.h"
+#include "textfuncs.h"
+
+#include "common/csv.h"
+#include "common/messages.h"
+#include "hub/evaluator.h"
+#include "hub/incometax.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QHash>
+#include <QRegularExpressionValidator>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace finance {
+
+using mosvel::MsgBox;
+using mosvel::MsgButtons;
+using mosvel::MsgIcon;
+using mosvel::MsgResult;
+
+// List editor -------------------------------------------------------------------
+
+ListEditor::ListEditor(MF *main, const QString &table)
+    : QDialog(main), m_main(main), m_table(table)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    QStringList labels;
+    if (table == kAccountTable) {
+        setWindowTitle(QStringLiteral("编辑账号"));
+        fields = {QStringLiteral("资金库名"), QStringLiteral("备注"), QStringLiteral("账户名"), QStringLiteral("账号"),
+                  QStringLiteral("初始额")};
+        labels = {QStringLiteral("资金库名称："), QStringLiteral("备注："), QStringLiteral("账名名称："), QStringLiteral("账号："),
+                  QStringLiteral("初始额：")};
+    } else if (table == kSubjectTable) {
+        setWindowTitle(QStringLiteral("编辑科目"));
+        fields = {QStringLiteral("科目名称"), QStringLiteral("备注")};
+        labels = {QStringLiteral("科目："), QStringLiteral("备注：")};
+    } else {
+        setWindowTitle(QStringLiteral("编辑人员"));
+        fields = {QStringLiteral("人员名称"), QStringLiteral("备注")};
+        labels = {QStringLiteral("姓名："), QStringLiteral("备注：")};
+    }
+    setObjectName(windowTitle());
+    auto *form = new QFormLayout(this);
+    for (int i = 0; i < fields.size(); ++i) {
+        auto *e = new QLineEdit(this);
+        e->setMinimumWidth(240);
+        T << e;
+        form->addRow(labels[i], e);
+    }
+    auto *row = new QHBoxLayout;
+    QQB[0] = new QQButton(QStringLiteral("确   定"), this);
+    QQB[1] = new QQButton(QStringLiteral("取   消"), this);
+    row->addStretch();
+    row->addWidget(QQB[0]);
+    row->addWidget(QQB[1]);
+    form->addRow(row);
+    connect(QQB[0], &QQButton::Click, this, [this] { QQB_Click(0); });
+    connect(QQB[1], &QQButton::Click, this, [this] { QQB_Click(1); });
+    PlaceDialog(this);
+}
+
+void ListEditor::setRecordId(qint64 id)
+{
+    m_id = id;
+    const auto r = RunSql(QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(mosvel::QuoteIdentifier(m_table)), {id});
+    if (!r.ok || r.count() == 0)
+        return;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QVariant v = r.value(0, fields[i]);
+        if (v.isNull())
+            continue;
+        T[i]->setText(IsMoneyField(fields[i]) ? CentsText(v.toLongLong()) : v.toString());
+    }
+}
+
+bool ListEditor::SaveEditedRecord()
+{
+    QVariantList values;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (IsMoneyField(fields[i])) {
+            const QString text = T[i]->text().trimmed();
+            if (text.isEmpty()) {
+                values << QVariant(); // no opening amount
+                continue;
+            }
+            bool ok = false;
+            const qint64 cents = ParseCents(text, &ok);
+            if (!ok) {
+                MsgBox(QStringLiteral("初始额必须是数字！"), MsgButtons::Ok, MsgIcon::Warning);
+                return false;
+            }
+            values << cents;
+        } else {
+            values << T[i]->text();
+        }
+    }
+    // The reserved password row is no person.
+    if (m_table == kPersonTable && T[0]->text() == kPasswordRowName) {
+        MsgBox(QStringLiteral("“用户密码”是保留名称，请换一个姓名。"), MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    const mosvel::SavedRecord saved = mosvel::SaveRecordFields(m_table, m_id, fields, values);
+    if (!saved.ok) {
+        MsgBox(QStringLiteral("保存失败：") + saved.reason, MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    m_id = saved.id;
+    return true;
+}
+
+void ListEditor::QQB_Click(int index)
+{
+    if (index == 1) {
+        close();
+        return;
+    }
+    if (T[0]->text().isEmpty()) {
+        MsgBox(QStringLiteral("内容“") + fields[0] + QStringLiteral("”不能为空！"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    mosvel::SetCurrentDb(FinanceDb());
+    if (!SaveEditedRecord())
+        return;
+    if (m_main)
+        m_main->List_ItemClick(2, m_table == kAccountTable ? 1 : m_table == kSubjectTable ? 2 : 3);
+    close();
+}
+
+// Transfer ----------------------------------------------------------------------
+
+TransferDialog::TransferDialog(MF *main)
+    : QDialog(main), m_main(main)
+{
+    setObjectName(QStringLiteral("转账"));
+    setWindowTitle(QStringLiteral("资金账内转移"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *v = new QVBoxLayout(this);
+    auto *top = new QGridLayout;
+    TXT[0] = new QLineEdit(this);
+    TXT[2] = new QLineEdit(this);
+    DTP = new QDateEdit(QDate::currentDate(), this);
+    DTP->setCalendarPopup(true);
+    DTP->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    for (int i = 0; i < 3; ++i) {
+        CMB[i] = new QComboBox(this);
+        CMB[i]->setEditable(true);
+    }
+    top->addWidget(new QLabel(QStringLiteral("收支项目"), this), 0, 0);
+    top->addWidget(TXT[0], 0, 1);
+    top->addWidget(new QLabel(QStringLiteral("收支日期"), this), 0, 2);
+    top->addWidget(DTP, 0, 3);
+    top->addWidget(new QLabel(QStringLiteral("经 手 人"), this), 1, 0);
+    top->addWidget(CMB[2], 1, 1);
+    top->addWidget(new QLabel(QStringLiteral("备    注"), this), 1, 2);
+    top->addWidget(TXT[2], 1, 3);
+    v->addLayout(top);
+    FillComboFromTable(CMB[0], kAccountTable, QStringLiteral("资金库名"));
+    FillComboFromTable(CMB[1], kSubjectTable, QStringLiteral("科目名称"));
+    FillComboFromTable(CMB[2], kPersonTable, QStringLiteral("人员名称"));
+    CMB[2]->setCurrentText(QString());
+    auto *sides = new QHBoxLayout;
+    const QStringList sideTitles = {QStringLiteral("支出项目"), QStringLiteral("收入项目")};
+    for (int g = 0; g < 2; ++g) {
+        auto *box = new QGroupBox(sideTitles[g], this);
+        auto *bl = new QVBoxLayout(box);
+        auto *grid = new mosvel::RecordGrid(box);
+        grid->setCols(3);
+        grid->setFixedCols(0);
+        grid->setRows(2);
+        grid->setFixedRows(1);
+        const QStringList titles = {QStringLiteral("资金库名"), QStringLiteral("收支科目"), QStringLiteral("收支金额")};
+        const int widths[] = {2000, 2000, 1000};
+        for (int c = 0; c < 3; ++c) {
+            grid->setTextMatrix(0, c, titles[c]);
+            grid->setColWidth(c, widths[c]);
+        }
+        grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                              | QAbstractItemView::AnyKeyPressed);
+        grid->setMinimumSize(360, 180);
+        MSF[g] = grid;
+        bl->addWidget(grid);
+        auto *row = new QHBoxLayout;
+        QB[g] = new QQButton(QStringLiteral("增加一行"), box);
+        Lbl[g] = new QLabel(QStringLiteral("总计：￥0"), box);
+        row->addWidget(QB[g]);
+        row->addStretch();
+        row->addWidget(Lbl[g]);
+        bl->addLayout(row);
+        sides->addWidget(box);
+        connect(QB[g], &QQButton::Click, this, [this, g] { addLine(g); });
+        connect(grid, &QTableWidget::cellChanged, this, [this, g](int, int col) {
+            if (col == 2)
+                updateTotal(g);
+        });
+        // The account and subject columns offer the lists as the editor's choices.
+        grid->setItemDelegateForColumn(0, nullptr);
+    }
+    v->addLayout(sides);
+    auto *buttons = new QHBoxLayout;
+    QQ[0] = new QQButton(QStringLiteral("确       定"), this);
+    QQ[1] = new QQButton(QStringLiteral("取     消"), this);
+    buttons->addStretch();
+    buttons->addWidget(QQ[0]);
+    buttons->addWidget(QQ[1]);
+    v->addLayout(buttons);
+    connect(QQ[0], &QQButton::Click, this, [this] { QQ_Click(0); });
+    connect(QQ[1], &QQButton::Click, this, [this] { QQ_Click(1); });
+    PlaceDialog(this);
+}
+
+void TransferDialog::addLine(int g)
+{
+    MSF[g]->setRows(MSF[g]->Rows() + 1);
+}
+
+void TransferDialog::updateTotal(int g)
+{
+    qint64 total = 0;
+    for (int r = 1; r < MSF[g]->Rows(); ++r) {
+        bool ok = false;
+        const qint64 c = ParseCents(MSF[g]->TextMatrix(r, 2), &ok);
+        if (ok)
+            total += c;
+    }
+    Lbl[g]->setText(QStringLiteral("总计：￥") + PlainCentsText(total));
+}
+
+void TransferDialog::QQ_Click(int index)
+{
+    if (index == 1) {
+        if (MsgBox(QStringLiteral("您确定不保存内容？"), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
+            close();
+        return;
+    }
+    QList<TransferLine> sides[2];
+    for (int g = 0; g < 2; ++g)
+        for (int r = 1; r < MSF[g]->Rows(); ++r)
+            sides[g].append({MSF[g]->TextMatrix(r, 0), MSF[g]->TextMatrix(r, 1), MSF[g]->TextMatrix(r, 2)});
+    QString reason;
+    if (!SaveTransfer(sides[0], sides[1], TXT[0]->text(), DTP->date(), CMB[2]->currentText(), TXT[2]->text(), &reason)) {
+        MsgBox(QStringLiteral("转账没有保存：") + reason, MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    if (m_main)
+        m_main->List_ItemClick(1, 1);
+    close();
+}
+
+// Import ------------------------------------------------------------------------
+
+ImportDialog::ImportDialog(MF *main)
+    : QDialog(main), m_main(main)
+{
+    setObjectName(QStringLiteral("fOpen"));
+    setWindowTitle(QStringLiteral("导入EXCEL数据"));
+    auto *v = new QVBoxLayout(this);
+    auto *file = new QHBoxLayout;
+    for (int i = 0; i < 11; ++i)
+        TXT[i] = new QLineEdit(this);
+    file->addWidget(new QLabel(QStringLiteral("文件名及路径："), this));
+    TXT[0]->setMinimumWidth(320);
+    file->addWidget(TXT[0], 1);
+    Command1 = new QQButton(QStringLiteral("游览"), this);
+    file->addWidget(Command1);
+    v->addLayout(file);
+    auto *range = new QHBoxLayout;
+    range->addWidget(new QLabel(QStringLiteral("表格名称："), this));
+    TXT[1]->setText(QStringLiteral("Mosvel理财"));
+    TXT[1]->setMaxLength(50);
+    range->addWidget(TXT[1]);
+    range->addWidget(new QLabel(QStringLiteral("起始行："), this));
+    TXT[2]->setText(QStringLiteral("2"));
+    range->addWidget(TXT[2]);
+    range->addWidget(new QLabel(QStringLiteral("终止行："), this));
+    TXT[3]->setText(QStringLiteral("10"));
+    range->addWidget(TXT[3]);
+    for (int i : {2, 3}) {
+        TXT[i]->setMaxLength(4);
+        TXT[i]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), TXT[i]));
+    }
+    v->addLayout(range);
+    auto *mapBox = new QGroupBox(QStringLiteral("数据项对应关系"), this);
+    auto *grid = new QGridLayout(mapBox);
+    const QStringList labels = {QStringLiteral("资金库列号"), QStringLiteral("项目列号"), QStringLiteral("科目  列号"),
+                                QStringLiteral("金额  列号"), QStringLiteral("日期列号"), QStringLiteral("经手人列号"),
+                                QStringLiteral("备注  列号")};
+    const QStringList initial = {"B", "C", "D", "E", "F", "G", "H"};
+    for (int i = 0; i < 7; ++i) {
+        QLineEdit *e = TXT[4 + i];
+        e->setText(initial[i]);
+        e->setMaxLength(2);
+        e->setFixedWidth(40);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]{0,2}")), e));
+        connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+            if (t != t.toUpper())
+                e->setText(t.toUpper());
+        });
+        grid->addWidget(new QLabel(labels[i], mapBox), i / 4, (i % 4) * 2);
+        grid->addWidget(e, i / 4, (i % 4) * 2 + 1);
+    }
+    v->addWidget(mapBox);
+    auto *buttons = new QHBoxLayout;
+    Command2[0] = new QQButton(QStringLiteral("导   入"), this);
+    Command2[1] = new QQButton(QStringLiteral("退   出"), this);
+    buttons->addStretch();
+    buttons->addWidget(Command2[0]);
+    buttons->addWidget(Command2[1]);
+    v->addLayout(buttons);
+    connect(Command1, &QQButton::Click, this, [this] {
+        mosvel::CommonDialog d;
+        d.Filter = QStringLiteral("Excel 工作簿(*.xlsx;*.xls)|*.xlsx;*.xls|CSV 文件(*.csv)|*.csv");
+        if (d.ShowOpen())
+            TXT[0]->setText(d.FileName);
+    });
+    connect(Command2[0], &QQButton::Click, this, [this] { Command2_Click(0); });
+    connect(Command2[1], &QQButton::Click, this, [this] { Command2_Click(1); });
+    PlaceDialog(this);
+}
+
+void ImportDialog::Command2_Click(int index)
+{
+    hide();
+    if (index == 1)
+        return;
+    ImportRequest req;
+    for (int i = 0; i < 7; ++i) {
+        QString letters = TXT[4 + i]->text();
+        req.columns[i] = ColChange(letters);
+        TXT[4 + i]->setText(letters);
+        if (req.columns[i] == 0) {
+            lastMessage = QStringLiteral("请为每个数据项填写列号（A 至 ZZ）！");
+            MsgBox(lastMessage, MsgButtons::Ok, MsgIcon::Warning);
+            show();
+            return;
+        }
+    }
+    req.file = TXT[0]->text().trimmed();
+    if (req.file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        TXT[1]->setText(QFileInfo(req.file).completeBaseName());
+    req.sheet = TXT[1]->text();
+    req.firstRow = TXT[2]->text().toInt();
+    req.lastRow = TXT[3]->text().toInt();
+    const ImportResult result = ImportRecords(req);
+    lastMessage = result.message;
+    MsgBox(result.message, MsgButtons::Ok, result.errorNumber ? MsgIcon::Warning : MsgIcon::Information);
+    if (m_main)
+        m_main->List_ItemClick(1, 1);
+}
+
+// Database window ------------------------------------------------------------------
+
+DatabaseDialog::DatabaseDialog(MF *main)
+    : QDialog(main), m_main(main)
+{
+    setObjectName(QStringLiteral("数据库"));
+    setWindowTitle(QStringLiteral("数据库操作"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(QStringLiteral("当前数据库："), this));
+    T = new QLineEdit(Parameter(kDatabasePathEntry), this);
+    T->setReadOnly(true);
+    T->setMinimumWidth(460);
+    T->setToolTip(QStringLiteral("双击选择最近使用的数据库"));
+    v->addWidget(T);
+    Com = new QComboBox(this);
+    Com->addItems(RecentDatabases());
+    Com->hide();
+    v->addWidget(Com);
+    T->installEventFilter(this);
+    auto *row = new QHBoxLayout;
+    const QList<QPair<int, QString>> buttons = {{0, QStringLiteral("指向新数据库")}, {1, QStringLiteral("移动数据库")},
+                                                {2, QStringLiteral("数据库更名")}, {3, QStringLiteral("备份数据库")},
+                                                {5, QStringLiteral("退   出")}};
+    for (const auto &b : buttons) {
+        QQ[b.first] = new QQButton(b.second, this);
+        row->addWidget(QQ[b.first]);
+    }
+    v->addLayout(row);
+    connect(Com, &QComboBox::activated, this, [this](int i) { chooseRecent(Com->itemText(i)); });
+    connect(QQ[0], &QQButton::Click, this, [this] {
+        CMD.InitDir = BookFolder(T->text());
+        CMD.Filter = QString();
+        if (CMD.ShowOpen())
+            openOther(CMD.FileName);
+    });
+    connect(QQ[1], &QQButton::Click, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择数据库移动的目标目录"),
+                                                                 BookFolder(T->text()));
+        if (!folder.isEmpty())
+            moveToFolder(folder);
+    });
+    connect(QQ[2], &QQButton::Click, this, [this] {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, QStringLiteral("数据库更名"), QStringLiteral("请输入新的数据库名称"),
+                                                     QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            renameTo(answer);
+    });
+    connect(QQ[3], &QQButton::Click, this, [this] {
+        CMD.InitDir = BookFolder(T->text());
+        if (CMD.ShowSave())
+            backupTo(CMD.FileName);
+    });
+    connect(QQ[5], &QQButton::Click, this, &QWidget::close);
+    PlaceDialog(this);
+}
+
+void DatabaseDialog::chooseRecent(const QString &path)
+{
+    T->setText(path);
+    Com->hide();
+    SwitchBook(path);
+}
+
+void DatabaseDialog::openOther(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        MsgBox(QStringLiteral("该文件不存在！"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    if (!IsFinanceDatabase(path)) {
+        MsgBox(QStringLiteral("该文件不是本程序的账本，或者无法用当前密钥打开！"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    T->setText(QDir::cleanPath(path));
+    SwitchBook(T->text());
+}
+
+namespace {
+QString BookFileMessage(BookFileResult r, const QString &error)
+{
+    switch (r) {
+    case BookFileResult::SourceMissing: return QStringLiteral("当前数据库文件不存在！");
+    case BookFileResult::CopyFailed: return QStringLiteral("复制数据库失败，原文件保持不变！") + error;
+    case BookFileResult::RemoveFailed: return QStringLiteral("无法删除原数据库文件，操作已取消，原文件保持不变！");
+    default: return QString();
+    }
+}
+} // namespace
+
+bool DatabaseDialog::renameTo(const QString &first)
+{
+    QString answer = first.trimmed();
+    const QString folder = BookFolder(T->text());
+    while (!answer.isEmpty()) {
+        if (answer.contains(QLatin1Char('/'))) {
+            MsgBox(QStringLiteral("名称中不能含有“/”。"), MsgButtons::Ok, MsgIcon::Warning);
+            return false;
+        }
+        const QString target = PathInFolder(folder, answer);
+        if (!QFileInfo::exists(target)) {
+            QString error;
+            const BookFileResult r = MoveBook(T->text(), target, &error);
+            if (r != BookFileResult::Done) {
+                MsgBox(BookFileMessage(r, error), MsgButtons::Ok, MsgIcon::Critical);
+                return false;
+            }
+            T->setText(target);
+            SaveParameterFile();
+            return true;
+        }
+        bool ok = false;
+        answer = QInputDialog::getText(this, QStringLiteral("数据库更名"), QStringLiteral("新的文件名已存在，请重新输入新数据库名称。"),
+                                       QLineEdit::Normal, QString(), &ok)
+                     .trimmed();
+        if (!ok)
+            return false;
+    }
+    return false;
+}
+
+bool DatabaseDialog::backupTo(const QString &path)
+{
+    if (QFileInfo::exists(path)) {
+        MsgBox(QStringLiteral("该文件已存在，请重新选择文件名及目录。"), MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    QString error;
+    const BookFileResult r = CopyBook(T->text(), path, &error);
+    if (r != BookFileResult::Done) {
+        MsgBox(BookFileMessage(r, error), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseDialog::moveToFolder(const QString &folder)
+{
+    const QString target = PathInFolder(folder, QFileInfo(T->text()).fileName());
+    if (QFileInfo::exists(target)) {
+        MsgBox(QStringLiteral("目标目录下已存在该文件，请重新选择目录！"), MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    QString error;
+    const BookFileResult r = MoveBook(T->text(), target, &error);
+    if (r != BookFileResult::Done) {
+        MsgBox(BookFileMessage(r, error), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    T->setText(target);
+    return true;
+}
+
+bool DatabaseDialog::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == T && e->type() == QEvent::MouseButtonDblClick) {
+        Com->setCurrentText(T->text());
+        Com->show();
+        Com->showPopup();
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void DatabaseDialog::closeEvent(QCloseEvent *e)
+{
+    AddToRecentOnce(T->text());
+    QDialog::closeEvent(e);
+}
+
+// Calculator --------------------------------------------------------------------
+
+QString ReciprocalText(const QString &text)
+{
+    for (QChar c : QStringLiteral("+-*/＋－×÷%√"))
+        if (text.contains(c))
+            return QStringLiteral("1/(") + text + QLatin1Char(')');
+    return QStringLiteral("1/") + text;
+}
+
+QString SalaryTaxText(const QString &text)
+{
+    const double x = mosvel::hub::ReadNumber(text);
+    const double tax = mosvel::hub::IncomeTaxOfAmount(x);
+    // Cut down to whole cents, not rounded.
+    const qint64 cents = qint64(std::floor(tax * 100 + 1e-7));
+    return PlainCentsText(cents);
+}
+
+QString EvaluateCalculatorText(const QString &text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i)
+        if (text.at(i) == QLatin1Char('%') && text.at(i + 1) == QLatin1Char(')'))
+            return QStringLiteral("错误：百分号语法错！");
+    return mosvel::hub::EvaluateExpression(text);
+}
+
+CalculatorWindow::CalculatorWindow(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("计算器"));
+    setWindowTitle(QStringLiteral("Mosvel计算器"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *v = new QVBoxLayout(this);
+    TXT = new QLineEdit(this);
+    Res = new QLineEdit(this);
+    Res->setReadOnly(true);
+    QFont big = TXT->font();
+    big.setPointSize(12);
+    TXT->setFont(big);
+    Res->setFont(big);
+    v->addWidget(TXT);
+    v->addWidget(Res);
+    TXT->installEventFilter(this);
+    auto *grid = new QGridLayout;
+    const QStringList keys = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "."};
+    for (int i = 0; i < keys.size(); ++i) {
+        auto *b = new QPushButton(keys[i], this);
+        grid->addWidget(b, i / 3, i % 3);
+        connect(b, &QPushButton::clicked, this, [this, k = keys[i]] { Key_Click(k); });
+    }
+    const QStringList ops = {QStringLiteral("＋"), QStringLiteral("－"), QStringLiteral("×"), QStringLiteral("÷"),
+                             QStringLiteral("√"), QStringLiteral("%"), QStringLiteral("1/x"), QStringLiteral("("),
+                             QStringLiteral(")")};
+    for (int i = 0; i < ops.size(); ++i) {
+        auto *b = new QPushButton(ops[i], this);
+        grid->addWidget(b, i / 2, 3 + i % 2);
+        connect(b, &QPushButton::clicked, this, [this, i] { Op_Click(i); });
+    }
+    const QStringList funs = {QStringLiteral("清 除"), QStringLiteral("退 格"), QStringLiteral("结果 ＝＞")};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new QPushButton(funs[i], this);
+        grid->addWidget(b, 5, i);
+        connect(b, &QPushButton::clicked, this, [this, i] { Fun_Click(i); });
+    }
+    v->addLayout(grid);
+    auto *tax = new QPushButton(QStringLiteral("工资个人所得税计算(起征点2000元)"), this);
+    connect(tax, &QPushButton::clicked, this, &CalculatorWindow::Tax_Click);
+    v->addWidget(tax);
+    PlaceDialog(this);
+}
+
+void CalculatorWindow::Key_Click(const QString &caption)
+{
+    TXT->insert(caption.trimmed());
+    TXT->setFocus();
+}
+
+void CalculatorWindow::Op_Click(int index)
+{
+    static const QStringList ops = {QStringLiteral("＋"), QStringLiteral("－"), QStringLiteral("×"), QStringLiteral("÷"),
+                                    QStringLiteral("√"), QStringLiteral("%"), QStringLiteral("1/x"), QStringLiteral("("),
+                                    QStringLiteral(")")};
+    if (index != 6) {
+        Key_Click(ops.value(index));
+        return;
+    }
+    if (TXT->hasSelectedText()) {
+        const int start = TXT->selectionStart();
+        const QString text = TXT->text();
+        const QString sel = TXT->selectedText();
+        TXT->setText(text.left(start) + ReciprocalText(sel) + text.mid(start + sel.size()));
+    } else if (!TXT->text().isEmpty()) {
+        TXT->setText(ReciprocalText(TXT->text()));
+    }
+    TXT->setCursorPosition(TXT->text().size());
+    TXT->setFocus();
+}
+
+void CalculatorWindow::Fun_Click(int index)
+{
+    const int cursor = TXT->cursorPosition();
+    if (index == 0) {
+        TXT->clear();
+        Res->clear();
+    } else if (index == 1) {
+        if (!TXT->text().isEmpty())
+            TXT->setText(TXT->text().left(TXT->text().size() - 1));
+    } else {
+        const QString r = EvaluateCalculatorText(TXT->text());
+        if (!r.startsWith(QStringLiteral("错"))) {
+            for (QChar c : r)
+                if (!QStringLiteral("0123456789.-E").contains(c)) {
+                    MsgBox(QStringLiteral("计算结果出错，请检查算式！"), MsgButtons::Ok, MsgIcon::Warning);
+                    return;
+                }
+        }
+        Res->setText(r);
+    }
+    TXT->setCursorPosition(std::min<int>(cursor, TXT->text().size()));
+    TXT->setFocus();
+}
+
+void CalculatorWindow::Tax_Click()
+{
+    Res->setText(SalaryTaxText(TXT->text()));
+}
+
+bool CalculatorWindow::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == TXT && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            Fun_Click(2);
+            return true;
+        }
+        if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right
+            || k->key() == Qt::Key_Delete || k->key() == Qt::Key_Home || k->key() == Qt::Key_End || k->text().isEmpty())
+            return false;
+        QString t = k->text();
+        if (t.size() != 1 || !QStringLiteral("0123456789.+-*/%√÷×()（）[]").contains(t))
+            return true;
+        static const QHash<QString, QString> replace = {{"*", "×"}, {"÷", "/"}, {"（", "("}, {"[", "("}, {"）", ")"}, {"]", ")"}};
+        TXT->insert(replace.value(t, t));
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+} // namespace finance

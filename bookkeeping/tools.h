@@ -1,0 +1,116 @@
+#pragma once
+#include "common/grid.h"
+#include "common/popmenu.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTreeView;
+class QFileSystemModel;
+
+namespace finance {
+
+class MF;
+class QQButton;
+
+// 编辑账号 / 编辑科目 / 编辑人员: one editor for the three reference lists.
+class ListEditor : public QDialog {
+    Q_OBJECT
+public:
+    ListEditor(MF *main, const QString &table);
+    QString table() const { return m_table; }
+    void setRecordId(qint64 id);
+    qint64 recordId() const { return m_id; }
+    QList<QLineEdit *> T;
+    QStringList fields; // the field of each box
+    QQButton *QQB[2] = {};
+    bool SaveEditedRecord();
+    void QQB_Click(int index);
+private:
+    QPointer<MF> m_main;
+    QString m_table;
+    qint64 m_id = 0;
+};
+
+// 转账: paying and receiving lines saved as one transfer.
+class TransferDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TransferDialog(MF *main);
+    QLineEdit *TXT[3] = {};
+    QDateEdit *DTP = nullptr;
+    QComboBox *CMB[3] = {};
+    mosvel::RecordGrid *MSF[2] = {};
+    QLabel *Lbl[2] = {};
+    QQButton *QB[2] = {};
+    QQButton *QQ[2] = {};
+    void QQ_Click(int index);
+    void addLine(int grid);
+    void updateTotal(int grid);
+private:
+    QPointer<MF> m_main;
+};
+
+// 导入EXCEL数据: records from a worksheet or a CSV file.
+class ImportDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ImportDialog(MF *main);
+    QLineEdit *TXT[11] = {};
+    QQButton *Command1 = nullptr;
+    QQButton *Command2[2] = {};
+    void Command2_Click(int index);
+    QString lastMessage;
+private:
+    QPointer<MF> m_main;
+};
+
+// 数据库操作: the current book, the recent books, move, rename and backup.
+class DatabaseDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DatabaseDialog(MF *main);
+    QLineEdit *T = nullptr;
+    QComboBox *Com = nullptr;
+    QQButton *QQ[6] = {};
+    mosvel::CommonDialog CMD;
+    void chooseRecent(const QString &path);
+    void openOther(const QString &path);
+    // Rename to a file name in the same folder; "" answers end it.
+    bool renameTo(const QString &answer);
+    bool backupTo(const QString &path);
+    bool moveToFolder(const QString &folder);
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+private:
+    QPointer<MF> m_main;
+};
+
+// Mosvel计算器: expression, result and the income tax.
+class CalculatorWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit CalculatorWindow(QWidget *parent = nullptr);
+    QLineEdit *TXT = nullptr;
+    QLineEdit *Res = nullptr;
+    void Key_Click(const QString &caption);
+    void Op_Click(int index);
+    void Fun_Click(int index);
+    void Tax_Click();
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+};
+
+// "1/(" + text + ")" when the text holds an operator, else "1/" + text.
+QString ReciprocalText(const QString &text);
+// The salary tax of the leading number of a text, cut down to cents.
+QString SalaryTaxText(const QString &text);
+// The evaluator's answer with this program's extra rule ("%" before ")").
+QString EvaluateCalculatorText(const QString &text);
+
+} // namespace finance

@@ -1,0 +1,113 @@
+#include "versioncheck.h"
+
+#include "common/helpers.h"
+#include "common/messages.h"
+#include "platform/registry.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QWidget>
+
+namespace finance {
+
+double VersionNumber(const QString &text)
+{
+    QString kept;
+    for (QChar c : text)
+        if (c.isDigit() || c == QLatin1Char('.'))
+            kept += c;
+    // Read as far as it reads as a number: 1.6.1 is 1.6.
+    static const QRegularExpression re(QStringLiteral("^\\d*\\.?\\d*"));
+    return re.match(kept).captured(0).toDouble();
+}
+
+QString PageVersionText(const QString &pageText)
+{
+    if (pageText.contains(QStringLiteral("无法找到该页")) || pageText.contains(QStringLiteral("无法显示网页")))
+        return QString();
+    const int at = pageText.indexOf(QStringLiteral("软件版本："));
+    if (at < 0)
+        return QString();
+    const QString rest = pageText.mid(at + 5);
+    const int end = rest.indexOf(QStringLiteral("软件售价："));
+    if (end <= 0)
+        return QString();
+    QString version;
+    for (QChar c : rest.left(end))
+        if (c.isDigit() || c == QLatin1Char('.'))
+            version += c;
+    return version;
+}
+
+QUrl ProductPageUrl(int productNumber)
+{
+    const QString page = platform::suiteSetting(QStringLiteral("Finance/VersionPage"), QString()).toString().trimmed();
+    if (page.isEmpty())
+        return QUrl();
+    const QUrl url(page + QString::number(productNumber));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QUrl();
+    return url;
+}
+
+VersionCheck::VersionCheck(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void VersionCheck::CheckNewVersion(QWidget *window, int productNumber)
+{
+    if (!m_state.isEmpty())
+        return;
+    m_state = QStringLiteral("0");
+    const QUrl url = ProductPageUrl(productNumber);
+    if (url.isEmpty()) {
+        emit finished();
+        return;
+    }
+    if (!m_net)
+        m_net = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15000);
+    QNetworkReply *reply = m_net->get(request);
+    QPointer<QWidget> owner(window);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, owner, url] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            emit finished();
+            return;
+        }
+        const QByteArray body = reply->read(4 * 1024 * 1024);
+        const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLower();
+        QString html;
+        if (type.contains(QLatin1String("gb")) )
+            html = QStringDecoder("GB18030").decode(body);
+        else
+            html = QString::fromUtf8(body);
+        // Only the page's text is read; no script of it runs.
+        const QString text = QTextDocumentFragment::fromHtml(html).toPlainText().trimmed();
+        const QString pageVersion = PageVersionText(text);
+        const double theirs = VersionNumber(pageVersion);
+        const double ours = owner ? VersionNumber(owner->windowTitle()) : 0;
+        if (theirs == 0 || ours == 0) {
+            emit finished();
+            return;
+        }
+        m_state = pageVersion;
+        if (theirs != ours) {
+            const QString question = QStringLiteral("本软件已升级，最新版本号为：") + pageVersion + QStringLiteral("\n\n现在就从")
+                + url.host() + QStringLiteral("网站下载最新版软件？");
+            if (mosvel::MsgBox(question, mosvel::MsgButtons::YesNo, mosvel::MsgIcon::Question) == mosvel::MsgResult::Yes)
+                mosvel::OpenUrl(url.toString());
+        }
+        emit finished();
+    });
+}
+
+} // namespace finance
