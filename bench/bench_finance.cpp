@@ -4,6 +4,7 @@
 #include "bookkeeping/financedb.h"
 #include "bookkeeping/mainwindow.h"
 #include "bookkeeping/parameterfile.h"
+#include "bookkeeping/stats.h"
 
 #include "testing/testsupport.h"
 
@@ -91,6 +92,21 @@ int main(int argc, char **argv)
                                               "FROM 收支列表 WHERE ") + cond.text, cond.values);
     out << "totals of the page (income " << totals.value(0, 0).toLongLong() << " / expense "
         << totals.value(0, 1).toLongLong() << " cents): " << ms(t) << " ms\n";
+    t.restart();
+    const QList<AccountBalance> balances = AccountBalances(from, to);
+    out << "balances of " << balances.size() << " accounts over the period: " << ms(t) << " ms\n";
+    t.restart();
+    const auto bareBalances = RunSql(QStringLiteral("SELECT 资金库名, SUM(收支金额) FROM 收支列表 WHERE 收支日期<=? GROUP BY 资金库名"),
+                                     {DateToStored(to)});
+    out << "bare SQL aggregation per account: " << ms(t) << " ms\n";
+    t.restart();
+    const QList<MonthTotals> months = MonthlyTotals(from, to, QStringLiteral("全部资金"), QStringLiteral("全部科目"));
+    out << "monthly statistics (" << months.size() << " months): " << ms(t) << " ms\n";
+    t.restart();
+    const auto bareMonths = RunSql(QStringLiteral("SELECT substr(收支日期,1,7), SUM(收支金额) FROM 收支列表 GROUP BY 1"));
+    out << "bare SQL aggregation per month: " << ms(t) << " ms\n";
+    Q_UNUSED(bareBalances);
+    Q_UNUSED(bareMonths);
     out << "peak memory: " << peakKb() / 1024 << " MB\n";
     return 0;
 }

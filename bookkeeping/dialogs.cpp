@@ -34,6 +34,20 @@ void PlaceDialog(QWidget *dialog)
     }
 }
 
+QHBoxLayout *ButtonPair(QWidget *owner, QQButton *buttons[2], const QString &first, const QString &second,
+                        const std::function<void(int)> &onClick)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    const QString captions[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        buttons[i] = new QQButton(captions[i], owner);
+        row->addWidget(buttons[i]);
+        QObject::connect(buttons[i], &QQButton::Click, owner, [onClick, i] { onClick(i); });
+    }
+    return row;
+}
+
 // Record editor ----------------------------------------------------------------
 
 RecordEditor::RecordEditor(MF *main)
@@ -241,16 +255,9 @@ PasswordDialog::PasswordDialog(QWidget *parent)
         T[i]->setMinimumWidth(200);
         grid->addWidget(T[i], i, 1);
     }
-    auto *row = new QHBoxLayout;
-    QQ[0] = new QQButton(QStringLiteral("修改"), this);
-    QQ[1] = new QQButton(QStringLiteral("取消"), this);
-    row->addStretch();
-    row->addWidget(QQ[0]);
-    row->addWidget(QQ[1]);
-    grid->addLayout(row, 3, 0, 1, 2);
+    grid->addLayout(ButtonPair(this, QQ, QStringLiteral("修改"), QStringLiteral("取消"), [this](int i) { QQ_Click(i); }),
+                    3, 0, 1, 2);
     connect(T[2], &QLineEdit::returnPressed, this, [this] { QQ_Click(0); });
-    connect(QQ[0], &QQButton::Click, this, [this] { QQ_Click(0); });
-    connect(QQ[1], &QQButton::Click, this, [this] { QQ_Click(1); });
     PlaceDialog(this);
 }
 
@@ -298,16 +305,8 @@ InputForm::InputForm(const QString &prompt, QWidget *parent)
     T->setEchoMode(QLineEdit::Password);
     T->setMinimumWidth(260);
     v->addWidget(T);
-    auto *row = new QHBoxLayout;
-    QQ[0] = new QQButton(QStringLiteral("确定"), this);
-    QQ[1] = new QQButton(QStringLiteral("取消"), this);
-    row->addStretch();
-    row->addWidget(QQ[0]);
-    row->addWidget(QQ[1]);
-    v->addLayout(row);
+    v->addLayout(ButtonPair(this, QQ, QStringLiteral("确定"), QStringLiteral("取消"), [this](int i) { QQ_Click(i); }));
     connect(T, &QLineEdit::returnPressed, this, [this] { QQ_Click(0); });
-    connect(QQ[0], &QQButton::Click, this, [this] { QQ_Click(0); });
-    connect(QQ[1], &QQButton::Click, this, [this] { QQ_Click(1); });
     PlaceDialog(this);
     T->setFocus();
 }

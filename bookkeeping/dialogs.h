@@ -10,6 +10,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
+class QHBoxLayout;
+
+#include <functional>
 
 namespace finance {
 
@@ -18,6 +21,10 @@ class QQButton;
 
 // Dialogs of the program stay on top and open in the screen's centre.
 void PlaceDialog(QWidget *dialog);
+// The row of a dialog's two push buttons, right-aligned; a click calls
+// onClick with the button's index.
+QHBoxLayout *ButtonPair(QWidget *owner, QQButton *buttons[2], const QString &first, const QString &second,
+                        const std::function<void(int)> &onClick);
 
 // 添加收支记录: adds one record or changes the one whose ID is set.
 class RecordEditor : public QDialog {

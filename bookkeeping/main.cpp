@@ -4,6 +4,7 @@
 #include "common/startup.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char **argv)
 {
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
 
     finance::MF window;
     window.Form_Load();
+    // A sensible size first, for desktops that do not maximise.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.resize(screen->availableGeometry().size() * 9 / 10);
     window.showMaximized();
     return app.exec();
 }

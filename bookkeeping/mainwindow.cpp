@@ -164,8 +164,10 @@ void MF::BuildNavigationBar()
         lw->setGridSize(QSize(List->width() - 12, 62));
         lw->setWordWrap(true);
         const QStringList items = NavigationItems(g);
-        for (int i = 0; i < items.size(); ++i)
-            new QListWidgetItem(style()->standardIcon(iconOf(g, i + 1)), items[i], lw);
+        for (int i = 0; i < items.size(); ++i) {
+            auto *it = new QListWidgetItem(style()->standardIcon(iconOf(g, i + 1)), items[i], lw);
+            it->setTextAlignment(Qt::AlignHCenter);
+        }
         connect(lw, &QListWidget::itemClicked, this, [this, g, lw](QListWidgetItem *it) {
             List_ItemClick(g, lw->row(it) + 1);
         });

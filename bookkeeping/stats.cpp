@@ -20,6 +20,18 @@ void Order(QDate &from, QDate &to)
     if (to < from)
         std::swap(from, to);
 }
+
+// The period, and the account unless it is "全部资金", as a bound condition.
+QString PeriodOfFund(const QDate &from, const QDate &to, const QString &fund, QVariantList &values)
+{
+    QString cond = QStringLiteral("收支日期>=? AND 收支日期<=?");
+    values = {StartText(from), EndText(to)};
+    if (fund != QStringLiteral("全部资金")) {
+        cond += QStringLiteral(" AND 资金库名=?");
+        values << fund;
+    }
+    return cond;
+}
 } // namespace
 
 QList<AccountBalance> AccountBalances(QDate from, QDate to)
@@ -73,12 +85,8 @@ QString PlainCentsText(qint64 cents)
 QList<MonthTotals> MonthlyTotals(QDate from, QDate to, const QString &fund, const QString &subject)
 {
     Order(from, to);
-    QString cond = QStringLiteral("收支日期>=? AND 收支日期<=?");
-    QVariantList values = {StartText(from), EndText(to)};
-    if (fund != QStringLiteral("全部资金")) {
-        cond += QStringLiteral(" AND 资金库名=?");
-        values << fund;
-    }
+    QVariantList values;
+    QString cond = PeriodOfFund(from, to, fund, values);
     if (subject != QStringLiteral("全部科目")) {
         cond += QStringLiteral(" AND 收支科目=?");
         values << subject;
@@ -109,12 +117,8 @@ QList<MonthTotals> MonthlyTotals(QDate from, QDate to, const QString &fund, cons
 QList<SubjectShare> Composition(QDate from, QDate to, const QString &fund, const QString &kind)
 {
     Order(from, to);
-    QString cond = QStringLiteral("收支日期>=? AND 收支日期<=?");
-    QVariantList values = {StartText(from), EndText(to)};
-    if (fund != QStringLiteral("全部资金")) {
-        cond += QStringLiteral(" AND 资金库名=?");
-        values << fund;
-    }
+    QVariantList values;
+    QString cond = PeriodOfFund(from, to, fund, values);
     cond += kind == QStringLiteral("收入") ? QStringLiteral(" AND 收支金额>0") : QStringLiteral(" AND 收支金额<0");
     const sql::Result r = RunSql(QStringLiteral("SELECT COALESCE(收支科目, ''), SUM(ABS(收支金额)) AS t FROM 收支列表 WHERE ")
                                      + cond + QStringLiteral(" GROUP BY COALESCE(收支科目, '') ORDER BY t DESC, 1 ASC"),

@@ -72,15 +72,7 @@ ListEditor::ListEditor(MF *main, const QString &table)
         T << e;
         form->addRow(labels[i], e);
     }
-    auto *row = new QHBoxLayout;
-    QQB[0] = new QQButton(QStringLiteral("确   定"), this);
-    QQB[1] = new QQButton(QStringLiteral("取   消"), this);
-    row->addStretch();
-    row->addWidget(QQB[0]);
-    row->addWidget(QQB[1]);
-    form->addRow(row);
-    connect(QQB[0], &QQButton::Click, this, [this] { QQB_Click(0); });
-    connect(QQB[1], &QQButton::Click, this, [this] { QQB_Click(1); });
+    form->addRow(ButtonPair(this, QQB, QStringLiteral("确   定"), QStringLiteral("取   消"), [this](int i) { QQB_Click(i); }));
     PlaceDialog(this);
 }
 
@@ -221,15 +213,7 @@ TransferDialog::TransferDialog(MF *main)
         grid->setItemDelegateForColumn(0, nullptr);
     }
     v->addLayout(sides);
-    auto *buttons = new QHBoxLayout;
-    QQ[0] = new QQButton(QStringLiteral("确       定"), this);
-    QQ[1] = new QQButton(QStringLiteral("取     消"), this);
-    buttons->addStretch();
-    buttons->addWidget(QQ[0]);
-    buttons->addWidget(QQ[1]);
-    v->addLayout(buttons);
-    connect(QQ[0], &QQButton::Click, this, [this] { QQ_Click(0); });
-    connect(QQ[1], &QQButton::Click, this, [this] { QQ_Click(1); });
+    v->addLayout(ButtonPair(this, QQ, QStringLiteral("确       定"), QStringLiteral("取     消"), [this](int i) { QQ_Click(i); }));
     PlaceDialog(this);
 }
 
@@ -324,21 +308,14 @@ ImportDialog::ImportDialog(MF *main)
         grid->addWidget(e, i / 4, (i % 4) * 2 + 1);
     }
     v->addWidget(mapBox);
-    auto *buttons = new QHBoxLayout;
-    Command2[0] = new QQButton(QStringLiteral("导   入"), this);
-    Command2[1] = new QQButton(QStringLiteral("退   出"), this);
-    buttons->addStretch();
-    buttons->addWidget(Command2[0]);
-    buttons->addWidget(Command2[1]);
-    v->addLayout(buttons);
+    v->addLayout(ButtonPair(this, Command2, QStringLiteral("导   入"), QStringLiteral("退   出"),
+                            [this](int i) { Command2_Click(i); }));
     connect(Command1, &QQButton::Click, this, [this] {
         mosvel::CommonDialog d;
         d.Filter = QStringLiteral("Excel 工作簿(*.xlsx;*.xls)|*.xlsx;*.xls|CSV 文件(*.csv)|*.csv");
         if (d.ShowOpen())
             TXT[0]->setText(d.FileName);
     });
-    connect(Command2[0], &QQButton::Click, this, [this] { Command2_Click(0); });
-    connect(Command2[1], &QQButton::Click, this, [this] { Command2_Click(1); });
     PlaceDialog(this);
 }
 
