@@ -1,0 +1,479 @@
+#include "lookup/lookups.h"
+
+#include "common/grid.h"
+#include "common/helpers.h"
+#include "common/numbertext.h"
+#include "common/pinyin.h"
+#include "common/progress.h"
+#include "lookup/lookupdb.h"
+#include "lookup/pagecuts.h"
+#include "lookup/traindetails.h"
+#include "platform/registry.h"
+
+#include <QFont>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace mosvel::lookup {
+
+namespace {
+
+const QString kQuerying = QStringLiteral("正在查询，请稍候...");
+
+QString site(const char *key, const char *fallback)
+{
+    QString s = platform::suiteSetting(QStringLiteral("Lookup/") + QLatin1String(key), QLatin1String(fallback))
+                    .toString()
+                    .trimmed();
+    while (s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    return s;
+}
+
+// Grid colours are stored as &HBBGGRR numbers.
+qint64 bgr(int r, int g, int b)
+{
+    return qint64(r) | (qint64(g) << 8) | (qint64(b) << 16);
+}
+
+void styleCell(RecordGrid *grid, int row, int col, bool bold, bool underline, int pointSize, qint64 back)
+{
+    QTableWidgetItem *it = grid->item(row - grid->FixedRows(), col);
+    if (!it) {
+        it = new QTableWidgetItem;
+        grid->setItem(row - grid->FixedRows(), col, it);
+    }
+    QFont f = grid->font();
+    f.setBold(bold);
+    f.setUnderline(underline);
+    if (pointSize > 0)
+        f.setPointSize(pointSize);
+    it->setFont(f);
+    if (back >= 0) {
+        grid->setCellBackColorAt(row, col, back);
+        it->setTextAlignment(Qt::AlignCenter);
+    }
+}
+
+// The vehicle grids: no fixed rows or columns, six columns.
+void layOutVehicleGrid(RecordGrid *grid)
+{
+    grid->clearSpans();
+    grid->setRows(0);
+    grid->setFixedRows(0);
+    grid->setFixedCols(0);
+    grid->setCols(6);
+    for (int c = 0; c < 6; ++c)
+        grid->setTextMatrix(0, c, QString());
+}
+
+} // namespace
+
+Sites Sites::fromSettings()
+{
+    Sites s;
+    s.train = site("TrainSite", "http://www.huochepiao.com");
+    s.flight = site("FlightSite", "http://flights.ctrip.com");
+    s.currency = site("CurrencySite", "http://www.webmasterhome.cn");
+    s.inputCode = site("InputCodeSite", "http://www.webmasterhome.cn");
+    s.vehicle = site("VehicleSite", "http://www.ip138.com");
+    s.translate = site("TranslateSite", "http://www.ip138.com");
+    s.translatePage = site("TranslatePage", "https://translate.google.cn");
+    return s;
+}
+
+struct Lookups::BusyScope {
+    explicit BusyScope(Lookups *l) : m_l(l)
+    {
+        m_l->m_busy = true;
+        m_l->m_stop = false;
+        m_l->m_status.clear();
+        emit m_l->busyChanged(true);
+    }
+    ~BusyScope()
+    {
+        m_l->m_busy = false;
+        CloseProgress();
+        emit m_l->busyChanged(false);
+    }
+    Lookups *m_l;
+};
+
+Lookups::Lookups(QWidget *form, QObject *parent) : QObject(parent), m_form(form), m_sites(Sites::fromSettings()) {}
+
+Lookups::~Lookups()
+{
+    delete m_details;
+}
+
+int Lookups::timeoutFor(int waitLimit) const
+{
+    // The look-ups name their waits in polls of the page; the default wait
+    // (8000 polls) is 30 s here, the others in proportion.
+    const int polls = waitLimit < 1 ? 8000 : waitLimit;
+    return polls * 30000 / 8000;
+}
+
+bool Lookups::finish(platform::WebPage::Result r)
+{
+    using R = platform::WebPage::Result;
+    switch (r) {
+    case R::Loaded:
+        m_status.clear();
+        return true;
+    case R::Cancelled:
+        m_status = QStringLiteral("查询已停止。");
+        break;
+    case R::TimedOut:
+        m_status = QStringLiteral("网页等待超时，请稍后再试。");
+        break;
+    case R::Refused:
+        m_status = QStringLiteral("网页中没有可用的查询表单或网址。");
+        break;
+    default:
+        m_status = QStringLiteral("网页没有打开，请检查网络连接或网址设置。");
+        break;
+    }
+    return false;
+}
+
+// The wait ends when the user stops the look-up or closes the progress window.
+#define MOSVEL_WATCH_CANCEL                                                                                            \
+    m_cancel = m_stop;                                                                                                 \
+    QTimer watch;                                                                                                      \
+    watch.setInterval(50);                                                                                             \
+    connect(&watch, &QTimer::timeout, this, [this] { m_cancel = m_stop || !ProgressShown(); });                      \
+    watch.start();
+
+bool Lookups::navigate(const QString &url, int waitLimit)
+{
+    ++m_requests;
+    MOSVEL_WATCH_CANCEL
+    return finish(m_page.navigate(QUrl(url), timeoutFor(waitLimit), &m_cancel));
+}
+
+bool Lookups::submit(int form, int submitter, int waitLimit)
+{
+    if (form < 0)
+        return finish(platform::WebPage::Result::Refused);
+    ++m_requests;
+    MOSVEL_WATCH_CANCEL
+    return finish(m_page.submit(form, submitter, timeoutFor(waitLimit), &m_cancel));
+}
+
+bool Lookups::click(int element, int waitLimit)
+{
+    if (element < 0)
+        return finish(platform::WebPage::Result::Refused);
+    ++m_requests;
+    MOSVEL_WATCH_CANCEL
+    return finish(m_page.click(element, timeoutFor(waitLimit), &m_cancel));
+}
+
+#undef MOSVEL_WATCH_CANCEL
+
+void Lookups::fillGrid(RecordGrid *grid, const QStringList &titles, const QList<QStringList> &rows)
+{
+    SetGridHeaders(grid, titles, titles);
+    grid->beginBulkUpdate();
+    for (const QStringList &row : rows) {
+        const int r = grid->Rows();
+        grid->setRows(r + 1);
+        for (int c = 0; c < row.size() && c < grid->Cols(); ++c)
+            grid->setTextMatrix(r, c, row.at(c));
+    }
+    grid->endBulkUpdate();
+    grid->setVisible(true);
+}
+
+bool Lookups::downloadTrainList(const QString &cls, const QString &key, const std::function<void()> &fillForm,
+                                const QString &form, int waitLimit,
+                                const std::function<QString(const QString &)> &cut, QString *text)
+{
+    if (!navigate(m_sites.train + QStringLiteral("/train/"), -1))
+        return false;
+    fillForm();
+    if (!submit(m_page.formByName(form), -1, waitLimit))
+        return false;
+    *text = cut(m_page.bodyText());
+    SaveCachedResult(cls, key, *text);
+    return true;
+}
+
+void Lookups::QueryTrainsByStation(RecordGrid *grid, const QString &station, bool reDownload)
+{
+    BusyScope busy(this);
+    ShowProgress(kQuerying, 5, 0);
+    const QString key = CleanTrainInput(station);
+    QString text = reDownload ? QString() : LoadCachedResult(kClsStation, key);
+    bool ok = true;
+    if (text.isEmpty()) {
+        ok = downloadTrainList(kClsStation, key, [&] { m_page.setValue(m_page.elementById("stationname"), key); },
+                               QStringLiteral("bystation"), 20000, CutStationPage, &text);
+    }
+    StepProgress(1, QStringLiteral("pages"));
+    fillGrid(grid, StationTitles(), ok ? StationRows(text, m_sites.train) : QList<QStringList>());
+    StepProgress(1, QStringLiteral("pages"));
+    AutoFormatGrid(m_form, grid, 0);
+}
+
+void Lookups::QueryTrainByNumber(RecordGrid *grid, const QString &number, bool reDownload)
+{
+    BusyScope busy(this);
+    ShowProgress(kQuerying, 5, 0);
+    const QString key = CleanTrainInput(number);
+    QString text = reDownload ? QString() : LoadCachedResult(kClsTrain, key);
+    bool ok = true;
+    if (text.isEmpty()) {
+        ok = downloadTrainList(kClsTrain, key, [&] { m_page.setValue(m_page.elementById("trainname"), key); },
+                               QStringLiteral("bytrain"), 5000, CutTrainNumberPage, &text);
+    }
+    StepProgress(1, QStringLiteral("pages"));
+    fillGrid(grid, TrainNumberTitles(),
+                  ok ? TrainNumberRows(text, m_sites.train + QStringLiteral("/train/")) : QList<QStringList>());
+    StepProgress(1, QStringLiteral("pages"));
+    AutoFormatGrid(m_form, grid, 0);
+}
+
+void Lookups::QueryTrainsByRoute(RecordGrid *grid, const QString &from, const QString &to, bool reDownload)
+{
+    BusyScope busy(this);
+    ShowProgress(kQuerying, 5, 0);
+    const QString a = CleanTrainInput(from);
+    const QString b = CleanTrainInput(to);
+    const QString key = a + QLatin1Char('|') + b;
+    QString text = reDownload ? QString() : LoadCachedResult(kClsTrain, key);
+    bool ok = true;
+    if (text.isEmpty()) {
+        ok = downloadTrainList(kClsTrain, key,
+                               [&] {
+                                   m_page.setValue(m_page.elementById("from"), a);
+                                   m_page.setValue(m_page.elementById("to"), b);
+                               },
+                               QStringLiteral("byroute"), 5000, CutRoutePage, &text);
+    }
+    StepProgress(1, QStringLiteral("pages"));
+    fillGrid(grid, RouteTitles(),
+                  ok ? RouteRows(text, m_sites.train + QStringLiteral("/train/")) : QList<QStringList>());
+    StepProgress(1, QStringLiteral("pages"));
+    AutoFormatGrid(m_form, grid, 0);
+}
+
+void Lookups::ShowTrainDetails(RecordGrid *grid, bool reDownload)
+{
+    const int row = grid->Row();
+    if (grid->Rows() <= grid->FixedRows() || row < grid->FixedRows())
+        return;
+    const QString url = grid->TextMatrix(row, 0).trimmed();
+    if (url.isEmpty())
+        return;
+    BusyScope busy(this);
+    ShowProgress(kQuerying, 5, 0);
+    const QString key = grid->TextMatrix(row, 2).trimmed();
+    QString text = reDownload ? QString() : LoadCachedResult(kClsDetails, key);
+    if (text.isEmpty()) {
+        if (!navigate(url, -1))
+            return;
+        text = CutTrainDetailsPage(m_page.bodyText());
+        SaveCachedResult(kClsDetails, key, text);
+    }
+    if (!m_details)
+        m_details = new TrainDetailsWindow;
+    StepProgress(1, QStringLiteral("pages"));
+    m_details->showDetails(ParseTrainDetails(text));
+    StepProgress(2, QStringLiteral("pages"));
+}
+
+void Lookups::searchFlights(RecordGrid *grid, const QString &from, const QString &to, const QDate &date,
+                            const QStringList &titles, const char *button,
+                            const std::function<QList<QStringList>(const QString &)> &rows)
+{
+    BusyScope busy(this);
+    SetGridHeaders(grid, titles, titles);
+    ShowProgress(kQuerying, 5, 0);
+    if (!navigate(m_sites.flight + QStringLiteral("/flights/Default.aspx"), -1))
+        return;
+    m_page.setValue(m_page.elementById("DEPART_CITY_input"), from);
+    m_page.setValue(m_page.elementById("DEST_CITY_input"), to);
+    m_page.setValue(m_page.elementById("FLY_DATE"), DateTimeText(QDateTime(date, QTime(0, 0))));
+    StepProgress(1, QStringLiteral("pages"));
+    if (!click(m_page.elementById(QLatin1String(button)), 5000))
+        return;
+    StepProgress(1, QStringLiteral("pages"));
+    fillGrid(grid, titles, rows(m_page.bodyText()));
+    StepProgress(1, QStringLiteral("pages"));
+    AutoFormatGrid(m_form, grid, 0);
+}
+
+void Lookups::GetAirTime(RecordGrid *grid, const QString &from, const QString &to, const QDate &date)
+{
+    searchFlights(grid, from, to, date, TimetableTitles(), "Button1", TimetableRows);
+}
+
+void Lookups::GetAirPrice(RecordGrid *grid, const QString &from, const QString &to, const QDate &date)
+{
+    searchFlights(grid, from, to, date, FareTitles(), "btnSearch", FareRows);
+}
+
+void Lookups::QueryViolationSites(RecordGrid *grid, bool reDownload)
+{
+    BusyScope busy(this);
+    ShowProgress(kQuerying, 5, 0);
+    QString text = reDownload ? QString() : LoadCachedResult(kClsViolations, kClsViolations);
+    grid->setVisible(false);
+    layOutVehicleGrid(grid);
+    if (text.isEmpty()) {
+        if (!navigate(m_sites.vehicle + QStringLiteral("/weizhang.htm"), 20000)) {
+            grid->setVisible(true);
+            return;
+        }
+        text = m_page.bodyText();
+        SaveCachedResult(kClsViolations, kClsViolations, text);
+    }
+    const auto rows = ViolationRows(CutVehicleTable(text, QStringLiteral(">全国车辆交通违章查询表</")));
+    for (int c = 0; c < 3; ++c)
+        grid->setColWidth(c, 0);
+    for (int c = 3; c < 6; ++c)
+        grid->setColWidth(c, 3000);
+    StepProgress(1, QStringLiteral("pages"));
+    grid->setRows(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        for (int j = 0; j < rows.at(i).size() && j < 3; ++j) {
+            const VehicleCell &cell = rows.at(i).at(j);
+            grid->setTextMatrix(i, j + 3, cell.text);
+            grid->setTextMatrix(i, j, cell.link);
+            if (cell.head) {
+                styleCell(grid, i, j + 3, true, !cell.link.isEmpty(), 11, bgr(102, 153, 204));
+                grid->setRowHeight(i, 300);
+            } else if (!cell.link.isEmpty()) {
+                styleCell(grid, i, j + 3, false, true, 0, -1);
+            }
+        }
+    }
+    grid->setVisible(true);
+}
+
+void Lookups::QueryPlateRegions(RecordGrid *grid, bool reDownload)
+{
+    BusyScope busy(this);
+    ShowProgress(kQuerying, 5, 0);
+    QString text = reDownload ? QString() : LoadCachedResult(kClsPlates, kClsPlates);
+    grid->setVisible(false);
+    layOutVehicleGrid(grid);
+    if (text.isEmpty()) {
+        if (!navigate(m_sites.vehicle + QStringLiteral("/carlist.htm"), -1)) {
+            grid->setVisible(true);
+            return;
+        }
+        text = m_page.bodyText();
+        SaveCachedResult(kClsPlates, kClsPlates, text);
+    }
+    const auto rows = PlateRows(CutVehicleTable(text, QStringLiteral(">全国各地车牌查询表</")));
+    StepProgress(1, QStringLiteral("pages"));
+    grid->setRows(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const QList<VehicleCell> &row = rows.at(i);
+        for (int j = 0; j < row.size() && j < 6; ++j) {
+            grid->setTextMatrix(i, j, row.at(j).text);
+            if (row.at(j).head) {
+                styleCell(grid, i, j, true, false, 12, i == 1 ? bgr(229, 248, 203) : bgr(102, 153, 204));
+                grid->setRowHeight(i, 300);
+            }
+        }
+        // Neighbouring head cells with one text show as one cell.
+        for (int j = 0; j < row.size() && j < 6;) {
+            int k = j + 1;
+            while (k < row.size() && k < 6 && row.at(j).head && row.at(k).head && row.at(k).text == row.at(j).text)
+                ++k;
+            if (k - j > 1)
+                grid->setSpan(i - grid->FixedRows(), j, 1, k - j);
+            j = k;
+        }
+    }
+    AutoFormatGrid(m_form, grid, 0);
+    grid->setVisible(true);
+}
+
+QString Lookups::TranslateText(const QString &text)
+{
+    QString t = text;
+    while (t.startsWith(QLatin1Char(' ')))
+        t.remove(0, 1);
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    if (t.isEmpty())
+        return QString();
+    BusyScope busy(this);
+    ShowProgress(QStringLiteral("正在翻译，请稍候..."), 5, 0);
+    if (!navigate(m_sites.translate + QStringLiteral("/tran.htm"), -1))
+        return QString();
+    if (IsEnglishText(t)) {
+        const int form = m_page.formByIndex(3);
+        m_page.setValue(m_page.formField(form, 0), t);
+        if (!click(m_page.formField(form, 6), 5000))
+            return QString();
+        return EnglishResult(m_page.bodyText());
+    }
+    const int form = m_page.formByIndex(2);
+    m_page.setValue(m_page.formField(form, 1), t);
+    if (!click(m_page.formField(form, 4), 5000))
+        return QString();
+    QString result = m_page.outerText(m_page.elementById("fyContent"));
+    if (result == QStringLiteral("Loading...")) {
+        m_status = QStringLiteral("网页没有给出译文。");
+        return QString();
+    }
+    return result;
+}
+
+QString Lookups::GetCashNum(double amount, const QString &from, const QString &to)
+{
+    const QString a = CurrencyCode(from);
+    const QString b = CurrencyCode(to);
+    if (a.isEmpty() || b.isEmpty())
+        return QString();
+    BusyScope busy(this);
+    ShowProgress(kQuerying, 2, 0);
+    QUrl url(m_sites.currency + QStringLiteral("/hl.asp"));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("from"), QString::fromLatin1(QUrl::toPercentEncoding(a)));
+    q.addQueryItem(QStringLiteral("to"), QString::fromLatin1(QUrl::toPercentEncoding(b)));
+    q.addQueryItem(QStringLiteral("q"), NumberText(amount));
+    url.setQuery(q);
+    if (!navigate(url.toString(), 10000))
+        return QString();
+    return CurrencyResult(m_page.bodyText());
+}
+
+void Lookups::GetInputCode(const QString &characters, QString *pinyin, QString *wubi)
+{
+    BusyScope busy(this);
+    pinyin->clear();
+    wubi->clear();
+    ShowProgress(kQuerying, 2, 0);
+    if (!navigate(m_sites.inputCode + QStringLiteral("/wb/wb.asp"), -1))
+        return;
+    m_page.setValue(m_page.elementById("querykey"), characters);
+    const int form = m_page.formByName(QStringLiteral("form1"));
+    int button = -1;
+    for (int i = 0, f; (f = m_page.formField(form, i)) >= 0; ++i) {
+        if (m_page.attribute(f, QStringLiteral("id")) == u"Submit"
+            || m_page.attribute(f, QStringLiteral("name")) == u"Submit") {
+            button = f;
+            break;
+        }
+    }
+    StepProgress(1, QStringLiteral("pages"));
+    if (!(button >= 0 ? click(button, 20000) : submit(form, -1, 20000)))
+        return;
+    InputCodes(m_page.bodyText(), pinyin, wubi);
+}
+
+QString Lookups::TransWordToPingyin(const QString &text)
+{
+    // Offline, from the suite's own table of pinyin initials.
+    InitInitialTables();
+    return GetInitials(text);
+}
+
+} // namespace mosvel::lookup

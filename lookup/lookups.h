@@ -1,0 +1,107 @@
+#pragma once
+// The web look-ups of the look-up window: each loads its page through one
+// WebPage, keeps what it needs in the result cache where it has one, and
+// fills the grid or boxes it is given. A page that does not arrive leaves
+// the result empty and stores nothing.
+#include "platform/webpage.h"
+
+#include <QDate>
+#include <QObject>
+#include <QStringList>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+namespace mosvel {
+class RecordGrid;
+}
+
+namespace mosvel::lookup {
+
+// The sites the look-ups read; each is a setting of the suite
+// (Lookup/TrainSite and so on) so another host can take its place.
+struct Sites {
+    QString train;
+    QString flight;
+    QString currency;
+    QString inputCode;
+    QString vehicle;
+    QString translate;
+    QString translatePage; // opened in the desktop's browser
+    static Sites fromSettings();
+};
+
+class TrainDetailsWindow;
+
+class Lookups : public QObject {
+    Q_OBJECT
+public:
+    explicit Lookups(QWidget *form, QObject *parent = nullptr);
+    ~Lookups() override;
+
+    platform::WebPage &page() { return m_page; }
+    Sites &sites() { return m_sites; }
+
+    // True while a look-up waits for a page; no other may start then.
+    bool busy() const { return m_busy; }
+    // Ends the current wait (the look-up then shows nothing).
+    void stop() { m_stop = true; }
+    // What the last look-up came to ("" when it answered).
+    QString status() const { return m_status; }
+    // Pages requested so far (the cache spares requests).
+    int requests() const { return m_requests; }
+
+    // Trains.
+    void QueryTrainsByStation(RecordGrid *grid, const QString &station, bool reDownload);
+    void QueryTrainByNumber(RecordGrid *grid, const QString &number, bool reDownload);
+    void QueryTrainsByRoute(RecordGrid *grid, const QString &from, const QString &to, bool reDownload);
+    void ShowTrainDetails(RecordGrid *grid, bool reDownload);
+    TrainDetailsWindow *detailsWindow() const { return m_details; }
+    // Flights.
+    void GetAirTime(RecordGrid *grid, const QString &from, const QString &to, const QDate &date);
+    void GetAirPrice(RecordGrid *grid, const QString &from, const QString &to, const QDate &date);
+    // Vehicles.
+    void QueryViolationSites(RecordGrid *grid, bool reDownload);
+    void QueryPlateRegions(RecordGrid *grid, bool reDownload);
+    // Translation, currency and codes.
+    QString TranslateText(const QString &text);
+    QString GetCashNum(double amount, const QString &from, const QString &to);
+    void GetInputCode(const QString &characters, QString *pinyin, QString *wubi);
+    QString TransWordToPingyin(const QString &text);
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    // Loads a page while the progress window shows; false when it did not
+    // arrive (status says why). waitLimit: the wait in polls as the look-ups
+    // name it (-1 the default).
+    bool navigate(const QString &url, int waitLimit);
+    bool submit(int form, int submitter, int waitLimit);
+    bool click(int element, int waitLimit);
+    bool finish(platform::WebPage::Result r);
+    int timeoutFor(int waitLimit) const;
+    struct BusyScope;
+    // Lays the grid out with the titles (as field names too) and adds the rows.
+    void fillGrid(RecordGrid *grid, const QStringList &titles, const QList<QStringList> &rows);
+    void searchFlights(RecordGrid *grid, const QString &from, const QString &to, const QDate &date,
+                       const QStringList &titles, const char *button,
+                       const std::function<QList<QStringList>(const QString &)> &rows);
+    bool downloadTrainList(const QString &cls, const QString &key, const std::function<void()> &fillForm,
+                           const QString &form, int waitLimit, const std::function<QString(const QString &)> &cut,
+                           QString *text);
+
+    QWidget *m_form;
+    platform::WebPage m_page;
+    Sites m_sites;
+    bool m_busy = false;
+    bool m_stop = false;
+    bool m_cancel = false;
+    QString m_status;
+    int m_requests = 0;
+    TrainDetailsWindow *m_details = nullptr;
+};
+
+} // namespace mosvel::lookup

@@ -1,0 +1,473 @@
+// The look-up window against fixture pages served on 127.0.0.1: every
+// look-up fills its grid or boxes, the cache spares requests, a fresh
+// download replaces the kept row, and a page that does not arrive shows
+// nothing and keeps nothing.
+#include "lookup/lookupdb.h"
+#include "lookup/lookupwindow.h"
+#include "lookup/traindetails.h"
+
+#include "common/grid.h"
+#include "common/settings.h"
+#include "platform/registry.h"
+#include "platform/sqldb.h"
+#include "testing/loopserver.h"
+#include "testing/testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace mosvel;
+using namespace mosvel::lookup;
+
+namespace {
+
+QByteArray html(const QString &body, const char *charset = "utf-8")
+{
+    const QString page = QStringLiteral("<html><head><meta charset=\"%1\"><title>t</title></head><body>%2</body></html>")
+                             .arg(QString::fromLatin1(charset), body);
+    if (QByteArray(charset) == "gbk") {
+        QStringEncoder enc("GBK");
+        return enc.encode(page);
+    }
+    return page.toUtf8();
+}
+
+const QString kTrainForms = QStringLiteral(
+    "<form name=bystation action=\"/train/station.asp\"><input id=stationname name=stationname></form>"
+    "<form name=bytrain action=\"/train/train.asp\"><input id=trainname name=trainname></form>"
+    "<form name=byroute action=\"/train/route.asp\"><input id=from name=from><input id=to name=to></form>");
+
+QString stationPage(const QString &train)
+{
+    return QStringLiteral(
+               "<table><thead><tr><th onclick=\"sortColumn(event)\">车次</th></tr></thead><tbody>"
+               "<tr><td>表头</td></tr>"
+               "<tr><td><a href=\"/train/%1.htm\">%1</a></td><td>特快</td><td>北京西</td><td>08:00</td>"
+               "<td>石家庄</td><td>10:00</td><td>10:05</td><td>长沙</td><td>20:00</td></tr>"
+               "</tbody></table><p>我们留言</p>")
+        .arg(train);
+}
+
+const QString kTrainNumberPage = QStringLiteral(
+    "<a>首页</a><table><tr><td><a href=\"T1.htm\">T1次 北京西 - 长沙 空调特快</a></td><td>x</td>"
+    "<td>全程耗时：13小时</td><td>全程距离：1587 公里</td></tr></table><a>按车站名称查询</a>");
+
+const QString kRoutePage = QStringLiteral(
+    "<table><thead><tr><td>车次</td></tr></thead>"
+    "<tr class=r><td><a href=\"G1.htm\">G1</a></td><td>北京南</td><td>上海虹桥</td><td>高速</td><td>北京南</td>"
+    "<td>09:00</td><td>上海虹桥</td><td>13:48</td><td>4:48</td><td>1318</td></tr></table>");
+
+const QString kDetailsPage = QStringLiteral(
+    "<a>列车时刻首页</a><table><tr><td>导航</td></tr></table><h1>T1次列车时刻表</h1>"
+    "<table><tbody><tr><td>北京西</td><td>长沙</td><td>空调特快</td></tr></tbody></table>"
+    "<table><tbody><tr><td>站次</td></tr><tr><td>1</td><td>北京西</td><td>--</td><td>08:00</td><td>0</td><td>0</td></tr>"
+    "<tr><td>2</td><td>长沙</td><td>20:00</td><td>--</td><td>13</td><td>1587</td></tr></tbody></table>");
+
+const QString kFlightForm = QStringLiteral(
+    "<form action=\"/flights/time.aspx\"><input id=DEPART_CITY_input name=dep><input id=DEST_CITY_input name=dst>"
+    "<input id=FLY_DATE name=date><input type=submit id=Button1 value=查询航班时刻表>"
+    "<input type=submit id=btnSearch formaction=\"/flights/price.aspx\" value=查询机票价格></form>");
+
+const QString kTimetable = QStringLiteral(
+    "<table><tr><th>有效期</th></tr><tbody><tr><td>1</td><td>国航<br>CA1501</td><td>08:00<br>10:10</td>"
+    "<td>首都机场<br>虹桥机场</td><td>738</td><td>0</td><td><img src=\"num_1.gif\"><img src=\"num_grey2.gif\">"
+    "<img src=\"num_3.gif\"></td><td>2026-03-27</td><td><input type=button value=\"预  订\"></td></tr></tbody></table>"
+    "<table><tbody><tr><td><input type=button value=\"预  订\"></td></tr></tbody></table>");
+
+const QString kFares = QStringLiteral(
+    "<table><tr><th>价格</th></tr><tbody class=f><tr><td>¥1230</td><td>08:00<br>10:10</td><td>首都<br>虹桥</td>"
+    "<td>-</td><td>国航<br>CA1501</td><td>738</td><td>50</td><td>-</td><td>Y<br>经济舱</td></tr></tbody></table>");
+
+const QString kPlates = QStringLiteral(
+    "<p>全国各地车牌查询表</p><table><tbody><tr><th>北京</th><th>天津</th></tr>"
+    "<tr><th>京A</th><td>市区</td><th>津A</th><td>市区</td></tr></tbody></table><p>备案号</p>");
+
+const QString kViolations = QStringLiteral(
+    "<p>全国车辆交通违章查询表</p><table><tbody><tr><td>北京违章查询</td><td>上海违章查询</td><td>天津违章查询</td></tr>"
+    "<tr><td><a href=\"http://bj.example/q?a=1&amp;b=2\">北京</a></td><td>上海</td><td>天津</td></tr></tbody></table>");
+
+const QString kTranslateForms = QStringLiteral(
+    "<p>选择八</p><form><input name=a0></form><form><input name=b0></form>"
+    "<form action=\"/tran_zh.asp\"><input name=c0><input name=text><input name=c2><input name=c3>"
+    "<input type=submit></form>"
+    "<form action=\"/tran_en.asp\"><input name=q><input name=d1><input name=d2><input name=d3><input name=d4>"
+    "<input name=d5><input type=submit></form>");
+
+QStringList gridRow(RecordGrid *g, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < g->Cols(); ++c)
+        cells << g->TextMatrix(row, c);
+    return cells;
+}
+
+int cachedRows()
+{
+    return RunSql(QStringLiteral("SELECT count(*) FROM 查询结果")).value(0, 0).toInt();
+}
+
+} // namespace
+
+class TstLookupWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstStart();
+    void trainLookups_data();
+    void trainLookups();
+    void reDownloadRefreshesTheKeptRow();
+    void stoppedServerKeepsNothing();
+    void trainDetails();
+    void flights_data();
+    void flights();
+    void vehicles();
+    void translation_data();
+    void translation();
+    void currencyAndCodes();
+    void carriers();
+    void inputsKeptAcrossRestarts();
+    void lastTrainLookupRunsAgainAtStart();
+    void formSentInThePagesCharset();
+
+private:
+    void serveAll();
+    std::unique_ptr<testing::TempHome> m_home;
+    std::unique_ptr<testing::MessageRecorder> m_messages;
+    std::unique_ptr<testing::LoopbackHttpServer> m_server;
+    std::unique_ptr<LookupWindow> m_window;
+};
+
+void TstLookupWindow::serveAll()
+{
+    m_server->serve("/train/", html(kTrainForms));
+    m_server->serve("/train/station.asp", html(stationPage("T1")));
+    m_server->serve("/train/train.asp", html(kTrainNumberPage));
+    m_server->serve("/train/route.asp", html(kRoutePage));
+    m_server->serve("/train/T1.htm", html(kDetailsPage));
+    m_server->serve("/flights/Default.aspx", html(kFlightForm));
+    m_server->serve("/flights/time.aspx", html(kTimetable));
+    m_server->serve("/flights/price.aspx", html(kFares));
+    m_server->serve("/carlist.htm", html(kPlates));
+    m_server->serve("/weizhang.htm", html(kViolations));
+    m_server->serve("/tran.htm", html(kTranslateForms));
+    m_server->serve("/tran_en.asp", html(QStringLiteral(
+        "<p>将英语译成中文</p><div>你好，世界</div><a class=gt-ft-text>Google</a>")));
+    m_server->serve("/tran_zh.asp", html(QStringLiteral("<div id=fyContent>Hello, world</div>")));
+    m_server->serve("/hl.asp", html(QStringLiteral(
+        "<p>走势图</p><p>汇率兑换结果</p><table><tr><td>100美元</td><td>683.52</td></tr></table>")));
+    m_server->serve("/wb/wb.asp", html(QStringLiteral(
+        "<form name=form1 action=\"/wb/result.asp\"><input id=querykey name=querykey>"
+        "<input type=submit name=Submit value=开始查询></form>"), "gbk"), "text/html");
+    m_server->serve("/wb/result.asp", html(QStringLiteral(
+        "<table><tr><td>汉语拼音</td><td>中</td><td>zhong</td><td>khk</td></tr></table>"), "gbk"), "text/html");
+}
+
+void TstLookupWindow::init()
+{
+    m_home = std::make_unique<testing::TempHome>();
+    m_messages = std::make_unique<testing::MessageRecorder>();
+    m_server = std::make_unique<testing::LoopbackHttpServer>();
+    QVERIFY(m_server->listen());
+    serveAll();
+    for (const char *key : {"TrainSite", "FlightSite", "CurrencySite", "InputCodeSite", "VehicleSite", "TranslateSite"})
+        platform::setSuiteSetting(QStringLiteral("Lookup/") + QLatin1String(key), m_server->base());
+    QVERIFY(OpenLookupDatabase());
+    m_window = std::make_unique<LookupWindow>();
+}
+
+void TstLookupWindow::cleanup()
+{
+    m_window.reset();
+    m_server.reset();
+    platform::sql::closeAllConnections();
+    QCOMPARE(m_messages->texts, QStringList());
+    m_messages.reset();
+    SetCurrentDb(SharedDb());
+    m_home.reset();
+}
+
+void TstLookupWindow::firstStart()
+{
+    m_window->Form_Load();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Mosvelzev"));
+    QCOMPARE(m_window->tabs()->count(), 7);
+    QCOMPARE(m_window->tabs()->currentIndex(), 0);
+    QCOMPARE(m_window->unitTabs()->count(), 6);
+    QCOMPARE(m_window->text(8)->text(), QStringLiteral("100"));
+    QCOMPARE(m_window->combo(0)->currentText(), QStringLiteral("美元USDollar.USD"));
+    QCOMPARE(m_window->combo(1)->currentText(), QStringLiteral("人民币ChineseYuanRenminbi.CNY"));
+    QCOMPARE(m_window->combo(0)->count(), 159);
+    QCOMPARE(m_window->date()->date(), QDate::currentDate());
+    QVERIFY(m_window->grid(0)->Rows() < 2); // no train look-up ran
+    QCOMPARE(m_server->requests.size(), 0);
+}
+
+void TstLookupWindow::trainLookups_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("firstRow");
+    const QString train = QStringLiteral("/train/");
+    QTest::newRow("by station") << 0 << "/train/station.asp" << kClsStation << "北京西"
+                                << QStringList{"/train/T1.htm", "1", "T1", "特快", "北京西", "08:00", "石家庄",
+                                               "10:00", "10:05", "长沙", "20:00"};
+    QTest::newRow("by number") << 1 << "/train/train.asp" << kClsTrain << "T1"
+                               << QStringList{"/train/T1.htm", "1", "T1", "北京西", "长沙", "空调特快", "13小时",
+                                              "1587"};
+    QTest::newRow("by route") << 2 << "/train/route.asp" << kClsTrain << "北京南|上海虹桥"
+                              << QStringList{"/train/G1.htm", "1", "G1", "北京南", "上海虹桥", "高速", "北京南",
+                                             "09:00", "上海虹桥", "13:48", "4:48", "1318"};
+}
+
+void TstLookupWindow::trainLookups()
+{
+    QFETCH(int, button);
+    QFETCH(QString, path);
+    QFETCH(QString, cls);
+    QFETCH(QString, key);
+    QFETCH(QStringList, firstRow);
+    m_window->text(0)->setText(QStringLiteral(" 北'京西 "));
+    m_window->text(1)->setText(QStringLiteral("T1"));
+    m_window->text(2)->setText(QStringLiteral("北京南"));
+    m_window->text(3)->setText(QStringLiteral("上海虹桥"));
+    m_window->Com_Click(button);
+    RecordGrid *g = m_window->grid(0);
+    QCOMPARE(g->Rows(), 3);
+    firstRow[0] = m_server->base() + firstRow.at(0);
+    QCOMPARE(gridRow(g, 2), firstRow);
+    QCOMPARE(m_server->hits(path), 1);
+    QVERIFY(!LoadCachedResult(cls, key).isEmpty());
+    QCOMPARE(SettingValue(QStringLiteral("Mosvelzev：最近的列车查询")), QString::number(button));
+    QCOMPARE(m_window->text(button == 2 ? 2 : button)->font().bold(), true);
+    QCOMPARE(m_window->text(0)->text(), QStringLiteral(" 北'京西 ")); // the box keeps what was typed
+
+    // The same query again reads the kept text: no request.
+    const int before = m_server->requests.size();
+    m_window->Com_Click(button);
+    QCOMPARE(m_server->requests.size(), before);
+    QCOMPARE(gridRow(m_window->grid(0), 2), firstRow);
+    QCOMPARE(m_window->statusText(), QString());
+}
+
+void TstLookupWindow::reDownloadRefreshesTheKeptRow()
+{
+    m_window->text(0)->setText(QStringLiteral("北京西"));
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->grid(0)->TextMatrix(2, 2), QStringLiteral("T1"));
+    m_server->serve("/train/station.asp", html(stationPage("Z9")));
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->grid(0)->TextMatrix(2, 2), QStringLiteral("T1")); // from the cache
+    m_window->reDownload(0)->setChecked(true);
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->grid(0)->TextMatrix(2, 2), QStringLiteral("Z9"));
+    QCOMPARE(cachedRows(), 1);
+    QVERIFY(LoadCachedResult(kClsStation, QStringLiteral("北京西")).contains(QStringLiteral("Z9")));
+}
+
+void TstLookupWindow::stoppedServerKeepsNothing()
+{
+    m_window->text(0)->setText(QStringLiteral("北京西"));
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->grid(0)->Rows(), 3);
+    m_server.reset(); // the site is gone
+    m_window->text(0)->setText(QStringLiteral("上海"));
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->grid(0)->Rows(), 2); // titles only, no stale rows
+    QCOMPARE(LoadCachedResult(kClsStation, QStringLiteral("上海")), QString());
+    QCOMPARE(cachedRows(), 1);
+    QVERIFY(!m_window->statusText().isEmpty());
+    QVERIFY(!m_window->lookups().busy());
+    // A web look-up without a cache leaves its result empty as well.
+    m_window->text(10)->setText(QStringLiteral("中"));
+    m_window->Com_Click(8);
+    QCOMPARE(m_window->text(11)->text(), QString());
+    m_window->Cmb_Click(0);
+    QCOMPARE(m_window->text(9)->text(), QString());
+}
+
+void TstLookupWindow::trainDetails()
+{
+    m_window->text(1)->setText(QStringLiteral("T1"));
+    m_window->Com_Click(1);
+    RecordGrid *g = m_window->grid(0);
+    g->setRow(2);
+    m_window->MSF_DblClick(0);
+    TrainDetailsWindow *d = m_window->lookups().detailsWindow();
+    QVERIFY(d);
+    QCOMPARE(d->windowTitle(), QStringLiteral("列车时刻表"));
+    QCOMPARE(d->LBL->text(), QStringLiteral("T1次列车时刻表"));
+    QCOMPARE(d->MSF0->TextMatrix(0, 2), QStringLiteral("空调特快  "));
+    QCOMPARE(d->MSF1->Rows(), 4);
+    QCOMPARE(gridRow(d->MSF1, 3), (QStringList{"2", "长沙", "20:00", "--", "13", "1587"}));
+    QCOMPARE(LoadCachedResult(kClsDetails, QStringLiteral("T1")).isEmpty(), false);
+    const int before = m_server->requests.size();
+    m_window->MSF_DblClick(0);
+    QCOMPARE(m_server->requests.size(), before);
+}
+
+void TstLookupWindow::flights_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("row");
+    QTest::newRow("timetable") << 3
+                               << QStringList{"", "1", "国航", "CA1501", "08:00", "10:10", "首都机场", "虹桥机场",
+                                              "738", "0", "1 3    ", "2026-03-27"};
+    QTest::newRow("fares") << 4
+                           << QStringList{"", "1", "1230", "08:00", "10:10", "首都", "虹桥", "国航", "CA1501", "738",
+                                          "50", "Y"};
+}
+
+void TstLookupWindow::flights()
+{
+    QFETCH(int, button);
+    QFETCH(QStringList, row);
+    m_window->text(4)->setText(QStringLiteral("北京"));
+    m_window->text(5)->setText(QStringLiteral("上海"));
+    m_window->date()->setDate(QDate(2026, 3, 27));
+    m_window->Com_Click(button);
+    QCOMPARE(m_window->grid(1)->Rows(), 3);
+    QCOMPARE(gridRow(m_window->grid(1), 2), row);
+    const auto &sent = m_server->requests.last();
+    QVERIFY(sent.target.contains("dep=%E5%8C%97%E4%BA%AC"));
+    QVERIFY2(sent.target.contains("date=2026-03-27+00"), sent.target.constData());
+}
+
+void TstLookupWindow::vehicles()
+{
+    // Showing the tab runs the plate look-up.
+    m_window->tabs()->setCurrentIndex(3);
+    RecordGrid *g = m_window->grid(3);
+    QCOMPARE(g->Rows(), 2);
+    QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("北京"));
+    QCOMPARE(g->TextMatrix(0, 1), QStringLiteral("北京"));
+    QCOMPARE(g->columnSpan(0, 0), 2);
+    QCOMPARE(g->TextMatrix(1, 1), QStringLiteral("市区"));
+    QCOMPARE(g->CellBackColorAt(1, 0), qint64(229 | (248 << 8) | (203 << 16)));
+    QCOMPARE(m_server->hits("/carlist.htm"), 1);
+    m_window->Com_Click(6);
+    QCOMPARE(m_server->hits("/carlist.htm"), 1); // kept
+
+    m_window->Com_Click(7);
+    QCOMPARE(g->Rows(), 2);
+    QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("北京"));
+    QCOMPARE(g->TextMatrix(1, 0), QStringLiteral("http://bj.example/q?a=1&b=2"));
+    QCOMPARE(g->ColWidth(0), 0);
+    QCOMPARE(cachedRows(), 2);
+}
+
+void TstLookupWindow::translation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("English") << "  hello world" << "你好，世界" << "/tran_en.asp" << QByteArray("q=hello+world");
+    QTest::newRow("Chinese") << "你好" << "Hello, world" << "/tran_zh.asp" << QByteArray("text=%E4%BD%A0%E5%A5%BD");
+    QTest::newRow("blanks only") << "   " << "" << "" << QByteArray();
+}
+
+void TstLookupWindow::translation()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, sent);
+    m_window->translationBox(7)->setPlainText(QStringLiteral("旧的译文"));
+    m_window->translationBox(6)->setPlainText(text);
+    m_window->Com_Click(5);
+    QCOMPARE(m_window->translationBox(7)->toPlainText(), result);
+    if (path.isEmpty()) {
+        QCOMPARE(m_server->requests.size(), 0);
+        return;
+    }
+    QCOMPARE(m_server->hits(path), 1);
+    QVERIFY2(m_server->requests.last().target.contains(sent), m_server->requests.last().target.constData());
+}
+
+void TstLookupWindow::currencyAndCodes()
+{
+    m_window->text(8)->setText(QStringLiteral("100元"));
+    m_window->Cmb_Click(0);
+    QCOMPARE(m_window->text(9)->text(), QStringLiteral("683.52"));
+    QVERIFY(m_server->requests.last().target.endsWith("/hl.asp?from=USD&to=CNY&q=100"));
+    // A code that ends in a full stop asks nothing.
+    const int before = m_server->requests.size();
+    m_window->combo(1)->setCurrentText(QStringLiteral("人民币."));
+    m_window->Cmb_Click(1);
+    QCOMPARE(m_window->text(9)->text(), QString());
+    QCOMPARE(m_server->requests.size(), before);
+
+    m_window->text(10)->setText(QStringLiteral("中"));
+    m_window->Com_Click(8);
+    QCOMPARE(m_window->text(11)->text(), QStringLiteral("zhong"));
+    QCOMPARE(m_window->text(12)->text(), QStringLiteral("khk"));
+
+    m_window->text(14)->setText(QStringLiteral("王小明"));
+    m_window->Com_Click(9);
+    QCOMPARE(m_window->text(13)->text(), QStringLiteral("wxm"));
+}
+
+void TstLookupWindow::carriers()
+{
+    m_window->tabs()->setCurrentIndex(4);
+    RecordGrid *g = m_window->grid(4);
+    QVERIFY(g->Rows() > 10);
+    QCOMPARE(g->TextMatrix(1, 2), QStringLiteral("快递"));
+    QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("查询网址"));
+    QVERIFY(g->TextMatrix(2, 3).startsWith(QStringLiteral("https://")));
+}
+
+void TstLookupWindow::inputsKeptAcrossRestarts()
+{
+    m_window->Form_Load();
+    for (int i : {0, 1, 4, 10})
+        m_window->text(i)->setText(QStringLiteral("输入%1").arg(i));
+    m_window->translationBox(6)->setPlainText(QStringLiteral("原文"));
+    m_window->combo(0)->setCurrentText(QStringLiteral("欧元Euro.EUR"));
+    m_window->Form_Unload();
+    m_window = std::make_unique<LookupWindow>();
+    m_window->Form_Load();
+    QCOMPARE(m_window->text(0)->text(), QStringLiteral("输入0"));
+    QCOMPARE(m_window->text(10)->text(), QStringLiteral("输入10"));
+    QCOMPARE(m_window->text(8)->text(), QStringLiteral("100"));
+    QCOMPARE(m_window->translationBox(6)->toPlainText(), QStringLiteral("原文"));
+    QCOMPARE(m_window->combo(0)->currentText(), QStringLiteral("欧元Euro.EUR"));
+    QVERIFY(SettingValue(QStringLiteral("Mosvelzev：TEXT")).endsWith(kFieldSeparator));
+}
+
+void TstLookupWindow::lastTrainLookupRunsAgainAtStart()
+{
+    m_window->text(2)->setText(QStringLiteral("北京南"));
+    m_window->text(3)->setText(QStringLiteral("上海虹桥"));
+    m_window->Com_Click(2);
+    m_window->Form_Unload();
+    const int before = m_server->requests.size();
+    m_window = std::make_unique<LookupWindow>();
+    m_window->Form_Load();
+    QCOMPARE(m_window->grid(0)->TextMatrix(2, 2), QStringLiteral("G1"));
+    QCOMPARE(m_server->requests.size(), before); // from the cache
+    QVERIFY(m_window->text(2)->font().bold());
+    QVERIFY(!m_window->text(0)->font().bold());
+}
+
+void TstLookupWindow::formSentInThePagesCharset()
+{
+    m_window->text(10)->setText(QStringLiteral("喆"));
+    m_window->Com_Click(8);
+    // The page is GBK: the field goes out in GBK.
+    QStringEncoder gbk("GBK");
+    const QByteArray expected = "querykey=" + QByteArray(gbk.encode(QStringLiteral("喆"))).toPercentEncoding();
+    QVERIFY2(m_server->requests.last().target.contains(expected), m_server->requests.last().target.constData());
+}
+
+QTEST_MAIN(TstLookupWindow)
+#include "tst_lookupwindow.moc"

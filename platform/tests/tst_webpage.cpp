@@ -1,0 +1,134 @@
+// The page class: the body text in its fixed serialisation, elements by id,
+// forms by name and index, and the fields a form sends.
+#include "platform/webpage.h"
+
+#include <QtTest>
+
+using platform::WebPage;
+
+class TstWebPage : public QObject {
+    Q_OBJECT
+private slots:
+    void serialisation_data();
+    void serialisation();
+    void noDocument();
+    void elementsAndForms();
+    void selectAndTextarea();
+    void plainTextOfAnElement();
+    void hostilePageStaysText();
+    void onlyWebAddressesLoad();
+};
+
+void TstWebPage::serialisation_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("tags upper, attributes lower")
+        << "<div ID=\"x\" Class='a'>t</div>" << "<DIV id=x class=a>t</DIV>";
+    QTest::newRow("simple value bare, Chinese too") << "<input value=\"查询航班时刻表\" id=\"from\">"
+                                                    << "<INPUT value=查询航班时刻表 id=from>";
+    QTest::newRow("value with blanks quoted") << "<input value=\"预  订\">" << "<INPUT value=\"预  订\">";
+    QTest::newRow("href always quoted") << "<a href=x.htm>a</a>" << "<A href=\"x.htm\">a</A>";
+    QTest::newRow("ampersand in link") << "<a href=\"q?a=1&b=2\">a</a>" << "<A href=\"q?a=1&amp;b=2\">a</A>";
+    QTest::newRow("empty value quoted") << "<input value=\"\">" << "<INPUT value=\"\">";
+    QTest::newRow("parentheses stay bare") << "<table><tr><th onclick=\"sortColumn(event)\">车次</th></tr></table>"
+                                           << "<TABLE><TBODY><TR><TH onclick=sortColumn(event)>车次</TH></TR></TBODY></TABLE>";
+    QTest::newRow("table frame without blanks")
+        << "<table>\n <tr>\n  <td>a</td>\n  <td> b </td>\n </tr>\n</table>"
+        << "<TABLE><TBODY><TR><TD>a</TD><TD> b </TD></TR></TBODY></TABLE>";
+    QTest::newRow("entities and no-break space") << "<p>a&nbsp;&amp;&lt;b&gt;</p>" << "<P>a&nbsp;&amp;&lt;b&gt;</P>";
+    QTest::newRow("line ends CR LF") << "<p>a\nb\r\nc</p>" << "<P>a\r\nb\r\nc</P>";
+    QTest::newRow("empty elements") << "a<br>b<img src=\"p.gif\">" << "a<BR>b<IMG src=\"p.gif\">";
+    QTest::newRow("comments left out") << "<p>a<!-- x -->b</p>" << "<P>ab</P>";
+    QTest::newRow("script text as it stands") << "<script>if (a < b) x();</script>"
+                                              << "<SCRIPT>if (a < b) x();</SCRIPT>";
+    QTest::newRow("bold") << "<b>名词</b>" << "<B>名词</B>";
+}
+
+void TstWebPage::serialisation()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, body);
+    WebPage page;
+    page.setHtml(QStringLiteral("<html><head><title>t</title></head><body>") + html + QStringLiteral("</body></html>"),
+                 QUrl(QStringLiteral("http://127.0.0.1/")));
+    QCOMPARE(page.bodyText(), body);
+}
+
+void TstWebPage::noDocument()
+{
+    WebPage page;
+    QVERIFY(!page.hasDocument());
+    QCOMPARE(page.bodyText(), QString());
+    QCOMPARE(page.elementById(QStringLiteral("x")), -1);
+    QCOMPARE(page.value(-1), QString());
+    page.setValue(-1, QStringLiteral("x")); // nothing to set, nothing happens
+    QCOMPARE(page.click(-1, 100), WebPage::Result::Refused);
+}
+
+void TstWebPage::elementsAndForms()
+{
+    WebPage page;
+    page.setHtml(QStringLiteral(
+                     "<body><form name=a><input name=q id=q value=1><input type=submit id=s></form>"
+                     "<form name=b><input name=x><input name=y value=2><button id=go>go</button></form></body>"),
+                 QUrl(QStringLiteral("http://127.0.0.1/p/")));
+    QCOMPARE(page.formByName(QStringLiteral("b")), page.formByIndex(1));
+    QVERIFY(page.formByIndex(0) >= 0);
+    QCOMPARE(page.formByIndex(2), -1);
+    const int q = page.elementById(QStringLiteral("q"));
+    QCOMPARE(page.value(q), QStringLiteral("1"));
+    page.setValue(q, QStringLiteral("中 文"));
+    QCOMPARE(page.value(q), QStringLiteral("中 文"));
+    QVERIFY(page.bodyText().contains(QStringLiteral("<INPUT name=q id=q value=\"中 文\">")));
+    QCOMPARE(page.formField(page.formByIndex(1), 1), page.formField(page.formByName(QStringLiteral("b")), 1));
+    QCOMPARE(page.value(page.formField(page.formByIndex(1), 1)), QStringLiteral("2"));
+    QCOMPARE(page.tagName(page.formField(page.formByIndex(1), 2)), QStringLiteral("BUTTON"));
+    QCOMPARE(page.formField(page.formByIndex(1), 3), -1);
+}
+
+void TstWebPage::selectAndTextarea()
+{
+    WebPage page;
+    page.setHtml(QStringLiteral("<body><form><select id=s><option value=a>A<option value=b selected>B</select>"
+                                "<select id=t><option>一</option><option>二</option></select>"
+                                "<textarea id=x>原文</textarea></form></body>"),
+                 QUrl(QStringLiteral("http://127.0.0.1/")));
+    QCOMPARE(page.value(page.elementById(QStringLiteral("s"))), QStringLiteral("b"));
+    QCOMPARE(page.value(page.elementById(QStringLiteral("t"))), QStringLiteral("一"));
+    QCOMPARE(page.value(page.elementById(QStringLiteral("x"))), QStringLiteral("原文"));
+}
+
+void TstWebPage::plainTextOfAnElement()
+{
+    WebPage page;
+    page.setHtml(QStringLiteral("<body><div id=fyContent>Hello <b>world</b></div></body>"),
+                 QUrl(QStringLiteral("http://127.0.0.1/")));
+    QCOMPARE(page.outerText(page.elementById(QStringLiteral("fyContent"))), QStringLiteral("Hello world"));
+}
+
+void TstWebPage::hostilePageStaysText()
+{
+    // Deep nesting and unclosed tags are parsed without recursion.
+    QString html = QStringLiteral("<body>");
+    for (int i = 0; i < 5000; ++i)
+        html += QStringLiteral("<div>");
+    html += QStringLiteral("<script>alert(1)</script>end");
+    WebPage page;
+    page.setHtml(html, QUrl(QStringLiteral("http://127.0.0.1/")));
+    QVERIFY(page.bodyText().endsWith(QStringLiteral("</DIV></DIV>")));
+    QVERIFY(page.bodyText().contains(QStringLiteral("<SCRIPT>alert(1)</SCRIPT>end")));
+}
+
+void TstWebPage::onlyWebAddressesLoad()
+{
+    WebPage page;
+    page.setHtml(QStringLiteral("<body><a id=l href=\"file:///etc/passwd\">x</a></body>"),
+                 QUrl(QStringLiteral("http://127.0.0.1/")));
+    QCOMPARE(page.click(page.elementById(QStringLiteral("l")), 1000), WebPage::Result::Refused);
+    QVERIFY(!page.hasDocument());
+    QCOMPARE(page.navigate(QUrl(QStringLiteral("ftp://127.0.0.1/")), 1000), WebPage::Result::Refused);
+}
+
+QTEST_GUILESS_MAIN(TstWebPage)
+#include "tst_webpage.moc"

@@ -1,0 +1,1 @@
+mosvel_add_test(NAME tst_webpage SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_webpage.cpp LIBS mosvel_webpage)
