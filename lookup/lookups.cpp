@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -52,6 +53,25 @@ void styleCell(RecordGrid *grid, int row, int col, bool bold, bool underline, in
     if (back >= 0) {
         grid->setCellBackColorAt(row, col, back);
         it->setTextAlignment(Qt::AlignCenter);
+    }
+}
+
+// The head cells are larger and bold: widen their columns to their texts
+// (a merged cell shares its width among its columns).
+void fitStyledCells(RecordGrid *grid)
+{
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QTableWidgetItem *it = grid->item(r, c);
+            if (!it || it->text().isEmpty())
+                continue;
+            const int span = qMax(1, grid->columnSpan(r, c));
+            const int need = (QFontMetrics(it->font()).horizontalAdvance(it->text()) + 14) / span;
+            for (int k = c; k < c + span; ++k) {
+                if (grid->ColWidth(k) < PixelsToTwips(need))
+                    grid->setColWidth(k, PixelsToTwips(need));
+            }
+        }
     }
 }
 
@@ -391,6 +411,7 @@ void Lookups::QueryPlateRegions(RecordGrid *grid, bool reDownload)
         }
     }
     AutoFormatGrid(m_form, grid, 0);
+    fitStyledCells(grid);
     grid->setVisible(true);
 }
 

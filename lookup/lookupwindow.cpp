@@ -307,7 +307,10 @@ void LookupWindow::buildUnitPages(QWidget *p)
                 e->setGeometry(px(col.left), px(top), px(col.width), px(300));
                 e->setStyleSheet(QStringLiteral("color: blue;"));
                 auto *l = new QLabel(g->units.at(index).label.trimmed(), parent);
-                l->setGeometry(px(col.labelLeft), px(top + 45), px(col.left - col.labelLeft - 60), px(270));
+                // Right-aligned to its box; a long unit name may reach further left.
+                const int right = px(col.left - 60);
+                const int width = qMax(px(col.left - col.labelLeft - 60), l->sizeHint().width());
+                l->setGeometry(qMax(2, right - width), px(top + 15), qMin(width, right - 2), px(300));
                 l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 m_units[name][index] = e;
                 connect(e, &QLineEdit::textChanged, this, [this, name, index] { unitChanged(name, index); });

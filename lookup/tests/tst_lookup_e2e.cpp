@@ -144,7 +144,10 @@ void TstLookupE2E::cardStartsLookupAndEveryTabAnswers()
     QVERIFY2(pid != 0, "the card started no MosvelLookup");
     m_window = suite::waitForWindowNamed(pid, QStringLiteral("Mosvelzev"), 15000);
     QVERIFY2(m_window.viewable, "no look-up window");
-    QTest::qWait(800);
+    // Read the place again once the window has settled where it belongs.
+    QTest::qWait(1500);
+    m_window = suite::waitForWindowNamed(pid, QStringLiteral("Mosvelzev"), 5000);
+    suite::focusWindow(m_window.id);
 
     m_layout = std::make_unique<mosvel::lookup::LookupWindow>();
     m_layout->setAttribute(Qt::WA_DontShowOnScreen);
@@ -156,6 +159,7 @@ void TstLookupE2E::cardStartsLookupAndEveryTabAnswers()
 
     // Trains: a station and Enter.
     suite::clickAt(at(m_layout->text(0)));
+    QTest::qWait(300);
     suite::typeText(QStringLiteral("Beijing"));
     suite::pressKey(QStringLiteral("Return"));
     QTRY_COMPARE_WITH_TIMEOUT(server.hits("/train/s.asp"), 1, 10000);
