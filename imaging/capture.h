@@ -1,0 +1,33 @@
+#pragma once
+// Capture of the whole screen, a rectangle or the window in front, with or
+// without the pointer; rectangles come in twips as the windows store them.
+#include <QImage>
+#include <QString>
+
+namespace imaging {
+
+// Twips to pixels as the capture takes them: whole division, remainder dropped.
+int CaptureTwipsToPixels(int twips);
+
+// A negative width or height means the screen's. Null (with the reason in
+// *why) when the screen cannot be read.
+QImage CaptureScreen(bool withCursor, int leftTwips, int topTwips, int widthTwips, int heightTwips,
+                     QString *why = nullptr);
+// The window in front with its frame, clamped to the screen.
+QImage CaptureActiveWindow(bool withCursor, QString *why = nullptr);
+// The screen's size in twips.
+QSize ScreenSizeTwips();
+
+} // namespace imaging
+
+class QWidget;
+
+namespace imaging {
+
+// Saves a captured picture: asks before replacing an existing file (No keeps
+// it), writes BMP data for a name ending in ".bmp" in any letter case and
+// JPEG data at the quality for any other name. The old file is replaced only
+// once the new one is complete. "保存图片出错！" when writing fails.
+bool SaveCapture(const QImage &picture, const QString &path, int quality, const QString &title);
+
+} // namespace imaging

@@ -1,0 +1,447 @@
+#include "imaging/engine.h"
+
+#include "imaging/dib.h"
+
+#include "common/csv.h"
+#include "common/helpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+
+namespace imaging {
+
+using mosvel::kTwipsPerPixel;
+using mosvel::LeadingNumber;
+using mosvel::roundHalfEven;
+
+namespace {
+
+int rhe(double v) { return int(roundHalfEven(v)); }
+
+QImage asRgb32(const QImage &picture)
+{
+    if (picture.format() == QImage::Format_RGB32)
+        return picture;
+    if (!picture.hasAlphaChannel())
+        return picture.convertToFormat(QImage::Format_RGB32);
+    // Transparent parts of a GIF or PNG show the white ground they are drawn on.
+    QImage out(picture.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, picture);
+    return out;
+}
+
+// The size the scale step asks for, from the file's own pixel size.
+QSize plannedSize(const QSize &sourcePixels, const PipelineSettings &s, QStringList *messages)
+{
+    QSize tw(sourcePixels.width() * kTwipsPerPixel, sourcePixels.height() * kTwipsPerPixel);
+    if (s.rotateStep && (s.turn == Turn::Clockwise90 || s.turn == Turn::Anticlockwise90))
+        tw.transpose();
+    tw = ScaleSize(tw, s, messages);
+    return QSize(rhe(double(tw.width()) / kTwipsPerPixel), rhe(double(tw.height()) / kTwipsPerPixel));
+}
+
+PipelineResult run(QImage picture, const QSize &sourcePixels, const PipelineSettings &s)
+{
+    PipelineResult result;
+    if (picture.isNull()) {
+        result.error = QStringLiteral("unreadable picture");
+        return result;
+    }
+    QImage work = asRgb32(picture);
+    picture = QImage();
+
+    // Quarter turn.
+    if (s.rotateStep && (s.turn == Turn::Clockwise90 || s.turn == Turn::Anticlockwise90))
+        work = RotatePicture(work, s.turn == Turn::Clockwise90 ? 90 : -90);
+
+    // Scale (sizes are carried in twips, as the stored settings are).
+    const QSize target = plannedSize(sourcePixels, s, &result.messages);
+    const int w = target.width();
+    const int h = target.height();
+    if (w <= 0 || h <= 0) {
+        result.error = QStringLiteral("picture size %1×%2").arg(w).arg(h);
+        return result;
+    }
+    if (work.size() != QSize(w, h))
+        work = work.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // Flip.
+    if (s.rotateStep) {
+        switch (s.turn) {
+        case Turn::Turn180: work = work.mirrored(true, true); break;
+        case Turn::FlipHorizontal: work = work.mirrored(true, false); break;
+        case Turn::FlipVertical: work = work.mirrored(false, true); break;
+        default: break;
+        }
+    }
+
+    if (s.cropStep) {
+        work = CropPicture(work, s, &result.messages);
+        if (work.isNull()) {
+            result.error = QStringLiteral("empty crop");
+            return result;
+        }
+    }
+
+    if (!s.pictureMark.isNull()) {
+        const QSize size(rhe(s.pictureMarkWidth), rhe(s.pictureMarkHeight));
+        if (size.width() > 0 && size.height() > 0) {
+            const QPoint at = MarkPosition(work.size(), size, s.pictureMarkPlace);
+            TransparentBlend(work, s.pictureMark, at, size, s.pictureMarkKey, 255 - s.pictureMarkPlace.transparency,
+                             s.pictureMarkPlace.shadowDepth);
+        }
+    }
+    if (!s.textMark.isNull()) {
+        const QPoint at = MarkPosition(work.size(), s.textMark.size(), s.textMarkPlace) + QPoint(2, 2);
+        TransparentBlend(work, s.textMark, at, s.textMark.size(), Qt::white, 255 - s.textMarkPlace.transparency,
+                         s.textMarkPlace.shadowDepth);
+    }
+    result.image = work;
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+double ParseRatio(const QString &text)
+{
+    if (text.contains(QLatin1Char('/'))) {
+        const QStringList parts = text.split(QLatin1Char('/'));
+        const double den = LeadingNumber(parts.value(1));
+        if (den == 0)
+            return -1000000;
+        return LeadingNumber(parts.value(0)) / den;
+    }
+    double v = LeadingNumber(text);
+    if (text.contains(QLatin1Char('%')))
+        v /= 100;
+    return v;
+}
+
+QSize ScaleSize(const QSize &twips, const PipelineSettings &s, QStringList *messages)
+{
+    if (!s.scaleStep)
+        return twips;
+    const double W = twips.width();
+    const double H = twips.height();
+    if (W <= 0 || H <= 0)
+        return twips;
+    double kx = 1, ky = 1;
+    switch (s.scaleMode) {
+    case ScaleMode::Ratio: {
+        const double k = ParseRatio(s.scaleRatio);
+        if (!(k > 0.001)) {
+            if (messages)
+                messages->append(kBadRatioMessage);
+            return twips;
+        }
+        kx = ky = k;
+        break;
+    }
+    case ScaleMode::ToWidth:
+        kx = ky = rhe(s.scaleToWidth) * double(kTwipsPerPixel) / W;
+        break;
+    case ScaleMode::ToHeight:
+        kx = ky = rhe(s.scaleToHeight) * double(kTwipsPerPixel) / H;
+        break;
+    case ScaleMode::ToSize:
+        kx = rhe(s.sizeWidth) * double(kTwipsPerPixel) / W;
+        ky = rhe(s.sizeHeight) * double(kTwipsPerPixel) / H;
+        break;
+    }
+    return QSize(rhe(W * kx), rhe(H * ky));
+}
+
+QImage RotatePicture(const QImage &picture, double angleDegrees)
+{
+    const int sw = picture.width();
+    const int sh = picture.height();
+    if (sw < 1 || sh < 1)
+        return QImage();
+    const QImage src = asRgb32(picture);
+    const double turns = angleDegrees / 90.0;
+    if (turns == std::floor(turns)) {
+        // Quarter turns move whole pixels; no rounding can shift them.
+        switch (((qint64(turns) % 4) + 4) % 4) {
+        case 0: return src.copy();
+        case 1: return src.transformed(QTransform().rotate(90));
+        case 2: return src.mirrored(true, true);
+        default: return src.transformed(QTransform().rotate(270));
+        }
+    }
+    const double rad = angleDegrees * 0.01745329251322222;
+    const double s = std::sin(rad);
+    const double c = std::cos(rad);
+    const int newW = int(std::floor(std::fabs(s) * sh + std::fabs(c) * sw + 0.5));
+    const int newH = int(std::floor(std::fabs(c) * sh + std::fabs(s) * sw + 0.5));
+    QImage out(newW, newH, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    const int cx = rhe(newW / 2.0);
+    const int cy = rhe(newH / 2.0);
+    const int x0 = rhe(-sw * 0.5);
+    const int y0 = rhe(-sh * 0.5);
+    auto map = [&](int x, int y) { return QPointF(rhe(c * x - s * y + cx), rhe(c * y + s * x + cy)); };
+    const QPointF p1 = map(x0, y0);
+    const QPointF p2 = map(x0 + sw, y0);
+    const QPointF p3 = map(x0, y0 + sh);
+    // The source's top-left corner lands on p1, top-right on p2, bottom-left on p3.
+    const QTransform t((p2.x() - p1.x()) / sw, (p2.y() - p1.y()) / sw, (p3.x() - p1.x()) / sh,
+                       (p3.y() - p1.y()) / sh, p1.x(), p1.y());
+    QPainter painter(&out);
+    painter.setTransform(t);
+    painter.drawImage(0, 0, src);
+    return out;
+}
+
+QImage CropPicture(const QImage &picture, const PipelineSettings &s, QStringList *messages)
+{
+    const int W = picture.width();
+    const int H = picture.height();
+    if (W <= 0 || H <= 0)
+        return QImage();
+    int cx = 0, cy = 0, left = 0, top = 0, right = W, bottom = H;
+    const double r = double(H) / W;
+    switch (s.cropTarget) {
+    case CropTarget::Ratio: {
+        const double t = ParseRatio(s.cropRatio);
+        if (!(t > 0.001)) {
+            if (messages)
+                messages->append(kBadRatioMessage);
+            return picture;
+        }
+        if (t >= r)
+            cx = rhe(W - H / t);
+        else
+            cy = rhe(H - t * W);
+        break;
+    }
+    case CropTarget::Height:
+        cy = qMax(0, rhe(H - s.cropHeight));
+        break;
+    case CropTarget::Width:
+        cx = qMax(0, rhe(W - s.cropWidth));
+        break;
+    }
+    if (cy > 0) {
+        switch (s.cropVertical) {
+        case CropSide::End: bottom = H - cy; break;
+        case CropSide::Start: top = cy; break;
+        case CropSide::Both: top = rhe(cy / 2.0); bottom = H - (cy - top); break;
+        }
+    }
+    if (cx > 0) {
+        switch (s.cropHorizontal) {
+        case CropSide::End: right = W - cx; break;
+        case CropSide::Start: left = cx; break;
+        case CropSide::Both: left = rhe(cx / 2.0); right = W - (cx - left); break;
+        }
+    }
+    if (right <= left || bottom <= top)
+        return QImage();
+    return picture.copy(left, top, right - left, bottom - top);
+}
+
+QPoint MarkPosition(const QSize &picture, const QSize &mark, const MarkPlacement &place)
+{
+    auto along = [](int whole, int part, Align a, double margin) {
+        switch (a) {
+        case Align::End: return rhe(whole - margin - part);
+        case Align::Start: return rhe(margin);
+        case Align::Centre: return rhe((whole - part) / 2.0);
+        }
+        return whole;
+    };
+    return QPoint(along(picture.width(), mark.width(), place.horizontal, place.horizontalMargin),
+                  along(picture.height(), mark.height(), place.vertical, place.verticalMargin));
+}
+
+void TransparentBlend(QImage &dest, const QImage &mark, const QPoint &pos, const QSize &size, QColor key, int alpha,
+                      int depth)
+{
+    if (dest.isNull() || mark.isNull() || size.width() <= 0 || size.height() <= 0)
+        return;
+    if (dest.format() != QImage::Format_RGB32)
+        dest = dest.convertToFormat(QImage::Format_RGB32);
+    alpha = qBound(0, alpha, 255);
+    depth = qMax(0, depth);
+    // Nearest-neighbour stretch keeps the key colour exact.
+    const QImage src = asRgb32(mark.size() == size ? mark
+                                                   : mark.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    const QRgb keyRgb = key.rgb() & 0xFFFFFF;
+    // Both layers are made from the picture as it was before either is drawn.
+    const QRect area = QRect(pos, size + QSize(depth, depth)).intersected(dest.rect());
+    if (area.isEmpty())
+        return;
+    const QImage before = dest.copy(area);
+    auto original = [&](int x, int y) {
+        return reinterpret_cast<const QRgb *>(before.constScanLine(y - area.top()))[x - area.left()];
+    };
+    auto mix = [alpha](int under, int over) { return (under * (255 - alpha) + over * alpha + 127) / 255; };
+    const int w = size.width();
+    const int h = size.height();
+    if (depth > 0) {
+        for (int j = 0; j < h; ++j) {
+            const int ty = pos.y() + depth + j;
+            if (ty < area.top() || ty > area.bottom())
+                continue;
+            const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(j));
+            QRgb *out = reinterpret_cast<QRgb *>(dest.scanLine(ty));
+            for (int i = 0; i < w; ++i) {
+                const int tx = pos.x() + depth + i;
+                if (tx < area.left() || tx > area.right() || (in[i] & 0xFFFFFF) == keyRgb)
+                    continue;
+                const QRgb u = original(tx, ty);
+                out[tx] = qRgb(mix(qRed(u), 0), mix(qGreen(u), 0), mix(qBlue(u), 0));
+            }
+        }
+    }
+    for (int j = 0; j < h; ++j) {
+        const int ty = pos.y() + j;
+        if (ty < area.top() || ty > area.bottom())
+            continue;
+        const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(j));
+        QRgb *out = reinterpret_cast<QRgb *>(dest.scanLine(ty));
+        for (int i = 0; i < w; ++i) {
+            const int tx = pos.x() + i;
+            if (tx < area.left() || tx > area.right() || (in[i] & 0xFFFFFF) == keyRgb)
+                continue;
+            const QRgb u = original(tx, ty);
+            const QRgb o = in[i];
+            out[tx] = qRgb(mix(qRed(u), qRed(o)), mix(qGreen(u), qGreen(o)), mix(qBlue(u), qBlue(o)));
+        }
+    }
+}
+
+void KeyColorPass(QImage &image, QColor key, int tolerance, const QColor *reference)
+{
+    if (image.isNull())
+        return;
+    if (image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb keyRgb = key.rgb();
+    auto within = [tolerance](int v, int centre) { return v >= centre - tolerance && v <= centre + tolerance; };
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = row[x];
+            bool set;
+            if (!reference)
+                set = within(qRed(p), key.red()) && within(qGreen(p), key.green()) && within(qBlue(p), key.blue());
+            else
+                set = !within(qRed(p), reference->red()) || !within(qGreen(p), reference->green())
+                      || !within(qBlue(p), reference->blue());
+            if (set)
+                row[x] = keyRgb;
+        }
+    }
+}
+
+QString BuildPictureMark(const QString &source, int width, int height, QColor key, int tolerance,
+                         const QString &target)
+{
+    QFile::remove(target);
+    const QString path = source.trimmed();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QString();
+    if (width <= 0 || height <= 0)
+        return QString();
+    QImage canvas(width, height, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    const QImage picture = LoadPicture(path);
+    if (!picture.isNull()) {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(canvas.rect(), picture);
+    }
+    KeyColorPass(canvas, key, tolerance, nullptr);
+    return SaveBmp(canvas, target) ? target : QString();
+}
+
+QString BuildTextMark(const QString &text, const QFont &font, QColor colour, const QString &target)
+{
+    QFile::remove(target);
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (t.endsWith(QLatin1Char('\n')))
+        t.chop(1);
+    if (t.isEmpty())
+        return QString();
+    QFont f = font;
+    // Exact text colour only: smoothed edges would be keyed out anyway.
+    f.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics fm(f);
+    const QStringList lines = t.split(QLatin1Char('\n'));
+    int width = 0;
+    for (const QString &line : lines)
+        width = qMax(width, fm.horizontalAdvance(line));
+    const int lineHeight = fm.height();
+    const int height = lineHeight * int(lines.size());
+    QImage canvas(width + 2, height + 2, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        p.setFont(f);
+        p.setPen(colour);
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(0, i * lineHeight + fm.ascent(), lines.at(i));
+    }
+    const QColor reference = colour;
+    KeyColorPass(canvas, Qt::white, 0, &reference);
+    return SaveBmp(canvas, target) ? target : QString();
+}
+
+QImage LoadPicture(const QString &path, const PipelineSettings *settings)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (settings && reader.format() == "jpeg" && !settings->cropStep) {
+        const QSize source = reader.size();
+        const QSize planned = plannedSize(source, *settings, nullptr);
+        const bool quarter = settings->rotateStep
+                             && (settings->turn == Turn::Clockwise90 || settings->turn == Turn::Anticlockwise90);
+        const QSize wanted = quarter ? planned.transposed() : planned;
+        for (int k : {8, 4, 2}) {
+            if (source.width() % k == 0 && source.height() % k == 0 && wanted == source / k) {
+                reader.setScaledSize(wanted);
+                break;
+            }
+        }
+    }
+    QImage picture = reader.read();
+    return picture;
+}
+
+PipelineResult ProcessImage(QImage picture, const PipelineSettings &settings)
+{
+    const QSize size = picture.size();
+    return run(std::move(picture), size, settings);
+}
+
+PipelineResult ProcessPicture(const QString &path, const PipelineSettings &settings)
+{
+    PipelineResult result;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        result.error = QStringLiteral("no such file");
+        return result;
+    }
+    QImageReader probe(path);
+    probe.setDecideFormatFromContent(true);
+    const QSize source = probe.size();
+    QImage picture = LoadPicture(path, &settings);
+    if (picture.isNull()) {
+        result.error = QStringLiteral("unreadable picture");
+        return result;
+    }
+    const QSize sourceSize = source.isValid() ? source : picture.size();
+    return run(std::move(picture), sourceSize, settings);
+}
+
+} // namespace imaging

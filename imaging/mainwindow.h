@@ -1,0 +1,165 @@
+#pragma once
+// MF, the imaging program's one window: the picture list, the batch settings
+// with thumbnails and a live preview, the screen capture card and the usage
+// text. Its controls are the settings: the pipeline, the batch and Para.txt
+// read them by control array and index.
+#include "imaging/captureframe.h"
+#include "imaging/engine.h"
+
+#include <QFont>
+#include <QFutureWatcher>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTabWidget;
+class QTimer;
+
+namespace mosvel {
+class RecordGrid;
+}
+
+namespace imaging {
+
+
+class PreviewView;
+
+struct Thumbnail {
+    QString path;
+    QImage image;
+    QSize size;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up after the guard: list, settings file, watermark bitmaps.
+    void Form_Load();
+
+    // Controls by the names the settings file and the pipeline use.
+    QLineEdit *Txt(int i) const { return m_txt.value(i); }
+    QPlainTextEdit *markText() const { return m_txt17; }
+    QScrollBar *HS(int i) const { return m_hs.value(i); }
+    QRadioButton *Op(int i) const { return m_op.value(i); }
+    QRadioButton *Op1(int i) const { return m_op1.value(i); }
+    QCheckBox *Chk(int i) const { return m_chk.value(i); }
+    QPushButton *Com(int i) const { return m_com.value(i); }
+    QPushButton *ISet(int i) const { return m_iset.value(i); }
+    QLabel *fileCountLabel() const { return m_fnum; }
+    mosvel::RecordGrid *MSF() const { return m_grid; }
+    QTabWidget *SST() const { return m_tabs; }
+    PreviewView *preview() const { return m_preview; }
+    PreviewView *captureView() const { return m_captureView; }
+    QColor keyColor() const { return m_keyColor; }
+    QFont markFont() const { return m_markFont; }
+    QColor markColor() const { return m_markColor; }
+    int markColorTolerance() const { return m_tolerance; }
+    QLabel *thumbnailImage(int k) const { return m_imgs[k]; }
+    QLabel *thumbnailSize(int k) const { return m_sizes[k]; }
+    QString thumbnailTag(int k) const { return m_imgTags[k]; }
+    QString pictureMarkPath() const { return m_pictureMarkPath; }
+    QString textMarkPath() const { return m_textMarkPath; }
+    const QImage &capturedPicture() const { return m_captured; }
+    int capMode() const { return m_capMode; }
+    QTimer *captureTimer() const { return m_cap; }
+
+    // Procedures of the window.
+    void AddPictureFiles(const QStringList &files);
+    bool RemoveSelectedRows(bool ask);
+    void LoadThumbnails(int start);
+    void RunBatch(int first, int last);
+    bool refreshPreview();
+    void rebuildPictureMark();
+    void rebuildTextMark();
+    PipelineSettings currentSettings() const;
+    QStringList settingsValues() const;
+    void applySettingsValues(const QStringList &values);
+    void LoadSettingsFile();
+    void SaveSettingsFile();
+    void setKeyColor(const QColor &c);
+    void setMarkFont(const QFont &f);
+    void setMarkColor(const QColor &c);
+    // Colour tolerance answer of mDColor (the input box's text, null on cancel).
+    void applyToleranceAnswer(const QString &answer);
+    void Com_Click(int index);
+    void Img_Click(int i);
+    void Cap_Timer();
+    bool saveCapture(const QString &path);
+    CaptureFrame *captureFrame() const { return m_frame; }
+    bool batchRunning() const { return m_running; }
+
+    // What the file dialogs would answer; tests set these instead of clicking.
+    std::function<QStringList()> askPictureFiles;
+    std::function<QString()> askSaveName;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildListCard();
+    QWidget *buildSettingsCard();
+    QWidget *buildCaptureCard();
+    QWidget *buildHelpCard();
+    void buildMenus();
+    void SST_Click(int tab);
+    void HS_Change(int i);
+    void Txt_Change(int i);
+    void showFileCount();
+    void thumbnailsReady();
+    void askTolerance();
+    void showColorPicker();
+    QString outputPathFor(const QString &folder, const QString &source) const;
+
+    QTabWidget *m_tabs = nullptr;
+    mosvel::RecordGrid *m_grid = nullptr;
+    QLabel *m_fnum = nullptr;
+    PreviewView *m_preview = nullptr;
+    PreviewView *m_captureView = nullptr;
+    QMap<int, QLineEdit *> m_txt;
+    QPlainTextEdit *m_txt17 = nullptr;
+    QMap<int, QScrollBar *> m_hs;
+    QMap<int, QRadioButton *> m_op;
+    QMap<int, QRadioButton *> m_op1;
+    QMap<int, QCheckBox *> m_chk;
+    QMap<int, QPushButton *> m_com;
+    QMap<int, QPushButton *> m_iset;
+    QMap<int, QLabel *> m_lbl;
+    QMap<int, QWidget *> m_pcon;
+    QLabel *m_imgs[5] = {};
+    QLabel *m_sizes[5] = {};
+    QString m_imgTags[5];
+    QLineEdit *m_dly = nullptr;
+    QLineEdit *m_curQu = nullptr;
+    QTimer *m_cap = nullptr;
+    QColor m_keyColor = Qt::white;
+    QFont m_markFont;
+    QColor m_markColor = Qt::red;
+    int m_tolerance = 60;
+    QString m_pictureMarkPath;
+    QString m_textMarkPath;
+    QImage m_pictureMark;
+    QImage m_textMark;
+    QImage m_processed;
+    QImage m_captured;
+    int m_capMode = 0;
+    QRect m_capRect; // twips
+    bool m_loading = false;
+    bool m_running = false;
+    QPointer<CaptureFrame> m_frame;
+    QPointer<QWidget> m_picker;
+    QFutureWatcher<QList<Thumbnail>> m_thumbWatcher;
+    int m_thumbStart = 1;
+};
+
+} // namespace imaging

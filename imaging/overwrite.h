@@ -1,0 +1,14 @@
+#pragma once
+// The batch's question before it replaces a file ("选择操作"): overwrite or
+// skip, and whether the answer holds for the rest of the run.
+#include <QString>
+
+class QWidget;
+
+namespace imaging {
+
+// 0 skip, 1 overwrite, 10 skip all, 11 overwrite all. Closing the window
+// by its close box answers 0.
+int AskOverwrite(const QString &message, QWidget *parent = nullptr);
+
+} // namespace imaging

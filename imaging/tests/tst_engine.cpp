@@ -1,0 +1,533 @@
+// The picture pipeline on generated pictures: sizes, exact pixel moves,
+// watermarks, key colours, the writers (read back by an outside reader) and
+// the settings file's text.
+#include "imaging/dib.h"
+#include "imaging/engine.h"
+#include "imaging/parafile.h"
+
+#include "testing/testsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace imaging;
+
+namespace {
+
+// Every pixel a colour of its own, so moves can be checked exactly.
+QImage coordinatePicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x, y, 77));
+    return img;
+}
+
+QImage solid(int w, int h, QColor c)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+PipelineSettings none()
+{
+    PipelineSettings s;
+    s.scaleStep = false;
+    return s;
+}
+
+} // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void parseRatio_data();
+    void parseRatio();
+    void scaleModes_data();
+    void scaleModes();
+    void cropModes_data();
+    void cropModes();
+    void turnsMoveWholePixels_data();
+    void turnsMoveWholePixels();
+    void thirtyDegrees();
+    void oddAngleSizes_data();
+    void oddAngleSizes();
+    void pictureMarkAndShadow_data();
+    void pictureMarkAndShadow();
+    void textMarkPlacement();
+    void keyTolerance_data();
+    void keyTolerance();
+    void textMarkBitmap();
+    void pictureMarkBitmap();
+    void writersReadBackOutside();
+    void scanLineBytes_data();
+    void scanLineBytes();
+    void badFilesFailQuietly_data();
+    void badFilesFailQuietly();
+    void reducedJpegLoadMatchesSteps();
+    void paraTextRoundTrip();
+    void paraTooShortLoadsNothing();
+};
+
+void TestEngine::parseRatio_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("fraction") << "3/4" << 0.75;
+    QTest::newRow("percent") << "75%" << 0.75;
+    QTest::newRow("decimal") << "0.75" << 0.75;
+    QTest::newRow("zero denominator") << "1/0" << -1000000.0;
+    QTest::newRow("words") << "abc" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("later pieces ignored") << "1/2/5" << 0.5;
+}
+
+void TestEngine::parseRatio()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(ParseRatio(text), value);
+}
+
+void TestEngine::scaleModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("ratio");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<QSize>("expected");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("to width") << int(ScaleMode::ToWidth) << "" << 400.0 << 0.0 << QSize(400, 300) << 0;
+    QTest::newRow("to height") << int(ScaleMode::ToHeight) << "" << 300.0 << 0.0 << QSize(400, 300) << 0;
+    QTest::newRow("to size, distorted") << int(ScaleMode::ToSize) << "" << 400.0 << 400.0 << QSize(400, 400) << 0;
+    QTest::newRow("ratio 50%") << int(ScaleMode::Ratio) << "50%" << 0.0 << 0.0 << QSize(400, 300) << 0;
+    QTest::newRow("ratio grows") << int(ScaleMode::Ratio) << "3/2" << 0.0 << 0.0 << QSize(1200, 900) << 0;
+    QTest::newRow("bad ratio 1/0") << int(ScaleMode::Ratio) << "1/0" << 0.0 << 0.0 << QSize(800, 600) << 1;
+    QTest::newRow("bad ratio empty") << int(ScaleMode::Ratio) << "" << 0.0 << 0.0 << QSize(800, 600) << 1;
+}
+
+void TestEngine::scaleModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, ratio);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(QSize, expected);
+    QFETCH(int, messages);
+    PipelineSettings s;
+    s.scaleMode = ScaleMode(mode);
+    s.scaleRatio = ratio;
+    s.scaleToWidth = a;
+    s.scaleToHeight = a;
+    s.sizeWidth = a;
+    s.sizeHeight = b;
+    const PipelineResult r = ProcessImage(solid(800, 600, Qt::red), s);
+    QVERIFY(r.ok);
+    QCOMPARE(r.image.size(), expected);
+    QCOMPARE(r.messages.size(), messages);
+    if (messages)
+        QCOMPARE(r.messages.first(), kBadRatioMessage);
+}
+
+void TestEngine::cropModes_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("ratio");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<int>("hside");
+    QTest::addColumn<int>("vside");
+    QTest::addColumn<QRect>("kept");
+    const int both = int(CropSide::Both), end = int(CropSide::End), start = int(CropSide::Start);
+    QTest::newRow("ratio, too tall") << QSize(200, 200) << int(CropTarget::Ratio) << "3/4" << 0.0 << both << both
+                                     << QRect(0, 25, 200, 150);
+    QTest::newRow("ratio, too wide") << QSize(250, 150) << int(CropTarget::Ratio) << "3/4" << 0.0 << both << both
+                                     << QRect(25, 0, 200, 150);
+    QTest::newRow("height, bottom only") << QSize(100, 120) << int(CropTarget::Height) << "" << 100.0 << both << end
+                                         << QRect(0, 0, 100, 100);
+    QTest::newRow("height, top only") << QSize(100, 120) << int(CropTarget::Height) << "" << 100.0 << both << start
+                                      << QRect(0, 20, 100, 100);
+    QTest::newRow("height, odd cut 5") << QSize(100, 105) << int(CropTarget::Height) << "" << 100.0 << both << both
+                                       << QRect(0, 2, 100, 100);
+    QTest::newRow("height, odd cut 7") << QSize(100, 107) << int(CropTarget::Height) << "" << 100.0 << both << both
+                                       << QRect(0, 4, 100, 100);
+    QTest::newRow("width, right only") << QSize(150, 80) << int(CropTarget::Width) << "" << 100.0 << end << both
+                                       << QRect(0, 0, 100, 80);
+    QTest::newRow("width, left only") << QSize(150, 80) << int(CropTarget::Width) << "" << 100.0 << start << both
+                                      << QRect(50, 0, 100, 80);
+    QTest::newRow("target larger cuts nothing") << QSize(100, 30) << int(CropTarget::Height) << "" << 40.0 << both
+                                                << both << QRect(0, 0, 100, 30);
+    QTest::newRow("bad ratio passes through") << QSize(60, 40) << int(CropTarget::Ratio) << "abc" << 0.0 << both
+                                              << both << QRect(0, 0, 60, 40);
+}
+
+void TestEngine::cropModes()
+{
+    QFETCH(QSize, source);
+    QFETCH(int, target);
+    QFETCH(QString, ratio);
+    QFETCH(double, amount);
+    QFETCH(int, hside);
+    QFETCH(int, vside);
+    QFETCH(QRect, kept);
+    PipelineSettings s = none();
+    s.cropStep = true;
+    s.cropTarget = CropTarget(target);
+    s.cropRatio = ratio;
+    s.cropHeight = amount;
+    s.cropWidth = amount;
+    s.cropHorizontal = CropSide(hside);
+    s.cropVertical = CropSide(vside);
+    const QImage src = coordinatePicture(source.width(), source.height());
+    const PipelineResult r = ProcessImage(src, s);
+    QVERIFY(r.ok);
+    QCOMPARE(r.image.size(), kept.size());
+    QCOMPARE(r.image.pixel(0, 0), src.pixel(kept.topLeft()));
+    QCOMPARE(r.image.pixel(kept.width() - 1, kept.height() - 1), src.pixel(kept.bottomRight()));
+    QCOMPARE(r.messages.size(), ratio == QLatin1String("abc") ? 1 : 0);
+}
+
+void TestEngine::turnsMoveWholePixels_data()
+{
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<QSize>("size");
+    // Where source pixel (x, y) of a W x H picture lands, as (dx, dy) built from
+    // W, H, x, y: each entry is {coefficient of x, of y, constant from W, from H}.
+    QTest::addColumn<QList<int>>("map");
+    QTest::newRow("clockwise 90") << int(Turn::Clockwise90) << QSize(6, 8) << QList<int>{0, -1, 0, 1, 1, 0, 0, 0};
+    QTest::newRow("anticlockwise 90") << int(Turn::Anticlockwise90) << QSize(6, 8)
+                                      << QList<int>{0, 1, 0, 0, -1, 0, 1, 0};
+    QTest::newRow("180") << int(Turn::Turn180) << QSize(8, 6) << QList<int>{-1, 0, 1, 0, 0, -1, 0, 1};
+    QTest::newRow("flip left-right") << int(Turn::FlipHorizontal) << QSize(8, 6)
+                                     << QList<int>{-1, 0, 1, 0, 0, 1, 0, 0};
+    QTest::newRow("flip top-bottom") << int(Turn::FlipVertical) << QSize(8, 6) << QList<int>{1, 0, 0, 0, 0, -1, 0, 1};
+    QTest::newRow("no turn") << int(Turn::None) << QSize(8, 6) << QList<int>{1, 0, 0, 0, 0, 1, 0, 0};
+}
+
+void TestEngine::turnsMoveWholePixels()
+{
+    QFETCH(int, turn);
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, map);
+    const int W = 8, H = 6;
+    PipelineSettings s = none();
+    s.rotateStep = true;
+    s.turn = Turn(turn);
+    const QImage src = coordinatePicture(W, H);
+    const PipelineResult r = ProcessImage(src, s);
+    QVERIFY(r.ok);
+    QCOMPARE(r.image.size(), size);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const int dx = map[0] * x + map[1] * y + map[2] * (W - 1) + map[3] * (H - 1);
+            const int dy = map[4] * x + map[5] * y + map[6] * (W - 1) + map[7] * (H - 1);
+            QCOMPARE(QColor(r.image.pixel(dx, dy)), QColor(src.pixel(x, y)));
+        }
+    }
+}
+
+void TestEngine::thirtyDegrees()
+{
+    // Left half red, right half green, turned 30 degrees clockwise.
+    QImage src(100, 60, QImage::Format_RGB32);
+    src.fill(Qt::red);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 50; x < 100; ++x)
+            src.setPixel(x, y, qRgb(0, 255, 0));
+    const QImage out = RotatePicture(src, 30);
+    QCOMPARE(out.size(), QSize(117, 102));
+    const QPoint centre(58, 51);
+    // 25 pixels right of the centre, turned 30 degrees clockwise: (+21.7, +12.5).
+    QCOMPARE(QColor(out.pixel(centre + QPoint(22, 12))), QColor(0, 255, 0));
+    QCOMPARE(QColor(out.pixel(centre - QPoint(22, 12))), QColor(Qt::red));
+    QCOMPARE(QColor(out.pixel(0, 0)), QColor(Qt::black));
+    QCOMPARE(QColor(out.pixel(116, 101)), QColor(Qt::black));
+}
+
+void TestEngine::oddAngleSizes_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("0 keeps size") << 0.0 << QSize(40, 40);
+    QTest::newRow("45") << 45.0 << QSize(57, 57);
+    QTest::newRow("-90") << -90.0 << QSize(40, 40);
+    QTest::newRow("450 is a quarter") << 450.0 << QSize(40, 40);
+}
+
+void TestEngine::oddAngleSizes()
+{
+    QFETCH(double, angle);
+    QFETCH(QSize, size);
+    QCOMPARE(RotatePicture(solid(40, 40, Qt::blue), angle).size(), size);
+    QVERIFY(RotatePicture(QImage(), angle).isNull());
+}
+
+void TestEngine::pictureMarkAndShadow_data()
+{
+    QTest::addColumn<int>("transparency");
+    QTest::addColumn<int>("shadow");
+    QTest::addColumn<QColor>("inMark");
+    QTest::addColumn<QColor>("inShadow");
+    // Grey 128 under a blue mark.
+    QTest::newRow("solid, shadow 3") << 0 << 3 << QColor(0, 0, 255) << QColor(0, 0, 0);
+    QTest::newRow("t 100, shadow 3") << 100 << 3 << QColor(50, 50, 205) << QColor(50, 50, 50);
+    QTest::newRow("invisible") << 255 << 3 << QColor(128, 128, 128) << QColor(128, 128, 128);
+    QTest::newRow("no shadow") << 0 << 0 << QColor(0, 0, 255) << QColor(128, 128, 128);
+}
+
+void TestEngine::pictureMarkAndShadow()
+{
+    QFETCH(int, transparency);
+    QFETCH(int, shadow);
+    QFETCH(QColor, inMark);
+    QFETCH(QColor, inShadow);
+    QImage mark = solid(10, 10, Qt::blue);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 8; x < 10; ++x)
+            mark.setPixel(x, y, qRgb(255, 255, 255)); // key colour, top right corner
+    PipelineSettings s = none();
+    s.pictureMark = mark;
+    s.pictureMarkWidth = 10;
+    s.pictureMarkHeight = 10;
+    s.pictureMarkPlace.transparency = transparency;
+    s.pictureMarkPlace.shadowDepth = shadow;
+    const PipelineResult r = ProcessImage(solid(200, 100, QColor(128, 128, 128)), s);
+    QVERIFY(r.ok);
+    const QImage &img = r.image;
+    const QColor grey(128, 128, 128);
+    QCOMPARE(QColor(img.pixel(25, 25)), inMark);    // inside the mark at (20, 20)
+    QCOMPARE(QColor(img.pixel(31, 25)), inShadow);  // right of it, in its shadow
+    QCOMPARE(QColor(img.pixel(19, 19)), grey);      // outside both
+    QCOMPARE(QColor(img.pixel(28, 20)), grey);      // key pixels are not drawn...
+    QCOMPARE(QColor(img.pixel(31, 23)), grey);      // ...and cast no shadow
+}
+
+void TestEngine::textMarkPlacement()
+{
+    // Right and bottom edges 20 pixels in, then 2 right and down; clipped at the edges.
+    const QImage text = solid(30, 10, Qt::red);
+    PipelineSettings s = none();
+    s.textMark = text;
+    s.textMarkPlace.transparency = 0;
+    const PipelineResult r = ProcessImage(solid(200, 100, Qt::white), s);
+    QVERIFY(r.ok);
+    QCOMPARE(QColor(r.image.pixel(152, 72)), QColor(Qt::red));
+    QCOMPARE(QColor(r.image.pixel(151, 72)), QColor(Qt::white));
+    QCOMPARE(QColor(r.image.pixel(181, 81)), QColor(Qt::red));
+    QCOMPARE(QColor(r.image.pixel(182, 82)), QColor(Qt::white));
+    MarkPlacement centre;
+    centre.horizontal = Align::Centre;
+    centre.vertical = Align::Centre;
+    QCOMPARE(MarkPosition(QSize(101, 51), QSize(10, 10), centre), QPoint(46, 20)); // 45.5 and 20.5 to even
+    // A mark larger than the picture is clipped, not refused.
+    QImage small = solid(20, 20, Qt::white);
+    TransparentBlend(small, solid(50, 50, Qt::red), QPoint(-5, -5), QSize(50, 50), Qt::white, 255, 2);
+    QCOMPARE(QColor(small.pixel(0, 0)), QColor(Qt::red));
+    QCOMPARE(QColor(small.pixel(19, 19)), QColor(Qt::red));
+}
+
+void TestEngine::keyTolerance_data()
+{
+    QTest::addColumn<QColor>("key");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<QColor>("pixel");
+    QTest::addColumn<bool>("becomesKey");
+    QTest::newRow("189 stays") << QColor(250, 250, 250) << 60 << QColor(255, 189, 255) << false;
+    QTest::newRow("190 taken") << QColor(250, 250, 250) << 60 << QColor(255, 190, 255) << true;
+    QTest::newRow("upper bound 310 clipped") << QColor(250, 250, 250) << 60 << QColor(255, 255, 255) << true;
+    QTest::newRow("white 195") << QColor(255, 255, 255) << 60 << QColor(195, 200, 255) << true;
+    QTest::newRow("white 194") << QColor(255, 255, 255) << 60 << QColor(194, 200, 255) << false;
+    QTest::newRow("tolerance 0 exact") << QColor(10, 20, 30) << 0 << QColor(10, 20, 30) << true;
+    QTest::newRow("tolerance 0 near") << QColor(10, 20, 30) << 0 << QColor(10, 20, 31) << false;
+}
+
+void TestEngine::keyTolerance()
+{
+    QFETCH(QColor, key);
+    QFETCH(int, tolerance);
+    QFETCH(QColor, pixel);
+    QFETCH(bool, becomesKey);
+    QImage img = solid(3, 2, pixel);
+    KeyColorPass(img, key, tolerance, nullptr);
+    QCOMPARE(QColor(img.pixel(2, 1)), becomesKey ? key : pixel);
+}
+
+void TestEngine::textMarkBitmap()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("WM_Word.bmp");
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"), 16);
+    const QString one = BuildTextMark(QStringLiteral("水印"), font, Qt::red, target);
+    QCOMPARE(one, target);
+    const QImage single(target);
+    const QString two = BuildTextMark(QStringLiteral("水印\r\n第二行\r\n"), font, Qt::red, target);
+    QCOMPARE(two, target);
+    const QImage twoLines(target);
+    QVERIFY(!single.isNull() && !twoLines.isNull());
+    // Two lines, not three: the closing line break is dropped.
+    QCOMPARE(twoLines.height() - 2, 2 * (single.height() - 2));
+    // Only the text colour and white remain.
+    bool sawRed = false;
+    for (int y = 0; y < twoLines.height(); ++y)
+        for (int x = 0; x < twoLines.width(); ++x) {
+            const QRgb p = twoLines.pixel(x, y) & 0xFFFFFF;
+            QVERIFY(p == 0xFF0000 || p == 0xFFFFFF);
+            sawRed |= p == 0xFF0000;
+        }
+    QVERIFY(sawRed);
+    // An empty text leaves no bitmap.
+    QCOMPARE(BuildTextMark(QStringLiteral("\r\n"), font, Qt::red, target), QString());
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestEngine::pictureMarkBitmap()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("logo.png");
+    QImage logo = solid(40, 20, QColor(240, 240, 240));
+    logo.setPixel(0, 0, qRgb(0, 0, 200));
+    QVERIFY(logo.save(source));
+    const QString target = dir.filePath("WM_Pic.bmp");
+    QCOMPARE(BuildPictureMark(source, 80, 40, Qt::white, 60, target), target);
+    const QImage built(target);
+    QCOMPARE(built.size(), QSize(80, 40));
+    QCOMPARE(QColor(built.pixel(40, 20)), QColor(Qt::white)); // 240 is within 60 of white
+    QCOMPARE(QColor(built.pixel(0, 0)), QColor(0, 0, 200));
+    // A source that does not exist removes the old bitmap.
+    QCOMPARE(BuildPictureMark(dir.filePath("missing.gif"), 80, 40, Qt::white, 60, target), QString());
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestEngine::writersReadBackOutside()
+{
+    QTemporaryDir dir;
+    const QImage picture = coordinatePicture(101, 37);
+    DibSection section;
+    section.CreateFromPicture(picture);
+    QVERIFY(SaveJPG(section, dir.filePath("a.jpg"), 85));
+    QVERIFY(SaveBmp(picture, dir.filePath("a.bmp")));
+    QVERIFY(SaveJPG(section, dir.filePath("q120.jpg"), 120)); // the batch bar goes past 100
+    const QByteArray out = testing::runPython(QStringLiteral(
+        "import sys\nfrom PIL import Image\n"
+        "for p in sys.argv[1:]:\n"
+        "    im = Image.open(p); im.load(); print(im.format, im.size[0], im.size[1], im.mode)\n"
+        "im = Image.open(sys.argv[2]); print(im.getpixel((100, 36)))\n"),
+        {dir.filePath("a.jpg"), dir.filePath("a.bmp"), dir.filePath("q120.jpg")});
+    const QStringList lines = QString::fromUtf8(out).trimmed().split('\n');
+    QCOMPARE(lines.value(0), QStringLiteral("JPEG 101 37 RGB"));
+    QCOMPARE(lines.value(1), QStringLiteral("BMP 101 37 RGB"));
+    QCOMPARE(lines.value(2), QStringLiteral("JPEG 101 37 RGB"));
+    QCOMPARE(lines.value(3), QStringLiteral("(100, 36, 77)"));
+    // A folder that does not exist: no file and a failure, not a crash.
+    QVERIFY(!SaveJPG(section, dir.filePath("no/such/a.jpg"), 85));
+    // The old file stays when a write fails midway: replace it with a good write first.
+    QVERIFY(WriteFileAtomically(dir.filePath("a.bmp"), QByteArray("x")));
+    QCOMPARE(QFileInfo(dir.filePath("a.bmp")).size(), 1);
+}
+
+void TestEngine::scanLineBytes_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("1") << 1 << 4;
+    QTest::newRow("3") << 3 << 12;
+    QTest::newRow("4") << 4 << 12;
+    QTest::newRow("5") << 5 << 16;
+}
+
+void TestEngine::scanLineBytes()
+{
+    QFETCH(int, width);
+    QFETCH(int, bytes);
+    DibSection s;
+    QVERIFY(s.Create(width, 1));
+    QCOMPARE(s.BytesPerScanLine(), bytes);
+}
+
+void TestEngine::badFilesFailQuietly_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text named jpg") << QByteArray("not a picture") << "a.jpg";
+    QTest::newRow("empty file") << QByteArray() << "b.bmp";
+    QTest::newRow("missing") << QByteArray("-") << "";
+}
+
+void TestEngine::badFilesFailQuietly()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QString path = dir.filePath(name.isEmpty() ? QStringLiteral("gone.jpg") : name);
+    if (!name.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const PipelineResult r = ProcessPicture(path, PipelineSettings());
+    QVERIFY(!r.ok);
+    QVERIFY(r.image.isNull());
+}
+
+void TestEngine::reducedJpegLoadMatchesSteps()
+{
+    // A truncated JPEG still loads without a crash, and the halving load gives
+    // the size the steps ask for.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.jpg");
+    QVERIFY(solid(640, 480, Qt::darkCyan).save(path, "JPEG", 90));
+    PipelineSettings s;
+    s.rotateStep = true;
+    s.turn = Turn::Clockwise90;
+    s.scaleMode = ScaleMode::Ratio;
+    s.scaleRatio = QStringLiteral("50%");
+    const PipelineResult r = ProcessPicture(path, s);
+    QVERIFY(r.ok);
+    QCOMPARE(r.image.size(), QSize(240, 320));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.resize(f.size() / 3));
+    f.close();
+    const PipelineResult cut = ProcessPicture(path, s);
+    if (cut.ok)
+        QCOMPARE(cut.image.size(), QSize(240, 320));
+}
+
+void TestEngine::paraTextRoundTrip()
+{
+    QTemporaryDir dir;
+    QStringList values;
+    for (int i = 0; i < kParaValueCount; ++i)
+        values << QString::number(i);
+    values[1] = QStringLiteral("/tmp/输出\\");
+    values[17] = QStringLiteral("版权**所有*\r\n第二行*");
+    values[18] = QString();
+    values[52] = QStringLiteral("√");
+    const QString path = dir.filePath("Para.txt");
+    QVERIFY(WriteParaFile(path, EncodeParaValues(values)));
+    QString text;
+    QVERIFY(ReadParaFile(path, &text));
+    QStringList back;
+    QVERIFY(DecodeParaValues(text, &back));
+    QCOMPARE(back, values);
+    // A plain value keeps the layout: 153 separators, nothing escaped.
+    values[17] = QStringLiteral("版权所有");
+    QCOMPARE(EncodeParaValues(values).split(QStringLiteral("**")).size() - 1, kParaValueCount);
+}
+
+void TestEngine::paraTooShortLoadsNothing()
+{
+    QString text;
+    for (int i = 0; i < kParaValueCount - 1; ++i)
+        text += QStringLiteral("v**");
+    QStringList back{QStringLiteral("kept")};
+    QVERIFY(!DecodeParaValues(text, &back));
+    QCOMPARE(back, QStringList{QStringLiteral("kept")});
+    QVERIFY(DecodeParaValues(text + QStringLiteral("v**"), &back));
+}
+
+QTEST_MAIN(TestEngine)
+#include "tst_engine.moc"

@@ -1,0 +1,441 @@
+// The imaging window on the offscreen platform: the picture list, batch runs
+// into a real folder with the overwrite question, the settings file across a
+// restart, thumbnails, and the capture card against a fake screen.
+#include "imaging/mainwindow.h"
+#include "imaging/preview.h"
+
+#include "common/grid.h"
+#include "common/helpers.h"
+#include "platform/screencapture.h"
+#include "testing/testsupport.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace imaging;
+
+namespace {
+
+QString makePicture(const QString &path, QSize size, QColor colour)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    img.save(path);
+    return path;
+}
+
+// Answers every overwrite question with one button, counting the questions.
+struct OverwriteAnswerer {
+    QString button;
+    bool all = false;
+    int asked = 0;
+    QTimer timer;
+    OverwriteAnswerer(const QString &b, bool a) : button(b), all(a)
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *d = qobject_cast<QDialog *>(w);
+                if (!d || !d->isVisible() || d->windowTitle() != QStringLiteral("选择操作"))
+                    continue;
+                ++asked;
+                d->findChild<QCheckBox *>(QStringLiteral("Chk"))->setChecked(all);
+                for (QPushButton *p : d->findChildren<QPushButton *>())
+                    if (p->text() == button)
+                        p->click();
+            }
+        });
+        timer.start();
+    }
+};
+
+// A screen of 64 x 48 pixels with a known pattern and a window in front.
+struct FakeScreen : platform::ScreenSource {
+    QImage screen;
+    QRect front{10, 5, 20, 12};
+    bool works = true;
+    FakeScreen()
+    {
+        screen = QImage(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                screen.setPixel(x, y, qRgb(x * 4, y * 5, 99));
+    }
+    bool available(QString *why) const override
+    {
+        if (!works && why)
+            *why = QStringLiteral("无法截取屏幕");
+        return works;
+    }
+    QSize screenSize() const override { return screen.size(); }
+    QImage grab(const QRect &r) override
+    {
+        QImage out(r.size(), QImage::Format_RGB32);
+        out.fill(Qt::black);
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                if (screen.rect().contains(r.x() + x, r.y() + y))
+                    out.setPixel(x, y, screen.pixel(r.x() + x, r.y() + y));
+        return out;
+    }
+    QRect foregroundWindow() override { return front; }
+    QPoint cursorPosition() override { return {30, 20}; }
+    QImage cursorImage(QPoint *hot) override
+    {
+        QImage c(2, 2, QImage::Format_ARGB32_Premultiplied);
+        c.fill(Qt::white);
+        *hot = QPoint(1, 1);
+        return c;
+    }
+};
+
+} // namespace
+
+class TestImagingWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void addingPictures();
+    void removingRows();
+    void batchIntoEmptyFolderThenSkipAll();
+    void batchReportsUnreadableAndGoesOn();
+    void batchMessages_data();
+    void batchMessages();
+    void settingsSurviveRestart();
+    void thumbnailsAndClick();
+    void zoomBeforePreview();
+    void toleranceAnswer_data();
+    void toleranceAnswer();
+    void captures_data();
+    void captures();
+    void captureSaves();
+    void captureUnavailable();
+    void optionPanels();
+
+private:
+    testing::TempHome *m_home = nullptr;
+    testing::MessageRecorder *m_messages = nullptr;
+    QTemporaryDir *m_dir = nullptr;
+    MainWindow *m_window = nullptr;
+    FakeScreen *m_screen = nullptr;
+};
+
+void TestImagingWindow::init()
+{
+    m_home = new testing::TempHome;
+    QVERIFY(m_home->makeSharedDatabase());
+    m_messages = new testing::MessageRecorder;
+    m_dir = new QTemporaryDir;
+    m_screen = new FakeScreen;
+    platform::setScreenSource(m_screen);
+    m_window = new MainWindow;
+    m_window->Form_Load();
+    m_window->show();
+}
+
+void TestImagingWindow::cleanup()
+{
+    delete m_window;
+    platform::setScreenSource(nullptr);
+    delete m_screen;
+    delete m_dir;
+    delete m_messages;
+    delete m_home;
+}
+
+void TestImagingWindow::addingPictures()
+{
+    const QString a = makePicture(m_dir->filePath("a.png"), {40, 30}, Qt::red);
+    const QString b = makePicture(m_dir->filePath("b.png"), {40, 30}, Qt::green);
+    const QString c = makePicture(m_dir->filePath("c.png"), {40, 30}, Qt::blue);
+    m_window->askPictureFiles = [&] { return QStringList{a, b, c}; };
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->fileCountLabel()->text(), QStringLiteral("共有3个文件"));
+    // Already listed: nothing changes; another spelling is another file.
+    m_window->askPictureFiles = [&] { return QStringList{a, m_dir->filePath("A.png")}; };
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->fileCountLabel()->text(), QStringLiteral("共有4个文件"));
+    mosvel::RecordGrid *grid = m_window->MSF();
+    QCOMPARE(grid->TextMatrix(grid->FixedRows(), 0), QStringLiteral("1"));
+    QCOMPARE(grid->TextMatrix(grid->FixedRows() + 3, 1), m_dir->filePath("A.png"));
+    // A cancelled dialog changes nothing.
+    m_window->askPictureFiles = [] { return QStringList(); };
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->fileCountLabel()->text(), QStringLiteral("共有4个文件"));
+}
+
+void TestImagingWindow::removingRows()
+{
+    QStringList files;
+    for (int i = 1; i <= 10; ++i)
+        files << m_dir->filePath(QStringLiteral("p%1.png").arg(i));
+    m_window->AddPictureFiles(files);
+    mosvel::RecordGrid *grid = m_window->MSF();
+    const int fixed = grid->FixedRows();
+    grid->setRow(fixed + 2);
+    grid->setRowSel(fixed + 4);
+    m_messages->answers = {mosvel::MsgResult::Yes};
+    QVERIFY(m_window->RemoveSelectedRows(true));
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("您确定要删除第3-5行数据？"));
+    QCOMPARE(grid->Rows() - fixed, 7);
+    QCOMPARE(grid->TextMatrix(fixed + 2, 1), files[5]);
+    QCOMPARE(grid->TextMatrix(fixed + 6, 0), QStringLiteral("7"));
+    // "No" removes nothing.
+    m_messages->answers = {mosvel::MsgResult::No};
+    QVERIFY(!m_window->RemoveSelectedRows(true));
+    QCOMPARE(grid->Rows() - fixed, 7);
+}
+
+void TestImagingWindow::batchIntoEmptyFolderThenSkipAll()
+{
+    QTemporaryDir out;
+    QStringList files;
+    files << makePicture(m_dir->filePath("one.png"), {80, 60}, Qt::red)
+          << makePicture(m_dir->filePath("two.bmp"), {100, 50}, Qt::green)
+          << makePicture(m_dir->filePath("three.jpg"), {64, 64}, Qt::blue);
+    m_window->AddPictureFiles(files);
+    m_window->Txt(1)->setText(out.path());
+    m_window->Op(5)->click();
+    m_window->Op1(14)->click();
+    m_window->Txt(7)->setText(QStringLiteral("50%"));
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts.last(), QStringLiteral("图片处理完成(成功处理图片3张)!"));
+    QCOMPARE(QImage(out.filePath("one.jpg")).size(), QSize(40, 30));
+    QCOMPARE(QImage(out.filePath("two.jpg")).size(), QSize(50, 25));
+    QCOMPARE(QImage(out.filePath("three.jpg")).size(), QSize(32, 32));
+    const QDateTime before = QFileInfo(out.filePath("two.jpg")).lastModified();
+
+    // Second run: skip, for all. One question, nothing written, nothing counted.
+    OverwriteAnswerer answer(QStringLiteral("跳   过"), true);
+    m_window->Txt(7)->setText(QStringLiteral("25%"));
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(answer.asked, 1);
+    QCOMPARE(m_messages->texts.last(), QStringLiteral("图片处理完成(成功处理图片0张)!"));
+    QCOMPARE(QImage(out.filePath("one.jpg")).size(), QSize(40, 30));
+    QCOMPARE(QFileInfo(out.filePath("two.jpg")).lastModified(), before);
+}
+
+void TestImagingWindow::batchReportsUnreadableAndGoesOn()
+{
+    QTemporaryDir out;
+    const QString bad = m_dir->filePath("broken.jpg");
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a picture at all");
+    f.close();
+    const QString good = makePicture(m_dir->filePath("good.png"), {30, 20}, Qt::red);
+    m_window->AddPictureFiles({bad, good});
+    m_window->Txt(1)->setText(out.path());
+    m_window->Op(0)->click(); // BMP
+    m_window->Op(7)->click();
+    m_window->Op1(24)->click();
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    const QString done = m_messages->texts.last();
+    QVERIFY2(done.startsWith(QStringLiteral("图片处理完成(成功处理图片1张)!")), qPrintable(done));
+    QVERIFY(done.contains(bad));
+    QCOMPARE(QImage(out.filePath("good.bmp")).size(), QSize(30, 20));
+}
+
+void TestImagingWindow::batchMessages_data()
+{
+    QTest::addColumn<bool>("withPicture");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty list") << false << "/tmp" << "未添加图片,请先在图片导入中添加要批量处理的图片!";
+    QTest::newRow("no folder") << true << "" << "未设置图片输出目录,请先设置图片输出目录!";
+    QTest::newRow("missing folder") << true << "/no/such/folder" << "保存图片出错！";
+}
+
+void TestImagingWindow::batchMessages()
+{
+    QFETCH(bool, withPicture);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    if (withPicture)
+        m_window->AddPictureFiles({makePicture(m_dir->filePath("x.png"), {10, 10}, Qt::red)});
+    m_window->Txt(1)->setText(folder);
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts.value(0), message);
+}
+
+void TestImagingWindow::settingsSurviveRestart()
+{
+    m_window->Txt(1)->setText(QStringLiteral("/tmp/输出"));
+    m_window->Txt(7)->setText(QStringLiteral("2/3"));
+    m_window->Txt(14)->setText(QStringLiteral("33"));
+    m_window->markText()->setPlainText(QStringLiteral("版权**所有*\n第二行"));
+    m_window->HS(1)->setValue(77);
+    m_window->HS(3)->setValue(7);
+    m_window->HS(6)->setValue(9);
+    m_window->Op(0)->click();
+    m_window->Op(6)->click();
+    m_window->Op1(9)->click();
+    m_window->Op1(4)->click();
+    m_window->Op1(27)->click();
+    m_window->Op1(36)->click();
+    m_window->Chk(0)->setChecked(true);
+    m_window->Chk(1)->setChecked(false);
+    m_window->setKeyColor(QColor(250, 10, 20));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(10.5);
+    f.setItalic(true);
+    m_window->setMarkFont(f);
+    m_window->setMarkColor(QColor(0, 0, 255));
+    const QStringList before = m_window->settingsValues();
+    m_window->close();
+    QVERIFY(QFileInfo::exists(m_home->file("Para.txt")));
+    delete m_window;
+
+    m_window = new MainWindow;
+    m_window->Form_Load();
+    QCOMPARE(m_window->settingsValues(), before);
+    QCOMPARE(m_window->markText()->toPlainText(), QStringLiteral("版权**所有*\n第二行"));
+    QVERIFY(m_window->Op1(9)->isChecked());
+    QVERIFY(!m_window->Op1(10)->isChecked());
+    QVERIFY(m_window->HS(1)->isHidden()); // BMP: no quality bar
+    QCOMPARE(m_window->captureTimer()->interval(), 7001);
+}
+
+void TestImagingWindow::thumbnailsAndClick()
+{
+    QStringList files;
+    for (int i = 1; i <= 6; ++i)
+        files << makePicture(m_dir->filePath(QStringLiteral("t%1.png").arg(i)), {40 + i, 30}, Qt::darkGreen);
+    m_window->AddPictureFiles(files);
+    m_window->SST()->setCurrentIndex(1);
+    QScrollBar *strip = m_window->HS(2);
+    QVERIFY(strip->isEnabled());
+    QCOMPARE(strip->maximum(), 2);
+    QCOMPARE(m_window->thumbnailImage(0)->toolTip(), QStringLiteral("1/6"));
+    QTRY_COMPARE(m_window->thumbnailSize(4)->text(), QStringLiteral("45×30"));
+    strip->setValue(2);
+    QCOMPARE(m_window->thumbnailImage(0)->toolTip(), QStringLiteral("2/6"));
+    QTRY_COMPARE(m_window->thumbnailSize(4)->text(), QStringLiteral("46×30"));
+    // Third slot at strip position 2: picture 4, its path in view and its row current.
+    m_window->Img_Click(2);
+    QCOMPARE(m_window->Txt(0)->text(), files[3]);
+    QCOMPARE(m_window->MSF()->Row(), m_window->MSF()->FixedRows() + 3);
+    QVERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:400×300；比例:")));
+}
+
+void TestImagingWindow::zoomBeforePreview()
+{
+    m_window->preview()->zoomBy(0.1);
+    m_window->preview()->zoomBy(0);
+    m_window->captureView()->zoomBy(-0.1);
+    QVERIFY(m_window->preview()->picture().isNull());
+    QCOMPARE(ZoomTipText(QStringLiteral("尺寸:800×600"), 0.625), QStringLiteral("尺寸:800×600；比例:62.5%"));
+    QCOMPARE(ZoomTipText(QStringLiteral("尺寸:800×600；比例:62.5%"), 1), QStringLiteral("尺寸:800×600；比例:100%"));
+    QCOMPARE(FitZoom(QSize(402, 302), QSize(800, 600)), 0.5);
+    QCOMPARE(FitZoom(QSize(402, 302), QSize(100, 50)), 4.0);
+    QCOMPARE(StepZoom(0.05, -0.1), 0.0);
+}
+
+void TestImagingWindow::toleranceAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("80 with blanks") << " 80 " << 80 << "80";
+    QTest::newRow("same value") << "60" << 60 << "";
+    QTest::newRow("cancel") << "" << 60 << "";
+}
+
+void TestImagingWindow::toleranceAnswer()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, tolerance);
+    QFETCH(QString, stored);
+    m_window->applyToleranceAnswer(answer);
+    QCOMPARE(m_window->markColorTolerance(), tolerance);
+    QCOMPARE(mosvel::GetRegString("MosvelPicBatch", "Transparent", "PicDColor", ""), stored);
+}
+
+void TestImagingWindow::captures_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("window") << 20 << QRect(10, 5, 20, 12);
+    QTest::newRow("screen") << 22 << QRect(0, 0, 64, 48);
+}
+
+void TestImagingWindow::captures()
+{
+    QFETCH(int, button);
+    QFETCH(QRect, expected);
+    m_window->HS(3)->setValue(0);
+    m_window->Com_Click(button);
+    QVERIFY(m_window->isHidden());
+    // A press elsewhere during the delay leaves the pending capture as it was.
+    m_window->Com_Click(24);
+    QTRY_VERIFY(!m_window->capturedPicture().isNull());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->capturedPicture(), m_screen->screen.copy(expected));
+    QVERIFY(m_window->captureView()->boxToolTip().startsWith(
+        QStringLiteral("尺寸:%1×%2").arg(expected.width()).arg(expected.height())));
+}
+
+void TestImagingWindow::captureSaves()
+{
+    m_window->HS(3)->setValue(0);
+    m_window->Com_Click(22);
+    QTRY_VERIFY(!m_window->capturedPicture().isNull());
+    const QString jpg = m_dir->filePath("shot");
+    const QString bmp = m_dir->filePath("shot.BMP");
+    QVERIFY(m_window->saveCapture(jpg));
+    QVERIFY(m_window->saveCapture(bmp));
+    const QByteArray out = testing::runPython(
+        "import sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n    im = Image.open(p); print(im.format, im.size)\n",
+        {jpg, bmp});
+    QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("JPEG (64, 48)\nBMP (64, 48)"));
+    // "No" keeps the old file.
+    QFile old(bmp);
+    const qint64 size = QFileInfo(bmp).size();
+    m_messages->clear();
+    m_messages->answers = {mosvel::MsgResult::No};
+    QVERIFY(!m_window->saveCapture(bmp));
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(bmp));
+    QCOMPARE(QFileInfo(bmp).size(), size);
+}
+
+void TestImagingWindow::captureUnavailable()
+{
+    m_screen->works = false;
+    m_window->HS(3)->setValue(0);
+    m_window->Com_Click(22);
+    QTRY_COMPARE(m_messages->texts.value(0), QStringLiteral("无法截取屏幕"));
+    QVERIFY(m_window->capturedPicture().isNull());
+    QVERIFY(m_window->isVisible());
+}
+
+void TestImagingWindow::optionPanels()
+{
+    m_window->Op(0)->click();
+    QVERIFY(m_window->HS(1)->isHidden());
+    m_window->Op(1)->click();
+    QVERIFY(!m_window->HS(1)->isHidden());
+    // Two closing line breaks leave the box when it loses the focus; one inside stays.
+    m_window->markText()->setPlainText(QStringLiteral("a\nb\n\n"));
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(m_window->markText(), &out);
+    QCOMPARE(m_window->markText()->toPlainText(), QStringLiteral("a\nb"));
+}
+
+QTEST_MAIN(TestImagingWindow)
+#include "tst_window.moc"

@@ -1,0 +1,175 @@
+#include "platform/screencapture.h"
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+xcb_connection_t *connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootWindow(xcb_connection_t *c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    free(r);
+    return a;
+}
+
+// The child of the root that holds the window: its frame when a window
+// manager reparented it, else the window itself.
+xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t w)
+{
+    const xcb_window_t root = rootWindow(c);
+    for (int guard = 0; w != XCB_WINDOW_NONE && guard < 64; ++guard) {
+        xcb_query_tree_reply_t *t = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!t)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t parent = t->parent;
+        free(t);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return w;
+        w = parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+class XScreenSource : public ScreenSource {
+public:
+    bool available(QString *why) const override
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::primaryScreen())
+            return true;
+        if (why)
+            *why = QStringLiteral("无法截取屏幕：当前桌面不提供屏幕图像（需要 X11 或 XWayland）。");
+        return false;
+    }
+
+    QSize screenSize() const override
+    {
+        QScreen *s = QGuiApplication::primaryScreen();
+        return s ? s->geometry().size() * s->devicePixelRatio() : QSize();
+    }
+
+    QImage grab(const QRect &pixels) override
+    {
+        QScreen *s = QGuiApplication::primaryScreen();
+        if (!s || pixels.width() <= 0 || pixels.height() <= 0)
+            return QImage();
+        QImage out(pixels.size(), QImage::Format_RGB32);
+        out.fill(Qt::black);
+        const QRect onScreen = pixels.intersected(QRect(QPoint(0, 0), screenSize()));
+        if (!onScreen.isEmpty()) {
+            const QImage part = s->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+            QPainter p(&out);
+            p.drawImage(onScreen.topLeft() - pixels.topLeft(), part);
+        }
+        return out;
+    }
+
+    QRect foregroundWindow() override
+    {
+        xcb_connection_t *c = connection();
+        if (!c)
+            return QRect();
+        xcb_window_t w = XCB_WINDOW_NONE;
+        // The window manager's notion first, then the keyboard focus (a
+        // bare X server has no window manager).
+        const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+        if (active != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t *r = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, rootWindow(c), active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            if (r && xcb_get_property_value_length(r) >= 4)
+                w = *static_cast<xcb_window_t *>(xcb_get_property_value(r));
+            free(r);
+        }
+        if (w == XCB_WINDOW_NONE) {
+            xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+            if (f && f->focus != XCB_INPUT_FOCUS_POINTER_ROOT && f->focus != rootWindow(c))
+                w = f->focus;
+            free(f);
+        }
+        w = topLevelOf(c, w);
+        if (w == XCB_WINDOW_NONE)
+            return QRect();
+        xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        if (!g)
+            return QRect();
+        const int border = g->border_width;
+        QRect rect(g->x, g->y, g->width + 2 * border, g->height + 2 * border);
+        free(g);
+        return rect;
+    }
+
+    QPoint cursorPosition() override
+    {
+        xcb_connection_t *c = connection();
+        if (!c)
+            return QPoint();
+        xcb_query_pointer_reply_t *p = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow(c)), nullptr);
+        const QPoint at = p ? QPoint(p->root_x, p->root_y) : QPoint();
+        free(p);
+        return at;
+    }
+
+    QImage cursorImage(QPoint *hotSpot) override
+    {
+        xcb_connection_t *c = connection();
+        if (!c)
+            return QImage();
+        xcb_xfixes_query_version_reply_t *v =
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr);
+        free(v);
+        xcb_xfixes_get_cursor_image_reply_t *r =
+            xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+        if (!r)
+            return QImage();
+        QImage img(r->width, r->height, QImage::Format_ARGB32_Premultiplied);
+        const uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(r);
+        for (int y = 0; y < r->height; ++y)
+            memcpy(img.scanLine(y), pixels + size_t(y) * r->width, size_t(r->width) * 4);
+        if (hotSpot)
+            *hotSpot = QPoint(r->xhot, r->yhot);
+        free(r);
+        return img;
+    }
+};
+
+ScreenSource *g_source = nullptr;
+
+} // namespace
+
+ScreenSource &screenSource()
+{
+    static XScreenSource x;
+    return g_source ? *g_source : x;
+}
+
+void setScreenSource(ScreenSource *source)
+{
+    g_source = source;
+}
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// The screen as the capture code sees it: whole-screen pixels, the window in
+// front, the pointer and its picture. Tests put a fake in its place.
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+namespace platform {
+
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+    // False (with the reason shown to the user) where the screen cannot be
+    // read, as under Wayland without XWayland.
+    virtual bool available(QString *why) const = 0;
+    virtual QSize screenSize() const = 0;          // pixels
+    virtual QImage grab(const QRect &pixels) = 0;  // parts off the screen come out black
+    // Outer rectangle (frame included) of the window in front, in screen
+    // pixels; null when there is none.
+    virtual QRect foregroundWindow() = 0;
+    virtual QPoint cursorPosition() = 0;
+    // The pointer's current picture and its hot spot; null when unknown.
+    virtual QImage cursorImage(QPoint *hotSpot) = 0;
+};
+
+// The process's source: the X server's unless a test set another.
+ScreenSource &screenSource();
+// Replaces the source (nullptr puts the X server's back); not owned.
+void setScreenSource(ScreenSource *source);
+
+} // namespace platform

@@ -1,0 +1,26 @@
+// The screen snapshot program.
+#include "snapshot/cutscreen.h"
+
+#include "common/database.h"
+#include "common/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    if (!mosvel::HubIsRunning())
+        return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MosvelSnapshot"));
+
+    mosvel::StartGuard guard(QStringLiteral("MosvelSnapshot"));
+    if (!guard.acquire())
+        return 0;
+    // The window placements live in the shared settings table.
+    mosvel::EnsureSharedDatabase();
+
+    snapshot::CutScreen window;
+    window.Form_Load();
+    window.show();
+    return app.exec();
+}
