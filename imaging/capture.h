@@ -28,6 +28,9 @@ namespace imaging {
 // it), writes BMP data for a name ending in ".bmp" in any letter case and
 // JPEG data at the quality for any other name. The old file is replaced only
 // once the new one is complete. "保存图片出错！" when writing fails.
+// The save dialog's filter of both capture programs.
+inline const QString kCaptureFilter = QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp");
+
 bool SaveCapture(const QImage &picture, const QString &path, int quality, const QString &title);
 
 } // namespace imaging

@@ -15,6 +15,7 @@ int main(int argc, char **argv)
     if (!mosvel::HubIsRunning())
         return 0;
     QApplication app(argc, argv);
+    mosvel::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("MosvelImaging"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelImaging"));

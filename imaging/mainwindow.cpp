@@ -2,12 +2,14 @@
 
 #include "imaging/capture.h"
 #include "imaging/captureframe.h"
+#include "imaging/capturepanel.h"
 #include "imaging/dib.h"
 #include "imaging/overwrite.h"
 #include "imaging/parafile.h"
 #include "imaging/preview.h"
 
 #include "common/csv.h"
+#include "projects/dbaccess.h"
 
 #include "common/grid.h"
 #include "common/helpers.h"
@@ -527,59 +529,21 @@ QWidget *MainWindow::buildCaptureCard()
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("Pic2"));
     auto *h = new QHBoxLayout(card);
-    auto *col = new QVBoxLayout;
-    auto com = [this, col](int i, const QString &text) {
-        auto *b = new QPushButton(text);
-        b->setObjectName(QStringLiteral("Com%1").arg(i));
-        m_com[i] = b;
-        connect(b, &QPushButton::clicked, this, [this, i] { Com_Click(i); });
-        col->addWidget(b);
-    };
-    com(20, QStringLiteral("截取指定窗口"));
-    com(21, QStringLiteral("截取指定区域"));
-    com(22, QStringLiteral("截取整个屏幕"));
-    auto *frame2 = new QGroupBox(QStringLiteral("抓屏延时"));
-    auto *f2 = new QGridLayout(frame2);
-    f2->addWidget(new QLabel(QStringLiteral("延时(秒)：")), 0, 0);
-    m_dly = new QLineEdit(QStringLiteral("3"));
-    m_dly->setReadOnly(true);
-    m_dly->setMaximumWidth(40);
-    f2->addWidget(m_dly, 0, 1);
-    auto *delay = new QScrollBar(Qt::Horizontal);
-    delay->setRange(0, 30);
-    delay->setValue(3);
-    delay->setPageStep(5);
-    m_hs[3] = delay;
-    connect(delay, &QScrollBar::valueChanged, this, [this] { HS_Change(3); });
-    f2->addWidget(delay, 1, 0, 1, 2);
-    col->addWidget(frame2);
-    m_chk[0] = new QCheckBox(QStringLiteral("连同鼠标截取"));
-    m_chk[1] = new QCheckBox(QStringLiteral("截屏时隐藏本窗口"));
-    m_chk[1]->setChecked(true);
-    col->addWidget(m_chk[0]);
-    col->addWidget(m_chk[1]);
-    com(23, QStringLiteral("保存图片"));
-    auto *frame1 = new QGroupBox(QStringLiteral("JPG保存质量"));
-    auto *f1 = new QGridLayout(frame1);
-    f1->addWidget(new QLabel(QStringLiteral("当前值：")), 0, 0);
-    m_curQu = new QLineEdit(QStringLiteral("90"));
-    m_curQu->setReadOnly(true);
-    m_curQu->setMaximumWidth(40);
-    f1->addWidget(m_curQu, 0, 1);
-    auto *quality = new QScrollBar(Qt::Horizontal);
-    quality->setRange(0, 100);
-    quality->setValue(90);
-    quality->setPageStep(5);
-    m_hs[4] = quality;
-    connect(quality, &QScrollBar::valueChanged, this, [this] { HS_Change(4); });
-    f1->addWidget(quality, 1, 0, 1, 2);
-    col->addWidget(frame1);
-    com(24, QStringLiteral("清除图片"));
-    col->addStretch();
-    auto *colWidget = new QWidget;
-    colWidget->setLayout(col);
-    colWidget->setFixedWidth(mosvel::TwipsToPixels(1560));
-    h->addWidget(colWidget);
+    CapturePanel panel = BuildCapturePanel(3, {QStringLiteral("Com20"), QStringLiteral("Com21"), QStringLiteral("Com22"),
+                                               QStringLiteral("Com23"), QStringLiteral("Com24")},
+                                           mosvel::TwipsToPixels(1560));
+    for (int i = 0; i < 5; ++i) {
+        m_com[20 + i] = panel.buttons[i];
+        connect(panel.buttons[i], &QPushButton::clicked, this, [this, i] { Com_Click(20 + i); });
+    }
+    m_hs[3] = panel.delay;
+    m_hs[4] = panel.quality;
+    m_dly = panel.delayText;
+    m_curQu = panel.qualityText;
+    m_chk[0] = panel.withCursor;
+    m_chk[1] = panel.hideWindow;
+    connect(panel.delay, &QScrollBar::valueChanged, this, [this] { HS_Change(3); });
+    h->addWidget(panel.column);
 
     auto *right = new QVBoxLayout;
     auto *zooms = new QHBoxLayout;
@@ -797,9 +761,7 @@ void MainWindow::Com_Click(int index)
         showFileCount();
         break;
     case 23: {
-        const QString path = askSaveName ? askSaveName()
-                                         : QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                                        QStringLiteral("JPEG (*.jpg);;BMP (*.bmp)"));
+        const QString path = askSaveName ? askSaveName() : projects::AskSaveFileName(m_saveDialog, kCaptureFilter);
         saveCapture(path);
         break;
     }
@@ -821,13 +783,7 @@ void MainWindow::Cap_Timer()
     m_cap->stop();
     const bool cursor = m_chk[0]->isChecked();
     QString why;
-    QImage picture;
-    switch (m_capMode) {
-    case 0: picture = CaptureActiveWindow(cursor, &why); break;
-    case 1: picture = CaptureScreen(cursor, m_capRect.x(), m_capRect.y(), m_capRect.width(), m_capRect.height(), &why); break;
-    case 2: picture = CaptureScreen(cursor, 0, 0, -1, -1, &why); break;
-    default: break;
-    }
+    const QImage picture = CaptureByMode(m_capMode, cursor, m_capRect, &why);
     show();
     if (picture.isNull()) {
         if (!why.isEmpty())
@@ -850,11 +806,8 @@ void MainWindow::HS_Change(int i)
     case 1: m_lbl[3]->setText(QStringLiteral("质量:%1").arg(v)); break;
     case 2: LoadThumbnails(v); break;
     case 3:
-        m_dly->setText(QString::number(v));
-        // A hidden window needs a moment to leave the screen before it is read.
-        m_cap->setInterval(qMax(v * 1000 + 1, 1));
+        m_cap->setInterval(v * 1000 + 1);
         break;
-    case 4: m_curQu->setText(QString::number(v)); break;
     case 5: m_lbl[1]->setText(QStringLiteral("透明度:%1").arg(v)); break;
     case 6: m_lbl[20]->setText(QStringLiteral("阴影深:%1").arg(v)); break;
     case 7: m_lbl[21]->setText(QStringLiteral("影深:%1").arg(v)); break;

@@ -6,6 +6,8 @@
 #include "imaging/captureframe.h"
 #include "imaging/engine.h"
 
+#include "common/popmenu.h"
+
 #include <QFont>
 #include <QFutureWatcher>
 #include <QMainWindow>
@@ -158,6 +160,7 @@ private:
     bool m_running = false;
     QPointer<CaptureFrame> m_frame;
     QPointer<QWidget> m_picker;
+    mosvel::CommonDialog m_saveDialog;
     QFutureWatcher<QList<Thumbnail>> m_thumbWatcher;
     int m_thumbStart = 1;
 };

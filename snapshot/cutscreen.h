@@ -4,6 +4,8 @@
 // and save it as JPEG or BMP.
 #include "imaging/captureframe.h"
 
+#include "common/popmenu.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -62,6 +64,7 @@ private:
     int m_capMode = 0;
     QRect m_capRect; // twips
     QPointer<imaging::CaptureFrame> m_frame;
+    mosvel::CommonDialog m_saveDialog;
 };
 
 } // namespace snapshot

@@ -11,6 +11,7 @@ int main(int argc, char **argv)
     if (!mosvel::HubIsRunning())
         return 0;
     QApplication app(argc, argv);
+    mosvel::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("MosvelSnapshot"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelSnapshot"));
