@@ -67,8 +67,10 @@ RecordEditor::RecordEditor(MF *main)
         grid->addWidget(l, i, 0, Qt::AlignRight | (i == 6 ? Qt::AlignTop : Qt::AlignVCenter));
     }
     for (int i = 0; i < 3; ++i) {
-        TXT[i] = new QLineEdit(this);
-        TXT[i]->setObjectName(QStringLiteral("TXT%1").arg(i));
+        if (i < 2) {
+            TXT[i] = new QLineEdit(this);
+            TXT[i]->setObjectName(QStringLiteral("TXT%1").arg(i));
+        }
         CMB[i] = new QComboBox(this);
         CMB[i]->setEditable(true);
         CMB[i]->setObjectName(QStringLiteral("CMB%1").arg(i));

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -145,6 +146,24 @@ void ListEditor::QQB_Click(int index)
 
 // Transfer ----------------------------------------------------------------------
 
+namespace {
+// The account and subject cells are edited with the lists to choose from.
+class ListCellDelegate : public QStyledItemDelegate {
+public:
+    ListCellDelegate(QComboBox *source, QObject *parent) : QStyledItemDelegate(parent), m_source(source) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *c = new QComboBox(parent);
+        c->setEditable(true);
+        for (int i = 0; i < m_source->count(); ++i)
+            c->addItem(m_source->itemText(i));
+        return c;
+    }
+private:
+    QComboBox *m_source;
+};
+} // namespace
+
 TransferDialog::TransferDialog(MF *main)
     : QDialog(main), m_main(main)
 {
@@ -175,6 +194,8 @@ TransferDialog::TransferDialog(MF *main)
     FillComboFromTable(CMB[1], kSubjectTable, QStringLiteral("科目名称"));
     FillComboFromTable(CMB[2], kPersonTable, QStringLiteral("人员名称"));
     CMB[2]->setCurrentText(QString());
+    CMB[0]->hide(); // the lists behind the in-grid editors
+    CMB[1]->hide();
     auto *sides = new QHBoxLayout;
     const QStringList sideTitles = {QStringLiteral("支出项目"), QStringLiteral("收入项目")};
     for (int g = 0; g < 2; ++g) {
@@ -209,8 +230,8 @@ TransferDialog::TransferDialog(MF *main)
             if (col == 2)
                 updateTotal(g);
         });
-        // The account and subject columns offer the lists as the editor's choices.
-        grid->setItemDelegateForColumn(0, nullptr);
+        grid->setItemDelegateForColumn(0, new ListCellDelegate(CMB[0], grid));
+        grid->setItemDelegateForColumn(1, new ListCellDelegate(CMB[1], grid));
     }
     v->addLayout(sides);
     v->addLayout(ButtonPair(this, QQ, QStringLiteral("确       定"), QStringLiteral("取     消"), [this](int i) { QQ_Click(i); }));

@@ -355,6 +355,11 @@ void TestFinancePages::versionCheck()
 {
     QFETCH(QString, page);
     QFETCH(bool, asks);
+    // The main window's own once-per-run check stays out of the count.
+    if (auto *timer = m_window->findChild<QTimer *>(QStringLiteral("TestNewEdition")))
+        timer->stop();
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("MosvelFinance1.55"));
     testing::LoopbackHttpServer server;
     QVERIFY(server.listen());
     if (!page.isEmpty())
@@ -364,13 +369,13 @@ void TestFinancePages::versionCheck()
     m_messages->answers << mosvel::MsgResult::No;
     VersionCheck check;
     QSignalSpy done(&check, &VersionCheck::finished);
-    check.CheckNewVersion(m_window.get(), 16);
-    QVERIFY(done.wait(10000) || done.count() == 1);
+    check.CheckNewVersion(&owner, 16);
+    QVERIFY(done.count() == 1 || done.wait(10000));
     QCOMPARE(m_messages->texts.size(), asks ? 1 : 0);
     if (asks)
         QVERIFY(m_messages->texts.first().startsWith(QStringLiteral("本软件已升级，最新版本号为：1.60")));
     // Once per run.
-    check.CheckNewVersion(m_window.get(), 16);
+    check.CheckNewVersion(&owner, 16);
     QCOMPARE(server.hits(QStringLiteral("/product")), page.isEmpty() ? 0 : 1);
 }
 
