@@ -1,0 +1,119 @@
+// Load, renumber and save a 1,000-task project, and build the chart model
+// for 1,000 tasks over 365 days, beside the bare SQL reads and writes of
+// the same rows. Prints milliseconds (median of several runs).
+#include "projects/dbaccess.h"
+#include "projects/gantt.h"
+#include "projects/projectfile.h"
+#include "projects/settingsstore.h"
+
+#include "common/database.h"
+#include "platform/sqldb.h"
+#include "testing/testsupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace projects;
+
+namespace {
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void print(const char *what, double ms, double bare = -1)
+{
+    if (bare > 0)
+        std::printf("%-44s %8.2f ms   bare SQL %8.2f ms   ratio %.2f\n", what, ms, bare, ms / bare);
+    else
+        std::printf("%-44s %8.2f ms\n", what, ms);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    testing::TempHome home;
+    if (!EnsureSettingsFile())
+        return 1;
+    LoadSettings();
+    const ProjectSettings &st = Settings();
+    const QString path = home.file("bench.pro");
+    CreateProjectFile(path);
+
+    TaskSheet sheet(st.ColumnFields, st.ColumnTitles);
+    const int levels[] = {0, 1, 2, 2, 1, 1, 2, 0};
+    const QDate start(2024, 1, 1);
+    for (int i = 0; i < 1000; ++i) {
+        const int r = sheet.AddTaskRow(-1, start);
+        sheet.setCell(r, "Cls", QString::number(levels[i % 8]));
+        sheet.setCell(r, "Tit", QStringLiteral("任务%1").arg(i));
+        sheet.setCell(r, "Exc", QStringLiteral("张三/李四"));
+        const QDate s = start.addDays((i * 7) % 330);
+        sheet.setCell(r, "SDAT", DateCellText(s));
+        sheet.setCell(r, "DNum", QString::number(1 + i % 35));
+        sheet.setCell(r, "EDAT", DateCellText(s.addDays(i % 35)));
+        sheet.setCell(r, "Stu", QString::number((i % 5) * 25) + "%");
+    }
+    ProjectValues values;
+    values.autoNumber = true;
+    SaveProjectFile(path, path, sheet, values);
+
+    const mosvel::DbBinding db = ProjectDb(path);
+    const int runs = 7;
+    std::printf("1,000 tasks, %d runs each (median)\n", runs);
+
+    const double bareRead = medianMs(runs, [&] {
+        auto c = mosvel::OpenConnection(db, true);
+        const platform::sql::Result r = c->exec(QStringLiteral("SELECT * FROM 任务 ORDER BY ORD"));
+        volatile int n = r.count();
+        (void)n;
+    });
+    TaskSheet loaded;
+    const double load = medianMs(runs, [&] {
+        ProjectValues v;
+        loaded = LoadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &v);
+    });
+    print("load project (query + sheet + numbering)", load, bareRead);
+
+    const double renumber = medianMs(runs, [&] { loaded.RenumberOutline(-1, -1, true); });
+    print("renumber outline", renumber);
+
+    const double bareWrite = medianMs(runs, [&] {
+        mosvel::RunInTransaction(db, [&](platform::sql::Connection &c) {
+            c.exec(QStringLiteral("DELETE FROM 任务"));
+            for (int r = 0; r < loaded.count(); ++r)
+                c.exec(QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {1, 0, QStringLiteral("任务"), QStringLiteral("张三/李四"), QString(), QString(), 5, 50,
+                        QStringLiteral("2024-01-01 00:00:00"), r + 1});
+            return true;
+        });
+    });
+    const double save = medianMs(runs, [&] { WriteProjectFile(path, loaded, values); });
+    print("save project (one transaction)", save, bareWrite);
+
+    TaskSheet yearLong = loaded;
+    for (int r = 0; r < yearLong.count(); ++r) {
+        yearLong.setCell(r, "SDAT", "2024-01-01");
+        yearLong.setCell(r, "EDAT", "2024-12-30");
+    }
+    GanttChart chart;
+    const double gantt = medianMs(runs, [&] { chart = FillGanttGrid(yearLong, st.colours, QDate(2024, 1, 1)); });
+    std::printf("%-44s %8.2f ms   (%d rows x %d days)\n", "build chart model", gantt, chart.rowCount(), chart.days);
+    return 0;
+}

@@ -1,0 +1,1 @@
+mosvel_add_bench(NAME bench_projects SOURCES bench_projects.cpp LIBS mosvel_projects mosvel_testing)
