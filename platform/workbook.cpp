@@ -85,6 +85,18 @@ void SheetBuilder::merge(int row1, int col1, int row2, int col2, const QString &
     setText(row1, col1, text);
 }
 
+void SheetBuilder::mergeRich(int row1, int col1, int row2, int col2, const QList<TextRun> &runs)
+{
+    if (row1 > row2)
+        std::swap(row1, row2);
+    if (col1 > col2)
+        std::swap(col1, col2);
+    if (row1 < 0 || col1 < 0)
+        return;
+    m_richMerges.append({{row1, col1, row2, col2}, runs});
+    cell(row1, col1);
+}
+
 SheetBuilder &WorkbookWriter::addSheet(const QString &name)
 {
     m_sheets.emplace_back(name);

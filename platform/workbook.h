@@ -65,6 +65,27 @@ public:
     struct Merge { int row1, col1, row2, col2; };
     const QList<Merge> &merges() const { return m_merges; }
 
+    // A run of text in a font of its own, for a cell whose text mixes fonts
+    // (an empty font name or a size of 0 keeps the sheet's default).
+    struct TextRun {
+        QString text;
+        QString fontName;
+        double fontSize = 0;
+    };
+    // Merges the range and writes the runs into its first cell.
+    void mergeRich(int row1, int col1, int row2, int col2, const QList<TextRun> &runs);
+    struct RichMerge {
+        Merge range;
+        QList<TextRun> runs;
+    };
+    const QList<RichMerge> &richMerges() const { return m_richMerges; }
+    // Height of a row in points.
+    void setRowHeight(int row, double points) { m_heights[row] = points; }
+    const QHash<int, double> &rowHeights() const { return m_heights; }
+    // Hides the sheet's gridlines on screen.
+    void hideGridlines() { m_gridlinesHidden = true; }
+    bool gridlinesHidden() const { return m_gridlinesHidden; }
+
 private:
     Cell &cell(int row, int column);
     template <typename F> void forRange(int row1, int col1, int row2, int col2, F f);
@@ -72,6 +93,9 @@ private:
     QList<QList<Cell>> m_rows;
     QHash<int, double> m_widths;
     QList<Merge> m_merges;
+    QList<RichMerge> m_richMerges;
+    QHash<int, double> m_heights;
+    bool m_gridlinesHidden = false;
 };
 
 class WorkbookWriter {

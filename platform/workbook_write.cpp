@@ -51,6 +51,10 @@ bool writeSheet(lxw_workbook *wb, FormatCache &formats, const SheetBuilder &s, Q
     }
     for (auto it = s.columnWidths().cbegin(); it != s.columnWidths().cend(); ++it)
         worksheet_set_column(ws, lxw_col_t(it.key()), lxw_col_t(it.key()), it.value(), nullptr);
+    for (auto it = s.rowHeights().cbegin(); it != s.rowHeights().cend(); ++it)
+        worksheet_set_row(ws, lxw_row_t(it.key()), it.value(), nullptr);
+    if (s.gridlinesHidden())
+        worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
 
     const auto &rows = s.rows();
     for (int r = 0; r < rows.size(); ++r) {
@@ -83,6 +87,43 @@ bool writeSheet(lxw_workbook *wb, FormatCache &formats, const SheetBuilder &s, Q
         lxw_format *fmt = first && first->formatted ? formats.get(first->format) : nullptr;
         worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2), lxw_col_t(m.col2),
                               t.constData(), fmt);
+    }
+    for (const SheetBuilder::RichMerge &m : s.richMerges()) {
+        const SheetBuilder::Cell *first = nullptr;
+        if (m.range.row1 < rows.size() && m.range.col1 < rows.at(m.range.row1).size())
+            first = &rows.at(m.range.row1).at(m.range.col1);
+        lxw_format *fmt = first && first->formatted ? formats.get(first->format) : nullptr;
+        worksheet_merge_range(ws, lxw_row_t(m.range.row1), lxw_col_t(m.range.col1), lxw_row_t(m.range.row2),
+                              lxw_col_t(m.range.col2), "", fmt);
+        std::vector<QByteArray> texts;
+        std::vector<lxw_rich_string_tuple> tuples;
+        texts.reserve(size_t(m.runs.size()));
+        tuples.reserve(size_t(m.runs.size()));
+        for (const SheetBuilder::TextRun &run : m.runs) {
+            if (run.text.isEmpty())
+                continue;
+            lxw_format *f = workbook_add_format(wb);
+            const QByteArray font = run.fontName.toUtf8();
+            if (!font.isEmpty())
+                format_set_font_name(f, font.constData());
+            if (run.fontSize > 0)
+                format_set_font_size(f, run.fontSize);
+            texts.push_back(run.text.left(32767).toUtf8());
+            tuples.push_back({f, const_cast<char *>(texts.back().constData())});
+        }
+        std::vector<lxw_rich_string_tuple *> list;
+        for (auto &t : tuples)
+            list.push_back(&t);
+        list.push_back(nullptr);
+        lxw_error e = LXW_NO_ERROR;
+        if (tuples.size() >= 2)
+            e = worksheet_write_rich_string(ws, lxw_row_t(m.range.row1), lxw_col_t(m.range.col1), list.data(), fmt);
+        else if (tuples.size() == 1)
+            e = worksheet_write_string(ws, lxw_row_t(m.range.row1), lxw_col_t(m.range.col1), tuples[0].string, fmt);
+        if (e != LXW_NO_ERROR) {
+            *error = QString::fromUtf8(lxw_strerror(e));
+            return false;
+        }
     }
     return true;
 }

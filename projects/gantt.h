@@ -15,7 +15,7 @@ struct ChartColours {
     qint64 pending = 0xFEECDD;  // Color_WT, 0 %
     qint64 running = 0xFFC0C0;  // Color_ET
     qint64 finished = 0xE0E0E0; // Color_FT, 100 %
-    qint64 weekend = 0xFF;      // Color_WK, header cells
+    qint64 weekend = 0xD0D0FF;  // Color_WK, header cells (light red)
     qint64 today = 0xFF;        // Color_TD, the today line
 };
 

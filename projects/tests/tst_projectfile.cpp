@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(s.colours.pending, qint64(0xFEECDD));
         QCOMPARE(s.colours.running, qint64(0xFFC0C0));
         QCOMPARE(s.colours.finished, qint64(0xE0E0E0));
-        QCOMPARE(s.colours.weekend, qint64(0xFF));
+        QCOMPARE(s.colours.weekend, qint64(0xD0D0FF));
         QCOMPARE(s.colours.today, qint64(0xFF));
         QCOMPARE(s.TabSpaces, 3);
         QCOMPARE(s.ColumnFields.value(1), QString("Cls"));

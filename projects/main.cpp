@@ -1,0 +1,27 @@
+// The project planner: project files of tasks beside a day-by-day chart.
+#include "projects/projectwindow.h"
+
+#include "common/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // Only beside the running hub, and one copy at a time; otherwise end
+    // without a word. The hub test needs no display, so it comes first.
+    if (!mosvel::HubIsRunning())
+        return 0;
+    QApplication app(argc, argv);
+    mosvel::InstallQtTranslations();
+    QApplication::setApplicationName(QStringLiteral("MosvelProjects"));
+
+    mosvel::StartGuard guard(QStringLiteral("MosvelProjects"));
+    if (!guard.acquire())
+        return 0;
+
+    projects::ProjectWindow window;
+    window.show();
+    // A project named on the command line opens instead of the last one.
+    window.Form_Load(app.arguments().value(1));
+    return app.exec();
+}

@@ -1,0 +1,389 @@
+// The project window driven as a user would: new project, tasks added,
+// edited in each cell editor, moved, demoted, deleted, saved and found in
+// the file; the chart after a state change and after midnight; closing
+// with unsaved changes; statistics and export.
+#include "projects/dbaccess.h"
+#include "projects/exporter.h"
+#include "projects/projectdialogs.h"
+#include "projects/projectwindow.h"
+#include "projects/settingsstore.h"
+
+#include "common/helpers.h"
+#include "platform/clock.h"
+#include "platform/sqldb.h"
+#include "testing/testsupport.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace projects;
+
+namespace {
+
+QStringList dump(const QString &path, const QString &query)
+{
+    QProcess p;
+    p.start("sqlcipher", {path});
+    p.write(("PRAGMA key='46382417';\n" + query + ";\n").toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(10000);
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty() && lines.first() == "ok")
+        lines.removeFirst();
+    return lines;
+}
+
+// A window with a fresh home at a fixed day, its dialogs answered in code.
+struct Fixture {
+    testing::TempHome home;
+    testing::MessageRecorder messages;
+    platform::FakeClock clock{QDateTime(QDate(2024, 3, 4), QTime(9, 0))};
+    platform::ScopedClock scoped{&clock};
+    QList<std::optional<QString>> files;
+    mosvel::FileChooser previous;
+    ProjectWindow w;
+    Fixture()
+    {
+        previous = mosvel::SetFileChooser([this](const mosvel::FileDialogRequest &) {
+            return files.isEmpty() ? std::optional<QString>() : files.takeFirst();
+        });
+        w.show();
+        w.Form_Load();
+    }
+    ~Fixture()
+    {
+        w.setModified(false);
+        w.close();
+        mosvel::SetFileChooser(previous);
+        SetCurrentDbPath(QString());
+    }
+    int col(const QString &field) { return w.sheet().FindColumn(field); }
+    void edit(int task, const QString &field)
+    {
+        w.taskGrid()->setRow(task + 2);
+        w.taskGrid()->setCol(col(field));
+        w.MSF_DblClick();
+    }
+    QString cell(int task, const QString &field) { return w.taskGrid()->TextMatrix(task + 2, col(field)); }
+};
+
+} // namespace
+
+class TestProjectWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void noProjectRefuses()
+    {
+        Fixture f;
+        f.w.Com_Click(0);
+        QCOMPARE(f.messages.texts, QStringList{"没有任务数据，请先打开项目文件后，再执行此操作！"});
+        QCOMPARE(f.w.sheet().count(), 0);
+    }
+
+    void editAndSave()
+    {
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.NewProject();
+        QCOMPARE(w.projectPath(), f.home.file("DATA0001.Pro"));
+        QCOMPARE(w.findChild<QLabel *>("LTit")->text(), QString("标题：项目管理-工作任务列表"));
+        QCOMPARE(w.findChild<QLabel *>("LMem")->text(), QString("( 日期：2024-03-04 )"));
+        QVERIFY(w.numberingBox()->isChecked()); // the template numbers its outline
+        for (int i = 0; i < 3; ++i)
+            w.Com_Click(0);
+        QCOMPARE(w.sheet().count(), 3);
+        QCOMPARE(f.cell(2, ""), QString("3"));
+        QCOMPARE(f.cell(0, "SDAT"), QString("2024-03-04"));
+
+        // Text editor: the title opens bare and is numbered again as typed.
+        const QStringList titles = {"需求", "设计", "编码"};
+        for (int i = 0; i < 3; ++i) {
+            f.edit(i, "Tit");
+            QVERIFY(w.textEditor()->isVisible());
+            w.textEditor()->setText(titles[i]);
+        }
+        QCOMPARE(f.cell(2, "Tit"), QString("3、\t编码"));
+        f.edit(1, "Tit");
+        QCOMPARE(w.textEditor()->text(), QString("设计"));
+        w.textEditor()->insert("稿");
+        QCOMPARE(f.cell(1, "Tit"), QString("2、\t设计稿"));
+        f.edit(0, "Exc");
+        w.textEditor()->setText("张三/李四");
+        QCOMPARE(f.cell(0, "Exc"), QString("张三/李四"));
+
+        // Up-down editor: duration recalculates the end at once.
+        f.edit(0, "DNum");
+        QVERIFY(w.stepEditor()->isVisible());
+        QCOMPARE(w.stepEditor()->value(), 1);
+        w.stepEditor()->setValue(5);
+        QCOMPARE(f.cell(0, "EDAT"), QString("2024-03-08"));
+        f.edit(0, "Stu");
+        QCOMPARE(w.stepEditor()->singleStep(), 10);
+        w.stepEditor()->stepUp();
+        w.stepEditor()->stepUp();
+        QCOMPARE(f.cell(0, "Stu"), QString("20%"));
+        // Leaving the editor redraws the chart in the state's colour.
+        w.taskGrid()->setFocus();
+        w.closeEditors();
+        w.rebuildChart();
+        QCOMPARE(w.chartView()->chart().cellColour(0, 0), Settings().colours.running);
+
+        // Date editor on the start of the third task.
+        f.edit(2, "SDAT");
+        QVERIFY(w.dateEditor()->isVisible());
+        w.dateEditor()->setDate(QDate(2024, 3, 10));
+        QCOMPARE(f.cell(2, "SDAT"), QString("2024-03-10"));
+        QCOMPARE(f.cell(2, "EDAT"), QString("2024-03-10"));
+        // A double click on the title row closes every editor.
+        f.edit(-1, "Tit");
+        QVERIFY(!w.dateEditor()->isVisible());
+
+        // Demote the third task under the second, move it above, delete one.
+        w.selectTasks(2, 2);
+        w.Com_Click(2);
+        QCOMPARE(f.cell(2, "Cls"), QString("1"));
+        QCOMPARE(f.cell(2, "Tit"), QString("   2.1\t 编码"));
+        w.selectTasks(2, 2);
+        w.Com_Click(3);
+        QCOMPARE(TaskSheet::BareTitle(f.cell(1, "Tit")), QString("编码"));
+        QCOMPARE(f.cell(1, "Cls"), QString("1"));
+        w.Com_Click(6); // insert before the current row
+        QCOMPARE(w.sheet().count(), 4);
+        f.messages.answers << mosvel::MsgResult::Yes;
+        w.selectTasks(1, 1);
+        w.Com_Click(5);
+        QVERIFY(f.messages.texts.last().startsWith("您确定要删除第2-2行数据？"));
+        QCOMPARE(w.sheet().count(), 3);
+
+        // The numbered file counts as unnamed: saving asks for a name.
+        f.files << QString(f.home.file("计划.pro"));
+        QVERIFY(w.isModified());
+        QVERIFY(w.SaveProject(w.projectPath()));
+        QCOMPARE(w.projectPath(), f.home.file("计划.pro"));
+        QVERIFY(!w.isModified());
+        QCOMPARE(dump(f.home.file("计划.pro"), "SELECT Tit, Cls, Exc, DNum, Stu FROM 任务 ORDER BY ORD"),
+                 QStringList({"需求|0|张三/李四|5|20", "编码|1||1|0", "设计稿|0||1|0"}));
+        QCOMPARE(dump(f.home.file("DATA0001.Pro"), "SELECT count(*) FROM 任务"), QStringList{"3"});
+        QCOMPARE(RecentFiles().first(), f.home.file("计划.pro"));
+
+        // Reopened, the project reads the same.
+        const QStringList before = w.sheet().rows.first();
+        QVERIFY(w.OpenProject(f.home.file("计划.pro")));
+        QCOMPARE(w.sheet().count(), 3);
+        QCOMPARE(w.sheet().rows.first().mid(3), before.mid(3));
+        QVERIFY(w.numberingBox()->isChecked());
+    }
+
+    void chartFollowsTheClock()
+    {
+        Fixture f;
+        f.w.NewProject();
+        f.w.Com_Click(0);
+        GanttView *chart = f.w.chartView();
+        QCOMPARE(chart->chart().columnOf(QDate(2024, 3, 4)), 0);
+        const int x0 = chart->todayLineX();
+        QCOMPARE(x0, 0);
+        f.clock.set(QDateTime(QDate(2024, 3, 6), QTime(0, 1)));
+        f.w.checkToday();
+        QCOMPARE(chart->today(), QDate(2024, 3, 6));
+        QCOMPARE(chart->todayLineX(), 2 * chart->columnWidth());
+        // Scrolled out of view, the line hides.
+        chart->setLeftCol(5);
+        QCOMPARE(chart->todayLineX(), -1);
+    }
+
+    void closingAsks()
+    {
+        Fixture f;
+        f.w.NewProject();
+        f.w.Com_Click(0);
+        // Cancel keeps the window and the change.
+        f.messages.answers << mosvel::MsgResult::Cancel;
+        QVERIFY(!f.w.close());
+        QVERIFY(f.w.isVisible());
+        QVERIFY(f.w.isModified());
+        // Yes with a save that cannot be made (the dialog is cancelled)
+        // keeps the window open too.
+        f.messages.answers << mosvel::MsgResult::Yes;
+        QVERIFY(!f.w.close());
+        QVERIFY(f.w.isModified());
+        // Yes and a name: saved and closed.
+        f.messages.answers << mosvel::MsgResult::Yes;
+        f.files << QString(f.home.file("关闭.pro"));
+        QVERIFY(f.w.close());
+        QCOMPARE(dump(f.home.file("关闭.pro"), "SELECT count(*) FROM 任务"), QStringList{"1"});
+    }
+
+    void statistics()
+    {
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.NewProject();
+        struct T { const char *exc, *start, *end, *state; };
+        const T tasks[] = {{"张三/李四", "2024-03-01", "2024-03-05", "0%"},
+                           {"张三", "2024-03-02", "2024-03-03", "100%"},
+                           {"张三；王五", "2024-03-04", "2024-03-09", "50%"},
+                           {"李四，王五", "2024-03-04", "2024-03-09", "50%"},
+                           {"赵六", "2024-02-01", "2024-02-28", "0%"}};
+        for (const T &t : tasks) {
+            w.Com_Click(0);
+            const int r = w.sheet().count() - 1;
+            w.sheet().setCell(r, "Exc", t.exc);
+            w.sheet().setCell(r, "SDAT", t.start);
+            w.sheet().setCell(r, "EDAT", t.end);
+            w.sheet().setCell(r, "Stu", t.state);
+        }
+        w.showSheet();
+        w.pages()->setCurrentIndex(1);
+        QCOMPARE(w.rangePicker(0)->date(), QDate(2024, 2, 1));
+        QCOMPARE(w.rangePicker(1)->date(), QDate(2024, 3, 9));
+        w.rangePicker(0)->setDate(QDate(2024, 3, 1));
+        w.resize(1000, 700);
+        QApplication::processEvents();
+        w.Com_Click(20);
+        mosvel::RecordGrid *g = w.statGrid();
+        QStringList rows;
+        for (int r = 1; r < g->Rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 6; ++c)
+                cells << g->TextMatrix(r, c);
+            rows << cells.join(' ');
+        }
+        QCOMPARE(rows, QStringList({"1 张三 1 1 1 3", "2 李四 1 0 0 1", "3 王五 0 1 0 1", "4 李四，王五 0 1 0 1"}));
+        QVERIFY(w.chartTitle(1)->text().endsWith("( 日期范围：2024-03-01 至 2024-03-09 )"));
+
+        // The bars on the picture: the tallest reaches the top scale line
+        // (3 tasks, unit 1: 3 of 10 steps), its parts in the three colours.
+        const QImage img = w.statChart()->image();
+        const ChartArea a = w.statChart()->area();
+        const double yT = a.top / 15.0, yB = (a.heightTwips - a.bottom - 15) / 15.0;
+        const double perTask = (yB - yT) / 10.0;
+        const double x = (a.left + 15) / 15.0 + 3;
+        auto colourAt = [&](double tasksUp) {
+            return img.pixelColor(int(x), int(yB - tasksUp * perTask));
+        };
+        const ChartColours &c = Settings().colours;
+        QCOMPARE(colourAt(0.5), mosvel::ColorFromBgr(c.pending));
+        QCOMPARE(colourAt(1.5), mosvel::ColorFromBgr(c.running));
+        QCOMPARE(colourAt(2.5), mosvel::ColorFromBgr(c.finished));
+        QCOMPARE(colourAt(3.5), QColor(Qt::white));
+        // The second person's bar: one pending task.
+        const double step = ((a.widthTwips - a.right) - (a.left + 15)) / 4.0 / 15.0;
+        QCOMPARE(img.pixelColor(int(x + step), int(yB - 0.5 * perTask)), mosvel::ColorFromBgr(c.pending));
+        QCOMPARE(img.pixelColor(int(x + step), int(yB - 1.5 * perTask)), QColor(Qt::white));
+        img.save(QDir::temp().filePath("projects-statistics.png"));
+    }
+
+    void exportWorkbook()
+    {
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.NewProject();
+        for (int i = 0; i < 3; ++i)
+            w.Com_Click(0);
+        w.sheet().setCell(0, "Tit", "甲,\"乙\"");
+        w.sheet().setCell(1, "Stu", "50%");
+        w.sheet().setCell(2, "Stu", "100%");
+        w.showSheet();
+        const QString xlsx = f.home.file("导出.xlsx");
+        f.files << xlsx;
+        w.Com_Click(8);
+        QVERIFY(QFile::exists(xlsx));
+        const QByteArray out = testing::runPython(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+print(ws.title)
+print([str(r) for r in ws.merged_cells.ranges][0])
+print(ws['A1'].value)
+print(ws['A2'].value)
+print(ws['A2'].fill.fgColor.rgb)
+col = 1
+while ws.cell(row=2, column=col).value != '04\t':
+    col += 1
+print(ws.cell(row=2, column=col).value)
+print(ws.cell(row=3, column=col).fill.fgColor.rgb, ws.cell(row=4, column=col).fill.fgColor.rgb, ws.cell(row=5, column=col).fill.fgColor.rgb)
+print(ws.cell(row=3, column=col + 1).fill.fgColor.rgb)
+)", {xlsx});
+        const QStringList lines = QString::fromUtf8(out).split('\n');
+        QCOMPARE(lines.value(0), QString("DATA0001"));
+        QVERIFY2(lines.value(1).startsWith("A1:"), qPrintable(lines.value(1)));
+        QVERIFY(lines.value(2).startsWith("标题：项目管理-工作任务列表( 日期：2024-03-04 )"));
+        QCOMPARE(lines.value(3), QString("序号\t"));
+        QCOMPARE(lines.value(4), QString("FFFFC080"));
+        QCOMPARE(lines.value(5), QString("04\t"));
+        QCOMPARE(lines.value(6), QString("FFFF0000 FF0000FF FF00FF00"));
+        QCOMPARE(lines.value(7), QString("00000000"));
+
+        // CSV: GBK, every field ends with a TAB, quoted when it must be.
+        const QString csv = f.home.file("导出.csv");
+        f.files << csv;
+        w.Com_Click(8);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QStringDecoder("GB18030").decode(file.readAll());
+        const QStringList csvLines = text.split("\r\n");
+        QVERIFY(csvLines.value(0).startsWith("序号\t,工作任务\t,"));
+        QVERIFY2(csvLines.value(1).startsWith("1\t,\"甲,\"\"乙\"\"\t\","), qPrintable(csvLines.value(1)));
+
+        // A file that cannot be written: the message, and the old file stays.
+        QVERIFY(QDir().mkpath(f.home.file("目录.xlsx")));
+        f.messages.clear();
+        f.files << f.home.file("目录.xlsx");
+        w.Com_Click(8);
+        QVERIFY(f.messages.texts.contains("文件保存出错！"));
+        QVERIFY(QFileInfo(f.home.file("目录.xlsx")).isDir());
+    }
+
+    void settingsWindows()
+    {
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.NewProject();
+        w.Com_Click(0);
+        w.Com_Click(0);
+        w.sheet().setCell(1, "Cls", "1");
+        w.sheet().RenumberOutline(-1, -1, false);
+        w.showSheet();
+
+        // Appearance: a new pending colour redraws the chart, a new indent
+        // renumbers the titles, everything is stored.
+        AppearanceWindow *a = ShowAppearanceWindow(&w);
+        a->setBoxColour(0, 0x00FF00);
+        a->indentBox()->setValue(1);
+        a->Com_Click(0);
+        QCOMPARE(w.chartView()->chart().cellColour(0, 0), qint64(0x00FF00));
+        QCOMPARE(f.cell(1, "Tit"), QString(" 1.1\t "));
+        QCOMPARE(ReadParam("Color_WT", true), QString::number(0x00FF00));
+        QCOMPARE(ReadParam("TabSpaces", true), QString("1"));
+
+        // Title block.
+        TitleBlockWindow *t = ShowTitleBlockWindow(&w);
+        t->field(1)->setText("张三");
+        t->Com_Click(0);
+        QCOMPARE(w.findChild<QLabel *>("LMem")->text(), QString("( 编制：张三 日期：2024-03-04 )"));
+
+        // Column order: the first orderable column moved down one place.
+        ColumnOrderWindow *c = ShowColumnOrderWindow(&w);
+        mosvel::RecordGrid *g = c->grid();
+        const QString first = g->TextMatrix(2, 1), second = g->TextMatrix(3, 1);
+        g->setRow(2);
+        c->COM_Click(3);
+        QCOMPARE(g->TextMatrix(3, 1), first);
+        QCOMPARE(g->TextMatrix(2, 2), QString("1"));
+        c->COM_Click(0);
+        QCOMPARE(Settings().ColumnFields.indexOf(first), Settings().ColumnFields.indexOf(second) + 1);
+        QCOMPARE(w.taskGrid()->TextMatrix(0, w.sheet().FindColumn(first)), first);
+        QCOMPARE(w.sheet().count(), 2);
+        QCOMPARE(dump(f.home.file("PAR.DAT"), "SELECT FName FROM 列序 WHERE ORD=1"), QStringList{second});
+    }
+};
+
+QTEST_MAIN(TestProjectWindow)
+#include "tst_projectwindow.moc"
