@@ -3,6 +3,7 @@
 // the same rows. Prints milliseconds (median of several runs).
 #include "projects/dbaccess.h"
 #include "projects/gantt.h"
+#include "projects/ganttview.h"
 #include "projects/projectfile.h"
 #include "projects/settingsstore.h"
 
@@ -10,7 +11,9 @@
 #include "platform/sqldb.h"
 #include "testing/testsupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -46,7 +49,9 @@ void print(const char *what, double ms, double bare = -1)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     testing::TempHome home;
     if (!EnsureSettingsFile())
         return 1;
@@ -115,5 +120,27 @@ int main(int argc, char **argv)
     GanttChart chart;
     const double gantt = medianMs(runs, [&] { chart = FillGanttGrid(yearLong, st.colours, QDate(2024, 1, 1)); });
     std::printf("%-44s %8.2f ms   (%d rows x %d days)\n", "build chart model", gantt, chart.rowCount(), chart.days);
+
+    // The chart view scrolled through the year-long project, one frame per
+    // step of three rows and five days.
+    GanttView view;
+    view.resize(900, 700);
+    view.setChart(chart);
+    view.setToday(QDate(2024, 6, 1));
+    view.show();
+    QImage frame(view.viewport()->size(), QImage::Format_RGB32);
+    QList<double> frames;
+    for (int step = 0; step < 300; ++step) {
+        view.setTopRow((step * 3) % 960);
+        view.setLeftCol((step * 5) % 330);
+        QElapsedTimer t;
+        t.start();
+        view.viewport()->render(&frame);
+        frames << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(frames.begin(), frames.end());
+    std::printf("%-44s %8.2f ms   (median; worst %.2f ms over %d frames, %dx%d px)\n",
+                "chart paint per frame while scrolling", frames[frames.size() / 2], frames.last(), int(frames.size()),
+                frame.width(), frame.height());
     return 0;
 }

@@ -73,13 +73,21 @@ void SheetBuilder::setThinBorders(int row1, int col1, int row2, int col2)
     forRange(row1, col1, row2, col2, [](CellFormat &f) { f.thinBorder = true; });
 }
 
-void SheetBuilder::merge(int row1, int col1, int row2, int col2, const QString &text)
+namespace {
+// The range with its corners in order; false when it starts outside the sheet.
+bool orderedRange(int &row1, int &col1, int &row2, int &col2)
 {
     if (row1 > row2)
         std::swap(row1, row2);
     if (col1 > col2)
         std::swap(col1, col2);
-    if (row1 < 0 || col1 < 0)
+    return row1 >= 0 && col1 >= 0;
+}
+} // namespace
+
+void SheetBuilder::merge(int row1, int col1, int row2, int col2, const QString &text)
+{
+    if (!orderedRange(row1, col1, row2, col2))
         return;
     m_merges.append({row1, col1, row2, col2});
     setText(row1, col1, text);
@@ -87,11 +95,7 @@ void SheetBuilder::merge(int row1, int col1, int row2, int col2, const QString &
 
 void SheetBuilder::mergeRich(int row1, int col1, int row2, int col2, const QList<TextRun> &runs)
 {
-    if (row1 > row2)
-        std::swap(row1, row2);
-    if (col1 > col2)
-        std::swap(col1, col2);
-    if (row1 < 0 || col1 < 0)
+    if (!orderedRange(row1, col1, row2, col2))
         return;
     m_richMerges.append({{row1, col1, row2, col2}, runs});
     cell(row1, col1);

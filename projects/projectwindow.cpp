@@ -41,6 +41,14 @@ const int kRowTwips = 250;
 
 QDate today() { return platform::now().date(); }
 
+// A title's outline number ends in a TAB; the grid shows it as a blank.
+QString shownText(const QString &cell)
+{
+    QString t = cell;
+    t.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return t;
+}
+
 bool isWithin(QWidget *w, QWidget *editor)
 {
     for (; w; w = w->parentWidget())
@@ -207,7 +215,7 @@ void ProjectWindow::buildPage0(QWidget *page)
     m_split->setHandleWidth(3);
     m_msf[0] = new mosvel::RecordGrid(m_split);
     m_msf[0]->setObjectName(QStringLiteral("MSF0"));
-    m_msf[0]->verticalHeader()->setDefaultSectionSize(mosvel::TwipsToPixels(kRowTwips) + 2);
+    m_msf[0]->verticalHeader()->setDefaultSectionSize(mosvel::TwipsToPixels(kRowTwips));
     m_mtf = new GanttView(m_split);
     m_mtf->setObjectName(QStringLiteral("MTF0"));
     m_split->addWidget(m_msf[0]);
@@ -576,12 +584,15 @@ void ProjectWindow::showSheet()
     const int top = g->verticalScrollBar()->value();
     if (reshaped)
         mosvel::SetGridHeaders(g, m_sheet.fields, m_sheet.titles);
+    const int oldRows = g->Rows();
     g->setRows(g->FixedRows() + m_sheet.count());
     g->beginBulkUpdate();
     for (int r = 0; r < m_sheet.count(); ++r)
         for (int c = 0; c < m_sheet.fields.size(); ++c)
-            g->setTextMatrix(r + g->FixedRows(), c, m_sheet.cell(r, c));
+            g->setTextMatrix(r + g->FixedRows(), c, shownText(m_sheet.cell(r, c)));
     g->endBulkUpdate();
+    for (int r = std::max(oldRows, g->FixedRows()); r < g->Rows(); ++r)
+        g->setRowHeight(r, kRowTwips);
     if (reshaped || m_sheet.count() < 200)
         mosvel::AutoFormatGrid(this, g, 1);
     // The level, parent and record number travel with the rows but are not shown.
@@ -595,7 +606,7 @@ void ProjectWindow::writeRow(int row)
 {
     mosvel::RecordGrid *g = m_msf[0];
     for (int c = 0; c < m_sheet.fields.size(); ++c) {
-        const QString text = m_sheet.cell(row, c);
+        const QString text = shownText(m_sheet.cell(row, c));
         if (g->TextMatrix(row + g->FixedRows(), c) != text)
             g->setTextMatrix(row + g->FixedRows(), c, text);
     }
@@ -612,7 +623,7 @@ void ProjectWindow::editedRows(const TaskSheet &before)
 
 void ProjectWindow::rebuildChart()
 {
-    m_mtf->setRowHeight(m_msf[0]->verticalHeader()->defaultSectionSize());
+    m_mtf->setRowHeight(mosvel::TwipsToPixels(kRowTwips));
     m_mtf->setHeaderHeight(std::max(1, m_msf[0]->horizontalHeader()->sizeHint().height()));
     m_shownToday = today();
     m_mtf->setToday(m_shownToday);
@@ -648,7 +659,7 @@ void ProjectWindow::MSF_DblClick()
     mosvel::CellPosition(g, m_editRow, m_editCol, x, y);
     const QPoint at = g->gridPointToWidget(x, y);
     const int w = mosvel::TwipsToPixels(g->ColWidth(m_editCol));
-    const int h = g->verticalHeader()->defaultSectionSize();
+    const int h = mosvel::TwipsToPixels(g->RowHeight(m_editRow));
     const QString field = editField();
     const QString text = m_sheet.cell(editRowTask(), m_editCol);
     if (field == QLatin1String("Tit") || field == QLatin1String("Exc") || field == QLatin1String("Res")

@@ -1,6 +1,7 @@
 // Project files and PAR.DAT: values in 参数, first-run settings, the recent
 // list, loading, saving in place and under another name, and saves that
 // fail half way. Files are checked with the sqlcipher tool.
+#include "projects/tests/filedump.h"
 #include "projects/dbaccess.h"
 #include "projects/projectfile.h"
 #include "projects/settingsstore.h"
@@ -18,19 +19,6 @@ using namespace projects;
 
 namespace {
 
-// Rows of a query, read by the sqlcipher tool ("|" between fields).
-QStringList dump(const QString &path, const QString &query)
-{
-    QProcess p;
-    p.start("sqlcipher", {path});
-    p.write(("PRAGMA key='46382417';\n" + query + ";\n").toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(10000);
-    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    if (!lines.isEmpty() && lines.first() == "ok")
-        lines.removeFirst();
-    return lines;
-}
 
 const QStringList kTaskQuery = {"SELECT ID, Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, EDAT, ORD FROM 任务 ORDER BY ORD"};
 

@@ -2,6 +2,7 @@
 // edited in each cell editor, moved, demoted, deleted, saved and found in
 // the file; the chart after a state change and after midnight; closing
 // with unsaved changes; statistics and export.
+#include "projects/tests/filedump.h"
 #include "projects/dbaccess.h"
 #include "projects/exporter.h"
 #include "projects/projectdialogs.h"
@@ -26,18 +27,6 @@ using namespace projects;
 
 namespace {
 
-QStringList dump(const QString &path, const QString &query)
-{
-    QProcess p;
-    p.start("sqlcipher", {path});
-    p.write(("PRAGMA key='46382417';\n" + query + ";\n").toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(10000);
-    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    if (!lines.isEmpty() && lines.first() == "ok")
-        lines.removeFirst();
-    return lines;
-}
 
 // A window with a fresh home at a fixed day, its dialogs answered in code.
 struct Fixture {
@@ -70,7 +59,15 @@ struct Fixture {
         w.taskGrid()->setCol(col(field));
         w.MSF_DblClick();
     }
-    QString cell(int task, const QString &field) { return w.taskGrid()->TextMatrix(task + 2, col(field)); }
+    // A cell as the task grid shows it, and as the project holds it.
+    QString shown(int task, const QString &field) { return w.taskGrid()->TextMatrix(task + 2, col(field)); }
+    QString cell(int task, const QString &field)
+    {
+        const QString held = w.sheet().cell(task, field);
+        QString asShown = held;
+        asShown.replace('\t', ' ');
+        return shown(task, field) == asShown ? held : QStringLiteral("<grid shows %1>").arg(shown(task, field));
+    }
 };
 
 } // namespace
