@@ -71,8 +71,13 @@ CREATE TABLE 收支列表 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 资金库名 TE
   收支金额 INTEGER DEFAULT 0, 收支日期 TEXT, 经手人 TEXT, 备注 TEXT);
 CREATE TABLE 科目列表 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 科目名称 TEXT, 备注 TEXT);
 CREATE TABLE 人员列表 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 人员名称 TEXT, 备注 TEXT);
-CREATE INDEX 收支列表_日期 ON 收支列表(收支日期);
-CREATE INDEX 收支列表_资金库 ON 收支列表(资金库名, 收支日期);
+)";
+
+// Indexes that carry the amount, so period totals and balances are read
+// from the index alone; added to older books on start.
+const char *const kIndexes = R"(
+CREATE INDEX IF NOT EXISTS 收支列表_日期金额 ON 收支列表(收支日期, 收支金额);
+CREATE INDEX IF NOT EXISTS 收支列表_资金库金额 ON 收支列表(资金库名, 收支日期, 收支金额);
 )";
 
 QByteArray KeyOf(const QString &path)
@@ -94,7 +99,7 @@ bool CreateFinanceDatabase(const QString &path, QString *error)
     auto c = sql::Connection::create(path, KeyOf(path), error);
     if (!c)
         return false;
-    if (!c->execScript(QString::fromUtf8(kSchema), error)) {
+    if (!c->execScript(QString::fromUtf8(kSchema) + QString::fromUtf8(kIndexes), error)) {
         c.reset();
         QFile::remove(path);
         return false;
@@ -220,6 +225,9 @@ void EnsureIdColumns()
 {
     for (const QString &t : FinanceTables())
         AddColumnIfMissing(t, QStringLiteral("ID"), QStringLiteral("COUNTER"));
+    QString error;
+    if (mosvel::Connection c = mosvel::OpenConnection(FinanceDb(), true))
+        c->execScript(QString::fromUtf8(kIndexes), &error); // a book that refuses keeps working without them
 }
 
 QString DateToStored(const QDate &d)
