@@ -45,13 +45,12 @@ const int kCardRowHeight = 22;
 
 bool isMainWindow(const XWindow &w)
 {
-    return w.name == kMainTitle && w.geometry.size() == QSize(263, 388);
+    return suite::isHubMainWindow(w);
 }
 
 bool isTrayIcon(const XWindow &w)
 {
-    return w.name == QLatin1String("MosvelAssistant") && w.geometry.width() <= 32 && w.geometry.height() <= 32
-           && w.geometry.top() < 24;
+    return suite::isHubTrayIcon(w);
 }
 
 // Centre of a card button of the main window (card 1 reminders ... 7 calendar).
@@ -99,12 +98,7 @@ platform::sql::Result query(const QString &sql, const QVariantList &params = {})
 // With MOSVEL_E2E_SHOT_DIR set, a picture of that part of the screen is left there.
 void leavePicture(const QString &name, const QRect &area)
 {
-    const QString folder = qEnvironmentVariable("MOSVEL_E2E_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(QDir(folder).filePath(QStringLiteral("mosvel-suite-%1.png").arg(name)));
+    suite::leavePicture(QStringLiteral("suite-") + name, area);
 }
 
 // A one-time timer that has fired long ago: it stays in the table as the

@@ -7,6 +7,7 @@
 #include "lookup/traindetails.h"
 
 #include "common/grid.h"
+#include "common/progress.h"
 #include "common/settings.h"
 #include "platform/registry.h"
 #include "platform/sqldb.h"
@@ -20,6 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace mosvel;
@@ -124,6 +128,7 @@ private slots:
     void trainLookups();
     void reDownloadRefreshesTheKeptRow();
     void stoppedServerKeepsNothing();
+    void closingTheProgressWindowStopsAWait();
     void trainDetails();
     void flights_data();
     void flights();
@@ -133,6 +138,8 @@ private slots:
     void currencyAndCodes();
     void carriers();
     void inputsKeptAcrossRestarts();
+    void storedPlacement_data();
+    void storedPlacement();
     void lastTrainLookupRunsAgainAtStart();
     void formSentInThePagesCharset();
 
@@ -294,6 +301,31 @@ void TstLookupWindow::stoppedServerKeepsNothing()
     QCOMPARE(m_window->text(9)->text(), QString());
 }
 
+void TstLookupWindow::closingTheProgressWindowStopsAWait()
+{
+    // The site takes the question and never answers.
+    m_server->serveNothing("/train/station.asp");
+    m_window->text(0)->setText(QStringLiteral("北京西"));
+    bool triedSecond = false;
+    QTimer::singleShot(300, [&] {
+        // Another look-up inside the wait does not start.
+        triedSecond = m_window->lookups().busy();
+        m_window->Com_Click(1);
+        QVERIFY(ProgressWindow());
+        ProgressWindow()->close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    m_window->Com_Click(0);
+    QVERIFY(triedSecond);
+    QVERIFY(clock.elapsed() < 10000); // stopped, not timed out
+    QCOMPARE(m_server->hits("/train/train.asp"), 0);
+    QCOMPARE(m_window->grid(0)->Rows(), 2);
+    QCOMPARE(cachedRows(), 0);
+    QCOMPARE(m_window->statusText(), QStringLiteral("查询已停止。"));
+    QVERIFY(m_window->button(0)->isEnabled());
+}
+
 void TstLookupWindow::trainDetails()
 {
     m_window->text(1)->setText(QStringLiteral("T1"));
@@ -442,6 +474,37 @@ void TstLookupWindow::inputsKeptAcrossRestarts()
     QCOMPARE(m_window->translationBox(6)->toPlainText(), QStringLiteral("原文"));
     QCOMPARE(m_window->combo(0)->currentText(), QStringLiteral("欧元Euro.EUR"));
     QVERIFY(SettingValue(QStringLiteral("Mosvelzev：TEXT")).endsWith(kFieldSeparator));
+}
+
+void TstLookupWindow::storedPlacement_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("sized");
+    QTest::addColumn<QSize>("size");   // pixels
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QPoint>("place"); // pixels
+    QTest::newRow("size, then place") << "1500;750;9000;6000" << true << QSize(600, 400) << true << QPoint(100, 50);
+    QTest::newRow("four zeros") << "0;0;0;0" << false << QSize() << false << QPoint();
+    QTest::newRow("left beyond the screen") << "200000;750;9000;6000" << true << QSize(600, 400) << false << QPoint();
+    QTest::newRow("fewer than four parts") << "1500;750" << false << QSize() << false << QPoint();
+    QTest::newRow("empty") << "" << false << QSize() << false << QPoint();
+}
+
+void TstLookupWindow::storedPlacement()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, sized);
+    QFETCH(QSize, size);
+    QFETCH(bool, moved);
+    QFETCH(QPoint, place);
+    if (!stored.isEmpty())
+        QVERIFY(SaveSettingValue(QStringLiteral("窗口参数：Mosvelzev"), stored));
+    LookupWindow centred;
+    CenterForm(&centred);
+    m_window->Form_Load();
+    QCOMPARE(m_window->size(), sized ? size : centred.size());
+    // Not moved: where the centring at the design size put it.
+    QCOMPARE(m_window->pos(), moved ? place : centred.pos());
 }
 
 void TstLookupWindow::lastTrainLookupRunsAgainAtStart()
