@@ -84,6 +84,8 @@ ColumnOrderWindow::ColumnOrderWindow(ProjectWindow *owner) : QDialog(owner), m_o
     m_msf->setColWidth(0, 0);
     m_msf->setColWidth(1, 0);
     m_msf->setColWidth(3, 3000);
+    // The widths above are final; no later fit on showing.
+    m_msf->clearPendingFit();
     auto *bar = new QHBoxLayout;
     m_com[0] = button(this, QStringLiteral("确  定"), mosvel::TwipsToPixels(1335), mosvel::TwipsToPixels(435));
     m_com[1] = button(this, QStringLiteral("取  消"), mosvel::TwipsToPixels(1335), mosvel::TwipsToPixels(435));
