@@ -2,6 +2,7 @@
 #include "hub/mainwindow.h"
 #include "hub/popmenu.h"
 #include "hub/traymenuservices.h"
+#include "hub/webservices.h"
 
 #include "common/database.h"
 #include "common/startup.h"
@@ -15,6 +16,7 @@
 static void installServices()
 {
     mosvel::InstallTrayMenuServices();
+    mosvel::hub::InstallWebServices();
 }
 
 int main(int argc, char **argv)

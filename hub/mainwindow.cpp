@@ -232,7 +232,7 @@ void MainWindow::buildControls()
         f->setScaledContents(true);
         f->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    const QRect lfwGeometry[3] = {px(2145, 525, 1650, 720), px(90, 735, 1800, 540), px(450, 525, 1605, 180)};
+    const QRect lfwGeometry[3] = {px(2145, 480, 1650, 825), px(90, 735, 1800, 540), px(450, 525, 1605, 180)};
     for (int i = 0; i < 3; ++i) {
         auto *l = new QLabel(this);
         l->setObjectName(QStringLiteral("LFW%1").arg(i));

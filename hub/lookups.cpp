@@ -1,0 +1,196 @@
+#include "hub/lookups.h"
+
+#include "hub/hubhelpers.h"
+#include "hub/hubstate.h"
+
+#include "common/database.h"
+#include "common/messages.h"
+#include "common/settings.h"
+#include "platform/registry.h"
+#include "platform/webfetch.h"
+
+#include <QUrl>
+
+namespace mosvel::hub {
+
+namespace {
+
+QString padded(const QString &text, int width)
+{
+    return text + RepeatChar(width - int(text.size()), QStringLiteral(" "));
+}
+
+// Wide characters take two columns in the card's lines.
+QString paddedWide(const QString &text, int width)
+{
+    return text + RepeatChar(width - 2 * int(text.size()), QStringLiteral(" "));
+}
+
+QString likePattern(const QString &keyword)
+{
+    QString escaped = keyword;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+bool allDigits(const QString &s)
+{
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString DomesticLine(int number, const QString &province, const QString &region, const QString &postcode,
+                     const QString &areaCode)
+{
+    return padded(QString::number(number), 3) + paddedWide(province, 10) + paddedWide(region, 10)
+           + padded(postcode, 7) + areaCode + QStringLiteral("\r\n");
+}
+
+QString InternationalLine(int number, const QString &continent, const QString &country, const QString &code)
+{
+    return padded(QString::number(number), 3) + paddedWide(continent, 10) + paddedWide(country, 17) + code
+           + QStringLiteral("\r\n");
+}
+
+QString LookupPostcode(const QString &keyword, bool domestic, int retried)
+{
+    const QString p = likePattern(keyword);
+    const QString sql = domestic
+        ? QStringLiteral("SELECT 省份, 地区, 邮编, 区号 FROM 邮编 WHERE 省份 LIKE ?1 ESCAPE '\\' OR 地区 LIKE ?1 "
+                         "ESCAPE '\\' OR 邮编 LIKE ?1 ESCAPE '\\' OR 区号 LIKE ?1 ESCAPE '\\' ORDER BY 区号")
+        : QStringLiteral("SELECT 洲, 国家, 区号 FROM 国际区号 WHERE 洲 LIKE ?1 ESCAPE '\\' OR 国家 LIKE ?1 "
+                         "ESCAPE '\\' OR 区号 LIKE ?1 ESCAPE '\\' ORDER BY 区号");
+    QString result;
+    Recordset rs = OpenRecordset(sql, {p});
+    if (rs.isOpen() && rs.RecordCount() > 0) {
+        int n = 0;
+        for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext()) {
+            ++n;
+            if (domestic)
+                result += DomesticLine(n, rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString(),
+                                       rs.Field(3).toString());
+            else
+                result += InternationalLine(n, rs.Field(0).toString(), rs.Field(1).toString(),
+                                            rs.Field(2).toString());
+        }
+    }
+    CloseRecordset(rs);
+    if (result.isEmpty() && retried == 0)
+        result = LookupPostcode(keyword, !domestic, 1);
+    if (result.isEmpty())
+        result = kNothingFound;
+    return result;
+}
+
+QString WebKeywordFault(WebLookup kind, const QString &keyword)
+{
+    switch (kind) {
+    case WebLookup::Mobile:
+        return allDigits(keyword) ? QString() : QStringLiteral("手机号码输入错误！");
+    case WebLookup::IdCard:
+        if (keyword.size() < 15)
+            return QStringLiteral("身份证号码位数不够！");
+        return allDigits(keyword.left(keyword.size() - 1)) ? QString() : QStringLiteral("身份证号码输入错误！");
+    case WebLookup::IpRegion:
+        return keyword.contains(QLatin1Char('.')) ? QString() : QStringLiteral("IP地址输入错误！");
+    }
+    return QString();
+}
+
+QString WebLookupUrl(WebLookup kind, const QString &host, const QString &keyword)
+{
+    QString base = host.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base.isEmpty())
+        return QString();
+    const QString path = kind == WebLookup::Mobile   ? QStringLiteral("/tools/getmobile.asp?MB=")
+                         : kind == WebLookup::IdCard ? QStringLiteral("/tools/getidcard.asp?Id=")
+                                                     : QStringLiteral("/tools/getipregion.asp?IP=");
+    return base + path + QString::fromLatin1(QUrl::toPercentEncoding(keyword));
+}
+
+QString CleanLookupPage(WebLookup kind, const QString &page)
+{
+    QString text = page.toUpper();
+    text.replace(QStringLiteral("<BR>"), QStringLiteral("\r\n"));
+    if (kind != WebLookup::IpRegion)
+        text.remove(QLatin1Char('\t'));
+    if (kind == WebLookup::Mobile)
+        text.replace(QStringLiteral("&NBSP;"), QStringLiteral(" "));
+    const int body = text.indexOf(QStringLiteral("<BODY>"));
+    if (body >= 0)
+        text = text.mid(body + 6);
+    ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), QString());
+    return text;
+}
+
+QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<void(bool)> &busy)
+{
+    const QString fault = WebKeywordFault(kind, keyword);
+    if (!fault.isEmpty()) {
+        MsgBox(fault);
+        // The mobile look-up closes its caption even when it sent nothing.
+        if (kind == WebLookup::Mobile && busy)
+            busy(false);
+        return QString();
+    }
+    const QString url =
+        WebLookupUrl(kind, platform::suiteSetting(kLookupHostSetting, QString()).toString(), keyword);
+    if (url.isEmpty()) {
+        MsgBox(QStringLiteral("未设置网络查询服务的地址，无法查询！"));
+        return QString();
+    }
+    if (busy)
+        busy(true);
+    QString page;
+    platform::FetchWebPage(url, page, QStringLiteral("复制查询结果"), 40, 1, &Hub().ExitRequested);
+    const QString result = CleanLookupPage(kind, page);
+    if (busy)
+        busy(false);
+    return result;
+}
+
+QString RunLookupFor(int option, const QString &rawKeyword, const std::function<void(bool)> &busy)
+{
+    const QString keyword = rawKeyword.trimmed();
+    if (keyword.isEmpty())
+        return QString();
+    QString result;
+    switch (option) {
+    case 0: result = LookupPostcode(keyword, true, 0); break;
+    case 1: result = LookupPostcode(keyword, false, 0); break;
+    case 2: result = QueryWeb(WebLookup::Mobile, keyword, busy); break;
+    case 3: result = QueryWeb(WebLookup::IdCard, keyword, busy); break;
+    case 4: result = QueryWeb(WebLookup::IpRegion, keyword, busy); break;
+    default: break;
+    }
+    SaveSettingValue(kLookupRecordSetting,
+                     QString::number(option) + kFieldSeparator + keyword + kFieldSeparator + result);
+    return result;
+}
+
+LookupRecord ParseLookupRecord(const QString &stored)
+{
+    LookupRecord r;
+    QString rest = stored;
+    const QString option = CutAt(rest, kFieldSeparator, true);
+    if (option.isEmpty() && !stored.startsWith(kFieldSeparator))
+        return r;
+    r.option = TagNumber(option);
+    if (r.option < 0 || r.option > 4)
+        r.option = 0;
+    QString keyword = CutAt(rest, kFieldSeparator, true);
+    r.keyword = keyword;
+    r.result = rest;
+    r.valid = true;
+    return r;
+}
+
+} // namespace mosvel::hub

@@ -1,0 +1,50 @@
+#pragma once
+// The look-up card's questions, without widgets: postcodes and area codes
+// from the shipped tables 邮编 and 国际区号, and the mobile, ID-card and IP
+// regions from the look-up service (host: setting "Hub/LookupHost").
+#include <QString>
+
+#include <functional>
+
+namespace mosvel::hub {
+
+inline const QString kLookupRecordSetting = QStringLiteral("查询记录");
+inline const QString kNothingFound = QStringLiteral("没找到相关的记录！");
+inline const QString kLookupHostSetting = QStringLiteral("Hub/LookupHost");
+
+// Result lines of the two tables, each ended by CR LF.
+QString DomesticLine(int number, const QString &province, const QString &region, const QString &postcode,
+                     const QString &areaCode);
+QString InternationalLine(int number, const QString &continent, const QString &country, const QString &code);
+
+// Rows of 邮编 (domestic) or 国际区号 whose fields contain the keyword (as
+// typed: wildcards and quotes are plain characters); with nothing found and
+// retried 0, the other table once; then kNothingFound.
+QString LookupPostcode(const QString &keyword, bool domestic, int retried);
+
+enum class WebLookup { Mobile, IdCard, IpRegion };
+// The message for a keyword the service is not asked about, "" when it may be.
+QString WebKeywordFault(WebLookup kind, const QString &keyword);
+// The service's address for the keyword (percent-encoded), "" without a host.
+QString WebLookupUrl(WebLookup kind, const QString &host, const QString &keyword);
+// The page as the card shows it: upper case, <BR> as line breaks, the kind's
+// replacements, everything up to the first <BODY> and every tag removed.
+QString CleanLookupPage(WebLookup kind, const QString &page);
+// Checks the keyword (a message box on a fault, then ""), fetches the page
+// and cleans it. `busy` is called with true before and false after the fetch.
+QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<void(bool)> &busy = {});
+
+// Option index (0..4) of the card, or 5 for none.
+// Runs one look-up and saves 查询记录; "" for an empty keyword (nothing saved).
+QString RunLookupFor(int option, const QString &keyword, const std::function<void(bool)> &busy = {});
+
+// The stored 查询记录 split into option, keyword and result.
+struct LookupRecord {
+    int option = 0;
+    QString keyword;
+    QString result;
+    bool valid = false;
+};
+LookupRecord ParseLookupRecord(const QString &stored);
+
+} // namespace mosvel::hub

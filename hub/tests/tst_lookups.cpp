@@ -1,0 +1,222 @@
+// The look-up card: the shipped postcode and dialling-code tables, the web
+// look-ups against a loopback service, and the card's remembered query.
+#include "hub/lookupcard.h"
+#include "hub/lookups.h"
+
+#include "common/database.h"
+#include "common/settings.h"
+#include "platform/registry.h"
+#include "testing/loopserver.h"
+#include "testing/testsupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace mosvel;
+using namespace mosvel::hub;
+
+namespace {
+const QString sp = QStringLiteral(" ");
+QString spaces(int n) { return sp.repeated(n); }
+} // namespace
+
+class TstLookups : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<testing::TempHome>();
+        QVERIFY(m_home->makeSharedDatabase());
+        m_messages = std::make_unique<testing::MessageRecorder>();
+    }
+    void cleanup()
+    {
+        m_messages.reset();
+        m_home.reset();
+    }
+
+    void tableLookups_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("domestic");
+        QTest::addColumn<QString>("result");
+        const QString shijiazhuang =
+            "1  河北" + spaces(6) + "石家庄" + spaces(4) + "050000" + spaces(1) + "0311\r\n";
+        const QString japan = "1  亚洲" + spaces(6) + "日本" + spaces(13) + "81\r\n";
+        QTest::newRow("place") << "石家庄" << true << shijiazhuang;
+        QTest::newRow("area code") << "0311" << true << shijiazhuang;
+        QTest::newRow("postcode") << "050000" << true << shijiazhuang;
+        QTest::newRow("country") << "日本" << false << japan;
+        QTest::newRow("dialling code") << "376" << false
+                                       << "1  欧洲" + spaces(6) + "安道尔" + spaces(11) + "376\r\n";
+        QTest::newRow("country while domestic is chosen: the other table") << "日本" << true << japan;
+        QTest::newRow("place while international is chosen: the other table") << "石家庄" << false
+                                                                              << shijiazhuang;
+        QTest::newRow("neither table") << "亚特兰蒂斯" << true << kNothingFound;
+        QTest::newRow("percent is a plain character") << "%" << true << kNothingFound;
+        QTest::newRow("underscore is a plain character") << "_" << false << kNothingFound;
+    }
+    void tableLookups()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(bool, domestic);
+        QFETCH(QString, result);
+        QCOMPARE(LookupPostcode(keyword, domestic, 0), result);
+        QVERIFY(m_messages->texts.isEmpty());
+    }
+
+    void keywordWithQuoteIsSearchedAsTyped()
+    {
+        QVERIFY(ExecuteSql("INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('非洲', 'Côte d''Ivoire', '225')"));
+        const QString r = LookupPostcode("d'Ivoire", true, 0);
+        QCOMPARE(r, "1  非洲" + spaces(6) + "Côte d'Ivoire" + spaces(0) + "225\r\n");
+        QVERIFY(m_messages->texts.isEmpty());
+    }
+
+    void hundredthLineHasNoPadding()
+    {
+        const QStringList lines = LookupPostcode("0", true, 0).split("\r\n", Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 100);
+        QVERIFY(lines.at(8).startsWith("9  "));
+        QVERIFY(lines.at(9).startsWith("10 "));
+        QVERIFY(lines.at(99).startsWith("100"));
+        QVERIFY(!lines.at(99).startsWith("100 "));
+    }
+
+    void keywordChecks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("mobile ok") << int(WebLookup::Mobile) << "13800138000" << QString();
+        QTest::newRow("mobile with space") << int(WebLookup::Mobile) << "138 0013" << "手机号码输入错误！";
+        QTest::newRow("mobile with plus") << int(WebLookup::Mobile) << "+8613800138000" << "手机号码输入错误！";
+        QTest::newRow("id ending in X") << int(WebLookup::IdCard) << "11010519491231002X" << QString();
+        QTest::newRow("id of 15") << int(WebLookup::IdCard) << "110105491231002" << QString();
+        QTest::newRow("id of 14") << int(WebLookup::IdCard) << "11010549123100" << "身份证号码位数不够！";
+        QTest::newRow("id with letter inside") << int(WebLookup::IdCard) << "1101051949A231002X"
+                                               << "身份证号码输入错误！";
+        QTest::newRow("ip") << int(WebLookup::IpRegion) << "8.8.8.8" << QString();
+        QTest::newRow("any text with a dot") << int(WebLookup::IpRegion) << "a.b" << QString();
+        QTest::newRow("ip without dot") << int(WebLookup::IpRegion) << "localhost" << "IP地址输入错误！";
+    }
+    void keywordChecks()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, keyword);
+        QFETCH(QString, fault);
+        QCOMPARE(WebKeywordFault(WebLookup(kind), keyword), fault);
+    }
+
+    void webLookups_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("message");
+        const QByteArray mobile =
+            "<html><head><title>t</title></head><BODY><table><tr><td>\tMobile&nbsp;region</td></tr>"
+            "<tr><td>河北 石家庄<br>GSM</td></tr></table>复制查询结果</body></html>";
+        QTest::newRow("mobile") << 2 << "13800138000" << "/tools/getmobile.asp" << mobile
+                                << "MOBILE REGION河北 石家庄\r\nGSM复制查询结果" << QString();
+        QTest::newRow("id card") << 3 << "11010519491231002x" << "/tools/getidcard.asp"
+                                 << QByteArray("<body>\t北京市 朝阳区<br>born 1949</body>")
+                                 << "北京市 朝阳区\r\nBORN 1949" << QString();
+        QTest::newRow("ip keeps tabs") << 4 << "1.2.3.4" << "/tools/getipregion.asp"
+                                       << QByteArray("<body><b>\tau</b>  x</body>") << "\tAU  X" << QString();
+        QTest::newRow("page without body stays whole") << 4 << "1.2.3.4" << "/tools/getipregion.asp"
+                                                       << QByteArray("<p>a</p>b") << "AB" << QString();
+        QTest::newRow("bad mobile: no request") << 2 << "138 00" << QString() << QByteArray() << QString()
+                                                << "手机号码输入错误！";
+    }
+    void webLookups()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, keyword);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, page);
+        QFETCH(QString, result);
+        QFETCH(QString, message);
+        testing::LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        if (!path.isEmpty())
+            server.serve(path, page);
+        platform::setSuiteSetting(kLookupHostSetting, server.base());
+        QCOMPARE(RunLookupFor(option, keyword), result);
+        QCOMPARE(m_messages->texts, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(server.requests.size(), path.isEmpty() ? 0 : 1);
+        if (!path.isEmpty()) {
+            const QUrl sent(QString::fromLatin1(server.requests.at(0).target));
+            QCOMPARE(sent.path(), path);
+            QVERIFY(sent.query(QUrl::FullyDecoded).contains(keyword));
+        }
+        // The query is remembered: option, keyword and result.
+        QCOMPARE(SettingValue(kLookupRecordSetting),
+                 QString::number(option) + kFieldSeparator + keyword + kFieldSeparator + result);
+    }
+
+    void keywordIsEncodedIntoTheAddress()
+    {
+        const QString url = WebLookupUrl(WebLookup::IpRegion, "http://h/", "1.2&x=3 #");
+        QCOMPARE(url, QStringLiteral("http://h/tools/getipregion.asp?IP=1.2%26x%3D3%20%23"));
+        QCOMPARE(WebLookupUrl(WebLookup::Mobile, "", "1"), QString());
+    }
+
+    void serviceNotSetSaysSo()
+    {
+        platform::setSuiteSetting(kLookupHostSetting, QString());
+        QCOMPARE(RunLookupFor(2, "13800138000"), QString());
+        QCOMPARE(m_messages->texts.size(), 1);
+        QVERIFY(m_messages->texts.at(0).contains("未设置"));
+    }
+
+    void blankKeywordChangesNothing()
+    {
+        SaveSettingValue(kLookupRecordSetting, "before");
+        QCOMPARE(RunLookupFor(0, "   "), QString());
+        QCOMPARE(SettingValue(kLookupRecordSetting), QStringLiteral("before"));
+    }
+
+    void cardRestoresAndRuns()
+    {
+        SaveSettingValue(kLookupRecordSetting, "1" + kFieldSeparator + "日本" + kFieldSeparator + "old result");
+        LookupCard card;
+        QVERIFY(card.Op[1]->isChecked());
+        QCOMPARE(card.SelectedLookupOption(), 1);
+        QCOMPARE(card.SKey->text(), QStringLiteral("日本"));
+        QCOMPARE(card.SRes->toPlainText(), QStringLiteral("old result"));
+
+        card.Op[0]->setChecked(true);
+        card.SKey->setText("  石家庄 ");
+        QTest::keyClick(card.SKey, Qt::Key_Return);
+        QVERIFY(card.SRes->toPlainText().contains("050000"));
+        QCOMPARE(card.L2->text(), QStringLiteral("查询结果："));
+
+        LookupCard again;
+        QCOMPARE(again.SKey->text(), QStringLiteral("石家庄"));
+        QVERIFY(again.SRes->toPlainText().contains("0311"));
+    }
+
+    void cardMobileFaultClosesCaption()
+    {
+        LookupCard card;
+        card.Op[2]->setChecked(true);
+        card.SKey->setText("12a");
+        card.RunLookup();
+        QCOMPARE(card.L2->text(), QStringLiteral("查询结果如下："));
+        QCOMPARE(card.SRes->toPlainText(), QString());
+        QCOMPARE(m_messages->texts, QStringList{"手机号码输入错误！"});
+    }
+
+private:
+    std::unique_ptr<testing::TempHome> m_home;
+    std::unique_ptr<testing::MessageRecorder> m_messages;
+};
+
+QTEST_MAIN(TstLookups)
+#include "tst_lookups.moc"

@@ -1,0 +1,121 @@
+#include "hub/weather.h"
+
+#include "hub/hubhelpers.h"
+#include "hub/hubstate.h"
+#include "hub/skins.h"
+
+#include "platform/registry.h"
+#include "platform/webfetch.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QUrl>
+
+namespace mosvel::hub {
+
+namespace {
+
+QString afterFirst(const QString &text, const QString &marker)
+{
+    const int i = text.indexOf(marker);
+    return i < 0 ? text : text.mid(i + marker.size());
+}
+
+QString withoutTags(QString text)
+{
+    ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), QString());
+    return text;
+}
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+WeatherReport ParseWeatherPage(const QString &page, const QString &city)
+{
+    WeatherReport r;
+    QString text = afterFirst(page, QStringLiteral(">实时：<"));
+    text = afterFirst(text, QStringLiteral(">"));
+    const int tomorrow = text.indexOf(QStringLiteral("明天"));
+    text = tomorrow < 0 ? QString() : text.left(tomorrow);
+    ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), kCrLf);
+    text.remove(QLatin1Char(' '));
+    const QString twice = kCrLf + kCrLf;
+    while (text.contains(twice))
+        text.replace(twice, kCrLf);
+    const QStringList lines = text.split(kCrLf);
+    if (lines.size() < 5)
+        return r;
+
+    const QString weather = withoutTags(lines.at(3));
+    const int turn = weather.indexOf(QStringLiteral("转"));
+    r.first = turn < 0 ? weather : weather.left(turn);
+    r.word = turn < 0 ? weather : weather.mid(turn + 1);
+
+    const QString temperature = withoutTags(lines.value(7));
+    const int slash = temperature.lastIndexOf(QLatin1Char('/'));
+    const QString low = slash < 0 ? temperature : temperature.left(slash);
+    const QString high = slash < 0 ? temperature : temperature.mid(slash + 1);
+
+    r.text = city + kCrLf + QStringLiteral("天气:") + r.word;
+    if (r.first != r.word)
+        r.text += QLatin1Char('-') + r.first;
+    r.text += kCrLf + QStringLiteral("气温:") + low + QLatin1Char('-') + high + QStringLiteral("℃") + kCrLf
+              + QStringLiteral("风力:") + lines.at(4);
+    return r;
+}
+
+QString WeatherUrl(const QString &host, const QString &city)
+{
+    QString base = host.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base.isEmpty())
+        return QString();
+    return base + QStringLiteral("/q?gid=&cin=&sc=web&ch=w.uf&num=10&fil=1&w=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(city + QStringLiteral("天气")));
+}
+
+QString WeatherPicture(const QString &word, const QString &picFolder)
+{
+    if (word.isEmpty())
+        return QString();
+    const QString name = word + QStringLiteral(".gif");
+    const QStringList shipped = QDir(picFolder).entryList({QStringLiteral("*.gif")}, QDir::Files);
+    return shipped.contains(name) ? QDir(picFolder).filePath(name) : QString();
+}
+
+QString ShowWeather(QLabel *pic0, QLabel *pic1, QLabel *label, const QString &city, bool displayOn)
+{
+    for (QLabel *l : {pic0, pic1, label}) {
+        if (l != label)
+            l->clear();
+        l->hide();
+    }
+    label->setText(QString());
+    const QString host = platform::suiteSetting(kWeatherHostSetting, kWeatherHostDefault).toString();
+    const QString url = WeatherUrl(host, city);
+    if (city.isEmpty() || url.isEmpty())
+        return QString();
+    const bool reachable = platform::checkReachable(QUrl(host));
+    Hub().PageWaitLimit = reachable ? 8000 : 1000;
+    if (!reachable)
+        return QString();
+    QString page;
+    platform::FetchWebPage(url, page, QStringLiteral(">温馨提示"), 90, 5, &Hub().ExitRequested);
+    const WeatherReport r = ParseWeatherPage(page, city);
+    if (r.text.isEmpty())
+        return QString();
+    const QString folder = SkinFolder();
+    LoadSkinPicture(pic0, WeatherPicture(r.word, folder));
+    if (!r.first.isEmpty() && r.first != r.word)
+        LoadSkinPicture(pic1, WeatherPicture(r.first, folder));
+    if (displayOn) {
+        pic0->show();
+        pic1->show();
+        label->show();
+    }
+    return r.text;
+}
+
+} // namespace mosvel::hub

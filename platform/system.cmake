@@ -1,0 +1,6 @@
+# CPU temperature, clock setting and power-off.
+target_sources(mosvel_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/thermal.cpp ${CMAKE_CURRENT_LIST_DIR}/thermal.h
+  ${CMAKE_CURRENT_LIST_DIR}/sysactions.cpp ${CMAKE_CURRENT_LIST_DIR}/sysactions.h
+)
+target_link_libraries(mosvel_platform PUBLIC Qt6::DBus)
