@@ -9,6 +9,7 @@
 #include "testing/e2e.h"
 #include "testing/loopserver.h"
 #include "testing/testsupport.h"
+#include "hub/tests/suite_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,30 +26,17 @@ using testing::XWindow;
 
 namespace {
 
-bool isMainWindow(const XWindow &w)
-{
-    return w.name == "MosvelAssistant1.13" && w.geometry.width() > 200;
-}
-
-bool isTrayIcon(const XWindow &w)
-{
-    return w.name == "MosvelAssistant" && w.geometry.width() <= 32 && w.geometry.height() <= 32
-           && w.geometry.top() < 24;
-}
+using suite::clickAt;
+using suite::focusWindow;
+using suite::isHubMainWindow;
+using suite::isHubTrayIcon;
+using suite::pressKey;
 
 void shoot(const QRect &r, const QString &name)
 {
     QGuiApplication::primaryScreen()
         ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
         .save(QDir::temp().filePath(name));
-}
-
-void clickAt(const QPoint &p)
-{
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(150);
-    xdotool({"click", "1"});
-    QTest::qWait(150);
 }
 
 QString lookupRecord()
@@ -105,8 +93,8 @@ private slots:
         QVERIFY(hub.waitForStarted());
         const qint64 pid = hub.processId();
         XWindow main, tray;
-        QTRY_VERIFY_WITH_TIMEOUT((tray = findWindow(pid, isTrayIcon)).viewable, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT((main = findWindow(pid, isMainWindow)).viewable, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((tray = findWindow(pid, isHubTrayIcon)).viewable, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((main = findWindow(pid, isHubMainWindow)).viewable, 10000);
         const QPoint origin = main.geometry.topLeft();
         const QPoint card = origin + QPoint(33, 87); // card area, 224 x 270
 
@@ -118,10 +106,10 @@ private slots:
         shoot(main.geometry, "mosvel-hubweb-weather.png");
 
         // Card 6 came back with the remembered keyword: Enter looks it up.
-        xdotool({"windowfocus", "--sync", main.id});
+        focusWindow(main.id);
         clickAt(card + QPoint(120, 82));
-        xdotool({"key", "End"});
-        xdotool({"key", "Return"});
+        pressKey("End");
+        pressKey("Return");
         QTRY_VERIFY_WITH_TIMEOUT(lookupRecord().contains("050000"), 10000);
         QVERIFY(lookupRecord().startsWith("0" + kFieldSeparator + "石家庄" + kFieldSeparator + "1  河北"));
         QTest::qWait(300);
@@ -130,9 +118,9 @@ private slots:
         // The mobile look-up: its option, a number typed, Enter.
         clickAt(card + QPoint(40, 36));
         clickAt(card + QPoint(120, 82));
-        xdotool({"key", "ctrl+a"});
-        xdotool({"type", "--delay", "30", "13800138000"});
-        xdotool({"key", "Return"});
+        pressKey("ctrl+a");
+        suite::typeText("13800138000");
+        pressKey("Return");
         QTRY_COMPARE_WITH_TIMEOUT(server.hits("/tools/getmobile.asp"), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(lookupRecord().startsWith("2" + kFieldSeparator + "13800138000" + kFieldSeparator),
                                  10000);
@@ -142,17 +130,16 @@ private slots:
 
         // The tray menu's 文本替换: with every tool greyed it is the eighth entry.
         const QPoint icon = tray.geometry.center();
-        xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y())});
-        xdotool({"click", "3"});
+        clickAt(icon, 3);
         XWindow menu;
         QTRY_VERIFY((menu = findWindow(pid, [](const XWindow &w) {
                          return w.geometry.height() > 300 && w.geometry.width() < 260 && w.name != "MosvelAssistant1.13";
                      })).viewable);
         QTest::qWait(200);
-        xdotool({"windowfocus", "--sync", menu.id});
+        focusWindow(menu.id);
         for (int i = 0; i < 8; ++i)
-            xdotool({"key", "Down"});
-        xdotool({"key", "Return"});
+            pressKey("Down");
+        pressKey("Return");
         XWindow tool;
         QTRY_VERIFY_WITH_TIMEOUT((tool = findWindow(pid, [](const XWindow &w) { return w.name == "高级文本替换"; }))
                                      .viewable,
