@@ -13,7 +13,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -191,6 +193,12 @@ void MF::buildBalancePage()
     v->addWidget(LBL[2]);
     for (int i = 0; i < 3; ++i)
         LBL[i]->setObjectName(QStringLiteral("LBL%1").arg(i));
+    // Dragging a column border in the balance grids' headers keeps the widths at once.
+    for (int i = 0; i < 2; ++i)
+        connect(MSF[i]->horizontalHeader(), &QHeaderView::sectionResized, this, [this, i] {
+            if (MSF[i]->horizontalHeader()->underMouse() && QGuiApplication::mouseButtons() & Qt::LeftButton)
+                SaveRegistryWidths(MSF[i], QStringLiteral("MSF%1").arg(i));
+        });
     connect(MSF[1], &mosvel::RecordGrid::MouseDown, this, [this](int button, int, double x, double y) {
         if (button == mosvel::LeftButton)
             SortOnHeaderClick(this, MSF[1], x, y);
