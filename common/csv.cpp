@@ -99,6 +99,67 @@ ParsedCsvRecord ParseCsvLine(const QString &record)
 
 // ---- physical lines ----
 
+CsvFileKind DetectCsvFile(const QString &path)
+{
+    CsvFileKind k;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return k;
+    k.readable = true;
+    const QByteArray head = f.peek(4);
+    if (head.startsWith("\xEF\xBB\xBF")) {
+        k.gbk = false;
+        k.encoding = QStringConverter::Utf8;
+        k.bomBytes = 3;
+    } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        // A byte-order mark of UTF-16: spreadsheet programs save "Unicode text" so.
+        k.gbk = false;
+        k.encoding = head.startsWith("\xFF") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        k.text = true;
+        k.bomBytes = 2;
+        return k;
+    }
+    // Text has no NUL bytes and few control characters besides tab, line
+    // ends, form feed and the old end-of-file mark.
+    const QByteArray sample = f.peek(64 * 1024);
+    qsizetype controls = 0;
+    for (char ch : sample) {
+        const uchar c = uchar(ch);
+        if (c == 0)
+            return k;
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A && c != 0x1B)
+            ++controls;
+    }
+    if (controls * 100 > sample.size())
+        return k;
+    k.text = true;
+    if (!k.gbk)
+        return k;
+    // Valid UTF-8 all through is read as UTF-8; GBK text almost never is.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    bool plainAscii = true;
+    while (!f.atEnd()) {
+        const QByteArray chunk = f.read(1 << 20);
+        if (plainAscii)
+            for (char ch : chunk)
+                if (uchar(ch) >= 0x80) {
+                    plainAscii = false;
+                    break;
+                }
+        const QString decoded = utf8.decode(chunk);   // the decoder works only when its result is taken
+        Q_UNUSED(decoded);
+        if (utf8.hasError())
+            return k;   // GBK
+    }
+    const QString rest = utf8.decode(QByteArray());
+    Q_UNUSED(rest);
+    if (!utf8.hasError() && !plainAscii) {
+        k.gbk = false;
+        k.encoding = QStringConverter::Utf8;
+    }
+    return k;
+}
+
 bool CsvLineReader::open(const QString &path)
 {
     m_file.close();
@@ -106,17 +167,17 @@ bool CsvLineReader::open(const QString &path)
     m_pos = 0;
     m_lines = 0;
     m_eof = true;
+    m_text = false;
+    const CsvFileKind kind = DetectCsvFile(path);
+    if (!kind.readable || !kind.text)
+        return false;
+    m_text = true;
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bom = m_file.peek(3);
-    if (bom == QByteArray("\xEF\xBB\xBF")) {
-        m_file.read(3);
-        m_decoder = QStringDecoder(QStringDecoder::Utf8);
-    } else {
-        // GB18030 is a superset of GBK that also decodes GBK-only characters.
-        m_decoder = QStringDecoder("GB18030");
-    }
+    m_file.read(kind.bomBytes);
+    // GB18030 is a superset of GBK that also decodes GBK-only characters.
+    m_decoder = kind.gbk ? QStringDecoder("GB18030") : QStringDecoder(kind.encoding);
     m_eof = false;
     return true;
 }
@@ -281,8 +342,31 @@ double LeadingNumber(const QString &text)
     return ok ? v : 0;
 }
 
+double ImportNumber(const QString &text, bool *readable)
+{
+    static const QRegularExpression startsWithNumber(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
+    static const QRegularExpression percent(
+        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)\\s*[%\\x{FF05}]\\s*$"));
+    if (readable)
+        *readable = true;
+    if (text == QStringLiteral("√"))
+        return 1;
+    const QRegularExpressionMatch m = percent.match(text);
+    if (m.hasMatch())
+        return m.captured(1).toDouble() / 100.0;
+    if (readable && !text.trimmed().isEmpty() && !startsWithNumber.match(text).hasMatch())
+        *readable = false;
+    return LeadingNumber(text);
+}
+
 QDateTime ParseImportDate(const QString &text)
 {
+    static const QRegularExpression timeOfDay(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
+    const QRegularExpressionMatch tm = timeOfDay.match(text.trimmed());
+    if (tm.hasMatch()) {
+        const QTime t(tm.captured(1).toInt(), tm.captured(2).toInt(), tm.captured(3).isEmpty() ? 0 : tm.captured(3).toInt());
+        return t.isValid() ? QDateTime(QDate(1899, 12, 30), t) : QDateTime();
+    }
     static const QRegularExpression re(QStringLiteral(
         "^(\\d{4})[-./](\\d{1,2})[-./](\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
     const QRegularExpressionMatch m = re.match(text.trimmed());
@@ -297,24 +381,25 @@ QDateTime ParseImportDate(const QString &text)
     return QDateTime(d, t);
 }
 
-bool ConvertImportValue(const QString &text, platform::sql::ColumnKind kind, QVariant *value)
+bool ConvertImportValue(const QString &text, platform::sql::ColumnKind kind, QVariant *value, bool *readable)
 {
     using platform::sql::ColumnKind;
+    bool ok = true;
+    bool stored = true;
     switch (kind) {
-    case ColumnKind::Integer: {
-        const double v = LeadingNumber(text == QStringLiteral("√") ? QStringLiteral("1") : text);
-        *value = QVariant(qlonglong(roundHalfEvenToInt(v)));
-        return true;
-    }
+    case ColumnKind::Integer:
+        *value = QVariant(qlonglong(roundHalfEvenToInt(ImportNumber(text, &ok))));
+        break;
     case ColumnKind::Real:
-        *value = QVariant(LeadingNumber(text == QStringLiteral("√") ? QStringLiteral("1") : text));
-        return true;
+        *value = QVariant(ImportNumber(text, &ok));
+        break;
     case ColumnKind::DateTime: {
         const QDateTime dt = ParseImportDate(text);
-        if (!dt.isValid())
-            return false;
-        *value = dt;
-        return true;
+        stored = dt.isValid();
+        ok = stored || text.trimmed().isEmpty();
+        if (stored)
+            *value = dt;
+        break;
     }
     case ColumnKind::Boolean: {
         // Workbook booleans read back as "True"/"False": the word for false
@@ -323,12 +408,24 @@ bool ConvertImportValue(const QString &text, platform::sql::ColumnKind kind, QVa
                                                QStringLiteral("假")};
         const QString t = text.trimmed();
         *value = QVariant(!t.isEmpty() && !falseWords.contains(t, Qt::CaseInsensitive));
-        return true;
+        break;
     }
     default:
         *value = text;
-        return true;
+        break;
     }
+    if (readable)
+        *readable = ok;
+    return stored;
+}
+
+int SingleSpecColumn(const QString &spec)
+{
+    if (spec.isEmpty() || spec.contains(QLatin1Char(',')) || spec.contains(QLatin1Char('"')))
+        return 0;
+    if (spec.trimmed().isEmpty())
+        return 0;
+    return ColumnLettersToNumber(spec);
 }
 
 // ---- writing ----

@@ -51,12 +51,26 @@ private:
 // Number of consecutive copies of c in text from index start (0-based).
 int RunLength(QStringView text, QChar c, int start);
 
-// Physical lines of a CSV file: 8-bit text in the GBK code page (a file that
-// begins with a UTF-8 byte-order mark is read as UTF-8). LF, CR LF and CR
-// each end a line.
+// What a CSV file holds, judged from its bytes: not text at all (a picture,
+// a program, a workbook renamed), or text in UTF-8 (with or without a
+// byte-order mark), UTF-16 with its mark, or else the GBK code page (read
+// as GB18030, its superset).
+struct CsvFileKind {
+    bool readable = false;
+    bool text = false;
+    bool gbk = true;   // else `encoding`
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    int bomBytes = 0;
+};
+CsvFileKind DetectCsvFile(const QString &path);
+
+// Physical lines of a CSV file, decoded as DetectCsvFile finds. LF, CR LF and
+// CR each end a line.
 class CsvLineReader {
 public:
+    // False when the file cannot be read or is not text.
     bool open(const QString &path);
+    bool isText() const { return m_text; }
     bool atEnd() const;
     QString readLine();
     // Lines read so far.
@@ -68,6 +82,7 @@ private:
     QString m_buffer;
     qsizetype m_pos = 0;
     bool m_eof = true;
+    bool m_text = false;
     int m_lines = 0;
 };
 
@@ -100,12 +115,24 @@ QString EvaluateColumnSpec(const QString &spec, const std::function<QString(int 
 
 // The number a text begins with (leading spaces ignored, 0 when none).
 double LeadingNumber(const QString &text);
+// The number an import stores for a text: "√" is 1, a number followed by "%"
+// is its hundredth (as a spreadsheet stores "50%"), else LeadingNumber.
+// *readable is false for a non-blank text that does not begin with a number.
+double ImportNumber(const QString &text, bool *readable = nullptr);
 // Dates as "2009.10.1 8:30", "2009-10-01", "2009/10/1 08:30:15" and the
-// export's "2009.10.01 08:30"; invalid QDateTime when the text is no date.
+// export's "2009.10.01 08:30"; a time of day alone ("08:30:00") is that time
+// on day 0 of the serial dates, 1899-12-30. Invalid QDateTime when the text
+// is no date.
 QDateTime ParseImportDate(const QString &text);
 // The value stored for a text in a field of the kind; false when the field
-// refuses it and keeps its default.
-bool ConvertImportValue(const QString &text, platform::sql::ColumnKind kind, QVariant *value);
+// refuses it and keeps its default. *readable is false when a non-blank text
+// cannot be read as the field's type (a date "2026-13-45", a number "abc"),
+// so the import can name it.
+bool ConvertImportValue(const QString &text, platform::sql::ColumnKind kind, QVariant *value,
+                        bool *readable = nullptr);
+// The one column a spec names when it is a single column designation ("B"),
+// else 0: such a field can take a workbook cell's value as it is stored.
+int SingleSpecColumn(const QString &cleanedSpec);
 
 // ---- writing ----
 

@@ -34,6 +34,7 @@ std::optional<QString> qtFileDialog(const FileDialogRequest &r)
         d.selectFile(r.fileName);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return std::nullopt;
+    r.chosenFilterIndex = int(filters.indexOf(d.selectedNameFilter())) + 1;
     return d.selectedFiles().first();
 }
 
@@ -69,6 +70,18 @@ QString QtFileFilter(const QString &vbFilter)
     return out.join(QStringLiteral(";;"));
 }
 
+QString FilterExtension(const QString &vbFilter, int index)
+{
+    const QStringList parts = vbFilter.split(QLatin1Char('|'));
+    const QString patterns = parts.value(2 * (index - 1) + 1);
+    const QString first = patterns.section(QLatin1Char(';'), 0, 0).trimmed();
+    const QString ext = first.mid(1);   // ".csv" of "*.csv"
+    if (!first.startsWith(QStringLiteral("*.")) || ext.size() < 2 || ext.contains(QLatin1Char('*'))
+        || ext.contains(QLatin1Char('?')))
+        return QString();
+    return ext;
+}
+
 bool CommonDialog::show(bool open)
 {
     FileDialogRequest r;
@@ -81,6 +94,8 @@ bool CommonDialog::show(bool open)
     if (!chosen)
         return false;
     FileName = *chosen;
+    if (r.chosenFilterIndex > 0)
+        FilterIndex = r.chosenFilterIndex;
     return true;
 }
 

@@ -21,6 +21,8 @@ struct FileDialogRequest {
     int filterIndex = 1;
     QString initialFolder;
     QString fileName;
+    // Set by the chooser: the 1-based filter the user left selected (0: not known).
+    mutable int chosenFilterIndex = 0;
 };
 
 // The one seam through which every file dialog of the library is shown.
@@ -30,13 +32,15 @@ using FileChooser = std::function<std::optional<QString>(const FileDialogRequest
 FileChooser SetFileChooser(FileChooser chooser);
 // The Qt filter text ("a;;b") of a "text|pattern|…" filter.
 QString QtFileFilter(const QString &vbFilter);
+// The extension (".csv") of the first pattern of the 1-based filter, or "".
+QString FilterExtension(const QString &vbFilter, int index);
 
 // The library's common file dialog: its properties stay set from one use to
 // the next, as the export and ChooseFile expect.
 struct CommonDialog {
     QString FileName;
     QString Filter;
-    int FilterIndex = 1;
+    int FilterIndex = 1;   // after a use: the filter the user chose
     QString InitDir;
     // False when the user cancelled (FileName then stays as it was).
     bool ShowOpen();

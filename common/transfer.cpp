@@ -20,6 +20,7 @@
 #include <QStringEncoder>
 
 #include <cmath>
+#include <optional>
 
 namespace mosvel {
 
@@ -77,12 +78,19 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     }
     dialog.Filter = ExportFilter();
     dialog.FilterIndex = 1;
-    const QString previous = dialog.FileName;
     if (!dialog.ShowSave())
         return false;
-    const QString file = dialog.FileName.trimmed();
+    QString file = dialog.FileName.trimmed();
     if (file.isEmpty())
         return false;
+    // A name typed without an extension takes the chosen filter's, and so
+    // gets the content that extension promises.
+    if (QFileInfo(file).suffix().isEmpty()) {
+        while (file.endsWith(QLatin1Char('.')))
+            file.chop(1);
+        file += FilterExtension(dialog.Filter, dialog.FilterIndex);
+        dialog.FileName = file;
+    }
     if (QFileInfo::exists(file)) {
         if (MsgBox(QStringLiteral("该文件已存在，是否覆盖？"), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
             return false;
@@ -93,7 +101,6 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
             return false;
         }
     }
-    Q_UNUSED(previous);
     if (!text.isEmpty())
         return true;
     if (file.right(3).toLower() == QLatin1String("csv"))
@@ -109,7 +116,9 @@ bool ExportGridToCsv(RecordGrid *grid, const QString &file)
     const int rows = grid->Rows();
     const int cols = grid->Cols();
     ShowProgress(QStringLiteral("正在导出数据至CSV格式文件……"), rows, 0);
-    QStringEncoder encode("GBK");
+    // GB18030 writes GBK's bytes for every character GBK has, and still
+    // keeps the others (emoji, Hangul, rare names) instead of "?".
+    QStringEncoder encode("GB18030");
     bool ok = true;
     for (int n = 0; n < rows && ok; ++n) {
         if (rowShown(grid, n)) {
@@ -212,6 +221,9 @@ InputMap *ShowImportMapping(const QString &table)
 {
     if (ImportFile.isEmpty() || (!IsCsvFileName(ImportFile) && ImportSheet.isEmpty()))
         return nullptr;
+    // A picture or a program named .csv would only fill the sample with noise.
+    if (IsCsvFileName(ImportFile) && !CheckCsvSource(ImportFile))
+        return nullptr;
     ImportTable = table;
     auto *w = new InputMap();
     w->show();
@@ -253,6 +265,23 @@ QString ExcelErrorText(int errorNumber)
 
 namespace {
 
+// One row ready to be stored: quoted field names and their values.
+struct PreparedRow {
+    int line = 0;   // source line or sheet row, for the closing message
+    QStringList columns;
+    QVariantList values;
+};
+
+// What an import did, for its closing message.
+struct ImportReport {
+    bool committed = false;
+    int saved = 0;
+    QList<int> refused;          // source lines or rows the database refused
+    QString reason;              // the database's word on the last refusal or the failure
+    QStringList unreadable;      // cells not read as their field's type
+    int unreadableCount = 0;
+};
+
 // The table an import writes to, its fields and their declared kinds.
 class ImportTarget {
 public:
@@ -270,54 +299,110 @@ public:
             m_kinds.insert(names.at(i).toLower(), {names.at(i), platform::sql::kindOfDeclaredType(types.at(i))});
         for (const QString &f : mappedFields)
             m_columns << m_kinds.value(f.trimmed().toLower()).first;   // "" when the table lacks it
+        // The titles the user saw in the mapping dialog name the fields in messages.
+        QStringList layoutNames, layoutTitles;
+        LoadFieldLayout(table, layoutNames, layoutTitles, false);
+        for (int i = 0; i < layoutNames.size() && i < layoutTitles.size(); ++i)
+            m_titles.insert(layoutNames.at(i).toLower(), layoutTitles.at(i));
         return true;
     }
     QString fieldAt(int k) const { return m_columns.value(k); }
     QString field(const QString &name) const { return m_kinds.value(name.toLower()).first; }
     ColumnKind kindOf(const QString &field) const { return m_kinds.value(field.toLower()).second; }
-
-    // Stores one row; fields that refuse their text keep their defaults.
-    // Fields without a spec are not mapped and keep their defaults.
-    bool insert(platform::sql::Connection &c, const QStringList &specs, const QStringList &values,
-                const QList<QPair<QString, QVariant>> &extra, QString *error) const
+    QString titleOf(const QString &field) const
     {
-        QStringList columns;
-        QVariantList params;
+        const QString t = m_titles.value(field.toLower());
+        return t.isEmpty() ? field : t;
+    }
+
+    // Converts one source row. Fields without a spec are not mapped and keep
+    // their defaults; so do fields that refuse their text or whose cell could
+    // not be read (skip[k]), which are noted for the closing message.
+    // exact[k], when valid, is a workbook number to store as it is.
+    PreparedRow prepare(int line, const QString &where, const QStringList &specs, const QStringList &values,
+                        const QList<bool> &skip, const QList<std::optional<double>> &exact,
+                        const QList<QPair<QString, QVariant>> &extra, ImportReport *report) const
+    {
+        PreparedRow row;
+        row.line = line;
         QHash<QString, int> placed;
         auto put = [&](const QString &field, const QVariant &v) {
             if (placed.contains(field)) {
-                params[placed.value(field)] = v;
+                row.values[placed.value(field)] = v;
                 return;
             }
-            placed.insert(field, params.size());
-            columns << QuoteIdentifier(field);
-            params << v;
+            placed.insert(field, row.values.size());
+            row.columns << QuoteIdentifier(field);
+            row.values << v;
         };
         for (int k = 0; k < values.size(); ++k) {
             const QString f = fieldAt(k);
-            if (f.isEmpty() || specs.value(k).isEmpty())
+            if (f.isEmpty() || specs.value(k).isEmpty() || skip.value(k))
                 continue;
+            const ColumnKind kind = kindOf(f);
+            const std::optional<double> number = exact.value(k);
+            if (number && (kind == ColumnKind::Integer || kind == ColumnKind::Real)) {
+                put(f, kind == ColumnKind::Real ? QVariant(*number) : QVariant(qlonglong(roundHalfEvenToInt(*number))));
+                continue;
+            }
             QVariant v;
-            if (ConvertImportValue(values.at(k), kindOf(f), &v))
+            bool readable = true;
+            if (ConvertImportValue(values.at(k), kind, &v, &readable))
                 put(f, v);
+            if (!readable)
+                noteUnreadable(report, where + QStringLiteral("“") + titleOf(f) + QStringLiteral("”：")
+                                           + values.at(k).left(40));
         }
         for (const auto &e : extra)
             if (!field(e.first).isEmpty())
                 put(field(e.first), e.second);
-        QString sqlText = QStringLiteral("INSERT INTO ") + QuoteIdentifier(m_table);
-        if (columns.isEmpty())
-            sqlText += QStringLiteral(" DEFAULT VALUES");
-        else
-            sqlText += QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                + QString(QStringLiteral("?,")).repeated(columns.size()).chopped(1) + QLatin1Char(')');
-        const platform::sql::Result r = c.exec(sqlText, params);
-        if (!r.ok && error)
-            *error = r.error;
-        return r.ok;
+        return row;
     }
+
+    static void noteUnreadable(ImportReport *report, const QString &note)
+    {
+        if (report->unreadable.size() < 10)
+            report->unreadable << note;
+        ++report->unreadableCount;
+    }
+
+    // Stores the prepared rows in one transaction. No window event runs in
+    // here: nothing else of this program may write or ask while it is open.
+    void write(const QList<PreparedRow> &rows, ImportReport *report) const
+    {
+        const QString into = QStringLiteral("INSERT INTO ") + QuoteIdentifier(m_table);
+        QList<int> refused;
+        int saved = 0;
+        report->committed = RunInTransaction([&](platform::sql::Connection &c) {
+            for (const PreparedRow &row : rows) {
+                const QString sqlText = row.columns.isEmpty()
+                    ? into + QStringLiteral(" DEFAULT VALUES")
+                    : into + QStringLiteral(" (") + row.columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                        + QString(QStringLiteral("?,")).repeated(row.columns.size()).chopped(1) + QLatin1Char(')');
+                const platform::sql::Result r = c.exec(sqlText, row.values);
+                if (r.ok) {
+                    ++saved;
+                    continue;
+                }
+                report->reason = r.error;
+                // Disk full, I/O error: the engine has rolled the whole
+                // transaction back. Going on would store the rest row by row.
+                if (!c.inTransaction())
+                    return false;
+                refused << row.line;
+            }
+            return true;
+        });
+        if (report->committed) {
+            report->saved = saved;
+            report->refused = refused;
+        }
+    }
+
 private:
     QString m_table;
     QHash<QString, QPair<QString, ColumnKind>> m_kinds;
+    QHash<QString, QString> m_titles;
     QStringList m_columns;
 };
 
@@ -336,32 +421,46 @@ public:
             m_pending = 0;
         }
     }
+    // The last text before the rows are stored; no event runs while they are.
+    void storing() { StepProgress(m_pending, QStringLiteral("正在保存导入的记录……")); m_pending = 0; }
 private:
     int m_total;
     int m_batch;
     int m_pending = 0;
 };
 
-void reportRefused(const QList<int> &lines, const QString &unit, const QString &reason)
+QString lineList(const QList<int> &lines)
 {
-    if (lines.isEmpty())
-        return;
     QStringList shown;
     for (int i = 0; i < lines.size() && i < 10; ++i)
         shown << QString::number(lines.at(i));
-    QString text = QStringLiteral("有") + QString::number(lines.size()) + QStringLiteral("条记录被数据库拒绝，没有导入（")
-        + unit + shown.join(QStringLiteral("、")) + (lines.size() > 10 ? QStringLiteral("等") : QString())
-        + QStringLiteral("行）：") + reason;
-    MsgBox(text, MsgButtons::Ok, MsgIcon::Warning);
+    return QStringLiteral("第") + shown.join(QStringLiteral("、")) + (lines.size() > 10 ? QStringLiteral("等") : QString())
+        + QStringLiteral("行");
 }
 
-// After an import's transaction: nothing saved, or the rows the database refused.
-void reportImportEnd(bool committed, const QList<int> &refusedLines, const QString &reason)
+// The closing message: silent when every row went in as read; otherwise it
+// says what was refused or not read, and how many records were really saved.
+void reportImportEnd(const ImportReport &r)
 {
-    if (!committed)
-        MsgBox(QStringLiteral("数据库写入失败，本次导入没有保存任何记录！"), MsgButtons::Ok, MsgIcon::Critical);
-    else
-        reportRefused(refusedLines, QStringLiteral("第"), reason);
+    if (!r.committed) {
+        QString text = QStringLiteral("数据库写入失败，本次导入没有保存任何记录！");
+        if (!r.reason.isEmpty())
+            text += QStringLiteral("\n") + r.reason;
+        MsgBox(text, MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    QStringList parts;
+    if (!r.refused.isEmpty())
+        parts << QStringLiteral("有") + QString::number(r.refused.size()) + QStringLiteral("条记录被数据库拒绝，没有导入（")
+                + lineList(r.refused) + QStringLiteral("）：") + r.reason;
+    if (r.unreadableCount > 0)
+        parts << QStringLiteral("有") + QString::number(r.unreadableCount)
+                + QStringLiteral("处内容不能按字段的类型读取，没有照原样导入：\n") + r.unreadable.join(QLatin1Char('\n'))
+                + (r.unreadableCount > r.unreadable.size() ? QStringLiteral("\n……") : QString());
+    if (parts.isEmpty())
+        return;
+    parts << QStringLiteral("本次共导入") + QString::number(r.saved) + QStringLiteral("条记录。");
+    MsgBox(parts.join(QStringLiteral("\n\n")), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 QStringList rowValues(const QStringList &specs, const std::function<QString(int)> &cell, bool *filled)
@@ -395,6 +494,21 @@ void PreviewCsv(RecordGrid *grid, const QString &file)
     }
 }
 
+QString NotTextMessage()
+{
+    return QStringLiteral("所选文件不是文本格式的CSV文件（可能是图片或其他二进制文件），无法导入！");
+}
+
+bool CheckCsvSource(const QString &file)
+{
+    const CsvFileKind kind = DetectCsvFile(file);
+    if (kind.readable && !kind.text) {
+        MsgBox(NotTextMessage(), MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
 int ImportCsv(const QString &table, const QString &file, int &first, int &last, const QStringList &fields,
               QStringList &specs)
 {
@@ -405,6 +519,8 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     OrderPair(last, first);
     CsvLineReader reader;
     if (!reader.open(file)) {
+        if (!CheckCsvSource(file))
+            return 0;
         MsgBox(QStringLiteral("文件打印错误！"));
         return 0;
     }
@@ -415,9 +531,9 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     if (!target.open(table, fields))
         return 0;
 
-    QList<int> refused;
-    QString reason;
-    const bool committed = RunInTransaction([&](platform::sql::Connection &c) {
+    ImportReport report;
+    QList<PreparedRow> rows;
+    {
         ProgressSteps progress(QStringLiteral("正在导入CSV数据……"), last - first + 1);
         for (int n = 1; n <= last - first + 1; ++n) {
             progress.step();
@@ -431,12 +547,14 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
             bool filled = false;
             const QStringList values =
                 rowValues(specs, [&record](int column) { return record.value(column - 1); }, &filled);
-            if (filled && !target.insert(c, specs, values, {}, &reason))
-                refused << lineNumber;
+            if (filled)
+                rows << target.prepare(lineNumber, QStringLiteral("第") + QString::number(lineNumber) + QStringLiteral("行"),
+                                       specs, values, {}, {}, {}, &report);
         }
-        return true;
-    });
-    reportImportEnd(committed, refused, reason);
+        progress.storing();
+        target.write(rows, &report);
+    }
+    reportImportEnd(report);
     return 0;
 }
 
@@ -465,30 +583,58 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
     if (contacts)
         InitInitialTables();
     const int nameIndex = fields.indexOf(QStringLiteral("Name"));
+    QList<int> singleColumns;
+    for (const QString &spec : specs)
+        singleColumns << SingleSpecColumn(spec);
 
-    QList<int> refused;
-    QString reason;
-    const bool committed = RunInTransaction([&](platform::sql::Connection &c) {
+    ImportReport report;
+    QList<PreparedRow> rows;
+    {
         ProgressSteps progress(QStringLiteral("正在读取EXCEL数据……"), last - first + 1);
         for (int row = first; row <= last; ++row) {
+            QStringList values;
+            QList<bool> skip;
+            QList<std::optional<double>> exact;
+            QList<QStringList> missing;   // per field: formula cells without a stored result
             bool filled = false;
-            const QStringList values =
-                rowValues(specs, [&data, row](int column) { return data.text(row, column); }, &filled);
+            for (int k = 0; k < specs.size(); ++k) {
+                bool unreadable = false;
+                QStringList cells;
+                const QString v = EvaluateColumnSpec(specs.at(k), [&](int column) {
+                    if (data.isUnreadable(row, column)) {
+                        unreadable = true;
+                        cells << ColumnNumberToLetters(column) + QString::number(row);
+                    }
+                    return data.text(row, column);
+                });
+                missing << cells;
+                filled = filled || !v.isEmpty() || unreadable;
+                values << v;
+                skip << unreadable;
+                const int c = singleColumns.value(k);
+                exact << (c > 0 && data.isNumber(row, c) ? std::optional<double>(data.number(row, c)) : std::nullopt);
+            }
             if (filled) {
+                const QString where = QStringLiteral("第") + QString::number(row) + QStringLiteral("行");
+                for (int k = 0; k < specs.size(); ++k)
+                    if (skip.at(k) && !target.fieldAt(k).isEmpty())
+                        ImportTarget::noteUnreadable(&report, where + QStringLiteral("“") + target.titleOf(target.fieldAt(k))
+                                                                  + QStringLiteral("”：单元格") + missing.at(k).join(QStringLiteral("、"))
+                                                                  + QStringLiteral("的公式结果没有保存在文件中"));
                 QList<QPair<QString, QVariant>> extra;
                 if (contacts) {
                     const QString name = nameIndex >= 0 ? values.value(nameIndex) : QString();
                     extra << qMakePair(QStringLiteral("WORD"), QVariant(GetInitials(name.left(1)).toUpper()))
                           << qMakePair(QStringLiteral("DAT"), QVariant(platform::now()));
                 }
-                if (!target.insert(c, specs, values, extra, &reason))
-                    refused << row;
+                rows << target.prepare(row, where, specs, values, skip, exact, extra, &report);
             }
             progress.step();
         }
-        return true;
-    });
-    reportImportEnd(committed, refused, reason);
+        progress.storing();
+        target.write(rows, &report);
+    }
+    reportImportEnd(report);
     return 0;
 }
 

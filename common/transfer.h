@@ -54,6 +54,11 @@ bool IsWorkbookFileName(const QString &path);
 // grid row j shows the j-th line or record of the file.
 void PreviewCsv(RecordGrid *grid, const QString &file);
 
+// A CSV source that is a file but not text (a picture, a program) is refused
+// with a message; false then.
+bool CheckCsvSource(const QString &file);
+QString NotTextMessage();
+
 // The message for an error number of the workbook import.
 QString ExcelErrorText(int errorNumber);
 

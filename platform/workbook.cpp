@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::workbook {
@@ -128,9 +129,42 @@ void SheetData::set(int row, int column, const QString &text)
 {
     if (row < 1 || column < 1 || column >= (1 << 20))
         return;
-    m_cells.insert(cellKey(row, column), text);
+    const qint64 key = cellKey(row, column);
+    m_cells.insert(key, text);
+    m_numbers.remove(key);
+    m_unreadable.remove(key);
     m_lastRow = qMax(m_lastRow, row);
     m_lastColumn = qMax(m_lastColumn, column);
+}
+
+void SheetData::setNumber(int row, int column, double value)
+{
+    set(row, column, numberText(value));
+    if (row >= 1 && column >= 1 && column < (1 << 20) && std::isfinite(value))
+        m_numbers.insert(cellKey(row, column), value);
+}
+
+bool SheetData::isNumber(int row, int column) const { return m_numbers.contains(cellKey(row, column)); }
+double SheetData::number(int row, int column) const { return m_numbers.value(cellKey(row, column)); }
+
+void SheetData::setUnreadable(int row, int column)
+{
+    if (row < 1 || column < 1 || column >= (1 << 20))
+        return;
+    set(row, column, QString());
+    m_unreadable.insert(cellKey(row, column));
+}
+
+bool SheetData::isUnreadable(int row, int column) const { return m_unreadable.contains(cellKey(row, column)); }
+
+QList<QPair<int, int>> SheetData::unreadableCells() const
+{
+    QList<qint64> keys(m_unreadable.cbegin(), m_unreadable.cend());
+    std::sort(keys.begin(), keys.end());
+    QList<QPair<int, int>> out;
+    for (qint64 k : keys)
+        out.append({int(k >> 20), int(k & ((1 << 20) - 1))});
+    return out;
 }
 
 // ---- value texts ----
@@ -145,16 +179,83 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
-QString serialDateText(double serial)
+QString serialDateText(double serial, bool timeOnly)
 {
-    // Serial days from 1899-12-30; the fraction is the time of day.
     const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
     const qint64 ms = qint64(std::llround(serial * 86400000.0));
     const qint64 secs = (ms + 500) / 1000;
     const QDateTime dt = epoch.addSecs(secs);
+    if (timeOnly || (serial >= 0 && serial < 1 && dt.time() != QTime(0, 0)))
+        return dt.time().toString(QStringLiteral("HH:mm:ss"));
     if (dt.time() == QTime(0, 0))
         return dt.toString(QStringLiteral("yyyy-MM-dd"));
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString formulaErrorText(int code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    default: return QStringLiteral("#N/A");
+    }
+}
+
+NumberFormatKind builtInFormatKind(int id)
+{
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return NumberFormatKind::Time;
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return NumberFormatKind::Date;
+    return NumberFormatKind::Number;
+}
+
+NumberFormatKind formatCodeKind(const QString &code)
+{
+    // Only the first section counts, without quoted text, [colours] and escapes.
+    QString plain;
+    bool quoted = false, bracket = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (bracket) {
+            // [h], [mm], [ss]: elapsed time.
+            if (c == ']')
+                bracket = false;
+            else if (QStringLiteral("hHsS").contains(c))
+                plain += c.toLower();
+            continue;
+        }
+        if (c == ';')
+            break;
+        if (c == '"')
+            quoted = true;
+        else if (c == '[')
+            bracket = true;
+        else if (c == '\\' || c == '_' || c == '*')
+            ++i;
+        else
+            plain += c.toLower();
+    }
+    if (plain == QLatin1String("general"))
+        return NumberFormatKind::Number;
+    const bool date = plain.contains('y') || plain.contains('d');
+    const bool time = plain.contains('h') || plain.contains('s');
+    if (date)
+        return NumberFormatKind::Date;
+    if (time)
+        return NumberFormatKind::Time;
+    // "m" alone is a month ("mmm yyyy" has its y); a lone "mm" reads as a date.
+    return plain.contains('m') ? NumberFormatKind::Date : NumberFormatKind::Number;
 }
 
 // ---- reading: choose the reader by what the file holds, not by its name ----

@@ -2,6 +2,8 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -122,8 +124,20 @@ public:
     int lastRow() const { return m_lastRow; }
     int lastColumn() const { return m_lastColumn; }
     void set(int row, int column, const QString &text);
+    // A number cell: its display text and the stored value itself, so a
+    // number field gets every digit the file holds.
+    void setNumber(int row, int column, double value);
+    bool isNumber(int row, int column) const;
+    double number(int row, int column) const;
+    // A formula cell whose result the file does not hold (or not in a form we
+    // read): it has no text, and the import names it instead of storing "".
+    void setUnreadable(int row, int column);
+    bool isUnreadable(int row, int column) const;
+    QList<QPair<int, int>> unreadableCells() const;
 private:
     QHash<qint64, QString> m_cells;
+    QHash<qint64, double> m_numbers;
+    QSet<qint64> m_unreadable;
     int m_lastRow = 0;
     int m_lastColumn = 0;
 };
@@ -136,7 +150,19 @@ int readSheetNames(const QString &path, QStringList *names);
 int readSheet(const QString &path, const QString &sheetName, int firstRow, int lastRow, SheetData *out);
 
 // Shared by the readers.
+// A number as a spreadsheet shows it: whole numbers in full, others to 15
+// significant digits.
 QString numberText(double v);
-QString serialDateText(double serial);
+// Serial days from 1899-12-30 (every reader and the spreadsheet programs that
+// show serial 1 as 1899-12-31 agree on that). A time-of-day cell (a format
+// with only hours, minutes or seconds, or a serial below 1 with a time part)
+// reads as "HH:mm:ss", whatever file it comes from.
+QString serialDateText(double serial, bool timeOnly = false);
+// The error texts of formula results, by their code in the old binary format.
+QString formulaErrorText(int code);
+// Whether a number format shows a date or time, and whether only a time.
+enum class NumberFormatKind { Number, Date, Time };
+NumberFormatKind builtInFormatKind(int id);
+NumberFormatKind formatCodeKind(const QString &code);
 
 } // namespace platform::workbook

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -41,6 +42,17 @@ private:
     std::vector<std::pair<CellFormat, lxw_format *>> m_items;
 };
 
+// The text of a string cell as the file must carry it: spreadsheet readers
+// take "_xHHHH_" for an escaped character, so such a stretch typed by the user
+// gets its underscore escaped ("_x005F_") and reads back as typed.
+QByteArray cellText(const QString &text)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    QString t = text.left(32767);
+    t.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+    return t.toUtf8();
+}
+
 bool writeSheet(lxw_workbook *wb, FormatCache &formats, const SheetBuilder &s, QString *error)
 {
     const QByteArray name = s.name().toUtf8();
@@ -68,7 +80,7 @@ bool writeSheet(lxw_workbook *wb, FormatCache &formats, const SheetBuilder &s, Q
                 QString text = cell.text;
                 text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                 text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-                const QByteArray t = text.left(32767).toUtf8();
+                const QByteArray t = cellText(text);
                 e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), t.constData(), fmt);
             } else if (fmt) {
                 e = worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), fmt);
@@ -83,7 +95,7 @@ bool writeSheet(lxw_workbook *wb, FormatCache &formats, const SheetBuilder &s, Q
         const SheetBuilder::Cell *first = nullptr;
         if (m.row1 < rows.size() && m.col1 < rows.at(m.row1).size())
             first = &rows.at(m.row1).at(m.col1);
-        const QByteArray t = first ? first->text.left(32767).toUtf8() : QByteArray();
+        const QByteArray t = first ? cellText(first->text) : QByteArray();
         lxw_format *fmt = first && first->formatted ? formats.get(first->format) : nullptr;
         worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2), lxw_col_t(m.col2),
                               t.constData(), fmt);

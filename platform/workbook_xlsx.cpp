@@ -75,18 +75,28 @@ struct SheetEntry {
     QString part;   // path of the sheet's XML inside the package
 };
 
-QString resolveTarget(QString target)
+// The part a relationship of the workbook points at, or "" when the target
+// leaves the package (a crafted "../../x") or is no plain relative path.
+QString resolveTarget(const QString &target)
 {
-    if (target.startsWith('/'))
-        return target.mid(1);
-    QStringList parts = QStringLiteral("xl").split('/');
-    for (const QString &p : target.split('/')) {
-        if (p == QLatin1String(".."))
+    if (target.isEmpty() || target.contains(QLatin1Char('\\')) || target.contains(QLatin1Char(':')))
+        return QString();
+    QStringList parts;
+    QString rest = target;
+    if (rest.startsWith(QLatin1Char('/')))
+        rest = rest.mid(1);
+    else
+        parts << QStringLiteral("xl");
+    for (const QString &p : rest.split(QLatin1Char('/'))) {
+        if (p == QLatin1String("..")) {
+            if (parts.isEmpty())
+                return QString();
             parts.removeLast();
-        else if (!p.isEmpty() && p != QLatin1String("."))
+        } else if (!p.isEmpty() && p != QLatin1String(".")) {
             parts << p;
+        }
     }
-    return parts.join('/');
+    return parts.join(QLatin1Char('/'));
 }
 
 int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets)
@@ -114,6 +124,10 @@ int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets)
             SheetEntry s;
             s.name = attr(b, QLatin1String("name"));
             s.part = targets.value(attr(b, QLatin1String("id")));
+            // A sheet whose part lies outside the package (or nowhere) makes the
+            // whole workbook suspect.
+            if (s.part.isEmpty())
+                return NotAWorkbook;
             sheets->append(s);
         }
     }
@@ -181,46 +195,8 @@ int readSharedStrings(ZipPackage &zip, QStringList *strings)
     return x.hasError() ? NotAWorkbook : NoError;
 }
 
-bool isDateFormatCode(QString code)
-{
-    QString plain;
-    bool quoted = false, bracket = false;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (quoted) {
-            if (c == '"')
-                quoted = false;
-            continue;
-        }
-        if (bracket) {
-            if (c == ']')
-                bracket = false;
-            continue;
-        }
-        if (c == '"')
-            quoted = true;
-        else if (c == '[')
-            bracket = true;
-        else if (c == '\\' || c == '_')
-            ++i;
-        else
-            plain += c.toLower();
-    }
-    if (plain == QLatin1String("general"))
-        return false;
-    for (QChar c : plain)
-        if (QStringLiteral("ymdhs").contains(c))
-            return true;
-    return false;
-}
-
-bool isBuiltInDateFormat(int id)
-{
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
-}
-
-// Which style indexes (cellXfs) show a number as a date.
-int readDateStyles(ZipPackage &zip, QSet<int> *dateStyles)
+// Which style indexes (cellXfs) show a number as a date or a time of day.
+int readDateStyles(ZipPackage &zip, QHash<int, NumberFormatKind> *dateStyles)
 {
     const QString name = QStringLiteral("xl/styles.xml");
     if (!zip.has(name))
@@ -229,7 +205,7 @@ int readDateStyles(ZipPackage &zip, QSet<int> *dateStyles)
     const int e = zip.read(name, &data);
     if (e != NoError)
         return e;
-    QHash<int, bool> custom;
+    QHash<int, NumberFormatKind> custom;
     QXmlStreamReader x(data);
     bool inCellXfs = false;
     int index = 0;
@@ -238,13 +214,14 @@ int readDateStyles(ZipPackage &zip, QSet<int> *dateStyles)
         if (x.isStartElement()) {
             if (x.name() == QLatin1String("numFmt"))
                 custom.insert(attr(x, QLatin1String("numFmtId")).toInt(),
-                              isDateFormatCode(attr(x, QLatin1String("formatCode"))));
+                              formatCodeKind(attr(x, QLatin1String("formatCode"))));
             else if (x.name() == QLatin1String("cellXfs"))
                 inCellXfs = true;
             else if (inCellXfs && x.name() == QLatin1String("xf")) {
                 const int id = attr(x, QLatin1String("numFmtId")).toInt();
-                if (custom.contains(id) ? custom.value(id) : isBuiltInDateFormat(id))
-                    dateStyles->insert(index);
+                const NumberFormatKind kind = custom.contains(id) ? custom.value(id) : builtInFormatKind(id);
+                if (kind != NumberFormatKind::Number)
+                    dateStyles->insert(index, kind);
                 ++index;
             }
         } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
@@ -257,11 +234,13 @@ int readDateStyles(ZipPackage &zip, QSet<int> *dateStyles)
 bool parseCellRef(const QString &ref, int *row, int *col)
 {
     int c = 0, r = 0, i = 0;
-    for (; i < ref.size() && ref.at(i).isLetter(); ++i)
+    for (; i < ref.size() && i < 4 && ref.at(i) >= QLatin1Char('A') && ref.at(i).toUpper() <= QLatin1Char('Z'); ++i)
         c = c * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
-    for (; i < ref.size() && ref.at(i).isDigit(); ++i)
+    const int letters = i;
+    for (; i < ref.size() && i - letters < 8 && ref.at(i) >= QLatin1Char('0') && ref.at(i) <= QLatin1Char('9'); ++i)
         r = r * 10 + ref.at(i).digitValue();
-    if (c <= 0 || (r <= 0 && i < ref.size()))
+    // Beyond the largest sheet, or not a reference at all.
+    if (c <= 0 || c > 16384 || i < ref.size())
         return false;
     *col = c;
     if (r > 0)
@@ -303,7 +282,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
     if (part.isEmpty())
         return NoSuchSheet;
     QStringList strings;
-    QSet<int> dateStyles;
+    QHash<int, NumberFormatKind> dateStyles;
     if ((e = readSharedStrings(zip, &strings)) != NoError || (e = readDateStyles(zip, &dateStyles)) != NoError)
         return e;
     QByteArray data;
@@ -336,6 +315,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         const int style = styleText.isEmpty() ? 0 : styleText.toInt();
         QString value;
         bool haveValue = false;
+        bool formula = false;
         while (!(x.isEndElement() && x.name() == QLatin1String("c")) && !x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == QLatin1String("v")) {
@@ -344,29 +324,36 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
             } else if (x.isStartElement() && x.name() == QLatin1String("t")) {   // inline string
                 value += x.readElementText();
                 haveValue = true;
+            } else if (x.isStartElement() && x.name() == QLatin1String("f")) {
+                formula = true;
             }
         }
-        if (!haveValue || row < firstRow || row > lastRow)
+        if (row < firstRow || row > lastRow)
             continue;
-        QString text;
+        // A formula saved without its result (no <v>, or an empty one where
+        // no text result is declared): there is nothing true to read.
+        if (!haveValue || (formula && value.isEmpty() && type != QLatin1String("str"))) {
+            if (formula)
+                out->setUnreadable(row, col);
+            continue;
+        }
         if (type == QLatin1String("s")) {
-            text = strings.value(value.toInt());
+            out->set(row, col, strings.value(value.toInt()));
         } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")
                    || type == QLatin1String("e")) {
-            text = unescapeText(value);
+            out->set(row, col, unescapeText(value));
         } else if (type == QLatin1String("b")) {
-            text = value.trimmed() == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False");
+            out->set(row, col, value.trimmed() == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"));
         } else {
             bool ok = false;
             const double v = value.toDouble(&ok);
             if (!ok)
-                text = value;
+                out->set(row, col, value);
             else if (dateStyles.contains(style))
-                text = serialDateText(v);
+                out->set(row, col, serialDateText(v, dateStyles.value(style) == NumberFormatKind::Time));
             else
-                text = numberText(v);
+                out->setNumber(row, col, v);
         }
-        out->set(row, col, text);
     }
     if (x.hasError() && x.error() != QXmlStreamReader::NoError)
         return NotAWorkbook;

@@ -58,6 +58,10 @@ private slots:
         QTest::newRow("GBK text") << QByteArray("\xd5\xc5\xc8\xfd,\xb9\xfb") << R{{"张三", "果"}};
         QTest::newRow("GBK-only characters") << QByteArray("\x88\xd2\x86\xb4") << R{{"堃喆"}};
         QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF\xe5\xbc\xa0,1") << R{{"张", "1"}};
+        QTest::newRow("UTF-8 without byte-order mark") << QByteArray("\xe5\xbc\xa0\xe4\xb8\x89,\xf0\x9f\x98\x80\r\n\xea\xb9\x80")
+                                                   << R{{"张三", "😀"}, {"김"}};
+        QTest::newRow("UTF-16 with byte-order mark") << QByteArray("\xFF\xFE\x20\x5F\x2C\x00\x31\x00", 8) << R{{"张", "1"}};
+        QTest::newRow("GB18030 four-byte character") << QByteArray("\xd5\xc5,\x94\x39\xfc\x36") << R{{"张", "😀"}};
     }
     void fileRecords()
     {
@@ -78,6 +82,36 @@ private slots:
                 got << AssembleCsvRecord(line, reader);
         }
         QCOMPARE(got, records);
+    }
+
+    void notText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("text");
+        QByteArray png = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61");
+        QTest::newRow("picture") << png << false;
+        QTest::newRow("program") << QByteArray("\x7F" "ELF\x02\x01\x01\x00\x00\x00", 10) << false;
+        QByteArray controls(200, '\x01');
+        QTest::newRow("control characters") << QByteArray("a,b\r\n") + controls << false;
+        QTest::newRow("GBK text") << QByteArray("\xd5\xc5\xc8\xfd,1\r\n") << true;
+        QTest::newRow("empty file") << QByteArray() << true;
+    }
+    void notText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.csv");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const CsvFileKind kind = DetectCsvFile(path);
+        QVERIFY(kind.readable);
+        QCOMPARE(kind.text, text);
+        CsvLineReader reader;
+        QCOMPARE(reader.open(path), text);
+        QVERIFY(!DetectCsvFile(dir.filePath("missing.csv")).readable);
     }
 
     void linesAcrossChunks()
@@ -194,30 +228,39 @@ private slots:
         QTest::addColumn<ColumnKind>("kind");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("readable");   // false: the import names the cell
         const QDateTime oct1(QDate(2009, 10, 1), QTime(8, 30));
-        QTest::newRow("number") << "1234" << ColumnKind::Integer << true << QVariant(qlonglong(1234));
-        QTest::newRow("check mark is 1") << "√" << ColumnKind::Integer << true << QVariant(qlonglong(1));
-        QTest::newRow("empty is 0") << "" << ColumnKind::Integer << true << QVariant(qlonglong(0));
-        QTest::newRow("leading number") << "  12.5元" << ColumnKind::Real << true << QVariant(12.5);
-        QTest::newRow("no number") << "abc" << ColumnKind::Real << true << QVariant(0.0);
-        QTest::newRow("half to even") << "2.5" << ColumnKind::Integer << true << QVariant(qlonglong(2));
-        QTest::newRow("date with full stops") << "2009.10.1 8:30" << ColumnKind::DateTime << true << QVariant(oct1);
+        QTest::newRow("number") << "1234" << ColumnKind::Integer << true << QVariant(qlonglong(1234)) << true;
+        QTest::newRow("check mark is 1") << "√" << ColumnKind::Integer << true << QVariant(qlonglong(1)) << true;
+        QTest::newRow("empty is 0") << "" << ColumnKind::Integer << true << QVariant(qlonglong(0)) << true;
+        QTest::newRow("leading number") << "  12.5元" << ColumnKind::Real << true << QVariant(12.5) << true;
+        QTest::newRow("no number") << "abc" << ColumnKind::Real << true << QVariant(0.0) << false;
+        QTest::newRow("half to even") << "2.5" << ColumnKind::Integer << true << QVariant(qlonglong(2)) << true;
+        QTest::newRow("date with full stops") << "2009.10.1 8:30" << ColumnKind::DateTime << true << QVariant(oct1) << true;
         QTest::newRow("date only") << "2009-10-01" << ColumnKind::DateTime << true
-                                   << QVariant(QDateTime(QDate(2009, 10, 1), QTime(0, 0)));
+                                   << QVariant(QDateTime(QDate(2009, 10, 1), QTime(0, 0))) << true;
         QTest::newRow("slashes and seconds") << "2009/10/1 08:30:15" << ColumnKind::DateTime << true
-                                             << QVariant(QDateTime(QDate(2009, 10, 1), QTime(8, 30, 15)));
-        QTest::newRow("export form") << "2009.10.01 08:30" << ColumnKind::DateTime << true << QVariant(oct1);
-        QTest::newRow("stored form") << "2009-10-01 08:30:00" << ColumnKind::DateTime << true << QVariant(oct1);
-        QTest::newRow("no date") << "明天" << ColumnKind::DateTime << false << QVariant();
-        QTest::newRow("impossible day") << "2009-02-30" << ColumnKind::DateTime << false << QVariant();
-        QTest::newRow("empty date") << "" << ColumnKind::DateTime << false << QVariant();
-        QTest::newRow("Boolean text") << " x " << ColumnKind::Boolean << true << QVariant(true);
-        QTest::newRow("Boolean blank") << "  " << ColumnKind::Boolean << true << QVariant(false);
-        QTest::newRow("Boolean mark") << "√" << ColumnKind::Boolean << true << QVariant(true);
-        QTest::newRow("Boolean workbook True") << "True" << ColumnKind::Boolean << true << QVariant(true);
-        QTest::newRow("Boolean workbook False") << "False" << ColumnKind::Boolean << true << QVariant(false);
-        QTest::newRow("Boolean zero") << "0" << ColumnKind::Boolean << true << QVariant(false);
-        QTest::newRow("text as is") << " 12 " << ColumnKind::Text << true << QVariant(" 12 ");
+                                             << QVariant(QDateTime(QDate(2009, 10, 1), QTime(8, 30, 15))) << true;
+        QTest::newRow("export form") << "2009.10.01 08:30" << ColumnKind::DateTime << true << QVariant(oct1) << true;
+        QTest::newRow("stored form") << "2009-10-01 08:30:00" << ColumnKind::DateTime << true << QVariant(oct1) << true;
+        QTest::newRow("no date") << "明天" << ColumnKind::DateTime << false << QVariant() << false;
+        QTest::newRow("impossible day") << "2009-02-30" << ColumnKind::DateTime << false << QVariant() << false;
+        QTest::newRow("empty date") << "" << ColumnKind::DateTime << false << QVariant() << true;
+        QTest::newRow("Boolean text") << " x " << ColumnKind::Boolean << true << QVariant(true) << true;
+        QTest::newRow("Boolean blank") << "  " << ColumnKind::Boolean << true << QVariant(false) << true;
+        QTest::newRow("Boolean mark") << "√" << ColumnKind::Boolean << true << QVariant(true) << true;
+        QTest::newRow("Boolean workbook True") << "True" << ColumnKind::Boolean << true << QVariant(true) << true;
+        QTest::newRow("Boolean workbook False") << "False" << ColumnKind::Boolean << true << QVariant(false) << true;
+        QTest::newRow("Boolean zero") << "0" << ColumnKind::Boolean << true << QVariant(false) << true;
+        QTest::newRow("percent is a hundredth") << "50%" << ColumnKind::Real << true << QVariant(0.5) << true;
+        QTest::newRow("full-width percent") << " 12.5％ " << ColumnKind::Real << true << QVariant(0.125) << true;
+        QTest::newRow("whole percent") << "250%" << ColumnKind::Integer << true << QVariant(qlonglong(2)) << true;
+        QTest::newRow("percent inside text") << "50%左右" << ColumnKind::Real << true << QVariant(50.0) << true;
+        QTest::newRow("month out of range") << "2026-13-45" << ColumnKind::DateTime << false << QVariant() << false;
+        QTest::newRow("time of day") << "08:30:00" << ColumnKind::DateTime << true
+                                     << QVariant(QDateTime(QDate(1899, 12, 30), QTime(8, 30))) << true;
+        QTest::newRow("impossible time") << "25:00" << ColumnKind::DateTime << false << QVariant() << false;
+        QTest::newRow("text as is") << " 12 " << ColumnKind::Text << true << QVariant(" 12 ") << true;
     }
     void convert()
     {
@@ -225,8 +268,11 @@ private slots:
         QFETCH(ColumnKind, kind);
         QFETCH(bool, accepted);
         QFETCH(QVariant, value);
+        QFETCH(bool, readable);
         QVariant v;
-        QCOMPARE(ConvertImportValue(text, kind, &v), accepted);
+        bool wasReadable = !readable;
+        QCOMPARE(ConvertImportValue(text, kind, &v, &wasReadable), accepted);
+        QCOMPARE(wasReadable, readable);
         if (accepted)
             QCOMPARE(v, value);
     }

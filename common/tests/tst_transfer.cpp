@@ -51,12 +51,14 @@ void writeGbk(const QString &path, const QString &text)
 
 // Answers the file dialogs with one path (or a cancel) and records what they were asked.
 struct ChooserScope {
-    explicit ChooserScope(const QString &answer, bool cancel = false)
+    // filterIndex: the filter the user leaves selected (0: the dialog does not say).
+    explicit ChooserScope(const QString &answer, bool cancel = false, int filterIndex = 0)
     {
-        m_previous = SetFileChooser([this, answer, cancel](const FileDialogRequest &r) -> std::optional<QString> {
+        m_previous = SetFileChooser([this, answer, cancel, filterIndex](const FileDialogRequest &r) -> std::optional<QString> {
             requests << r;
             if (cancel)
                 return std::nullopt;
+            r.chosenFilterIndex = filterIndex;
             return answer;
         });
     }
@@ -126,6 +128,22 @@ QString specShown(InputMap *dlg, const QString &field)
 }
 
 bool dialogOpen() { return IsFormOpen(InputMap::caption()); }
+
+void writeBytesTo(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A table with a text, a number and a memo field, listed in 参数 for the mapping dialog.
+void makeNumberTable()
+{
+    QVERIFY(ExecuteSql(QStringLiteral("CREATE TABLE 测试表 (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                      "Name TEXT, Num REAL, Memo TEXT, SD DATETIME)")));
+    QVERIFY(ExecuteSql(
+        QStringLiteral("INSERT INTO 参数(Var,Con) VALUES('测试表','Name,名称,√;Num,数值,√;Memo,备注,√;SD,日期,√;')")));
+}
 
 } // namespace
 
@@ -299,6 +317,70 @@ print(json.dumps({
         QCOMPARE(ExportGrid(grid.get(), PopMenu::instance()->Comm, QString(), title), result);
         QCOMPARE(recorder.texts, messages);
         QCOMPARE(readBytes(path) != QByteArray("old"), replaced);
+    }
+
+    // A name typed without an extension takes the chosen filter's, and the
+    // content matches it.
+    void exportNameTakesFilterExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("CSV filter") << "通讯录" << 1 << "通讯录.csv" << false;
+        QTest::newRow("workbook filter") << "通讯录" << 2 << "通讯录.xlsx" << true;
+        QTest::newRow("trailing full stop") << "通讯录." << 1 << "通讯录.csv" << false;
+        QTest::newRow("dialog does not say: the first filter") << "通讯录" << 0 << "通讯录.csv" << false;
+        QTest::newRow("own extension stays") << "名单.txt" << 1 << "名单.txt" << true;
+    }
+    void exportNameTakesFilterExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, filterIndex);
+        QFETCH(QString, written);
+        QFETCH(bool, workbook);
+        addContact(QStringLiteral("张三"), QString(), QString(), QString());
+        auto grid = contactsGrid(m_form);
+        testing::MessageRecorder messages;
+        {
+            ChooserScope chooser(m_home->file(typed), false, filterIndex);
+            QVERIFY(ExportGrid(grid.get(), PopMenu::instance()->Comm, QString(), QStringLiteral("我的通讯录")));
+        }
+        QCOMPARE(messages.texts, QStringList{});
+        QCOMPARE(PopMenu::instance()->Comm.FileName, m_home->file(written));
+        const QByteArray bytes = readBytes(m_home->file(written));
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(bytes.startsWith("PK\x03\x04"), workbook);
+        if (!workbook)
+            QVERIFY(QString(QStringDecoder("GB18030")(bytes)).contains(QStringLiteral("张三")));
+        if (typed != written)
+            QVERIFY(!QFile::exists(m_home->file(typed)));
+    }
+
+    // Characters outside GBK survive a CSV export; GBK's own bytes are unchanged.
+    void csvExportKeepsEveryCharacter()
+    {
+        const QStringList names = {QStringLiteral("张三"), QStringLiteral("笑脸😀"), QStringLiteral("김철수"),
+                                   QStringLiteral("𠀀字"), QStringLiteral("堃€")};
+        for (const QString &n : names)
+            addContact(n, QString(), QString(), QString());
+        auto grid = contactsGrid(m_form);
+        const QString csv = m_home->file(QStringLiteral("全部.csv"));
+        {
+            ChooserScope chooser(csv);
+            QVERIFY(ExportGrid(grid.get(), PopMenu::instance()->Comm, QString(), QStringLiteral("我的通讯录")));
+        }
+        const QByteArray bytes = readBytes(csv);
+        QVERIFY(!bytes.contains('?'));
+        QStringEncoder gbk("GBK");
+        QVERIFY(bytes.contains(QByteArray(gbk(QStringLiteral("1,张三,")))));
+        // Our reader gets every name back.
+        CsvLineReader reader;
+        QVERIFY(reader.open(csv));
+        QStringList read;
+        while (!reader.atEnd())
+            read << AssembleCsvRecord(reader.readLine(), reader).value(1);
+        QCOMPARE(read.mid(1), names);
     }
 
     void exportWritesEveryRow()
@@ -529,6 +611,7 @@ print(json.dumps({
         writeGbk(path, QStringLiteral("2009.10.1 8:30,2009-10-01,完成,√\r\n"
                                       "2009/10/1 08:30:15,2009.10.02 17:00,写报告,\r\n"
                                       "明天,,空,x\r\n"));
+        testing::MessageRecorder messages;
         InputMap *dlg = openDialog(path, QString(), QStringLiteral("工作记录"));
         typeSpecs(dlg, {{QStringLiteral("SD"), QStringLiteral("A")},
                         {QStringLiteral("ED"), QStringLiteral("B")},
@@ -550,6 +633,12 @@ print(json.dumps({
         QVERIFY(rs.value(2, "SD").isNull());   // no date: the field keeps its default
         QCOMPARE(rs.value(2, "Rem").toInt(), 0);
         QCOMPARE(rs.value(2, "Sta").toString(), QStringLiteral("尚未完成"));
+        // The texts that are no date and no number are named with their line.
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(QStringLiteral("第3行“")), qPrintable(messages.texts.first()));
+        QVERIFY(messages.texts.first().contains(QStringLiteral("：明天")));
+        QVERIFY(messages.texts.first().contains(QStringLiteral("：x")));
+        QVERIFY(messages.texts.first().contains(QStringLiteral("本次共导入3条记录。")));
     }
 
     void refusedRowIsReported()
@@ -570,6 +659,210 @@ print(json.dumps({
         QCOMPARE(rs.RecordCount(), 2);
         QCOMPARE(rs.value(0, "Name").toString(), QStringLiteral("甲"));
         QCOMPARE(rs.value(1, "Num").toInt(), 3);
+    }
+
+    // UTF-8 text is read as UTF-8 with or without its mark; other text as GBK.
+    void csvEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("张三,东方\r\n김철수😀,堃\r\n");
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QTest::newRow("GB18030") << QByteArray(QStringEncoder("GB18030")(text));
+    }
+    void csvEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_home->file(QStringLiteral("enc.csv"));
+        writeBytesTo(path, bytes);
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
+        QVERIFY(dlg);
+        QCOMPARE(dlg->M0->TextMatrix(1, 1), QStringLiteral("张三"));
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}, {QStringLiteral("Corp"), QStringLiteral("B")}});
+        dlg->T[0]->setText(QStringLiteral("1"));
+        dlg->Com_MouseDown(0);
+        QCOMPARE(messages.texts, QStringList{});
+        QCOMPARE(contactRows({"Name", "Corp"}),
+                 (QList<QVariantList>{{"张三", "东方"}, {QStringLiteral("김철수😀"), QStringLiteral("堃")}}));
+    }
+
+    // A picture named .csv is refused with a message and imports nothing.
+    void notTextCsvRefused()
+    {
+        const QString path = m_home->file(QStringLiteral("照片.csv"));
+        writeBytesTo(path, QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000010000000100806000000")
+                               + QByteArray(100, '\0'));
+        testing::MessageRecorder messages;
+        QCOMPARE(openDialog(path, QString(), QStringLiteral("通讯录")), nullptr);
+        QCOMPARE(messages.texts, QStringList{NotTextMessage()});
+        QVERIFY(!dialogOpen());
+        // Called directly, the import refuses it the same way.
+        int first = 1, last = 100;
+        QStringList specs = {QStringLiteral("\"固定\"")};
+        ImportCsv(QStringLiteral("通讯录"), path, first, last, {QStringLiteral("Name")}, specs);
+        QCOMPARE(messages.texts, (QStringList{NotTextMessage(), NotTextMessage()}));
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
+    }
+
+    // Cells that are not of their field's type are named with their rows.
+    void unreadableCellsAreListed()
+    {
+        makeNumberTable();
+        const QString path = m_home->file(QStringLiteral("日期.csv"));
+        writeGbk(path, QStringLiteral("甲,1,2026-05-01\r\n乙,很多,2026-13-45\r\n丙,3,\r\n"));
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(path, QString(), QStringLiteral("测试表"));
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")},
+                        {QStringLiteral("Num"), QStringLiteral("B")},
+                        {QStringLiteral("SD"), QStringLiteral("C")}});
+        dlg->T[0]->setText(QStringLiteral("1"));
+        dlg->Com_MouseDown(0);
+        QCOMPARE(messages.texts.size(), 1);
+        const QString text = messages.texts.first();
+        QVERIFY2(text.contains(QStringLiteral("第2行“日期”：2026-13-45")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("第2行“数值”：很多")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("有2处内容")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("本次共导入3条记录。")), qPrintable(text));
+        Recordset rs = OpenRecordset(QStringLiteral("SELECT Name, Num, SD FROM 测试表 ORDER BY ID"));
+        QCOMPARE(rs.RecordCount(), 3);
+        QCOMPARE(rs.value(0, "SD"), QVariant(QDateTime(QDate(2026, 5, 1), QTime(0, 0))));
+        QVERIFY(rs.value(1, "SD").isNull());
+        QVERIFY(rs.value(2, "SD").isNull());   // an empty cell is not worth a word
+    }
+
+    // "50%" and long numbers give the same stored value from every source.
+    void numbersFromEverySource()
+    {
+        makeNumberTable();
+        const QString csv = m_home->file(QStringLiteral("数.csv"));
+        writeGbk(csv, QStringLiteral("CSV,50%\r\nCSV,1234567.123456789\r\n"));
+        const QString xlsx = m_home->file(QStringLiteral("数.xlsx"));
+        QCOMPARE(runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = '数据'
+ws['A1'] = 'XLSX'; ws['B1'] = 0.5; ws['B1'].number_format = '0%'
+ws['A2'] = 'XLSX'; ws['B2'] = 1234567.123456789
+wb.save(sys.argv[1])
+print('ok')
+)"), {xlsx}).trimmed(),
+                 QByteArray("ok"));
+        testing::MessageRecorder messages;
+        const auto import = [&](const QString &file, const QString &sheet, const QString &name, const QString &num,
+                                int first, int last) {
+            InputMap *dlg = openDialog(file, sheet, QStringLiteral("测试表"));
+            QVERIFY(dlg);
+            typeSpecs(dlg, {{QStringLiteral("Name"), name}, {QStringLiteral("Num"), num}});
+            dlg->T[0]->setText(QString::number(first));
+            dlg->T[1]->setText(QString::number(last));
+            dlg->Com_MouseDown(0);
+        };
+        import(csv, QString(), QStringLiteral("A"), QStringLiteral("B"), 1, 2);
+        import(xlsx, QStringLiteral("数据"), QStringLiteral("A"), QStringLiteral("B"), 1, 2);
+        // The old workbook holds 0.5 in B3 and the long number in A3.
+        import(QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls"), QStringLiteral("数据"), QStringLiteral("\"XLS\""),
+               QStringLiteral("B"), 3, 3);
+        import(QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls"), QStringLiteral("数据"), QStringLiteral("\"XLS\""),
+               QStringLiteral("A"), 3, 3);
+        QCOMPARE(messages.texts, QStringList{});
+        Recordset rs = OpenRecordset(QStringLiteral("SELECT Name, Num FROM 测试表 ORDER BY ID"));
+        QCOMPARE(rs.RecordCount(), 6);
+        const QStringList sources = {"CSV", "XLSX", "XLS"};
+        for (int i = 0; i < 3; ++i) {
+            const int half = i < 2 ? 2 * i : 4;
+            const int longer = i < 2 ? 2 * i + 1 : 5;
+            QCOMPARE(rs.value(half, "Name").toString(), sources.at(i));
+            QCOMPARE(rs.value(half, "Num").toDouble(), 0.5);
+            QCOMPARE(rs.value(longer, "Num").toDouble(), 1234567.123456789);
+        }
+    }
+
+    // Formula cells of an old workbook import their stored results; a cell
+    // whose result the file lacks is named, and its field keeps its default.
+    void xlsFormulaImport()
+    {
+        makeNumberTable();
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls"), QStringLiteral("数据"),
+                                   QStringLiteral("测试表"));
+        QVERIFY(dlg);
+        QCOMPARE(dlg->M0->TextMatrix(2, 2), QStringLiteral("甲乙"));
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("B")},
+                        {QStringLiteral("Num"), QStringLiteral("A")},
+                        {QStringLiteral("Memo"), QStringLiteral("E")},
+                        {QStringLiteral("SD"), QStringLiteral("F")}});
+        dlg->T[0]->setText(QStringLiteral("2"));
+        dlg->T[1]->setText(QStringLiteral("2"));
+        dlg->Com_MouseDown(0);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(QStringLiteral("第2行“备注”：单元格E2的公式结果没有保存在文件中")),
+                 qPrintable(messages.texts.first()));
+        QVERIFY(messages.texts.first().contains(QStringLiteral("本次共导入1条记录。")));
+        Recordset rs = OpenRecordset(QStringLiteral("SELECT Name, Num, Memo, SD FROM 测试表"));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.value(0, "Name").toString(), QStringLiteral("甲乙"));
+        QCOMPARE(rs.value(0, "Num").toDouble(), 5.0);
+        QVERIFY(rs.value(0, "Memo").isNull());
+        QCOMPARE(rs.value(0, "SD"), QVariant(QDateTime(QDate(2009, 10, 1), QTime(0, 0))));
+    }
+
+    // When the engine itself rolls the transaction back (here: the file may
+    // not grow), the import stops at once and says that nothing was saved.
+    void engineRollbackEndsTheImport()
+    {
+        const QString path = m_home->file(QStringLiteral("多.csv"));
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("姓名%1,%2\r\n").arg(i).arg(QString(200, QLatin1Char('x')));
+        writeGbk(path, text);
+        InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}, {QStringLiteral("Mem"), QStringLiteral("B")}});
+        dlg->T[0]->setText(QStringLiteral("1"));
+        dlg->T[1]->setText(QStringLiteral("3000"));
+        Connection c = OpenConnection();
+        QVERIFY(c);
+        const int pages = c->exec(QStringLiteral("PRAGMA page_count")).value(0, 0).toInt();
+        QVERIFY(c->exec(QStringLiteral("PRAGMA max_page_count=%1").arg(pages + 20)).ok);
+        testing::MessageRecorder messages;
+        dlg->Com_MouseDown(0);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().startsWith(QStringLiteral("数据库写入失败，本次导入没有保存任何记录！")),
+                 qPrintable(messages.texts.first()));
+        QVERIFY(!c->inTransaction());
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
+        QVERIFY(c->exec(QStringLiteral("PRAGMA max_page_count=1073741823")).ok);
+    }
+
+    // The progress window lets events run while rows are read, never while
+    // the import's transaction is open.
+    void noEventsRunInsideTheTransaction()
+    {
+        const QString path = m_home->file(QStringLiteral("多.csv"));
+        QString text;
+        for (int i = 0; i < 2000; ++i)
+            text += QStringLiteral("姓名%1\r\n").arg(i);
+        writeGbk(path, text);
+        InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}});
+        dlg->T[0]->setText(QStringLiteral("1"));
+        dlg->T[1]->setText(QStringLiteral("2000"));
+        Connection c = OpenConnection();
+        int ran = 0, insideTransaction = 0;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            ++ran;
+            if (c->inTransaction())
+                ++insideTransaction;
+        });
+        probe.start();
+        dlg->Com_MouseDown(0);
+        probe.stop();
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 2000);
+        QVERIFY(ran > 0);
+        QCOMPARE(insideTransaction, 0);
     }
 
     void cancelStoresTheSpecs()

@@ -4,6 +4,7 @@
 #include "testing/testsupport.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -249,16 +250,177 @@ print('ok')
     void serialDates_data()
     {
         QTest::addColumn<double>("serial");
+        QTest::addColumn<bool>("timeOnly");
         QTest::addColumn<QString>("text");
-        QTest::newRow("day") << 40087.0 << "2009-10-01";
-        QTest::newRow("day and time") << 40087.3541666667 << "2009-10-01 08:30:00";
-        QTest::newRow("epoch") << 0.0 << "1899-12-30";
+        QTest::newRow("day") << 40087.0 << false << "2009-10-01";
+        QTest::newRow("day and time") << 40087.3541666667 << false << "2009-10-01 08:30:00";
+        QTest::newRow("epoch") << 0.0 << false << "1899-12-30";
+        QTest::newRow("serial 1") << 1.0 << false << "1899-12-31";
+        QTest::newRow("serial 61") << 61.0 << false << "1900-03-01";
+        QTest::newRow("time of day below 1") << 0.3541666666666667 << false << "08:30:00";
+        QTest::newRow("time format") << 0.0 << true << "00:00:00";
+        QTest::newRow("time format on a day") << 40087.75 << true << "18:00:00";
     }
     void serialDates()
     {
         QFETCH(double, serial);
+        QFETCH(bool, timeOnly);
         QFETCH(QString, text);
-        QCOMPARE(serialDateText(serial), text);
+        QCOMPARE(serialDateText(serial, timeOnly), text);
+    }
+
+    void formatKinds_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("general") << "General" << int(NumberFormatKind::Number);
+        QTest::newRow("scientific") << "0.00E+00" << int(NumberFormatKind::Number);
+        QTest::newRow("percent") << "0%" << int(NumberFormatKind::Number);
+        QTest::newRow("date") << "yyyy-mm-dd" << int(NumberFormatKind::Date);
+        QTest::newRow("chinese date") << "yyyy\"年\"m\"月\"d\"日\"" << int(NumberFormatKind::Date);
+        QTest::newRow("date and time") << "yyyy-mm-dd hh:mm:ss" << int(NumberFormatKind::Date);
+        QTest::newRow("time") << "hh:mm:ss" << int(NumberFormatKind::Time);
+        QTest::newRow("minutes and seconds") << "mm:ss" << int(NumberFormatKind::Time);
+        QTest::newRow("elapsed hours") << "[h]:mm" << int(NumberFormatKind::Time);
+        QTest::newRow("coloured number") << "[Red]0.00;[Blue]-0.00" << int(NumberFormatKind::Number);
+    }
+    void formatKinds()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        QCOMPARE(int(formatCodeKind(code)), kind);
+    }
+
+    // Damaged and crafted packages give an error number, never a crash.
+    void craftedWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("namesError");
+        QTest::addColumn<int>("sheetError");
+        QTest::newRow("relationship above the root") << "transfer_crafted_climb.xlsx" << int(NotAWorkbook) << int(NotAWorkbook);
+        QTest::newRow("absolute target above the root") << "transfer_crafted_absolute.xlsx" << int(NotAWorkbook) << int(NotAWorkbook);
+        QTest::newRow("broken workbook part") << "transfer_crafted_badxml.xlsx" << int(NotAWorkbook) << int(NotAWorkbook);
+        QTest::newRow("sheet part missing") << "transfer_crafted_nopart.xlsx" << int(NoError) << int(NotAWorkbook);
+        QTest::newRow("zip cut short") << "transfer_crafted_truncated.xlsx" << int(NotAWorkbook) << int(NotAWorkbook);
+        QTest::newRow("cells out of range") << "transfer_crafted_cells.xlsx" << int(NoError) << int(NoError);
+    }
+    void craftedWorkbooks()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, namesError);
+        QFETCH(int, sheetError);
+        const QString path = QStringLiteral(TRANSFER_DATA_DIR "/") + file;
+        QVERIFY(QFile::exists(path));
+        QStringList names;
+        QCOMPARE(readSheetNames(path, &names), namesError);
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("名单"), 1, 100, &d), sheetError);
+        if (sheetError == NoError) {
+            QCOMPARE(d.text(1, 1), QStringLiteral("甲"));
+            QCOMPARE(d.text(1, 2), QString());
+            QCOMPARE(d.text(1, 4), QStringLiteral("3"));
+            QVERIFY(d.isUnreadable(2, 2));   // a formula saved without its result
+            QVERIFY(d.lastColumn() <= 16384);
+        }
+    }
+
+    // Formula cells of an old workbook give the result the file stores; one
+    // whose result is not there is marked, not read as empty.
+    void xlsFormulaResults()
+    {
+        const QString path = QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls");
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("数据"), 1, 10, &d), int(NoError));
+        QCOMPARE(d.text(2, 1), QStringLiteral("5"));
+        QVERIFY(d.isNumber(2, 1));
+        QCOMPARE(d.text(2, 2), QStringLiteral("甲乙"));
+        QCOMPARE(d.text(2, 3), QStringLiteral("False"));
+        QCOMPARE(d.text(2, 4), QStringLiteral("#DIV/0!"));
+        QVERIFY(d.isUnreadable(2, 5));
+        QCOMPARE(d.text(2, 5), QString());
+        QCOMPARE(d.text(2, 6), QStringLiteral("2009-10-01"));
+        QCOMPARE(d.unreadableCells(), (QList<QPair<int, int>>{{2, 5}}));
+        // A band of rows without formulas marks nothing.
+        QCOMPARE(readSheet(path, QStringLiteral("数据"), 3, 5, &d), int(NoError));
+        QVERIFY(d.unreadableCells().isEmpty());
+        QVERIFY(!d.hasCell(2, 1));
+    }
+
+    // The same cell reads the same from .xlsx and .xls: numbers keep every
+    // stored digit, early dates and times of day agree.
+    void sameReadingFromEveryWorkbook()
+    {
+        QTemporaryDir dir;
+        const QString xlsx = dir.filePath(QStringLiteral("同样.xlsx"));
+        const QByteArray ok = runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = '数据'
+ws['A1'] = '甲'; ws['B1'] = 2; ws['C1'] = 3
+ws['E2'] = '=A1&"丙"'
+ws['A3'] = 1234567.123456789
+ws['B3'] = 0.5; ws['B3'].number_format = '0%'
+for col, serial in zip('ABCD', [1, 59, 61, 62]):
+    ws[col + '4'] = serial; ws[col + '4'].number_format = 'yyyy-mm-dd'
+ws['A5'] = 0.3541666666666667; ws['A5'].number_format = 'hh:mm:ss'
+ws['B5'] = 40087.3541666666666667; ws['B5'].number_format = 'yyyy-mm-dd hh:mm:ss'
+wb.save(sys.argv[1])
+print('ok')
+)"), {xlsx});
+        QCOMPARE(ok.trimmed(), QByteArray("ok"));
+        SheetData fromXlsx, fromXls;
+        QCOMPARE(readSheet(xlsx, QStringLiteral("数据"), 1, 5, &fromXlsx), int(NoError));
+        QCOMPARE(readSheet(QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls"), QStringLiteral("数据"), 1, 5, &fromXls),
+                 int(NoError));
+        const QList<QPair<int, int>> cells = {{1, 1}, {1, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {5, 1}, {5, 2}};
+        for (const auto &c : cells) {
+            QCOMPARE(fromXls.text(c.first, c.second), fromXlsx.text(c.first, c.second));
+            QCOMPARE(fromXls.isNumber(c.first, c.second), fromXlsx.isNumber(c.first, c.second));
+            QCOMPARE(fromXls.number(c.first, c.second), fromXlsx.number(c.first, c.second));
+        }
+        QCOMPARE(fromXls.text(4, 1), QStringLiteral("1899-12-31"));
+        QCOMPARE(fromXls.text(4, 2), QStringLiteral("1900-02-27"));
+        QCOMPARE(fromXls.text(4, 3), QStringLiteral("1900-03-01"));
+        QCOMPARE(fromXls.text(5, 1), QStringLiteral("08:30:00"));
+        QCOMPARE(fromXls.text(5, 2), QStringLiteral("2009-10-01 08:30:00"));
+        QCOMPARE(fromXls.number(3, 1), 1234567.123456789);
+        QCOMPARE(fromXls.number(3, 2), 0.5);
+        QVERIFY(fromXlsx.isUnreadable(2, 5));
+        QVERIFY(fromXls.isUnreadable(2, 5));
+    }
+
+    // Text that looks like the file format's own escapes reads back as typed,
+    // here and in another reader.
+    void escapeLikeTextRoundTrips()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("escape.xlsx"));
+        const QStringList texts = {QStringLiteral("_x0041_"), QStringLiteral("a_x005F_b"), QStringLiteral("_x4E2D__x0041_"),
+                                   QStringLiteral("_xZZZZ_"), QStringLiteral("前_x000D_后")};
+        WorkbookWriter w;
+        SheetBuilder &s = w.addSheet(QStringLiteral("S"));
+        for (int i = 0; i < texts.size(); ++i)
+            s.setText(i, 0, texts.at(i));
+        QVERIFY(w.save(path));
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("S"), 1, 10, &d), int(NoError));
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(d.text(i + 1, 1), texts.at(i));
+        const QByteArray out = runPython(QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([ws.cell(row=r, column=1).value for r in range(1, 6)]))
+)"), {path});
+        QJsonArray got = QJsonDocument::fromJson(out).array();
+        QCOMPARE(got.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            // openpyxl drops every "x005F_" instead of decoding the escape, so
+            // an escaped escape is beyond it; spreadsheet programs decode it.
+            if (texts.at(i).contains(QLatin1String("_x005F_")))
+                continue;
+            QCOMPARE(got.at(i).toString(), texts.at(i));
+        }
     }
 };
 
