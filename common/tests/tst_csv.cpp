@@ -10,6 +10,18 @@ using platform::sql::ColumnKind;
 
 Q_DECLARE_METATYPE(platform::sql::ColumnKind)
 
+namespace {
+// Writes the bytes to a file of the folder and returns its path ("" on failure).
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+} // namespace
+
 class TestCsv : public QObject {
     Q_OBJECT
 private slots:
@@ -68,11 +80,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QList<QStringList>, records);
         QTemporaryDir dir;
-        const QString path = dir.filePath("t.csv");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        const QString path = writeFile(dir, QStringLiteral("t.csv"), bytes);
+        QVERIFY(!path.isEmpty());
         CsvLineReader reader;
         QVERIFY(reader.open(path));
         QList<QStringList> got;
@@ -101,11 +110,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, text);
         QTemporaryDir dir;
-        const QString path = dir.filePath("t.csv");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        const QString path = writeFile(dir, QStringLiteral("t.csv"), bytes);
+        QVERIFY(!path.isEmpty());
         const CsvFileKind kind = DetectCsvFile(path);
         QVERIFY(kind.readable);
         QCOMPARE(kind.text, text);

@@ -1034,10 +1034,21 @@ print('ok')
         QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
     }
 
+    void unreadableWorkbookInSheetChooser_data()
+    {
+        QTest::addColumn<QString>("fixture");   // "" for a text file named .xls
+        QTest::newRow("text named .xls") << QString();
+        QTest::newRow("relationship above the package root") << QStringLiteral("transfer_crafted_climb.xlsx");
+        QTest::newRow("zip cut short") << QStringLiteral("transfer_crafted_truncated.xlsx");
+    }
     void unreadableWorkbookInSheetChooser()
     {
-        const QString path = m_home->file(QStringLiteral("broken.xls"));
-        writeGbk(path, QStringLiteral("坏文件"));
+        QFETCH(QString, fixture);
+        QString path = m_home->file(QStringLiteral("broken.xls"));
+        if (fixture.isEmpty())
+            writeGbk(path, QStringLiteral("坏文件"));
+        else
+            path = QStringLiteral(TRANSFER_DATA_DIR "/") + fixture;
         testing::MessageRecorder messages;
         {
             ChooserScope chooser(path);
