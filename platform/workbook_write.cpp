@@ -120,7 +120,7 @@ bool writeSheet(lxw_workbook *wb, FormatCache &formats, const SheetBuilder &s, Q
                 format_set_font_name(f, font.constData());
             if (run.fontSize > 0)
                 format_set_font_size(f, run.fontSize);
-            texts.push_back(run.text.left(32767).toUtf8());
+            texts.push_back(cellText(run.text));
             tuples.push_back({f, const_cast<char *>(texts.back().constData())});
         }
         std::vector<lxw_rich_string_tuple *> list;
