@@ -113,28 +113,42 @@ int main(int argc, char **argv)
     const double oursMs = t.elapsed();
     const long oursRss = maxRssKb(RUSAGE_SELF);
 
+    // The same on one thread, for a fair look at the engine itself.
+    t.restart();
+    for (const QString &in : inputs)
+        WriteFileAtomically(dir.filePath("ours/" + QFileInfo(in).fileName()), work(in));
+    const double oursOneThreadMs = t.elapsed();
+
     // ImageMagick: one convert per photo, as a script would run it (it uses
     // every core inside each run).
     t.restart();
     int failures = 0;
+    long imPeakKb = 0;
     for (const QString &in : inputs) {
-        const QStringList args = {in, "-rotate", "90", "-resize", "50%", "-gravity", "SouthEast",
+        // GNU time reports convert's own peak; the rusage of a child forked
+        // from this large process would count our pages too.
+        const QStringList args = {"-f", "%M", "convert", in, "-rotate", "90", "-resize", "50%", "-gravity", "SouthEast",
                                   "-font", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "-pointsize", "43",
                                   "-fill", "red", "-annotate", "+18+18", markText, "-quality", "85",
                                   dir.filePath("im/" + QFileInfo(in).fileName())};
-        if (QProcess::execute(QStringLiteral("convert"), args) != 0)
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/time"), args);
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
             ++failures;
+        const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+        imPeakKb = qMax(imPeakKb, lines.isEmpty() ? 0L : lines.last().trimmed().toLong());
     }
     const double imMs = t.elapsed();
-    const long imRss = maxRssKb(RUSAGE_CHILDREN);
 
     const QImage check(dir.filePath("ours/" + QFileInfo(inputs.first()).fileName()));
     std::printf("threads available: %d\n", QThreadPool::globalInstance()->maxThreadCount());
     std::printf("our result size: %dx%d\n", check.width(), check.height());
-    std::printf("ours:        %8.0f ms  (%.0f ms per photo), peak memory %ld MB (setup alone %ld MB)\n", oursMs,
-                oursMs / count, oursRss / 1024, rssAfterSetup / 1024);
-    std::printf("ImageMagick: %8.0f ms  (%.0f ms per photo), peak memory %ld MB per convert%s\n", imMs, imMs / count,
-                imRss / 1024, failures ? " (some runs failed)" : "");
-    std::printf("ratio ImageMagick/ours: %.2f\n", imMs / oursMs);
+    std::printf("ours, every core: %8.0f ms  (%.0f ms per photo), peak memory %ld MB (making the photos alone %ld MB)\n",
+                oursMs, oursMs / count, oursRss / 1024, rssAfterSetup / 1024);
+    std::printf("ours, one thread: %8.0f ms  (%.0f ms per photo)\n", oursOneThreadMs, oursOneThreadMs / count);
+    std::printf("ImageMagick:      %8.0f ms  (%.0f ms per photo), peak memory %ld MB per convert%s\n", imMs,
+                imMs / count, imPeakKb / 1024, failures ? " (some runs failed)" : "");
+    std::printf("ratio ImageMagick/ours: %.2f (every core), %.2f (one thread)\n", imMs / oursMs,
+                imMs / oursOneThreadMs);
     return 0;
 }

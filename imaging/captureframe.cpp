@@ -159,7 +159,6 @@ bool CaptureFrame::eventFilter(QObject *watched, QEvent *event)
 void CaptureFrame::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        m_finished = true;
         emit escaped();
         close();
         return;
@@ -210,7 +209,6 @@ void CaptureFrame::mouseDoubleClickEvent(QMouseEvent *)
 {
     const QRect g = geometry();
     const int k = mosvel::kTwipsPerPixel;
-    m_finished = true;
     emit taken(QRect(g.x() * k, g.y() * k, g.width() * k, g.height() * k));
     close();
 }

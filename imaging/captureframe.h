@@ -47,7 +47,6 @@ private:
     QPoint m_dragStart;   // global position at the last step of a drag
     bool m_movingFace = false;
     int m_dragGrip = -1;
-    bool m_finished = false;
 };
 
 } // namespace imaging

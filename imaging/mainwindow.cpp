@@ -1009,7 +1009,6 @@ void MainWindow::showColorPicker()
         box->setPixmap(QPixmap::fromImage(picture));
     }
     box->setFixedSize(boxSize);
-    box->installEventFilter(w);
     struct Picker : QObject {
         MainWindow *mf;
         QImage image;
