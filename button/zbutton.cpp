@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -244,13 +245,24 @@ void ZButton::mousePressEvent(QMouseEvent *event)
     emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), toTwips(pos.x()), toTwips(pos.y()));
 }
 
+void ZButton::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click shows the pressed face but raises no
+    // MouseDown: hosts act on MouseDown, so a quick double click on a key
+    // acts once.
+    setLook(Look::Pressed);
+    m_secondPress = true;
+    event->accept();
+}
+
 void ZButton::mouseReleaseEvent(QMouseEvent *event)
 {
+    const bool secondPress = std::exchange(m_secondPress, false);
     const QPointF pos = event->position();
     const bool inside = rect().contains(pos.toPoint());
     // A release away from the button leaves it at rest rather than lit.
     setLook(inside ? Look::Hover : Look::Normal);
     emit MouseUp(buttonCode(event->button()), shiftCode(event->modifiers()), toTwips(pos.x()), toTwips(pos.y()));
-    if (inside && event->button() == Qt::LeftButton)
+    if (inside && event->button() == Qt::LeftButton && !secondPress)
         emit Click();
 }

@@ -80,6 +80,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
@@ -92,4 +93,5 @@ private:
     QColor m_backColor{Qt::white};
     Look m_look = Look::Normal;
     QRect m_captionRect;
+    bool m_secondPress = false; // the press that completed a double click
 };

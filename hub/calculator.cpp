@@ -161,8 +161,9 @@ bool CalculatorCard::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
         emit holdWindowRequested(true);
-    else if (event->type() == QEvent::FocusOut)
-        emit holdWindowRequested(false);
+    else if (event->type() == QEvent::FocusOut
+             && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        emit holdWindowRequested(false); // the box's own context menu taking the focus is no leaving
     return QWidget::eventFilter(watched, event);
 }
 

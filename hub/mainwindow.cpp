@@ -12,6 +12,7 @@
 #include "popmenu.h"
 #include "reminders.h"
 #include "skins.h"
+#include "stacking.h"
 #include "tray.h"
 
 #include "common/database.h"
@@ -33,6 +34,7 @@
 #include <QScreen>
 #include <QGuiApplication>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdlib>
 #include <memory>
@@ -156,6 +158,16 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&InSearch, &QTimer::timeout, this, &MainWindow::InSearch_Timer);
 
     SetSkinHoverTimer(&TInButton, this);
+    m_ownWindows = new OwnWindowsAbove(this);
+    // The snap back to the stored placement is for returning from the hub's
+    // own windows; a user coming from another program finds the window where
+    // it was left (dragged away, or slid out at its edge).
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *now) {
+        const bool fromOwnWindow = m_focusInOwnWindow;
+        m_focusInOwnWindow = now && now != windowHandle();
+        if (now && now == windowHandle() && fromOwnWindow && m_loaded && !m_leaving)
+            ResizeMF();
+    });
     if (!m_background.load(platform::programFile(QStringLiteral("PIC/MFBack.png"))))
         m_background.load(QStringLiteral(":/design/MFBack.png"));
     buildControls();
@@ -416,6 +428,11 @@ qint64 MainWindow::launchCardTool(int card, qint64 id)
     return pid;
 }
 
+void MainWindow::raiseToTop()
+{
+    m_ownWindows->raiseMainWindow();
+}
+
 bool MainWindow::toolLaunchedFromCard() const
 {
     const HubGlobals &g = Hub();
@@ -575,13 +592,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
     return QWidget::eventFilter(watched, e);
 }
 
-bool MainWindow::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate && m_loaded && !m_leaving)
-        ResizeMF();
-    return QWidget::event(e);
-}
-
 void MainWindow::closeEvent(QCloseEvent *e)
 {
     // Any close of the main window is the hub's exit.
@@ -597,7 +607,7 @@ void MainWindow::SetFront_Timer()
     DockMainWindow(this, DockStepOf(width() * kTwipsPerPixel), DockStepOf(height() * kTwipsPerPixel), ForceShow);
     const SetFrontActions a = SetFrontStep(m_wtmTag);
     if (a.raise)
-        SetTopmost(this);
+        raiseToTop();
     if (a.refreshLines && m_popMenu) {
         const bool time = m_popMenu->mDispTime->isChecked();
         if (MainServices().showClockLabel)

@@ -38,6 +38,7 @@ namespace mosvel::hub {
 
 class CalendarCard;
 class CalculatorCard;
+class OwnWindowsAbove;
 class PopMenu;
 class TrayIcon;
 
@@ -106,6 +107,9 @@ public:
     bool toolLaunchedFromCard() const;
     // A double click on a row of card grid 1..4.
     void MSF_DblClick(int card);
+    // SetTopmost of this window, with the hub's own windows kept above it.
+    void raiseToTop();
+    OwnWindowsAbove *ownWindows() const { return m_ownWindows; }
 
     bool ForceShow = false;
     QTimer SetFront, TSR, WTM, TCom, TInButton, InSearch;
@@ -132,7 +136,6 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
@@ -158,6 +161,8 @@ private:
     QPointer<QLabel> m_searchLabel;
     PopMenu *m_popMenu = nullptr;
     TrayIcon *m_tray = nullptr;
+    OwnWindowsAbove *m_ownWindows = nullptr;
+    bool m_focusInOwnWindow = false; // the focus is in another window of the hub
     QPixmap m_background;
     QString m_wtmTag;
     QString m_tsrTag = QStringLiteral("0");

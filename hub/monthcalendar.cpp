@@ -95,16 +95,20 @@ void DayCell::paintEvent(QPaintEvent *)
     }
 }
 
+// A menu opened over the cell (its day menu) borrows the focus and gives it
+// back: the cell keeps its mark meanwhile.
 void DayCell::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    emit focusGained(this);
+    if (event->reason() != Qt::PopupFocusReason)
+        emit focusGained(this);
 }
 
 void DayCell::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    emit focusLost(this);
+    if (event->reason() != Qt::PopupFocusReason)
+        emit focusLost(this);
 }
 
 void DayCell::mousePressEvent(QMouseEvent *event)
@@ -234,6 +238,14 @@ MonthCalendarWindow::MonthCalendarWindow(QWidget *parent)
     connect(DayNoteEvents::instance(), &DayNoteEvents::notesChanged, this, [this] { Scrl_Change(0); });
 }
 
+MonthCalendarWindow::~MonthCalendarWindow()
+{
+    // The cells lose the focus while the window's widgets are taken down,
+    // after this object's members are gone.
+    for (DayCell *cell : std::as_const(m_cells))
+        cell->disconnect(this);
+}
+
 int MonthCalendarWindow::year() const
 {
     return m_yearBar->value();
@@ -279,7 +291,9 @@ void MonthCalendarWindow::Scrl_Change(int index)
 void MonthCalendarWindow::FillMonth(int year, int month)
 {
     const QList<DayCellContent> contents = BuildMonthCells(year, month, platform::now().date());
-    DayCell *focused = qobject_cast<DayCell *>(focusWidget());
+    // Only the cell that shows the focus mark now stays pink; the remembered
+    // focus cell of an inactive window takes its new ground at once.
+    DayCell *focused = m_markedCell.data();
     for (int i = 0; i < kMonthCells; ++i) {
         DayCell *cell = m_cells.at(i);
         const DayCellContent &c = contents.at(i);
@@ -301,19 +315,24 @@ void MonthCalendarWindow::onFocusGained(DayCell *cell)
 {
     m_focusKept = cell->background();
     cell->setBackground(focusColour());
+    m_markedCell = cell;
 }
 
 void MonthCalendarWindow::onFocusLost(DayCell *cell)
 {
     if (m_focusKept.isValid())
         cell->setBackground(m_focusKept);
+    if (m_markedCell == cell)
+        m_markedCell = nullptr;
 }
 
 void MonthCalendarWindow::onRightPressed(DayCell *cell, const QPoint &globalPos)
 {
     if (!cell->isEnabled())
         return;
-    cell->setEnabled(false);
+    // The cell keeps the focus and its mark while the menu is open: a cell
+    // has no menu of its own that would have to be kept away, and disabling
+    // the focused cell would hand the focus to the next day.
     SetCalMemCell(cell);
     QMenu *menu = g_hubMenu.data();
     if (!menu) {
@@ -322,7 +341,6 @@ void MonthCalendarWindow::onRightPressed(DayCell *cell, const QPoint &globalPos)
             menu = CreateCalMemMenu(this);
     }
     menu->exec(globalPos);
-    cell->setEnabled(true);
 }
 
 void MonthCalendarWindow::onDoubleClicked(DayCell *cell)

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -58,6 +59,7 @@ class MonthCalendarWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MonthCalendarWindow(QWidget *parent = nullptr);
+    ~MonthCalendarWindow() override;
 
     // Opening steps: the current year and month (platform::now()), today's
     // lunar date, centred. Called when the window is first shown.
@@ -101,6 +103,7 @@ private:
     QLabel *m_todayLabel = nullptr;
     QList<DayCell *> m_cells;
     QColor m_focusKept; // a cell's ground before the focus highlight
+    QPointer<DayCell> m_markedCell; // the cell showing the focus highlight now
 };
 
 // The one month window: shows it (opening it at today the first time) and

@@ -20,6 +20,7 @@ target_sources(mosvel_hub PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp ${CMAKE_CURRENT_LIST_DIR}/mainwindow.h
   ${CMAKE_CURRENT_LIST_DIR}/popmenu.cpp ${CMAKE_CURRENT_LIST_DIR}/popmenu.h
   ${CMAKE_CURRENT_LIST_DIR}/tray.cpp ${CMAKE_CURRENT_LIST_DIR}/tray.h
+  ${CMAKE_CURRENT_LIST_DIR}/stacking.cpp ${CMAKE_CURRENT_LIST_DIR}/stacking.h
   ${CMAKE_CURRENT_LIST_DIR}/about.cpp ${CMAKE_CURRENT_LIST_DIR}/about.h
 )
 if(TARGET DovettaButton)

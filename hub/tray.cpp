@@ -95,7 +95,7 @@ void TrayIcon::leftClick()
     if (!m_window)
         return;
     m_window->ForceShow = true;
-    SetTopmost(m_window);
+    m_window->raiseToTop();
 }
 
 void TrayIcon::RemoveTrayIcon()

@@ -89,6 +89,85 @@ XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match
     return {};
 }
 
+QStringList stackingOrder()
+{
+    // xwininfo lists the root's children from the top down.
+    const QString text = programOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    static const QRegularExpression child(QStringLiteral(R"(^\s+(0x[0-9a-f]+)\s)"), QRegularExpression::MultilineOption);
+    QStringList ids;
+    for (auto it = child.globalMatch(text.section(QStringLiteral("children:"), 1)); it.hasNext();)
+        ids.prepend(it.next().captured(1));
+    return ids;
+}
+
+QString topLevelOf(const QString &window)
+{
+    static const QRegularExpression parentRe(QStringLiteral(R"(Parent window id: (0x[0-9a-f]+))"));
+    static const QRegularExpression rootRe(QStringLiteral(R"(Root window id: (0x[0-9a-f]+))"));
+    QString id = QStringLiteral("0x%1").arg(window.toULongLong(nullptr, 0), 0, 16);
+    for (int depth = 0; depth < 8; ++depth) {
+        const QString info = programOutput(QStringLiteral("xwininfo"), {QStringLiteral("-children"), QStringLiteral("-id"), id});
+        const QString parent = parentRe.match(info).captured(1);
+        if (parent.isEmpty() || parent == rootRe.match(info).captured(1))
+            return id;
+        id = parent;
+    }
+    return id;
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    for (QProcess *p : {&m_manager, &m_server}) {
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+    if (m_hadDisplay)
+        qputenv("DISPLAY", m_savedDisplay);
+    else
+        qunsetenv("DISPLAY");
+}
+
+bool PrivateDisplay::start(const QString &windowManager)
+{
+    int n = 150;
+    while (n < 200 && (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+                       || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))))
+        ++n;
+    m_name = QStringLiteral(":%1").arg(n);
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start(QStringLiteral("Xvfb"), {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
+                                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server.waitForStarted(5000))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && t.elapsed() < 5000)
+        QTest::qWait(50);
+    m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
+    m_savedDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", m_name.toLocal8Bit());
+    if (windowManager.isEmpty())
+        return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));
+    m_manager.setProcessChannelMode(QProcess::MergedChannels);
+    m_manager.start(windowManager, {});
+    if (!m_manager.waitForStarted(5000))
+        return false;
+    // A window manager announces itself on the root window.
+    t.restart();
+    while (t.elapsed() < 5000) {
+        if (programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id")))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
 QString recordedArgs(const TempHome &home, const QString &tool)
 {
     QFile f(home.file(tool + ".args"));

@@ -42,6 +42,30 @@ QList<XWindow> windowsOf(qint64 pid);
 // (viewable false) when none does.
 XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match);
 
+// The top-level windows of the screen from bottom to top, as the X server
+// stacks them (with a window manager: its frames, and unmanaged windows such
+// as menus).
+QStringList stackingOrder();
+// The top-level window that holds this window: itself without a window
+// manager, its frame with one.
+QString topLevelOf(const QString &window);
+
+// An X display of its own (Xvfb), optionally with a window manager, made the
+// DISPLAY of this process (and so of the programs it starts) until it ends.
+class PrivateDisplay {
+public:
+    ~PrivateDisplay();
+    // windowManager: a program such as "openbox", or "" for none. False when
+    // the display (or the window manager) could not be started.
+    bool start(const QString &windowManager);
+    QString name() const { return m_name; }
+private:
+    QProcess m_server, m_manager;
+    QString m_name;
+    QByteArray m_savedDisplay;
+    bool m_hadDisplay = false;
+};
+
 // What the stand-in tool (mosvel-toolprobe) copied under this tool's name was
 // started with, one argument a line; "<none>" when it has not run.
 QString recordedArgs(const TempHome &home, const QString &tool);

@@ -139,8 +139,11 @@ void Schedule::buildControls()
 
     connect(SST, &QTabBar::currentChanged, this, [this](int) { RefreshWorkList(); });
     connect(SD, &QComboBox::activated, this, [this](int) { RefreshWorkList(); });
-    // A new end date chosen from its list (or confirmed with Enter) counts at once.
+    // A new end date counts at once: chosen from its list, or typed and
+    // confirmed with Enter (the box adds nothing to its list, so a typed date
+    // that is not listed raises no activation of its own).
     connect(ED, &QComboBox::activated, this, [this](int) { RefreshWorkList(); });
+    connect(ED->lineEdit(), &QLineEdit::returnPressed, this, [this] { RefreshWorkList(); });
     connect(MSF, &RecordGrid::DblClick, this, [this] { ZB_MouseDown(2); });
     connect(MSF, &RecordGrid::MouseDown, this,
             [this](int, int, double x, double y) { GridHeaderClick(this, MSF, x, y, 0); });

@@ -48,6 +48,8 @@ private slots:
     void clickOnlyForLeftReleaseInside_data();
     void clickOnlyForLeftReleaseInside();
     void dialogFromMouseDownLeavesButtonAtRest();
+    void doubleClickRaisesMouseDownOnce_data();
+    void doubleClickRaisesMouseDownOnce();
     void captionPlacement();
     void facePaintedPerLook();
     void properties();
@@ -232,6 +234,44 @@ void TstZButton::clickOnlyForLeftReleaseInside()
     if (clicks)
         expected << "click";
     QCOMPARE(order, expected);
+}
+
+void TstZButton::doubleClickRaisesMouseDownOnce_data()
+{
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::addColumn<QStringList>("expected");
+    // As the original: the second press of a double click is no MouseDown
+    // (nor a Click), only its release comes through.
+    QTest::newRow("left") << Qt::LeftButton << QStringList{"down", "up", "click", "pressed", "up"};
+    QTest::newRow("right") << Qt::RightButton << QStringList{"down", "up", "pressed", "up"};
+}
+
+void TstZButton::doubleClickRaisesMouseDownOnce()
+{
+    QFETCH(Qt::MouseButton, mouseButton);
+    QFETCH(QStringList, expected);
+    Host host;
+    ZButton *b = host.button;
+    QStringList order;
+    connect(b, &ZButton::MouseDown, b, [&] { order << "down"; });
+    connect(b, &ZButton::MouseUp, b, [&] { order << "up"; });
+    connect(b, &ZButton::Click, b, [&] { order << "click"; });
+    // The events Qt delivers for a double click: press, release, double
+    // click (in place of the second press), release.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 12), b->mapToGlobal(QPointF(30, 12)), mouseButton,
+                      mouseButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 12), b->mapToGlobal(QPointF(30, 12)),
+                        mouseButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent dclick(QEvent::MouseButtonDblClick, QPointF(30, 12), b->mapToGlobal(QPointF(30, 12)),
+                       mouseButton, mouseButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &press);
+    QApplication::sendEvent(b, &release);
+    QApplication::sendEvent(b, &dclick);
+    if (b->look() == ZButton::Look::Pressed)
+        order << "pressed";
+    QApplication::sendEvent(b, &release);
+    QCOMPARE(order, expected);
+    QCOMPARE(b->look(), ZButton::Look::Hover);
 }
 
 void TstZButton::dialogFromMouseDownLeavesButtonAtRest()

@@ -16,3 +16,6 @@ add_dependencies(tst_shell_mainwindow mosvel-toolprobe)
 mosvel_add_test(NAME tst_shell_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shell_e2e.cpp LIBS mosvel_common E2E)
 target_compile_definitions(tst_shell_e2e PRIVATE TOOLPROBE_PATH="${CMAKE_BINARY_DIR}/tests/mosvel-toolprobe")
 add_dependencies(tst_shell_e2e mosvel-toolprobe MosvelAssistant)
+
+mosvel_add_test(NAME tst_stacking_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_stacking_e2e.cpp LIBS mosvel_common E2E)
+add_dependencies(tst_stacking_e2e MosvelAssistant)

@@ -5,7 +5,12 @@
 #include "testing/testsupport.h"
 
 #include <QDir>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 using namespace mosvel::hub;
@@ -21,6 +26,9 @@ private slots:
     void mouseButtonsPressKeys_data();
     void mouseButtonsPressKeys();
     void memories();
+    void doubleClickOnAKeyEntersOnce();
+    void holdLastsWhileContextMenuIsOpen_data();
+    void holdLastsWhileContextMenuIsOpen();
     void fitsTheCardArea();
 };
 
@@ -153,6 +161,71 @@ void TestCalculator::memories()
     QCOMPARE(card.expressionBox()->cursorPosition(), 2);
     card.pressKey(27); // 取 an empty TX(0) inserts nothing
     QCOMPARE(card.expressionBox()->text(), QStringLiteral("421+"));
+}
+
+void TestCalculator::doubleClickOnAKeyEntersOnce()
+{
+    CalculatorCard card;
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QWidget *five = card.key(5);
+    const QPointF at(8, 8);
+    // What Qt delivers for a double click: press, release, double click, release.
+    const QEvent::Type sequence[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                     QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+    for (QEvent::Type type : sequence) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent e(type, at, five->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(five, &e);
+    }
+    QCOMPARE(card.expressionBox()->text(), QStringLiteral("5"));
+}
+
+void TestCalculator::holdLastsWhileContextMenuIsOpen_data()
+{
+    QTest::addColumn<int>("box"); // 0 expression, 1 result, 2.. memories
+    QTest::newRow("ShuanShi") << 0;
+    QTest::newRow("CalRes") << 1;
+    QTest::newRow("TX(2)") << 4;
+}
+
+void TestCalculator::holdLastsWhileContextMenuIsOpen()
+{
+    QFETCH(int, box);
+    CalculatorCard card;
+    card.show();
+    QVERIFY(QTest::qWaitForWindowActive(&card));
+    QLineEdit *edit = box == 0 ? card.expressionBox() : box == 1 ? card.resultBox() : card.memoryBox(box - 2);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QSignalSpy hold(&card, &CalculatorCard::holdWindowRequested);
+
+    // While the box's own menu is open the window stays held.
+    bool menuSeen = false;
+    QList<QVariantList> whileOpen;
+    QTimer::singleShot(100, &card, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            menuSeen = true;
+            whileOpen = hold;
+            menu->close();
+        }
+    });
+    const QPoint at = edit->rect().center();
+    QTest::mousePress(edit, Qt::RightButton, {}, at);
+    // The context menu request the window system makes of that press.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &request);
+    QTest::mouseRelease(edit, Qt::RightButton, {}, at);
+    QTRY_VERIFY(menuSeen);
+    QVERIFY(!whileOpen.isEmpty());
+    QCOMPARE(whileOpen.last(), QVariantList{true});
+    QVERIFY(!hold.contains(QVariantList{false}));
+
+    // Leaving the box lets the window dock again.
+    auto *other = box == 0 ? card.resultBox() : card.expressionBox();
+    other->setFocus();
+    QTRY_COMPARE(hold.last(), QVariantList{false});
 }
 
 void TestCalculator::fitsTheCardArea()

@@ -69,6 +69,8 @@ private slots:
     void doubleClickOnOpenWorkDay();
     void colours();
     void rightClickMenu();
+    void rightClickKeepsFocusOnTheDay();
+    void monthChangeWhileInactive();
     void screenshot();
 
 private:
@@ -334,20 +336,22 @@ void TestMonthCalendar::rightClickMenu()
 {
     MonthCalendarWindow *w = open();
     DayCell *cell = w->cell(cellOf(*w, QDate(2020, 10, 3)));
-    bool wasDisabled = false;
+    bool markedWhileOpen = false;
     QTimer::singleShot(50, this, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), QStringLiteral("M_CalMemSet"));
-        wasDisabled = !cell->isEnabled();
+        markedWhileOpen = cell->isEnabled() && cell->background() == MonthCalendarWindow::focusColour();
         QAction *item = menu->findChild<QAction *>(QStringLiteral("mSetCalMem"));
         QVERIFY(item);
         QCOMPARE(item->text(), QStringLiteral("设日历备注(如亲友生日)"));
         menu->close();
         item->trigger();
     });
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
     QTest::mousePress(cell, Qt::RightButton, {}, QPoint(10, 10));
-    QVERIFY(wasDisabled);
+    QVERIFY(markedWhileOpen);
     QVERIFY(cell->isEnabled());
     QCOMPARE(CalMemCell(), cell);
     DayNoteEditor *editor = CurrentDayNoteEditor();
@@ -360,6 +364,69 @@ void TestMonthCalendar::rightClickMenu()
     editor->cancel();
     QTRY_VERIFY(!CurrentDayNoteEditor());
     QCOMPARE(LoadDayNote(QStringLiteral("八月十七")), QString());
+}
+
+void TestMonthCalendar::rightClickKeepsFocusOnTheDay()
+{
+    MonthCalendarWindow *w = open();
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    w->yearBox()->setFocus();
+    DayCell *cell = w->cell(cellOf(*w, QDate(2020, 10, 1))); // today
+    DayCell *next = w->cell(cellOf(*w, QDate(2020, 10, 2)));
+    QList<DayCell *> pinkWhileOpen;
+    QTimer::singleShot(50, this, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (int i = 0; i < kMonthCells; ++i)
+                if (w->cell(i)->background() == MonthCalendarWindow::focusColour())
+                    pinkWhileOpen << w->cell(i);
+            menu->close(); // nothing chosen
+        }
+    });
+    QTest::mousePress(cell, Qt::RightButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(cell, Qt::RightButton, {}, QPoint(10, 10));
+    QCOMPARE(pinkWhileOpen, QList<DayCell *>{cell});
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cell));
+    QCOMPARE(cell->background(), MonthCalendarWindow::focusColour());
+    QCOMPARE(next->background(), MonthCalendarWindow::whiteColour());
+    // Leaving the day gives it back today's colour.
+    w->yearBox()->setFocus();
+    QTRY_COMPARE(cell->background(), MonthCalendarWindow::todayColour());
+}
+
+void TestMonthCalendar::monthChangeWhileInactive()
+{
+    MonthCalendarWindow *w = open();
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    const int todayCell = cellOf(*w, QDate(2020, 10, 1));
+    DayCell *cell = w->cell(todayCell);
+    cell->setFocus();
+    QTRY_COMPARE(cell->background(), MonthCalendarWindow::focusColour());
+
+    // Another window takes over; the day keeps today's colour, unmarked.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    QCOMPARE(cell->background(), MonthCalendarWindow::todayColour());
+
+    // A month change meanwhile (as the day-note editor's refresh does).
+    w->monthBar()->setValue(12);
+    QCOMPARE(cell->date(), QDate(2020, 12, 3));
+    for (int i = 0; i < kMonthCells; ++i) {
+        QVERIFY2(w->cell(i)->background() != MonthCalendarWindow::todayColour(), qPrintable(QString::number(i)));
+        QVERIFY2(w->cell(i)->background() != MonthCalendarWindow::focusColour(), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(cell->background(), MonthCalendarWindow::whiteColour());
+
+    // Back in the window the focused day is marked, and unmarked it is white.
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    QTRY_COMPARE(cell->background(), MonthCalendarWindow::focusColour());
+    w->yearBox()->setFocus();
+    QTRY_COMPARE(cell->background(), MonthCalendarWindow::whiteColour());
 }
 
 void TestMonthCalendar::screenshot()

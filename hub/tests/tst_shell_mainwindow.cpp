@@ -6,8 +6,10 @@
 #include "hub/hubstate.h"
 #include "hub/imagebutton.h"
 #include "hub/mainwindow.h"
+#include "hub/monthcalendar.h"
 #include "hub/popmenu.h"
 #include "hub/reminders.h"
+#include "hub/stacking.h"
 
 #include "button/zbutton.h"
 #include "common/database.h"
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QWindow>
 #include <QtTest>
 
 using namespace mosvel;
@@ -79,6 +83,9 @@ private slots:
     void wtmReloadsCardWhenToolEnds();
     void wtmRunsForALaunchedToolWithoutReminders();
     void closeButtonNoKeepsRunning();
+    void snapBackOnlyFromOwnWindows_data();
+    void snapBackOnlyFromOwnWindows();
+    void ownWindowsRaisedAboveMainWindow();
     void exitStopsToolsAndSavesState();
     void traySwitchesStored();
     void aboutWindowButtons();
@@ -318,6 +325,65 @@ void TstShellMainWindow::closeButtonNoKeepsRunning()
     QVERIFY(!m_mf->SetFront.isActive());
     QVERIFY(!m_mf->TSR.isActive());
     QVERIFY(!m_mf->WTM.isActive());
+}
+
+void TstShellMainWindow::snapBackOnlyFromOwnWindows_data()
+{
+    QTest::addColumn<bool>("fromOwnWindow");
+    QTest::addColumn<bool>("snapsBack");
+    QTest::newRow("back from the hub's month window") << true << true;
+    QTest::newRow("back from another program") << false << false;
+}
+
+void TstShellMainWindow::snapBackOnlyFromOwnWindows()
+{
+    QFETCH(bool, fromOwnWindow);
+    QFETCH(bool, snapsBack);
+    QVERIFY(SaveSettingValue("窗口参数：主窗口", "3000;1500;0;0"));
+    QVERIFY(load());
+    const QPoint stored(200, 100);
+    QCOMPARE(m_mf->pos(), stored);
+    m_mf->activateWindow();
+    QTRY_VERIFY(m_mf->isActiveWindow());
+
+    QWidget *calendar = ShowMonthCalendar();
+    QTRY_VERIFY(calendar->isActiveWindow());
+    if (!fromOwnWindow) {
+        // The user goes to another program: the window system reports that
+        // no window of the hub has the focus.
+        emit qApp->focusWindowChanged(nullptr);
+    }
+    // Meanwhile the main window was dragged away.
+    const QPoint dragged = stored + QPoint(150, 90);
+    m_mf->move(dragged);
+    m_mf->activateWindow();
+    QTRY_VERIFY(m_mf->isActiveWindow());
+    QCOMPARE(m_mf->pos(), snapsBack ? stored : dragged);
+    delete calendar;
+}
+
+void TstShellMainWindow::ownWindowsRaisedAboveMainWindow()
+{
+    QVERIFY(load());
+    QVERIFY(m_mf->ownWindows());
+    QWidget *calendar = ShowMonthCalendar();
+    QWidget dialog(nullptr, Qt::Dialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QMenu menu;
+    menu.addAction(QStringLiteral("x"));
+    menu.popup(QPoint(10, 10));
+    QTRY_VERIFY(menu.isVisible());
+    // Raised in this order: the main window first, its own windows after it,
+    // the modal window and the open menu last.
+    QCOMPARE(m_mf->ownWindows()->ownWindows(), (QList<QWidget *>{calendar, &dialog, &menu}));
+    // Window managers keep them above the main window.
+    QCOMPARE(calendar->windowHandle()->transientParent(), m_mf->windowHandle());
+    QCOMPARE(dialog.windowHandle()->transientParent(), m_mf->windowHandle());
+    menu.close();
+    dialog.close();
+    QCOMPARE(m_mf->ownWindows()->ownWindows(), QList<QWidget *>{calendar});
+    delete calendar;
 }
 
 void TstShellMainWindow::exitStopsToolsAndSavesState()

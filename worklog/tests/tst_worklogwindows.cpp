@@ -256,6 +256,43 @@ private slots:
         QCOMPARE(list.MSF->Rows(), list.MSF->FixedRows());
     }
 
+    void typedEndDateRefreshesOnEnter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        // The box lists 2024-06-10 17:30 (as 2024-06-10) and 2024-05-15; the
+        // others are typed dates that are not in its list.
+        QTest::newRow("listed date") << "2024-05-15" << 2;
+        QTest::newRow("date not listed") << "2024-04-30" << 1;
+        QTest::newRow("date far ahead, not listed") << "2030-01-01" << 3;
+        QTest::newRow("no date: list kept") << "2024-13-45" << 3;
+    }
+    void typedEndDateRefreshesOnEnter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)",
+               {dt("2024-04-20 09:00:00"), dt("2024-06-10 17:30:00"), "跨月", "尚未完成"});
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)",
+               {dt("2024-05-15 09:00:00"), dt("2024-05-15 17:30:00"), "今天", "已经完成"});
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)",
+               {dt("2024-05-20 09:00:00"), dt("2024-05-22 17:30:00"), "下周", "尚未完成"});
+        Schedule list;
+        list.Form_Load(false, 0);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 3);
+        QLineEdit *box = list.ED->lineEdit();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        // Typing alone changes nothing yet.
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 3);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(list.ED->currentText(), typed);
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), rows);
+    }
+
     void exportWritesTheListAsShown()
     {
         RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,1)",

@@ -1,0 +1,82 @@
+#include "stacking.h"
+
+#include "hubhelpers.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace mosvel::hub {
+
+OwnWindowsAbove::OwnWindowsAbove(QWidget *mainWindow)
+    : QObject(mainWindow)
+    , m_main(mainWindow)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+OwnWindowsAbove::~OwnWindowsAbove()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool OwnWindowsAbove::isOwnWindow(const QWidget *w) const
+{
+    if (!w || w == m_main || !w->isWindow())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen)
+        return false;
+    // The tray icon's window lives inside the notification area.
+    return qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") != 0;
+}
+
+bool OwnWindowsAbove::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto *w = static_cast<QWidget *>(watched);
+    if (!m_main || !isOwnWindow(w))
+        return false;
+    m_shown.removeAll(w);
+    m_shown.removeAll(nullptr);
+    m_shown << w;
+    // The show event comes before the window is mapped: a window manager
+    // keeps a window that is transient for the main window above it, in the
+    // main window's layer. Menus are not managed and need no hint.
+    if (w->windowType() != Qt::Popup && m_main->windowHandle()) {
+        if (QWindow *handle = w->windowHandle(); handle && !handle->transientParent())
+            handle->setTransientParent(m_main->windowHandle());
+    }
+    return false;
+}
+
+QList<QWidget *> OwnWindowsAbove::ownWindows() const
+{
+    QList<QWidget *> normal, modal, popups;
+    for (const QPointer<QWidget> &p : m_shown) {
+        QWidget *w = p.data();
+        if (!isOwnWindow(w) || !w->isVisible())
+            continue;
+        // The window that holds the input, and above it open menus, come out on top.
+        if (w->windowType() == Qt::Popup)
+            popups << w;
+        else if (w->isModal())
+            modal << w;
+        else
+            normal << w;
+    }
+    return normal + modal + popups;
+}
+
+void OwnWindowsAbove::raiseMainWindow()
+{
+    if (!m_main || !m_main->isVisible())
+        return;
+    SetTopmost(m_main);
+    for (QWidget *w : ownWindows())
+        w->raise();
+}
+
+} // namespace mosvel::hub

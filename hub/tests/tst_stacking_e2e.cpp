@@ -1,0 +1,114 @@
+// The real hub on an X display of its own, without and with a window manager
+// (openbox): its exit question and its settings menu stay above the docked
+// main window, which raises itself every 6 s.
+#include "testing/e2e.h"
+#include "testing/testsupport.h"
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace testing;
+
+namespace {
+
+// Where a window lies in the screen's stacking order (-1 when not shown).
+int stackIndex(const QStringList &order, const QString &window)
+{
+    return order.indexOf(topLevelOf(window));
+}
+
+} // namespace
+
+class TstStackingE2e : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ownWindowsStayAboveMainWindow_data();
+    void ownWindowsStayAboveMainWindow();
+};
+
+void TstStackingE2e::ownWindowsStayAboveMainWindow_data()
+{
+    QTest::addColumn<QString>("windowManager");
+    QTest::addColumn<QString>("what");
+    for (const char *wm : {"", "openbox"}) {
+        const QString name = *wm ? QString::fromLatin1(wm) : QStringLiteral("no window manager");
+        QTest::addRow("%s, exit question", qPrintable(name)) << QString::fromLatin1(wm) << "question";
+        QTest::addRow("%s, settings menu", qPrintable(name)) << QString::fromLatin1(wm) << "menu";
+    }
+}
+
+void TstStackingE2e::ownWindowsStayAboveMainWindow()
+{
+    QFETCH(QString, windowManager);
+    QFETCH(QString, what);
+    if (!windowManager.isEmpty() && QStandardPaths::findExecutable(windowManager).isEmpty())
+        QSKIP("the window manager is not installed");
+    TempHome home;
+    QVERIFY(home.makeSharedDatabase());
+    PrivateDisplay display;
+    QVERIFY(display.start(windowManager));
+    StartedPrograms programs;
+    QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+    QVERIFY(hub->waitForStarted());
+
+    XWindow mf;
+    QTRY_VERIFY_WITH_TIMEOUT((mf = findWindow(hub->processId(),
+                                              [](const XWindow &w) { return w.name == "MosvelAssistant1.13"; }))
+                                 .viewable,
+                             15000);
+
+    // The close button (its top left at 243,7) asks the exit question; the
+    // settings button (at 6,24) opens the settings menu below itself.
+    const bool question = what == QLatin1String("question");
+    XWindow own;
+    // A busy machine may let the first click only activate the window.
+    for (int attempt = 0; attempt < 3 && !own.viewable; ++attempt) {
+        clickAt(mf.id, question ? QPoint(248, 12) : QPoint(17, 35));
+        QElapsedTimer wait;
+        wait.start();
+        while (!own.viewable && wait.elapsed() < 8000) {
+            own = findWindow(hub->processId(), [&](const XWindow &w) {
+                if (w.id == mf.id || w.geometry.width() < 40)
+                    return false;
+                return question ? w.name == "MosvelAssistant" : w.geometry.height() > 150;
+            });
+            QTest::qWait(100);
+        }
+    }
+    QVERIFY(own.viewable);
+
+    // Watch through a whole cycle of the main window's raising (every 6 s).
+    QElapsedTimer watch;
+    watch.start();
+    int looks = 0;
+    while (watch.elapsed() < 6800) {
+        const QStringList order = stackingOrder();
+        const int mainAt = stackIndex(order, mf.id);
+        const int ownAt = stackIndex(order, own.id);
+        QVERIFY2(mainAt >= 0 && ownAt >= 0, qPrintable(order.join(' ')));
+        QVERIFY2(ownAt > mainAt, qPrintable(QStringLiteral("%1 below the main window after %2 ms")
+                                                .arg(what)
+                                                .arg(watch.elapsed())));
+        ++looks;
+        QTest::qWait(150);
+    }
+    QVERIFY(looks > 10);
+
+    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        programOutput(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"),
+                       QDir(shots).filePath(QStringLiteral("stacking-%1-%2.png")
+                                                .arg(windowManager.isEmpty() ? QStringLiteral("nowm") : windowManager, what))});
+
+    // The hub still answers: the question's No (or Escape on the menu) closes it.
+    xdotool({"key", "--window", own.id, question ? "alt+n" : "Escape"});
+    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(hub->processId(), [&](const XWindow &w) { return w.id == own.id; }).viewable,
+                             5000);
+    QCOMPARE(hub->state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TstStackingE2e)
+#include "tst_stacking_e2e.moc"
