@@ -220,63 +220,53 @@ bool Lookups::downloadTrainList(const QString &cls, const QString &key, const st
     return true;
 }
 
-void Lookups::QueryTrainsByStation(RecordGrid *grid, const QString &station, bool reDownload)
+void Lookups::runTrainList(RecordGrid *grid, const QString &cls, const QString &key, bool reDownload,
+                           const std::function<void()> &fillForm, const QString &form, int waitLimit,
+                           const std::function<QString(const QString &)> &cut, const QStringList &titles,
+                           const std::function<QList<QStringList>(const QString &)> &rows)
 {
     BusyScope busy(this);
     ShowProgress(kQuerying, 5, 0);
-    const QString key = CleanTrainInput(station);
-    QString text = reDownload ? QString() : LoadCachedResult(kClsStation, key);
+    QString text = reDownload ? QString() : LoadCachedResult(cls, key);
     bool ok = true;
-    if (text.isEmpty()) {
-        ok = downloadTrainList(kClsStation, key, [&] { m_page.setValue(m_page.elementById("stationname"), key); },
-                               QStringLiteral("bystation"), 20000, CutStationPage, &text);
-    }
+    if (text.isEmpty())
+        ok = downloadTrainList(cls, key, fillForm, form, waitLimit, cut, &text);
     StepProgress(1, QStringLiteral("pages"));
-    fillGrid(grid, StationTitles(), ok ? StationRows(text, m_sites.train) : QList<QStringList>());
+    fillGrid(grid, titles, ok ? rows(text) : QList<QStringList>());
     StepProgress(1, QStringLiteral("pages"));
     AutoFormatGrid(m_form, grid, 0);
+}
+
+void Lookups::QueryTrainsByStation(RecordGrid *grid, const QString &station, bool reDownload)
+{
+    const QString key = CleanTrainInput(station);
+    runTrainList(
+        grid, kClsStation, key, reDownload, [&] { m_page.setValue(m_page.elementById("stationname"), key); },
+        QStringLiteral("bystation"), 20000, CutStationPage, StationTitles(),
+        [this](const QString &text) { return StationRows(text, m_sites.train); });
 }
 
 void Lookups::QueryTrainByNumber(RecordGrid *grid, const QString &number, bool reDownload)
 {
-    BusyScope busy(this);
-    ShowProgress(kQuerying, 5, 0);
     const QString key = CleanTrainInput(number);
-    QString text = reDownload ? QString() : LoadCachedResult(kClsTrain, key);
-    bool ok = true;
-    if (text.isEmpty()) {
-        ok = downloadTrainList(kClsTrain, key, [&] { m_page.setValue(m_page.elementById("trainname"), key); },
-                               QStringLiteral("bytrain"), 5000, CutTrainNumberPage, &text);
-    }
-    StepProgress(1, QStringLiteral("pages"));
-    fillGrid(grid, TrainNumberTitles(),
-                  ok ? TrainNumberRows(text, m_sites.train + QStringLiteral("/train/")) : QList<QStringList>());
-    StepProgress(1, QStringLiteral("pages"));
-    AutoFormatGrid(m_form, grid, 0);
+    runTrainList(
+        grid, kClsTrain, key, reDownload, [&] { m_page.setValue(m_page.elementById("trainname"), key); },
+        QStringLiteral("bytrain"), 5000, CutTrainNumberPage, TrainNumberTitles(),
+        [this](const QString &text) { return TrainNumberRows(text, m_sites.train + QStringLiteral("/train/")); });
 }
 
 void Lookups::QueryTrainsByRoute(RecordGrid *grid, const QString &from, const QString &to, bool reDownload)
 {
-    BusyScope busy(this);
-    ShowProgress(kQuerying, 5, 0);
     const QString a = CleanTrainInput(from);
     const QString b = CleanTrainInput(to);
-    const QString key = a + QLatin1Char('|') + b;
-    QString text = reDownload ? QString() : LoadCachedResult(kClsTrain, key);
-    bool ok = true;
-    if (text.isEmpty()) {
-        ok = downloadTrainList(kClsTrain, key,
-                               [&] {
-                                   m_page.setValue(m_page.elementById("from"), a);
-                                   m_page.setValue(m_page.elementById("to"), b);
-                               },
-                               QStringLiteral("byroute"), 5000, CutRoutePage, &text);
-    }
-    StepProgress(1, QStringLiteral("pages"));
-    fillGrid(grid, RouteTitles(),
-                  ok ? RouteRows(text, m_sites.train + QStringLiteral("/train/")) : QList<QStringList>());
-    StepProgress(1, QStringLiteral("pages"));
-    AutoFormatGrid(m_form, grid, 0);
+    runTrainList(
+        grid, kClsTrain, a + QLatin1Char('|') + b, reDownload,
+        [&] {
+            m_page.setValue(m_page.elementById("from"), a);
+            m_page.setValue(m_page.elementById("to"), b);
+        },
+        QStringLiteral("byroute"), 5000, CutRoutePage, RouteTitles(),
+        [this](const QString &text) { return RouteRows(text, m_sites.train + QStringLiteral("/train/")); });
 }
 
 void Lookups::ShowTrainDetails(RecordGrid *grid, bool reDownload)

@@ -89,6 +89,13 @@ private:
     void searchFlights(RecordGrid *grid, const QString &from, const QString &to, const QDate &date,
                        const QStringList &titles, const char *button,
                        const std::function<QList<QStringList>(const QString &)> &rows);
+    // The frame the three train lists share: the kept text unless a fresh
+    // download is asked for, else the page loaded, filled, submitted, cut
+    // and kept; then the grid laid out and filled.
+    void runTrainList(RecordGrid *grid, const QString &cls, const QString &key, bool reDownload,
+                      const std::function<void()> &fillForm, const QString &form, int waitLimit,
+                      const std::function<QString(const QString &)> &cut, const QStringList &titles,
+                      const std::function<QList<QStringList>(const QString &)> &rows);
     bool downloadTrainList(const QString &cls, const QString &key, const std::function<void()> &fillForm,
                            const QString &form, int waitLimit, const std::function<QString(const QString &)> &cut,
                            QString *text);
