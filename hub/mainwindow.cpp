@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLockFile>
 #include <QMenu>
 #include <QMouseEvent>
@@ -36,6 +37,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -256,8 +258,21 @@ void MainWindow::buildControls()
         m_lfw[i] = l;
         ShowSkinNormal(l);
     }
-    m_lfw[1]->setWordWrap(true);
     m_lfw[0]->setWordWrap(true);
+    // The clock label holds three lines (date and time, lunar date,
+    // festivals): as tall as three lines of its font, its bottom on the card
+    // area, as wide as the banner allows before the weather pictures; the CPU
+    // line sits above it.
+    m_lfw[1]->ensurePolished(); // its style sheet sets the font
+    const QFontMetrics fm(m_lfw[1]->font());
+    const int clockHeight = 3 * fm.lineSpacing() + 2;
+    const int cardTop = TwipsToPixels(1300);
+    const int clockLeft = m_lfw[1]->x();
+    m_lfw[1]->setWordWrap(false);
+    m_lfw[1]->setGeometry(clockLeft, cardTop - clockHeight, m_fw[0]->x() - 2 - clockLeft, clockHeight);
+    QRect cpu = m_lfw[2]->geometry();
+    cpu.moveBottom(std::min(cpu.bottom(), m_lfw[1]->y() - 1));
+    m_lfw[2]->setGeometry(cpu);
 }
 
 void MainWindow::buildCards()

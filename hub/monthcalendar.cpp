@@ -16,10 +16,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace mosvel::hub {
@@ -81,8 +83,7 @@ void DayCell::paintEvent(QPaintEvent *)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     if (m_text.isEmpty())
         return;
-    QFont f = font();
-    f.setBold(m_bold);
+    const QFont f = paintFont();
     p.setFont(f);
     QColor ink = m_textColour.isValid() ? m_textColour : palette().color(QPalette::WindowText);
     p.setPen(ink);
@@ -93,6 +94,40 @@ void DayCell::paintEvent(QPaintEvent *)
         const QRect r(4, 2 + i * lineHeight, width() - 8, lineHeight);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(lines.at(i), Qt::ElideRight, r.width()));
     }
+}
+
+QFont DayCell::paintFont() const
+{
+    QFont f = font();
+    f.setBold(m_bold);
+    return f;
+}
+
+QString DayCell::shownToolTip() const
+{
+    const QFontMetrics fm(paintFont());
+    const int room = width() - 8;
+    QStringList cut;
+    const QStringList lines = m_text.split('\n');
+    for (int i = 1; i < lines.size() && i < 3; ++i)
+        if (fm.horizontalAdvance(lines.at(i)) > room)
+            cut << lines.at(i).trimmed();
+    if (!toolTip().isEmpty())
+        cut << toolTip();
+    return cut.join('\n');
+}
+
+bool DayCell::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QString text = shownToolTip();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 // A menu opened over the cell (its day menu) borrows the focus and gives it

@@ -30,6 +30,9 @@ public:
     void setTextColour(const QColor &colour);
     QDate date() const { return m_date; }
     void setDate(const QDate &date) { m_date = date; }
+    // What the cell's tooltip shows: the whole of a line the cell cuts, then
+    // the cell's own tooltip (the open work-log hint).
+    QString shownToolTip() const;
 
 signals:
     void focusGained(DayCell *cell);
@@ -43,8 +46,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    QFont paintFont() const;
     int m_index;
     QString m_text;
     bool m_bold = false;

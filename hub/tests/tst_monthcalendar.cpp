@@ -71,6 +71,7 @@ private slots:
     void rightClickMenu();
     void rightClickKeepsFocusOnTheDay();
     void monthChangeWhileInactive();
+    void cutTextAsTooltip();
     void screenshot();
 
 private:
@@ -427,6 +428,26 @@ void TestMonthCalendar::monthChangeWhileInactive()
     QTRY_COMPARE(cell->background(), MonthCalendarWindow::focusColour());
     w->yearBox()->setFocus();
     QTRY_COMPARE(cell->background(), MonthCalendarWindow::whiteColour());
+}
+
+void TestMonthCalendar::cutTextAsTooltip()
+{
+    QVERIFY(SaveDayNote(QStringLiteral("10-20"), QStringLiteral("妈妈生日，记得提前订好饭店和蛋糕")));
+    QVERIFY(SaveDayNote(QStringLiteral("10-21"), QStringLiteral("聚餐")));
+    addWork(QDateTime(QDate(2020, 10, 20), QTime(9, 0)), QDateTime(QDate(2020, 10, 20), QTime(18, 0)),
+            QStringLiteral("尚未完成"));
+    MonthCalendarWindow *w = open();
+    DayCell *cut = w->cell(cellOf(*w, QDate(2020, 10, 20)));
+    DayCell *fits = w->cell(cellOf(*w, QDate(2020, 10, 21)));
+    QCOMPARE(cut->shownToolTip(),
+             QStringLiteral("妈妈生日，记得提前订好饭店和蛋糕\n双击打开此天工作记录"));
+    QCOMPARE(cut->toolTip(), QStringLiteral("双击打开此天工作记录"));
+    QCOMPARE(fits->shownToolTip(), QString());
+    // A festival and its note on one line, cut: the whole line.
+    DayCell *national = w->cell(cellOf(*w, QDate(2020, 10, 1)));
+    QVERIFY(SaveDayNote(QStringLiteral("10-01"), QStringLiteral("全家出游，早上七点出发")));
+    w->Scrl_Change(0);
+    QCOMPARE(national->shownToolTip(), QStringLiteral("中秋节国庆节；全家出游，早上七点出发"));
 }
 
 void TestMonthCalendar::screenshot()

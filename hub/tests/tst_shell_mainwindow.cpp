@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QWindow>
 #include <QtTest>
 
@@ -86,6 +87,7 @@ private slots:
     void snapBackOnlyFromOwnWindows_data();
     void snapBackOnlyFromOwnWindows();
     void ownWindowsRaisedAboveMainWindow();
+    void clockLabelShowsThreeLines();
     void exitStopsToolsAndSavesState();
     void traySwitchesStored();
     void aboutWindowButtons();
@@ -384,6 +386,31 @@ void TstShellMainWindow::ownWindowsRaisedAboveMainWindow()
     dialog.close();
     QCOMPARE(m_mf->ownWindows()->ownWindows(), QList<QWidget *>{calendar});
     delete calendar;
+}
+
+void TstShellMainWindow::clockLabelShowsThreeLines()
+{
+    // 1 October 2020: a long lunar line and two festivals.
+    m_clock.set(QDateTime(QDate(2020, 10, 1), QTime(23, 59, 58)));
+    QVERIFY(load());
+    m_mf->wtmTag() = QStringLiteral("0");
+    m_mf->SetFront_Timer();
+    QLabel *clock = m_mf->LFW(1);
+    QVERIFY(clock->isVisible());
+    const QStringList lines = clock->text().split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(2), QStringLiteral("节日:中秋节国庆节"));
+    const QFontMetrics fm(clock->font());
+    QVERIFY(clock->height() >= 3 * fm.lineSpacing());
+    for (const QString &line : lines)
+        QVERIFY2(fm.horizontalAdvance(line) <= clock->width(), qPrintable(line));
+    // Nothing lies over it: the cards below, the CPU line and the weather beside.
+    QVERIFY(clock->geometry().bottom() < m_mf->Frm(1)->geometry().top());
+    QVERIFY(!clock->geometry().intersects(m_mf->LFW(2)->geometry()));
+    QVERIFY(!clock->geometry().intersects(m_mf->FW(0)->geometry()));
+    const QString dir = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        m_mf->grab().save(QDir(dir).filePath(QStringLiteral("hub-banner.png")));
 }
 
 void TstShellMainWindow::exitStopsToolsAndSavesState()
