@@ -52,6 +52,7 @@ bool StartGuard::acquire()
     // A lock left by a crashed copy is taken over (QLockFile checks its PID).
     if (!lock->tryLock(0))
         return false;
+    platform::makePrivateFile(m_path);
     if (m_needsHub && !HubIsRunning())
         return false; // the lock is released with `lock`
     m_lock = std::move(lock);

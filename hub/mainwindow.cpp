@@ -118,6 +118,7 @@ bool CheckSingleInstance()
         MsgBox(QStringLiteral("该软件已经在运行(") + QStringLiteral("0") + QStringLiteral(")！"), MsgButtons::Ok);
         return false;
     }
+    platform::makePrivateFile(lock->fileName());
     g_instanceLock = std::move(lock);
     return true;
 }

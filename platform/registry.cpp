@@ -25,17 +25,18 @@ bool validRoot(const QString &root)
 
 QString RegistryStore::fileOf(const QString &root)
 {
-    return configFolder() + "/Mosvel/" + root + ".ini";
+    return settingsFolder() + "/" + root + ".ini";
 }
 
 bool RegistryStore::setValue(const QString &root, const QString &path, const QString &name, const QString &text)
 {
     if (!validRoot(root))
         return false;
-    QDir().mkpath(configFolder() + "/Mosvel");
+    makePrivateFolder(settingsFolder());
     QSettings s(fileOf(root), QSettings::IniFormat);
     s.setValue(keyOf(path, name), text);
     s.sync();
+    makePrivateFile(fileOf(root));
     return s.status() == QSettings::NoError;
 }
 
@@ -72,10 +73,11 @@ QVariant suiteSetting(const QString &key, const QVariant &defaultValue)
 
 void setSuiteSetting(const QString &key, const QVariant &value)
 {
-    QDir().mkpath(configFolder() + "/Mosvel");
+    makePrivateFolder(settingsFolder());
     QSettings s(suiteSettingsFile(), QSettings::IniFormat);
     s.setValue(key, value);
     s.sync();
+    makePrivateFile(suiteSettingsFile());
 }
 
 } // namespace platform

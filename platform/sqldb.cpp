@@ -1,4 +1,5 @@
 #include "sqldb.h"
+#include "folders.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -230,6 +231,8 @@ std::shared_ptr<Connection> Connection::create(const QString &path, const QByteA
             *error = QStringLiteral("file already exists: %1").arg(path);
         return {};
     }
+    // The engine would create it open to everyone under the usual umask.
+    createPrivateFile(path);
     return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, error);
 }
 

@@ -141,6 +141,14 @@ void TstShellE2E::freshStartTraySecondInstanceAndExit()
     XWindow main;
     QTRY_VERIFY((main = findWindow(pid, isMainWindow)).viewable);
     QVERIFY(QFile::exists(home.file("data.mdb")));
+    // The data and the hub's lock are the user's alone.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    for (const char *name : {"data.mdb", "data.mdb-wal", "data.mdb-shm", "MosvelAssistant.lock"}) {
+        QVERIFY2(QFile::exists(home.file(name)), name);
+        QCOMPARE(QFile::permissions(home.file(name)) & others, QFile::Permissions());
+    }
+    QCOMPARE(QFile::permissions(home.home()) & others, QFile::Permissions());
 
     // A second hub says so and ends; the first keeps running.
     QProcess *second = startHub();

@@ -1,0 +1,157 @@
+// Where the suite keeps its data, and that the data and its keys stay the
+// user's alone whatever the umask.
+#include "common/database.h"
+#include "platform/dbcopy.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "testing/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace mosvel;
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// Sets environment variables for one test and puts them back.
+class Env {
+public:
+    void set(const char *name, const QString &value)
+    {
+        m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toUtf8());
+    }
+    ~Env()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+private:
+    struct Saved { const char *name; QByteArray value; bool wasSet; };
+    QList<Saved> m_saved;
+};
+
+} // namespace
+
+class TstPrivateFiles : public QObject {
+    Q_OBJECT
+private:
+    mode_t m_umask = 0;
+private slots:
+    void init() { m_umask = ::umask(0); }    // the most open umask there is
+    void cleanup() { ::umask(m_umask); }
+
+    void dataFolderIsNeverTheProgramFolder_data()
+    {
+        QTest::addColumn<bool>("mosvelHome");
+        QTest::addColumn<bool>("xdgDataHome");
+        QTest::addColumn<QString>("expected");   // relative to the temporary folder
+        QTest::newRow("MOSVEL_HOME wins") << true << true << "mosvel";
+        QTest::newRow("XDG_DATA_HOME") << false << true << "xdg/Mosvel";
+        QTest::newRow("default under HOME") << false << false << "user/.local/share/Mosvel";
+    }
+    void dataFolderIsNeverTheProgramFolder()
+    {
+        QFETCH(bool, mosvelHome);
+        QFETCH(bool, xdgDataHome);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        Env env;
+        env.set("MOSVEL_HOME", mosvelHome ? dir.filePath("mosvel") : QString());
+        env.set("XDG_DATA_HOME", xdgDataHome ? dir.filePath("xdg") : QString());
+        env.set("HOME", dir.filePath("user"));
+        // A writable program folder, as a build folder is.
+        env.set("MOSVEL_PROGRAM_DIR", QString());
+        QVERIFY(QFileInfo(platform::programFolder()).isWritable());
+        const QString folder = platform::dataFolder();
+        QCOMPARE(folder, dir.filePath(expected));
+        QVERIFY(folder != platform::programFolder());
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(platform::dataFile("data.mdb"), dir.filePath(expected) + "/data.mdb");
+    }
+
+    void databaseAndItsCompanionsAreOwnerOnly()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(ExecuteSql("INSERT INTO 便笺 (Tit) VALUES ('私人的')"));
+        QCOMPARE(modeOf(home.home()), 0700);
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            const QString f = home.file("data.mdb") + suffix;
+            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+            QCOMPARE(modeOf(f), 0600);
+        }
+        // Copies of the data (backups, safety copies) too.
+        Connection c = OpenConnection();
+        QVERIFY(c);
+        QString error;
+        const QString copy = home.path() + "/elsewhere.DVT";
+        QVERIFY2(platform::sql::copyDatabaseToFile(c->handle(), copy, DatabaseKey(CurrentDb()), &error),
+                 qPrintable(error));
+        QCOMPARE(modeOf(copy), 0600);
+    }
+
+    void settingsHoldingKeysAreOwnerOnly()
+    {
+        testing::TempHome home;
+        platform::setSuiteSetting("Database/Password", "12345678");
+        QVERIFY(platform::RegistryStore::setDefaultValue("DovettaDesktop", "Para\\iDir", "/x"));
+        QCOMPARE(modeOf(platform::settingsFolder()), 0700);
+        QCOMPARE(modeOf(platform::suiteSettingsFile()), 0600);
+        QCOMPARE(modeOf(platform::RegistryStore::fileOf("DovettaDesktop")), 0600);
+    }
+
+    void filesOfAnOlderVersionAreTightenedAtStart()
+    {
+        QTemporaryDir dir;
+        Env env;
+        const QString data = dir.filePath("data");
+        const QString config = dir.filePath("config");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QDir().mkpath(config + "/Mosvel"));
+        const QStringList files = {data + "/data.mdb", data + "/data.mdb-wal", data + "/Data001.MDB",
+                                   data + "/MosvelAssistant.lock", config + "/Mosvel/Mosvel.ini"};
+        for (const QString &f : files) {
+            QFile out(f);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("kept");
+            out.close();
+            QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+        env.set("MOSVEL_HOME", data);
+        env.set("XDG_CONFIG_HOME", config);
+        QCOMPARE(platform::dataFolder(), data);
+        QCOMPARE(modeOf(data), 0700);
+        QCOMPARE(modeOf(config + "/Mosvel"), 0700);
+        for (const QString &f : files) {
+            QCOMPARE(modeOf(f), 0600);
+            QFile in(f);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QCOMPARE(in.readAll(), QByteArray("kept"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPrivateFiles)
+#include "tst_privatefiles.moc"
