@@ -138,7 +138,7 @@ bool RestoreDatabase()
     if (live)
         saved = platform::sql::copyDatabaseToFile(live->handle(), safety, key, &error);
     else if (QFileInfo::exists(target))
-        saved = copyRawFile(target, safety);   // damaged data is kept as it is
+        saved = copyRawFile(target, safety) && platform::makePrivateFile(safety); // damaged data is kept as it is
     else
         saved = true;                          // nothing to keep
     if (!saved) {
@@ -155,7 +155,14 @@ bool RestoreDatabase()
         live.reset();
     } else {
         platform::sql::closeConnection(target);
-        restored = platform::sql::copyDatabaseToFile(backup->handle(), target, key, &error);
+        // The damaged file's log goes with its safety copy; left beside the
+        // restored file, the engine would replay it into the restored data.
+        restored = platform::sql::moveJournals(target, safety, &error);
+        if (restored) {
+            restored = platform::sql::copyDatabaseToFile(backup->handle(), target, key, &error);
+            if (!restored)
+                platform::sql::moveJournals(safety, target, nullptr);
+        }
     }
     backup.reset();
     // The next query opens the file afresh.

@@ -83,6 +83,20 @@ Firing timerFiring(const platform::sql::Result &r)
     return f;
 }
 
+// The row read for firing is still the item the search found: the same due
+// time, and for a work-log record still asking for a reminder and open.
+bool stillQualifies(const platform::sql::Result &r, bool worklog)
+{
+    const QDateTime due = r.value(0, worklog ? QStringLiteral("SD") : QStringLiteral("nTim")).toDateTime();
+    if (!due.isValid() || due != g_pending.DueTime)
+        return false;
+    if (!worklog)
+        return true;
+    const QString status = r.value(0, QStringLiteral("Sta")).toString();
+    return r.value(0, QStringLiteral("Rem")).toDouble() > 0
+        && (status == QStringLiteral("尚未完成") || status == QStringLiteral("部分完成"));
+}
+
 } // namespace
 
 const PendingReminderItem &PendingReminder()
@@ -153,8 +167,9 @@ void CheckReminderDue()
         tellFireFailure(readSql);
         return;
     }
-    if (record.count() == 0) {
-        // Deleted in its own program meanwhile: nothing to show, search again.
+    if (record.count() == 0 || !stillQualifies(record, worklog)) {
+        // Deleted or changed meanwhile (in its own program, or by a restore
+        // that gave the ID to another row): nothing to show, search again.
         FindNextReminder();
         return;
     }
@@ -212,7 +227,9 @@ void ShowReminder(const QString &text, const QString &method)
 
 bool IsReminderOpen()
 {
-    return g_window && !g_window->isHidden();
+    // A closed pop-up counts until it is destroyed: the search for the next
+    // item only runs then, and until then the item just shown is still pending.
+    return !g_window.isNull();
 }
 
 void CloseReminder()

@@ -1,4 +1,5 @@
 #include "hub/traymenuservices.h"
+#include "hub/reminders.h"
 #include "hub/backup.h"
 #include "hub/chime.h"
 #include "hub/mainwindow.h"
@@ -66,7 +67,11 @@ void InstallTrayMenuServices()
     pop.showSettings = [] { ShowSettingsWindow(); };
     pop.chimeTick = [] { TimeBroad_Timer(); };
     pop.backup = [] { BackupDatabase(); };
-    pop.restore = [] { RestoreDatabase(); };
+    // The remembered reminder's ID may name another row in the restored data.
+    pop.restore = [] {
+        RestoreDatabase();
+        FindNextReminder();
+    };
     SetBackupPauseHook(&setFrontRunning);
 
     hub::MainWindowServices &main = hub::MainServices();

@@ -1,4 +1,5 @@
 #include "platform/dbcopy.h"
+#include "platform/folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,8 @@ bool copyDatabaseToFile(sqlite3 *source, const QString &targetPath, const QByteA
         QFile::remove(temp + QStringLiteral("-wal"));
         QFile::remove(temp + QStringLiteral("-shm"));
     };
+    // A copy of the data is as private as the data.
+    createPrivateFile(temp);
     sqlite3 *copy = openKeyed(temp, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, error);
     if (!copy) {
         removeTemp();
@@ -160,6 +163,31 @@ bool copyDatabaseInto(sqlite3 *source, sqlite3 *target, QString *error)
     if (!source || !target)
         return setError(error, QStringLiteral("no database"));
     return runBackup(source, target, error);
+}
+
+bool moveJournals(const QString &from, const QString &to, QString *error)
+{
+    const QStringList logs = {QStringLiteral("-wal"), QStringLiteral("-journal")};
+    QStringList moved;
+    for (const QString &suffix : logs) {
+        if (!QFileInfo::exists(from + suffix))
+            continue;
+        QFile::remove(to + suffix);
+        if (!QFile::rename(from + suffix, to + suffix)) {
+            for (const QString &back : moved)
+                QFile::rename(to + back, from + back);
+            return setError(error, QStringLiteral("cannot move %1").arg(from + suffix));
+        }
+        makePrivateFile(to + suffix);
+        moved << suffix;
+    }
+    const QString index = from + QStringLiteral("-shm");
+    if (QFileInfo::exists(index) && !QFile::remove(index)) {
+        for (const QString &back : moved)
+            QFile::rename(to + back, from + back);
+        return setError(error, QStringLiteral("cannot remove %1").arg(index));
+    }
+    return true;
 }
 
 } // namespace platform::sql

@@ -37,4 +37,12 @@ bool copyDatabaseToFile(sqlite3 *source, const QString &targetPath, const QByteA
 // or the new content, never a mixture, and a failure leaves the old one.
 bool copyDatabaseInto(sqlite3 *source, sqlite3 *target, QString *error);
 
+// Before another file is put in place of the database `from`, takes away what
+// the engine keeps beside it, or it would replay the old log into the new
+// file: the write-ahead log and a rollback journal become those of `to` (they
+// hold the last changes of the old data, which `to` keeps), the shared-memory
+// index is removed. Nothing may hold `from` open. False, with everything
+// moved back, when a file cannot be moved.
+bool moveJournals(const QString &from, const QString &to, QString *error);
+
 } // namespace platform::sql

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace mosvel;
 
 namespace {
@@ -180,7 +182,7 @@ private slots:
         QCOMPARE(noteTitles(), QStringList({QStringLiteral("留着")}));
         QVERIFY(!QFile::exists(m_home->file(QStringLiteral("Data001.MDB"))));
         QCOMPARE(m_pauses, QList<bool>({false, true, false, true}));
-        Q_UNUSED(before);
+        QCOMPARE(digest(m_home->file(QStringLiteral("data.mdb"))), before);
     }
 
     void backupThatCannotBeWrittenIsReported()
@@ -277,24 +279,53 @@ private slots:
         const QString backup = m_home->path() + QStringLiteral("/好的.DVT");
         answerDialogs({backup});
         QVERIFY(BackupDatabase());
-        // The current file gets ruined while nothing holds it open.
+        // Another program still holds the current file, with its latest
+        // change in the file's log, when the file is ruined.
         const QString data = m_home->file(QStringLiteral("data.mdb"));
         platform::sql::closeAllConnections();
-        QFile::remove(data + QStringLiteral("-wal"));
-        QFile::remove(data + QStringLiteral("-shm"));
+        QString err;
+        auto other = platform::sql::Connection::open(data, "46382417", &err);
+        QVERIFY2(other, qPrintable(err));
+        QVERIFY(other->exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")).ok);
+        QVERIFY(other->exec(QStringLiteral("INSERT INTO 便笺 (Tit) VALUES ('日志里的')")).ok);
+        QVERIFY(QFileInfo(data + QStringLiteral("-wal")).size() > 32);
         {
             QFile f(data);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("ruined").repeated(1000));
         }
         const QByteArray ruined = digest(data);
+        const QByteArray ruinedLog = digest(data + QStringLiteral("-wal"));
         m_messages->clear();
         answerDialogs({backup});
         QVERIFY(RestoreDatabase());
         QCOMPARE(m_messages->texts.last(), QStringLiteral("数据恢复成功！"));
+        // The old log was not replayed into the restored data.
         QCOMPARE(noteTitles(), QStringList({QStringLiteral("备份里的")}));
-        // The ruined file is kept as it was.
+        const auto check = RunSql(QStringLiteral("PRAGMA integrity_check"));
+        QCOMPARE(check.value(0, 0).toString(), QStringLiteral("ok"));
+        // The ruined file is kept as it was, with its log beside it.
         QCOMPARE(digest(m_home->file(QStringLiteral("Data001.MDB"))), ruined);
+        QCOMPARE(digest(m_home->file(QStringLiteral("Data001.MDB-wal"))), ruinedLog);
+    }
+
+    void copiesOfTheDataAreOwnerOnly()
+    {
+        const mode_t was = ::umask(0);
+        addNote(QStringLiteral("私人的"));
+        const QString backup = m_home->path() + QStringLiteral("/私人.DVT");
+        answerDialogs({backup, backup});
+        const bool backedUp = BackupDatabase();
+        const bool restored = RestoreDatabase();
+        ::umask(was);
+        QVERIFY(backedUp);
+        QVERIFY(restored);
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        for (const QString &f : {backup, m_home->file(QStringLiteral("Data001.MDB")), m_home->file(QStringLiteral("data.mdb"))}) {
+            QVERIFY2(QFile::exists(f), qPrintable(f));
+            QCOMPARE(QFile::permissions(f) & others, QFile::Permissions());
+        }
     }
 };
 

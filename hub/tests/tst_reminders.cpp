@@ -1,6 +1,10 @@
 #include "hub/reminders.h"
 #include "hub/reminderwindow.h"
 #include "hub/hubstate.h"
+#include "hub/backup.h"
+#include "hub/popmenu.h"
+#include "hub/traymenuservices.h"
+#include "common/popmenu.h"
 
 #include "common/helpers.h"
 
@@ -296,6 +300,95 @@ private slots:
         QVERIFY(!openWindow());
         QVERIFY(messages.texts.isEmpty());
         QCOMPARE(PendingReminder().RecordID, later);
+    }
+
+    void closedPopUpCountsUntilDestroyed()
+    {
+        const int id = addTimer(QStringLiteral("每天"), at("2026-03-02 08:00:00"), true, 1, QStringLiteral("天"));
+        FindNextReminder();
+        CheckReminderDue();
+        QPointer<ReminderWindow> w = openWindow();
+        QVERIFY(w);
+        QCOMPARE(field(QStringLiteral("定时器"), id, QStringLiteral("nTim")).toDateTime(), at("2026-03-06 08:00:00"));
+        // Closed, but not yet gone: a tick in between must not show it again.
+        w->close();
+        QVERIFY(w);
+        CheckReminderDue();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!openWindow());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+        QCOMPARE(PendingReminder().DueTime, at("2026-03-06 08:00:00"));
+        CheckReminderDue();
+        QVERIFY(!openWindow());
+    }
+
+    void rowChangedSinceTheSearchDoesNotFire_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("timer moved later") << "定时器" << "UPDATE 定时器 SET nTim='2026-03-09 08:00:00' WHERE ID=?";
+        QTest::newRow("work record no longer reminds") << "工作记录" << "UPDATE 工作记录 SET Rem=0 WHERE ID=?";
+        QTest::newRow("work record done") << "工作记录" << "UPDATE 工作记录 SET Sta='已经完成' WHERE ID=?";
+        QTest::newRow("work record moved later") << "工作记录" << "UPDATE 工作记录 SET SD='2026-03-09 08:00:00' WHERE ID=?";
+    }
+    void rowChangedSinceTheSearchDoesNotFire()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, change);
+        const bool timer = table == QStringLiteral("定时器");
+        const int id = timer ? addTimer(QStringLiteral("早先"), at("2026-03-05 09:00:00"), false, 0, QStringLiteral("天"))
+                             : addWork(at("2026-03-05 09:00:00"), at("2026-03-05 18:00:00"), QStringLiteral("尚未完成"), 1);
+        FindNextReminder();
+        QCOMPARE(PendingReminder().RecordID, id);
+        QVERIFY(ExecuteSql(change, {id}));
+        const QVariant before = field(table, id, timer ? QStringLiteral("nTim") : QStringLiteral("Rem"));
+        CheckReminderDue();
+        QVERIFY(!openWindow());
+        QCOMPARE(field(table, id, timer ? QStringLiteral("nTim") : QStringLiteral("Rem")), before);
+        // The item was searched again.
+        QVERIFY(PendingReminder().RecordID != id || PendingReminder().DueTime == at("2026-03-09 08:00:00"));
+    }
+
+    void restoreSearchesAgainAndKeepsTheRestoredTimer_data()
+    {
+        QTest::addColumn<bool>("throughTrayMenu");
+        QTest::newRow("tray menu restore") << true;
+        QTest::newRow("restore behind the hub's back") << false;
+    }
+    void restoreSearchesAgainAndKeepsTheRestoredTimer()
+    {
+        QFETCH(bool, throughTrayMenu);
+        // The backup holds timer 1 as a one-time timer for tomorrow.
+        const int id = addTimer(QStringLiteral("明天开会"), at("2026-03-06 09:00:00"), false, 0, QStringLiteral("天"));
+        QCOMPARE(id, 1);
+        const QString backup = m_home->file(QStringLiteral("备份.DVT"));
+        SetFileChooser([&](const FileDialogRequest &) -> std::optional<QString> { return backup; });
+        testing::MessageRecorder messages;
+        QVERIFY(BackupDatabase());
+        // Later the same ID holds a due timer, which the hub remembers.
+        QVERIFY(ExecuteSql(QStringLiteral("UPDATE 定时器 SET Tit='今天', nTim='2026-03-05 09:30:00' WHERE ID=1")));
+        FindNextReminder();
+        QCOMPARE(PendingReminder().DueTime, at("2026-03-05 09:30:00"));
+
+        if (throughTrayMenu) {
+            InstallTrayMenuServices();
+            hub::PopServices().restore();
+            QCOMPARE(PendingReminder().DueTime, at("2026-03-06 09:00:00"));
+        } else {
+            QVERIFY(RestoreDatabase());
+        }
+        SetFileChooser(nullptr);
+        QCOMPARE(messages.texts.last(), QStringLiteral("数据恢复成功！"));
+        CheckReminderDue();
+        QVERIFY(!openWindow());
+        // Its real reminder is still ahead of it.
+        QCOMPARE(field(QStringLiteral("定时器"), 1, QStringLiteral("nTim")).toDateTime(), at("2026-03-06 09:00:00"));
+        QCOMPARE(PendingReminder().DueTime, at("2026-03-06 09:00:00"));
+        m_clock->set(at("2026-03-06 09:00:01"));
+        CheckReminderDue();
+        QVERIFY(openWindow());
+        QCOMPARE(openWindow()->text(), QStringLiteral("定时：  明天开会\r\n\r\n备注：  备忘"));
     }
 
     void databaseFailureWhileFiringKeepsTheItemAndTellsOnce_data()
