@@ -226,7 +226,9 @@ qint64 Mem::SaveMem(bool isNew, int row)
     if (row < 0)
         row = m_msf->Row();
     qint64 id = 0;
-    if (!isNew && hasDataRows() && isDataRow(row))
+    // Boxes left by a new note that was never stored belong to no row: they
+    // go into a new note, never over the note whose row is still current.
+    if (!isNew && m_shownNoteRow >= 0 && hasDataRows() && isDataRow(row))
         id = m_msf->TextMatrix(row, 0).toLongLong();
 
     const QString title = m_title->text();
@@ -235,6 +237,8 @@ qint64 Mem::SaveMem(bool isNew, int row)
     if (!s.ok) {
         // The list keeps what is stored; the boxes keep the typing.
         MsgBox(kSaveFailedMessage, MsgButtons::Ok, MsgIcon::Critical, kCaption);
+        if (id == 0)
+            m_shownNoteRow = -1;
         return 0;
     }
     if (id == 0) {
@@ -267,10 +271,18 @@ void Mem::RunButton(int index)
 {
     m_tcom->stop();
     switch (index) {
-    case 0:
-        if (FindNextInGrid(m_msf, m_key->text()))
+    case 0: {
+        bool found = false;
+        {
+            // One question about pending typing, asked below, not also
+            // while the search moves the current row.
+            QuietGrid quiet(m_gridQuiet);
+            found = FindNextInGrid(m_msf, m_key->text());
+        }
+        if (found)
             onRowColChange(); // the found row is shown, as a click on it would
         break;
+    }
     case 1:
         if (!AskSaveMem())
             return;

@@ -33,6 +33,9 @@ private slots:
     void typingWithNothingShownIsKept();
     void deleteAndClear();
     void failedSaveKeepsTyping();
+    void failedNewNoteOverwritesNothing_data();
+    void failedNewNoteOverwritesNothing();
+    void searchAfterFailedSaveAsksOnce();
     void buttonsRunThroughTimer();
     void placementBackAfterRestart();
 
@@ -348,6 +351,87 @@ void TestMem::failedSaveKeepsTyping()
     w.show();
     QVERIFY(!w.close());
     QCOMPARE(rec.texts, (QStringList{kChangedQuestion, kSaveFailedMessage}));
+}
+
+void TestMem::failedNewNoteOverwritesNothing_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::newRow("save again") << "save";
+    QTest::newRow("another row") << "row";
+    QTest::newRow("new note again") << "new";
+    QTest::newRow("close") << "close";
+}
+
+void TestMem::failedNewNoteOverwritesNothing()
+{
+    QFETCH(QString, next);
+    const qint64 a = addNote("甲", "甲的内容", "2020-01-01 00:00:00");
+    const qint64 b = addNote("乙", "乙的内容", "2020-01-02 00:00:00");
+    Mem w;
+    w.Form_Load();
+    QCOMPARE(w.titleBox()->text(), QStringLiteral("乙"));
+    QVERIFY(mosvel::ExecuteSql(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON 便笺 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    testing::MessageRecorder rec;
+    w.RunButton(1);
+    QCOMPARE(rec.texts, QStringList{kSaveFailedMessage});
+    QCOMPARE(w.titleBox()->text(), QString());
+
+    rec.clear();
+    if (next == "save") {
+        w.RunButton(2);
+        QCOMPARE(rec.texts, QStringList{kSaveFailedMessage});
+    } else if (next == "row") {
+        clickRow(w, rowOf(w, a));
+        QCOMPARE(rec.texts, (QStringList{kChangedQuestion, kSaveFailedMessage}));
+    } else if (next == "new") {
+        w.RunButton(1);
+        QCOMPARE(rec.texts, (QStringList{kChangedQuestion, kSaveFailedMessage}));
+    } else {
+        w.show();
+        QVERIFY(!w.close());
+        QCOMPARE(rec.texts, (QStringList{kChangedQuestion, kSaveFailedMessage}));
+    }
+    // Nothing was written over the notes that were there.
+    for (qint64 id : {a, b}) {
+        const auto r = mosvel::RunSql(QStringLiteral("SELECT Tit, Con FROM 便笺 WHERE ID=?"), {id});
+        QCOMPARE(r.value(0, 0).toString() + r.value(0, 1).toString(),
+                 id == a ? QStringLiteral("甲甲的内容") : QStringLiteral("乙乙的内容"));
+    }
+    QCOMPARE(noteCount(), 2);
+
+    // Once the database takes it, the typing becomes a note of its own.
+    QVERIFY(mosvel::ExecuteSql(QStringLiteral("DROP TRIGGER refuse")));
+    w.titleBox()->setText(QStringLiteral("新的"));
+    rec.clear();
+    w.RunButton(2);
+    QVERIFY(rec.texts.isEmpty());
+    QCOMPARE(noteCount(), 3);
+    QCOMPARE(storedTitle(b), QStringLiteral("乙"));
+    QCOMPARE(storedTitle(a), QStringLiteral("甲"));
+    QCOMPARE(w.grid()->TextMatrix(w.grid()->Row(), 2), QStringLiteral("新的"));
+    w.hide();
+}
+
+void TestMem::searchAfterFailedSaveAsksOnce()
+{
+    const qint64 a = addNote("甲", "会议纪要", "2020-01-01 00:00:00");
+    addNote("丙", "", "2020-01-02 00:00:00");
+    const qint64 b = addNote("乙", "", "2020-01-03 00:00:00");
+    Mem w;
+    w.Form_Load();
+    QVERIFY(mosvel::ExecuteSql(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON 便笺 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    testing::MessageRecorder rec;
+    w.titleBox()->setText(QStringLiteral("乙改"));
+    w.keyBox()->setText(QStringLiteral("会议"));
+    w.RunButton(0);
+    QCOMPARE(rec.texts, (QStringList{kChangedQuestion, kSaveFailedMessage}));
+    // One selected row, the typed note's, so a delete would take only that one.
+    QCOMPARE(w.grid()->Row(), rowOf(w, b));
+    QCOMPARE(w.grid()->RowSel(), rowOf(w, b));
+    QCOMPARE(w.titleBox()->text(), QStringLiteral("乙改"));
+    QCOMPARE(storedTitle(a), QStringLiteral("甲"));
 }
 
 void TestMem::buttonsRunThroughTimer()
