@@ -7,6 +7,7 @@
 
 #include "button/zbutton.h"
 #include "common/grid.h"
+#include "common/importguard.h"
 #include "common/messages.h"
 #include "common/popmenu.h"
 #include "common/settings.h"
@@ -206,8 +207,7 @@ void AddrEdit::RunButton(int index)
         ExportGrid(m_msf, PopMenu::instance()->Comm, QString(), QStringLiteral("我的通讯录"));
         break;
     case 4:
-        ChooseImportSource(1);
-        ShowImportMapping(kContactTable);
+        ImportIntoTable(this, kContactTable);
         break;
     case 5:
         ImportTable = kContactTable;

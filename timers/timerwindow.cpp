@@ -6,6 +6,7 @@
 #include "button/zbutton.h"
 #include "common/grid.h"
 #include "common/helpers.h"
+#include "common/importguard.h"
 #include "common/importmap.h"
 #include "common/popmenu.h"
 #include "common/settings.h"
@@ -214,24 +215,7 @@ void MF::ZB_MouseDown(int index)
 void MF::importRecords()
 {
     // The worksheet and mapping windows keep this window disabled while open.
-    setEnabled(false);
-    ChooseImportSource(1);
-    InputMap *map = ShowImportMapping(kTimerTable);
-    if (!map) {
-        setEnabled(true);
-        return;
-    }
-    // Enabled again by the refresh hook, or whenever the mapping window goes
-    // (its close box included).
-    map->installEventFilter(this);
-    connect(map, &QObject::destroyed, this, [this] { setEnabled(true); });
-}
-
-bool MF::eventFilter(QObject *watched, QEvent *event)
-{
-    if (qobject_cast<InputMap *>(watched) && (event->type() == QEvent::Hide || event->type() == QEvent::Close))
-        setEnabled(true);
-    return QWidget::eventFilter(watched, event);
+    ImportIntoTable(this, kTimerTable);
 }
 
 void MF::closeEvent(QCloseEvent *event)

@@ -6,6 +6,7 @@
 #include "contacts/dispset.h"
 #include "contacts/editaddr.h"
 
+#include "button/zbutton.h"
 #include "common/database.h"
 #include "common/grid.h"
 #include "common/importmap.h"
@@ -45,6 +46,8 @@ private slots:
     void apostropheTitleStored();
     void widthsBackAfterRestart();
     void importRefreshesList();
+    void importCannotStartTwice_data();
+    void importCannotStartTwice();
     void exportWritesList();
     void workbookImportGivesInitialAndDate();
 
@@ -525,6 +528,60 @@ void TestAddrEdit::importRefreshesList()
     const QStringList names = listedNames(book);
     QCOMPARE(names.size(), 3);
     QVERIFY(names.contains("张三") && names.contains("O'Neil"));
+}
+
+void TestAddrEdit::importCannotStartTwice_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("mapping window's close box") << "close";
+    QTest::newRow("mapping window's cancel") << "cancel";
+    QTest::newRow("no source chosen") << "nosource";
+}
+
+void TestAddrEdit::importCannotStartTwice()
+{
+    QFETCH(QString, leave);
+    const QString csv = m_home->home().file(QStringLiteral("book.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringEncoder("GBK").encode(QStringLiteral("姓名,手机\r\n张三,13800000000\r\n")));
+    f.close();
+    AddrEdit book;
+    book.Form_Load(QString());
+    book.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&book));
+    int asked = 0;
+    bool enabledWhileChoosing = true;
+    const mosvel::FileChooser previous = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &) {
+        ++asked;
+        enabledWhileChoosing = book.isEnabled();
+        return leave == "nosource" ? std::optional<QString>() : std::optional<QString>(csv);
+    });
+    book.RunButton(4);
+    QCOMPARE(asked, 1);
+    QVERIFY(!enabledWhileChoosing);
+    if (leave == "nosource") {
+        QVERIFY(book.isEnabled());
+        mosvel::SetFileChooser(previous);
+        return;
+    }
+    QPointer<mosvel::InputMap> map;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<mosvel::InputMap *>(w); m && m->isVisible())
+            map = m;
+    QVERIFY(map);
+    // While the mapping window waits, "导入记录" cannot be pressed again.
+    QVERIFY(!book.isEnabled());
+    QTest::mouseClick(book.button(4), Qt::LeftButton);
+    settle();
+    QCOMPARE(asked, 1);
+    if (leave == "close")
+        map->close();
+    else
+        map->Com_MouseDown(1);
+    QTRY_VERIFY(book.isEnabled());
+    mosvel::SetFileChooser(previous);
+    QCOMPARE(contactCount(), 0);
 }
 
 void TestAddrEdit::exportWritesList()
