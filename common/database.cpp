@@ -350,12 +350,10 @@ QVariant LookupValue(const DbBinding &b, const QString &table, const QVariant &k
                                 .arg(QuoteIdentifier(resultField), QuoteIdentifier(table), QuoteIdentifier(keyField));
     sql::Result r = c->exec(sqlText, {key});
     if (!r.ok) {
-        // TableFields is empty for a missing table.
-        const QStringList fields = TableFields(b, table);
-        if (!fields.contains(keyField, Qt::CaseInsensitive) || !fields.contains(resultField, Qt::CaseInsensitive)) {
-            MsgBox(QStringLiteral("数据库打开错误(") + sqlText + QStringLiteral(")！"), MsgButtons::Ok,
-                   MsgIcon::Critical);
-        }
+        // Every failure is told (a busy or damaged file too): "" alone would
+        // read as "no row", which for the hub's on/off settings means on.
+        MsgBox(QStringLiteral("数据库打开错误(") + sqlText + QStringLiteral(")！"), MsgButtons::Ok,
+               MsgIcon::Critical);
         return QString();
     }
     if (r.rows.isEmpty())

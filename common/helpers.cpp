@@ -4,6 +4,9 @@
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "common/messages.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -31,6 +34,15 @@ qint64 BgrFromColor(const QColor &c)
 
 void OpenUrl(const QString &target)
 {
+    if (target.trimmed().isEmpty())
+        return;
+    // A file name stays a file: a missing one is said so, never looked up
+    // on the web.
+    if (platform::isFileTarget(target) && !QFileInfo::exists(target.trimmed())) {
+        MsgBox(QStringLiteral("找不到文件“") + target.trimmed() + QStringLiteral("”！"), MsgButtons::Ok,
+               MsgIcon::Warning);
+        return;
+    }
     platform::openWithDesktop(target);
 }
 

@@ -21,7 +21,8 @@ qint64 roundHalfEvenToInt(double v);
 QColor ColorFromBgr(qint64 bgr);
 qint64 BgrFromColor(const QColor &c);
 
-// Lets the desktop open an address or a file with its default program.
+// Lets the desktop open an address or a file with its default program; a
+// file that does not exist gets "找不到文件“…”！" instead.
 void OpenUrl(const QString &target);
 
 // "YYYY-MM-DD HH:MM:SS".

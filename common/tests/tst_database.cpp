@@ -45,11 +45,17 @@ private slots:
         QTest::addColumn<QString>("keyField");
         QTest::addColumn<QString>("resultField");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("numeric key") << "便笺" << QVariant(2) << "ID" << "Tit" << QVariant("second");
-        QTest::newRow("text key") << "参数" << QVariant("列宽：MSF") << "Var" << "Con" << QVariant("1〗★〖2");
-        QTest::newRow("apostrophe") << "参数" << QVariant("O'Brien") << "Var" << "Con" << QVariant("quoted");
-        QTest::newRow("no match") << "参数" << QVariant("absent") << "Var" << "Con" << QVariant("");
-        QTest::newRow("unknown field") << "参数" << QVariant("absent") << "Nope" << "Con" << QVariant("");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("numeric key") << "便笺" << QVariant(2) << "ID" << "Tit" << QVariant("second") << QStringList();
+        QTest::newRow("text key") << "参数" << QVariant("列宽：MSF") << "Var" << "Con" << QVariant("1〗★〖2")
+                                  << QStringList();
+        QTest::newRow("apostrophe") << "参数" << QVariant("O'Brien") << "Var" << "Con" << QVariant("quoted")
+                                    << QStringList();
+        QTest::newRow("no match") << "参数" << QVariant("absent") << "Var" << "Con" << QVariant("") << QStringList();
+        QTest::newRow("unknown field") << "参数" << QVariant("absent") << "Nope" << "Con" << QVariant("")
+                                       << QStringList{"数据库打开错误(SELECT [Con] FROM [参数] WHERE [Nope]=? LIMIT 1)！"};
+        QTest::newRow("unknown table") << "没有的表" << QVariant(1) << "ID" << "Tit" << QVariant("")
+                                       << QStringList{"数据库打开错误(SELECT [Tit] FROM [没有的表] WHERE [ID]=? LIMIT 1)！"};
     }
     void lookupValue()
     {
@@ -58,6 +64,7 @@ private slots:
         QFETCH(QString, keyField);
         QFETCH(QString, resultField);
         QFETCH(QVariant, expected);
+        QFETCH(QStringList, messages);
         testing::TempHome home;
         QVERIFY(home.makeSharedDatabase());
         QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit) VALUES ('first'),('second')"));
@@ -65,6 +72,28 @@ private slots:
         QVERIFY(ExecuteSql("INSERT INTO 参数(Var,Con) VALUES (?,?)", {"O'Brien", "quoted"}));
         testing::MessageRecorder msgs;
         QCOMPARE(LookupValue(table, key, keyField, resultField).toString(), expected.toString());
+        QCOMPARE(msgs.texts, messages);
+    }
+
+    void lookupValueTellsADamagedTable()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(ExecuteSql("INSERT INTO 参数(Var,Con) VALUES (?,?)", {"整点报时设置", "False"}));
+        // The table's pages are lost: its names are known, its rows unreadable.
+        platform::sql::closeAllConnections();
+        {
+            QString error;
+            auto c = platform::sql::Connection::open(CurrentDb().path, DatabaseKey(CurrentDb()), &error);
+            QVERIFY2(c, qPrintable(error));
+            QVERIFY(c->exec("PRAGMA writable_schema=ON").ok);
+            QVERIFY(c->exec("UPDATE sqlite_master SET rootpage=99999 WHERE type='table' AND name='参数'").ok);
+        }
+        QVERIFY(TableFields("参数").contains("Con"));
+        testing::MessageRecorder msgs;
+        // "" alone would read as "on" for this setting.
+        QCOMPARE(LookupValue("参数", "整点报时设置", "Var", "Con").toString(), QString());
+        QCOMPARE(msgs.texts, QStringList{"数据库打开错误(SELECT [Con] FROM [参数] WHERE [Var]=? LIMIT 1)！"});
     }
 
     void tableExistsIsExact_data()
