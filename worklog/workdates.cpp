@@ -43,7 +43,7 @@ QDateTime MonthEnd(const QDateTime &date)
 
 QDateTime EndOfDay(const QDateTime &date)
 {
-    return midnight(date.date()).addSecs(kDayLessOneSecond);
+    return QDateTime(date.date(), QTime(23, 59, 59));
 }
 
 } // namespace mosvel

@@ -11,9 +11,8 @@ QDateTime WeekEnd(const QDateTime &date);
 QDateTime MonthStart(const QDateTime &date);
 QDateTime MonthEnd(const QDateTime &date);
 
-// One second short of a whole day: the end of a day given at 00:00:00.
-inline constexpr qint64 kDayLessOneSecond = 86399;
-// The last second of the day of a date.
+// The last second (23:59:59) of the day of a date. Built from the date and
+// the clock time: a day with a daylight-saving change is 23 or 25 hours long.
 QDateTime EndOfDay(const QDateTime &date);
 
 } // namespace mosvel

@@ -84,9 +84,13 @@ bool SaveWorkRecordTexts(qint64 id, const WorkRecordTexts &texts, qint64 *savedI
 
 QDateTime ComposeWorkTime(const QDate &day, const QString &hourText, const QString &minuteText)
 {
-    const int h = int(LeadingNumber(hourText));
-    const int m = int(LeadingNumber(minuteText));
-    return QDateTime(day, QTime(0, 0)).addSecs(qint64(h) * 3600 + qint64(m) * 60);
+    // The clock time on that date, not midnight plus seconds, which is an
+    // hour off on a daylight-saving change day. Hours or minutes beyond the
+    // clock carry over into the next unit as before.
+    const qint64 minutes = qint64(LeadingNumber(hourText)) * 60 + qint64(LeadingNumber(minuteText));
+    const qint64 days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+    const qint64 inDay = minutes - days * 1440;
+    return QDateTime(day.addDays(days), QTime(int(inDay / 60), int(inDay % 60)));
 }
 
 bool StampSchLastDay(const QDateTime &now)
