@@ -1,12 +1,19 @@
-# mosvel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [E2E])
+# mosvel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [E2E] [PRIVATE_PIDS])
 #   Logic tests run as they are; GUI tests on the offscreen platform;
 #   E2E tests start real programs on the X display that scripts/test provides.
+#   PRIVATE_PIDS runs the test in a process view of its own, where programs
+#   that other sessions of the same user run cannot be seen.
 function(mosvel_add_test)
-  cmake_parse_arguments(T "GUI;E2E" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;E2E;PRIVATE_PIDS" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test mosvel_testing ${T_LIBS})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_PRIVATE_PIDS)
+    add_test(NAME ${T_NAME}
+             COMMAND unshare --user --map-root-user --pid --fork --mount-proc $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   set(env "MOSVEL_PROGRAM_DIR=${MOSVEL_BIN_DIR}" "QT_LOGGING_RULES=qt.qpa.*=false")
   if(T_E2E)
     list(APPEND env "QT_QPA_PLATFORM=xcb")

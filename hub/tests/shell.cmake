@@ -9,7 +9,7 @@ add_executable(mosvel-toolprobe ${CMAKE_CURRENT_LIST_DIR}/tst_shell_toolprobe.cp
 set_target_properties(mosvel-toolprobe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(mosvel-toolprobe PRIVATE Qt6::Core)
 
-mosvel_add_test(NAME tst_shell_mainwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shell_mainwindow.cpp LIBS mosvel_hub GUI)
+mosvel_add_test(NAME tst_shell_mainwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shell_mainwindow.cpp LIBS mosvel_hub GUI PRIVATE_PIDS)
 target_compile_definitions(tst_shell_mainwindow PRIVATE TOOLPROBE_PATH="${CMAKE_BINARY_DIR}/tests/mosvel-toolprobe")
 add_dependencies(tst_shell_mainwindow mosvel-toolprobe)
 

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QWindow>
@@ -76,6 +77,7 @@ private slots:
     void init();
     void cleanup();
     void notesUpgradeOnce();
+    void secondInstanceSaysSo();
     void startupCard_data();
     void startupCard();
     void cardButtonsAndSkins();
@@ -155,6 +157,23 @@ void TstShellMainWindow::notesUpgradeOnce()
     m_clock.advanceSecs(3600);
     UpgradeNotesTable();
     QCOMPARE(LookupValue("便笺", "甲", "Tit", "MTime").toDateTime(), kNow);
+}
+
+void TstShellMainWindow::secondInstanceSaysSo()
+{
+    // The first hub holds the lock in the data folder.
+    QLockFile first(m_home->file("MosvelAssistant.lock"));
+    QVERIFY(first.tryLock(0));
+    QVERIFY(!CheckSingleInstance());
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("该软件已经在运行(0)！")});
+    first.unlock();
+    m_messages->clear();
+    QVERIFY(CheckSingleInstance());
+    QVERIFY(m_messages->texts.isEmpty());
+    // Its lock file is the user's alone.
+    QCOMPARE(QFile::permissions(m_home->file("MosvelAssistant.lock"))
+                 & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
 }
 
 void TstShellMainWindow::startupCard_data()
@@ -264,8 +283,8 @@ void TstShellMainWindow::wtmReloadsCardWhenToolEnds()
     QVERIFY(Hub().ContactsLaunched);
     platform::terminateProcessesOfFile(tools.path("MosvelContacts"));
     QTRY_VERIFY(platform::userProcessesOfFile(tools.path("MosvelContacts")).isEmpty());
-    if (IsProcessRunning("MosvelContacts.exe"))
-        QSKIP("another MosvelContacts runs on this machine; the hub rightly waits for it");
+    // The test runs in a process view of its own: no other copy can be seen.
+    QVERIFY(!IsProcessRunning("MosvelContacts.exe"));
     m_mf->WTM_Timer();
     QCOMPARE(m_mf->MSF(2)->Rows(), 3);
     QCOMPARE(m_mf->MSF(2)->TextMatrix(2, 1), QStringLiteral("王五"));
@@ -290,8 +309,8 @@ void TstShellMainWindow::wtmRunsForALaunchedToolWithoutReminders()
                        {QDateTime(QDate(2011, 4, 2), QTime(10, 0)), QDateTime(QDate(2011, 4, 2), QTime(10, 0))}));
     platform::terminateProcessesOfFile(tools.path("MosvelTimer"));
     QTRY_VERIFY(platform::userProcessesOfFile(tools.path("MosvelTimer")).isEmpty());
-    if (IsProcessRunning("MosvelTimer.exe"))
-        QSKIP("another MosvelTimer runs on this machine; the hub rightly waits for it");
+    // The test runs in a process view of its own: no other copy can be seen.
+    QVERIFY(!IsProcessRunning("MosvelTimer.exe"));
     m_mf->WTM_Timer();
     QVERIFY(!Hub().TimersLaunched);
     QCOMPARE(PendingReminder().RecordID, 1);
@@ -305,8 +324,8 @@ void TstShellMainWindow::wtmRunsForALaunchedToolWithoutReminders()
     QVERIFY(m_mf->WTM.isActive());
     platform::terminateProcessesOfFile(tools.path("MosvelNotes"));
     QTRY_VERIFY(platform::userProcessesOfFile(tools.path("MosvelNotes")).isEmpty());
-    if (IsProcessRunning("MosvelNotes.exe"))
-        QSKIP("another MosvelNotes runs on this machine; the hub rightly waits for it");
+    // The test runs in a process view of its own: no other copy can be seen.
+    QVERIFY(!IsProcessRunning("MosvelNotes.exe"));
     m_mf->WTM_Timer();
     QVERIFY(!m_mf->WTM.isActive());
 }
