@@ -2,14 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QDirIterator>
 #include <QMutex>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -54,15 +54,14 @@ QString dataFolder()
 
 bool makePrivateFile(const QString &path)
 {
-    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    QFileInfo info(path);
-    if (!info.exists() || info.isSymLink() || !info.isFile())
+    // Only what the group and others may do goes; the owner's bits stay.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const QFile::Permissions open = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-        | QFile::WriteOther | QFile::ExeOther;
-    if (!(info.permissions() & open))
+    if ((st.st_mode & 077) == 0)
         return true;
-    return QFile::setPermissions(path, ownerOnly);
+    return ::chmod(name.constData(), st.st_mode & 07700) == 0;
 }
 
 bool createPrivateFile(const QString &path)
@@ -75,8 +74,8 @@ bool createPrivateFile(const QString &path)
 
 bool makePrivateFolder(const QString &dir)
 {
-    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const QString path = QDir(dir).absolutePath();
+    const QByteArray name = QFile::encodeName(path);
     static QMutex mutex;
     static QSet<QString> done;
     QMutexLocker lock(&mutex);
@@ -84,9 +83,15 @@ bool makePrivateFolder(const QString &dir)
         return true;
     if (!QFileInfo(path).isDir()) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QDir().mkdir(path, ownerOnly);
+        ::mkdir(name.constData(), 0700);
     }
-    if (!QFileInfo(path).isDir() || !QFile::setPermissions(path, ownerOnly))
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    // A shared folder (/tmp and the like) or another user's is left alone.
+    if ((st.st_mode & S_ISVTX) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 077) && ::chmod(name.constData(), st.st_mode & 07700) != 0)
         return false;
     QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext())

@@ -151,6 +151,24 @@ private slots:
             QCOMPARE(in.readAll(), QByteArray("kept"));
         }
     }
+
+    void sharedFolderIsLeftAlone()
+    {
+        // A data folder pointed at a shared folder must not close it to others.
+        QTemporaryDir dir;
+        Env env;
+        const QString shared = dir.filePath("shared");
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        QFile other(shared + "/someone-elses.txt");
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        QVERIFY(::chmod(QFile::encodeName(other.fileName()).constData(), 0644) == 0);
+        env.set("MOSVEL_HOME", shared);
+        QCOMPARE(platform::dataFolder(), shared);
+        QCOMPARE(modeOf(shared), 01777);
+        QCOMPARE(modeOf(other.fileName()), 0644);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstPrivateFiles)

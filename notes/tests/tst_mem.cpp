@@ -68,6 +68,13 @@ int noteCount()
     return mosvel::RunSql(QStringLiteral("SELECT count(*) FROM 便笺")).value(0, 0).toInt();
 }
 
+// Makes the database refuse one kind of write to the notes ("INSERT", "UPDATE", "DELETE").
+bool refuse(const char *statement)
+{
+    return mosvel::ExecuteSql(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON 便笺 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                  .arg(QLatin1String(statement)));
+}
+
 int rowOf(Mem &w, qint64 id)
 {
     return mosvel::FindGridRow(w.grid(), 0, w.grid()->FixedRows(), QString::number(id));
@@ -300,8 +307,7 @@ void TestMem::deleteAndClear()
     QCOMPARE(w.titleBox()->text(), w.grid()->TextMatrix(w.grid()->Row(), 2));
 
     // Refused by the database: told, and the notes stay listed and shown.
-    QVERIFY(mosvel::ExecuteSql(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE DELETE ON 便笺 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(refuse("DELETE"));
     rec.clear();
     w.RunButton(4);
     QCOMPARE(rec.texts, (QStringList{QStringLiteral("您确定要删除第1-2行数据？"),
@@ -328,8 +334,7 @@ void TestMem::failedSaveKeepsTyping()
     const qint64 b = addNote("乙", "", "2020-01-02 00:00:00");
     Mem w;
     w.Form_Load();
-    QVERIFY(mosvel::ExecuteSql(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON 便笺 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(refuse("UPDATE"));
     testing::MessageRecorder rec;
     w.titleBox()->setText(QStringLiteral("乙改"));
     w.RunButton(2);
@@ -370,8 +375,7 @@ void TestMem::failedNewNoteOverwritesNothing()
     Mem w;
     w.Form_Load();
     QCOMPARE(w.titleBox()->text(), QStringLiteral("乙"));
-    QVERIFY(mosvel::ExecuteSql(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE INSERT ON 便笺 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(refuse("INSERT"));
     testing::MessageRecorder rec;
     w.RunButton(1);
     QCOMPARE(rec.texts, QStringList{kSaveFailedMessage});
@@ -420,8 +424,7 @@ void TestMem::searchAfterFailedSaveAsksOnce()
     const qint64 b = addNote("乙", "", "2020-01-03 00:00:00");
     Mem w;
     w.Form_Load();
-    QVERIFY(mosvel::ExecuteSql(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON 便笺 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(refuse("UPDATE"));
     testing::MessageRecorder rec;
     w.titleBox()->setText(QStringLiteral("乙改"));
     w.keyBox()->setText(QStringLiteral("会议"));
