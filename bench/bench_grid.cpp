@@ -1,10 +1,19 @@
-// Fills a contacts list grid from a real file: 40000 records, 10 shown
-// columns, so the grid takes its row limit of 34998 rows. Prints the time
-// and the peak memory of the fill (and, for comparison, of sorting and
-// fitting the columns).
+// The record-list grid against the bare database read of the same rows.
+//
+//   bench_grid          40,000 contacts: FillGrid takes its row limit (34,998
+//                       rows x 10 columns), then fits and sorts
+//   bench_grid 100000   100,000 contacts put into the grid without the row
+//                       limit, cell by cell as FillGrid writes them
+//
+// Each step prints its time and its ratio to the bare read: the same SELECT
+// stepped through the engine's C API with every column's text read. Peak
+// memory is printed above the empty program (after the file is made, before
+// the first grid fill). Run each size in its own process: peaks are per process.
 #include "common/database.h"
 #include "common/grid.h"
 #include "testing/testsupport.h"
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,6 +52,66 @@ bool addContacts(int n)
     });
 }
 
+// Steps the SELECT through the C API on the process's own connection,
+// reading every column's text, and returns the milliseconds it took (best of
+// three, so the file's pages are in the cache as they are for the grid).
+__attribute__((noinline)) double bareReadMs(const QString &sql, qint64 *bytes)
+{
+    const mosvel::Connection c = mosvel::OpenConnection(true);
+    if (!c)
+        return -1;
+    double best = -1;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt *st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(c->handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+            return -1;
+        qint64 total = 0;
+        const int cols = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int i = 0; i < cols; ++i) {
+                sqlite3_column_text(st, i);
+                total += sqlite3_column_bytes(st, i);
+            }
+        sqlite3_finalize(st);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (best < 0 || ms < best)
+            best = ms;
+        *bytes = total;
+    }
+    return best;
+}
+
+void line(const char *what, double ms, double bare, const char *target)
+{
+    std::printf("  %-28s %8.1f ms  %5.2fx the bare read   %s\n", what, ms, bare > 0 ? ms / bare : 0.0, target);
+}
+
+// Puts every record of the SELECT into the grid as FillGrid writes its cells,
+// without the row limit.
+QString fillUnlimited(mosvel::RecordGrid &grid, const QString &sql)
+{
+    mosvel::Recordset rs = mosvel::OpenRecordset(sql);
+    const int rows = rs.RecordCount(), fixed = grid.FixedRows(), cols = grid.Cols();
+    QList<int> index;
+    for (int c = 0; c < cols; ++c)
+        index << rs.result().columnIndex(grid.TextMatrix(0, c));
+    grid.setRows(fixed + rows);
+    grid.beginBulkUpdate();
+    for (int i = 0; i < rows; ++i)
+        for (int c = 0; c < cols; ++c) {
+            if (index[c] >= 0)
+                mosvel::SetGridCell(&grid, fixed + i, c, rs.value(i, index[c]), false);
+            else if (c == 1)
+                grid.setTextMatrix(fixed + i, c, QString::number(i + 1));
+        }
+    grid.endBulkUpdate();
+    mosvel::CloseRecordset(rs);
+    return QStringLiteral("%1/%1").arg(rows);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -50,8 +119,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 40000;
+    const bool unlimited = records > 40000;
     testing::TempHome home;
-    if (!home.makeSharedDatabase() || !addContacts(40000)) {
+    if (!home.makeSharedDatabase() || !addContacts(records)) {
         std::fprintf(stderr, "cannot prepare the contacts file\n");
         return 1;
     }
@@ -66,10 +137,18 @@ int main(int argc, char **argv)
     grid.setTag("通讯录");
     app.processEvents();
 
-    const long before = peakKb();
+    QStringList fields;
+    for (const QString &n : names)
+        if (!n.isEmpty())
+            fields << n;
+    const QString sql = QStringLiteral("SELECT %1 FROM 通讯录 ORDER BY DAT").arg(fields.join(QLatin1Char(',')));
+    qint64 bytes = 0;
+    const double bare = bareReadMs(sql, &bytes);
+    const long empty = peakKb();
+
     QElapsedTimer t;
     t.start();
-    const QString result = mosvel::FillGrid(&grid, {}, "DAT");
+    const QString result = unlimited ? fillUnlimited(grid, sql) : mosvel::FillGrid(&grid, {}, "DAT");
     const double fillMs = t.nsecsElapsed() / 1e6;
     app.processEvents();
     const long afterFill = peakKb();
@@ -81,14 +160,27 @@ int main(int argc, char **argv)
     mosvel::SortGridByColumn(&grid, 2);
     const double sortMs = t.nsecsElapsed() / 1e6;
     app.processEvents();
+    t.restart();
+    grid.repaint();
+    const double paintMs = t.nsecsElapsed() / 1e6;
 
-    std::printf("grid fill: %s rows x %d columns from a real file\n", qPrintable(result), grid.Cols());
-    std::printf("  FillGrid          %8.1f ms   (target < 1500 ms)\n", fillMs);
-    std::printf("  peak memory       %8.1f MB   (target < 200 MB; %.1f MB before the fill)\n", afterFill / 1024.0,
-                before / 1024.0);
-    std::printf("  AutoFormatGrid    %8.1f ms\n", fitMs);
-    std::printf("  SortGridByColumn  %8.1f ms\n", sortMs);
-    std::printf("  peak after all    %8.1f MB\n", peakKb() / 1024.0);
-    std::printf("  messages shown    %lld\n", qlonglong(messages.texts.size()));
+    // BENCH_GRID_PICTURE=file.png saves what the grid shows, to look at.
+    if (!qEnvironmentVariableIsEmpty("BENCH_GRID_PICTURE"))
+        grid.grab().save(qEnvironmentVariable("BENCH_GRID_PICTURE"));
+
+    std::printf("grid: %s rows x %d columns of %d records from a real file (%s)\n", qPrintable(result), grid.Cols(),
+                records, unlimited ? "without the row limit" : "FillGrid with its row limit");
+    std::printf("  %-28s %8.1f ms  (%d records, %.1f MB of text)\n", "bare read (C API)", bare, records,
+                bytes / 1048576.0);
+    line(unlimited ? "fill, cell by cell" : "FillGrid", fillMs, bare, "");
+    line("AutoFormatGrid", fitMs, bare, "");
+    line("fill + fit", fillMs + fitMs, bare, "(target within 3x)");
+    line("SortGridByColumn", sortMs, bare, "(target within 1x)");
+    line("one repaint", paintMs, bare, "");
+    std::printf("  %-28s %8.1f MB  (empty program %.1f MB)\n", "peak after the fill", (afterFill - empty) / 1024.0,
+                empty / 1024.0);
+    std::printf("  %-28s %8.1f MB  (target < 100 MB for 100,000 rows)\n", "peak after all, above empty",
+                (peakKb() - empty) / 1024.0);
+    std::printf("  %-28s %8lld\n", "messages shown", qlonglong(messages.texts.size()));
     return 0;
 }

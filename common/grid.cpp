@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace mosvel {
 
@@ -257,6 +258,7 @@ void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool
 
 QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &order, bool dateOnly, int rowCap)
 {
+    constexpr int kRowsPerProgressStep = 64;
     QString result;
     if (!grid)
         return result;
@@ -369,8 +371,10 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
                     break;
                 }
             }
-            if (withProgress)
-                StepProgress(1, QStringLiteral("pages"));
+            // The bar moves in small batches of rows: letting events run for
+            // every row would cost more than reading it.
+            if (withProgress && ((i + 1) % kRowsPerProgressStep == 0 || i + 1 == rows))
+                StepProgress((i % kRowsPerProgressStep) + 1, QStringLiteral("pages"));
         }
         grid->endBulkUpdate();
     }
@@ -380,6 +384,89 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
     CloseProgress();
     return result;
 }
+
+namespace {
+
+// Text widths in one font. A column may hold a hundred thousand texts:
+// measuring each is the slow part of a fit, so every text is first estimated
+// from the widths of its characters (each measured once), and only the
+// widest estimates are measured as whole texts.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont &font) : m_metrics(font), m_chars(0x10000, -1.0f) {}
+
+    double estimate(QStringView text)
+    {
+        double w = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            if (ch.isHighSurrogate() && i + 1 < text.size()) {
+                w += pairWidth(text.mid(i, 2));
+                ++i;
+                continue;
+            }
+            float &known = m_chars[ch.unicode()];
+            if (known < 0)
+                known = float(m_metrics.horizontalAdvance(ch));
+            w += known;
+        }
+        return w;
+    }
+
+    double exact(const QString &text)
+    {
+        auto it = m_exact.constFind(text);
+        if (it == m_exact.constEnd())
+            it = m_exact.insert(text, m_metrics.horizontalAdvance(text));
+        return it.value();
+    }
+
+private:
+    double pairWidth(QStringView pair)
+    {
+        const QString key = pair.toString();
+        auto it = m_pairs.constFind(key);
+        if (it == m_pairs.constEnd())
+            it = m_pairs.insert(key, m_metrics.horizontalAdvance(key));
+        return it.value();
+    }
+
+    QFontMetricsF m_metrics;
+    std::vector<float> m_chars;
+    QHash<QString, double> m_pairs;
+    QHash<QString, double> m_exact;
+};
+
+// Pixel width of the widest text of a column over rows from … to-1: the
+// texts with the widest estimates are measured whole and the widest of
+// those is kept, so kerning and shaping count where they matter.
+double widestTextPixels(const RecordGrid *grid, int col, int from, int to, TextWidths &widths)
+{
+    constexpr size_t kMeasured = 16;
+    std::vector<std::pair<double, int>> widest; // (estimate, row), a min-heap
+    widest.reserve(kMeasured + 1);
+    auto smaller = [](const std::pair<double, int> &a, const std::pair<double, int> &b) { return a.first > b.first; };
+    for (int r = from; r < to; ++r) {
+        const QStringView t = grid->TextView(r, col);
+        if (t.isEmpty())
+            continue;
+        const double e = widths.estimate(t);
+        if (widest.size() == kMeasured && e <= widest.front().first)
+            continue;
+        widest.emplace_back(e, r);
+        std::push_heap(widest.begin(), widest.end(), smaller);
+        if (widest.size() > kMeasured) {
+            std::pop_heap(widest.begin(), widest.end(), smaller);
+            widest.pop_back();
+        }
+    }
+    double w = 0;
+    for (const auto &candidate : widest)
+        w = std::max(w, widths.exact(grid->TextMatrix(candidate.second, col)));
+    return w;
+}
+
+} // namespace
 
 void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
 {
@@ -392,15 +479,8 @@ void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
     // Texts are measured in the form's face at the grid's size.
     QFont font = form ? form->font() : grid->font();
     font.setPointSizeF(grid->FontSize() > 0 ? grid->FontSize() : font.pointSizeF());
-    const QFontMetricsF metrics(font);
-    // Lists repeat their values a lot: each distinct text is measured once.
-    QHash<QString, double> measured;
-    auto textWidth = [&](const QString &t) {
-        auto it = measured.constFind(t);
-        if (it == measured.constEnd())
-            it = measured.insert(t, metrics.horizontalAdvance(t) * kTwipsPerPixel);
-        return it.value();
-    };
+    TextWidths widths(font);
+    auto textWidth = [&](const QString &t) { return widths.exact(t) * kTwipsPerPixel; };
 
     int start = fromRow;
     if (grid->FixedRows() >= rows)
@@ -414,16 +494,15 @@ void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
     else
         grid->setPendingFit(form, fromRow);
     const double half = sized ? grid->Width() / 2.0 : std::numeric_limits<double>::max();
+    // One repaint once every column has its width, not one per column.
+    const bool wasEnabled = grid->updatesEnabled();
+    grid->setUpdatesEnabled(false);
     for (int c = 0; c < cols; ++c) {
         double w = 0;
         if (c < grid->FixedCols() - 1) {
             w = 0;
         } else {
-            for (int r = start; r < rows; ++r) {
-                const QString t = grid->TextMatrix(r, c);
-                if (!t.isEmpty())
-                    w = std::max(w, textWidth(t));
-            }
+            w = widestTextPixels(grid, c, start, rows, widths) * kTwipsPerPixel;
             if (w != 0 && grid->FixedRows() >= 1)
                 w = std::max(w, textWidth(grid->TextMatrix(grid->FixedRows() - 1, c)));
             w = w != 0 ? w + 100 : 50;
@@ -435,6 +514,7 @@ void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
         if (withProgress)
             StepProgress(1, QStringLiteral("pages"));
     }
+    grid->setUpdatesEnabled(wasEnabled);
     if (withProgress)
         CloseProgress();
 }

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QPointer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVariant>
 
 namespace mosvel {
+
+class GridModel;
 
 // Cell alignment codes of the list grids (stored with layouts and read by
 // the sort: 4 and above sorts as numbers).
@@ -50,7 +52,7 @@ enum GridButton { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
 // column 1 the running number "序号". Geometry is in twips (15 per pixel).
 // Points (x, y) are measured in twips from the top-left corner of the grid's
 // contents (the header's top-left corner, inside the frame).
-class RecordGrid : public QTableWidget {
+class RecordGrid : public QTableView {
     Q_OBJECT
 public:
     enum class Selection { Free, ByRow, ByColumn };
@@ -71,6 +73,9 @@ public:
     // Texts by grid row and column ("" outside the grid).
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString &text);
+    // A cell's text in place, for reading many cells fast: valid until the
+    // grid changes.
+    QStringView TextView(int row, int col) const;
     // Text of the current cell (Row, Col).
     QString Text() const { return TextMatrix(Row(), Col()); }
     void setText(const QString &text) { setTextMatrix(Row(), Col(), text); }
@@ -110,6 +115,19 @@ public:
     void setCellBackColor(qint64 bgr) { setCellBackColorAt(m_row, m_col, bgr); }
     qint64 CellBackColorAt(int row, int col) const;
     void setCellBackColorAt(int row, int col, qint64 bgr);
+
+    // Text colour and tooltip of any cell (data rows); an invalid colour or
+    // an empty tip clears it.
+    QColor CellForeColorAt(int row, int col) const;
+    void setCellForeColorAt(int row, int col, const QColor &colour);
+    void setCellToolTipAt(int row, int col, const QString &tip);
+
+    // Data rows and columns as the view counts them (no fixed rows), and the
+    // view's current cell in the same numbering (-1 when there is none).
+    int rowCount() const;
+    int columnCount() const;
+    int currentRow() const;
+    int currentColumn() const;
 
     // Size of the grid and its font.
     int Width() const;  // twips
@@ -179,6 +197,7 @@ private:
     QTableView *m_frozen = nullptr; // the fixed columns, laid over the left edge
     int m_pendingFitRow = -1;
     QPointer<QWidget> m_pendingFitForm;
+    GridModel *m_model = nullptr;
 };
 
 // The row limit of a fill: about 350000 cells.

@@ -1,6 +1,7 @@
-// The record-list grid widget: grid numbering over a QTableWidget whose
-// header shows the last fixed row.
+// The record-list grid widget: grid numbering over a table view of the
+// compact row model, whose header shows the last fixed row.
 #include "common/grid.h"
+#include "common/gridmodel.h"
 
 #include "common/helpers.h"
 
@@ -47,8 +48,10 @@ private:
     RecordGrid *m_grid;
 };
 
-RecordGrid::RecordGrid(QWidget *parent) : QTableWidget(parent)
+RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent)
 {
+    m_model = new GridModel(this);
+    setModel(m_model);
     setItemDelegate(new RecordGridDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
@@ -73,9 +76,11 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableWidget(parent)
     viewport()->installEventFilter(this);
     h->viewport()->installEventFilter(this);
 
-    connect(this, &QTableWidget::currentCellChanged, this,
-            [this](int row, int col, int, int) { onCurrentChanged(row, col); });
-    connect(this, &QTableWidget::itemSelectionChanged, this, [this] { onSelectionChanged(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &) {
+                onCurrentChanged(current.isValid() ? current.row() : -1, current.column());
+            });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
     connect(h, &QHeaderView::sectionResized, this, [this](int col, int, int newSize) {
         if (!m_syncing && col < m_colTwips.size())
             m_colTwips[col] = newSize == 0 ? 0 : PixelsToTwips(newSize);
@@ -168,7 +173,7 @@ void RecordGrid::placeFrozenView()
 
 void RecordGrid::resizeEvent(QResizeEvent *event)
 {
-    QTableWidget::resizeEvent(event);
+    QTableView::resizeEvent(event);
     placeFrozenView();
 }
 
@@ -185,7 +190,7 @@ void RecordGrid::clearPendingFit()
 
 void RecordGrid::showEvent(QShowEvent *event)
 {
-    QTableWidget::showEvent(event);
+    QTableView::showEvent(event);
     if (m_pendingFitRow < 0)
         return;
     // After the layout has given the grid its width.
@@ -200,7 +205,7 @@ void RecordGrid::showEvent(QShowEvent *event)
 
 void RecordGrid::updateGeometries()
 {
-    QTableWidget::updateGeometries();
+    QTableView::updateGeometries();
     placeFrozenView();
 }
 
@@ -214,14 +219,29 @@ void RecordGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
     if (index.column() < m_fixedCols) {
         // The fixed columns are always in view: only the row matters.
         const int h = horizontalScrollBar()->value();
-        QTableWidget::scrollTo(index, hint);
+        QTableView::scrollTo(index, hint);
         horizontalScrollBar()->setValue(h);
         return;
     }
-    QTableWidget::scrollTo(index, hint);
+    QTableView::scrollTo(index, hint);
     const int left = columnViewportPosition(index.column());
     if (left < fixedPx)
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (fixedPx - left));
+}
+
+int RecordGrid::rowCount() const { return m_model->rowCount(); }
+int RecordGrid::columnCount() const { return m_model->columnCount(); }
+
+int RecordGrid::currentRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+int RecordGrid::currentColumn() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
 }
 
 int RecordGrid::Rows() const { return m_fixedRows + rowCount(); }
@@ -242,24 +262,16 @@ void RecordGrid::setFixedRows(int rows)
 // `rows` rows of which the first `fixedRows` are fixed.
 void RecordGrid::reshape(int rows, int fixedRows)
 {
-    const bool blocked = model()->signalsBlocked();
-    model()->blockSignals(false);
+    const bool blocked = m_model->signalsBlocked();
+    m_model->blockSignals(false);
     const int cols = columnCount();
-    auto rowTexts = [this, cols](int widgetRow) {
-        QStringList t;
-        for (int c = 0; c < cols; ++c) {
-            QTableWidgetItem *it = item(widgetRow, c);
-            t << (it ? it->text() : QString());
-        }
-        return t;
-    };
     // Data rows that become fixed.
     while (m_fixedRows < fixedRows) {
-        QStringList t = rowCount() > 0 ? rowTexts(0) : QStringList();
+        QStringList t = rowCount() > 0 ? m_model->rowTexts(0) : QStringList();
         while (t.size() < cols)
             t << QString();
         if (rowCount() > 0)
-            removeRow(0);
+            m_model->removeRowAt(0);
         m_fixed << t;
         m_fixedHeights << -1;
         ++m_fixedRows;
@@ -269,13 +281,10 @@ void RecordGrid::reshape(int rows, int fixedRows)
         const QStringList t = m_fixed.takeLast();
         m_fixedHeights.removeLast();
         --m_fixedRows;
-        insertRow(0);
-        for (int c = 0; c < cols; ++c)
-            if (!t.value(c).isEmpty())
-                setItem(0, c, new QTableWidgetItem(t.value(c)));
+        m_model->insertRowAt(0, t);
     }
-    setRowCount(std::max(0, rows - m_fixedRows));
-    model()->blockSignals(blocked);
+    m_model->setRowCount(std::max(0, rows - m_fixedRows));
+    m_model->blockSignals(blocked);
     refreshHeader();
     syncFrozenColumns();
     // The current cell stays inside the grid.
@@ -290,7 +299,7 @@ void RecordGrid::reshape(int rows, int fixedRows)
 void RecordGrid::setCols(int cols)
 {
     cols = std::max(cols, 0);
-    setColumnCount(cols);
+    m_model->setColumnCount(cols);
     for (QStringList &t : m_fixed) {
         while (t.size() < cols)
             t << QString();
@@ -331,15 +340,7 @@ void RecordGrid::refreshHeader()
         placeFrozenView();
         return;
     }
-    const QStringList &titles = m_fixed.last();
-    for (int c = 0; c < columnCount(); ++c) {
-        QTableWidgetItem *hi = horizontalHeaderItem(c);
-        if (!hi) {
-            hi = new QTableWidgetItem;
-            setHorizontalHeaderItem(c, hi);
-        }
-        hi->setText(titles.value(c));
-    }
+    m_model->setHeaderTexts(m_fixed.last());
     const int heightTwips = m_fixedHeights.last();
     h->setVisible(heightTwips != 0);
     if (heightTwips > 0)
@@ -353,8 +354,16 @@ QString RecordGrid::TextMatrix(int row, int col) const
         return QString();
     if (row < m_fixedRows)
         return m_fixed[row].value(col);
-    const QTableWidgetItem *it = item(row - m_fixedRows, col);
-    return it ? it->text() : QString();
+    return m_model->text(row - m_fixedRows, col);
+}
+
+QStringView RecordGrid::TextView(int row, int col) const
+{
+    if (row < 0 || col < 0 || row >= Rows() || col >= Cols())
+        return QStringView();
+    if (row < m_fixedRows)
+        return col < m_fixed[row].size() ? QStringView(m_fixed[row][col]) : QStringView();
+    return m_model->textView(row - m_fixedRows, col);
 }
 
 void RecordGrid::setTextMatrix(int row, int col, const QString &text)
@@ -363,18 +372,11 @@ void RecordGrid::setTextMatrix(int row, int col, const QString &text)
         return;
     if (row < m_fixedRows) {
         m_fixed[row][col] = text;
-        if (row == m_fixedRows - 1) {
-            if (QTableWidgetItem *hi = horizontalHeaderItem(col))
-                hi->setText(text);
-            else
-                setHorizontalHeaderItem(col, new QTableWidgetItem(text));
-        }
+        if (row == m_fixedRows - 1)
+            m_model->setHeaderText(col, text);
         return;
     }
-    if (QTableWidgetItem *it = item(row - m_fixedRows, col))
-        it->setText(text);
-    else if (!text.isEmpty())
-        setItem(row - m_fixedRows, col, new QTableWidgetItem(text));
+    m_model->setText(row - m_fixedRows, col, text);
 }
 
 int RecordGrid::ColWidth(int col) const
@@ -448,7 +450,7 @@ void RecordGrid::setRowHeight(int row, int twips)
     } else {
         const int px = twips < 0 ? verticalHeader()->defaultSectionSize() : TwipsToPixels(twips);
         setRowHidden(r, false);
-        QTableWidget::setRowHeight(r, px);
+        QTableView::setRowHeight(r, px);
         m_frozen->setRowHidden(r, false);
         m_frozen->setRowHeight(r, px);
     }
@@ -552,21 +554,21 @@ void RecordGrid::onSelectionChanged()
         m_col = currentColumn();
     }
     notifyRowColChange();
-    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    const QItemSelection ranges = selectionModel()->selection();
     if (ranges.isEmpty()) {
         m_rowSel = m_row;
         m_colSel = m_col;
         return;
     }
-    QTableWidgetSelectionRange range = ranges.last();
-    for (const auto &rg : ranges)
-        if (rg.topRow() + m_fixedRows <= m_row && m_row <= rg.bottomRow() + m_fixedRows)
+    QItemSelectionRange range = ranges.last();
+    for (const QItemSelectionRange &rg : ranges)
+        if (rg.top() + m_fixedRows <= m_row && m_row <= rg.bottom() + m_fixedRows)
             range = rg;
-    m_rowSel = (range.topRow() + m_fixedRows == m_row ? range.bottomRow() : range.topRow()) + m_fixedRows;
+    m_rowSel = (range.top() + m_fixedRows == m_row ? range.bottom() : range.top()) + m_fixedRows;
     if (m_selection == Selection::ByRow)
         m_colSel = Cols() - 1;
     else
-        m_colSel = range.leftColumn() == m_col ? range.rightColumn() : range.leftColumn();
+        m_colSel = range.left() == m_col ? range.right() : range.left();
 }
 
 void RecordGrid::setGridSelection(Selection mode)
@@ -624,22 +626,36 @@ qint64 RecordGrid::CellBackColorAt(int row, int col) const
 {
     if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
         return -1;
-    const QTableWidgetItem *it = item(row - m_fixedRows, col);
-    if (!it || !it->data(Qt::BackgroundRole).isValid())
-        return -1;
-    return BgrFromColor(it->background().color());
+    const QColor c = m_model->background(row - m_fixedRows, col);
+    return c.isValid() ? BgrFromColor(c) : -1;
 }
 
 void RecordGrid::setCellBackColorAt(int row, int col, qint64 bgr)
 {
     if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
         return;
-    QTableWidgetItem *it = item(row - m_fixedRows, col);
-    if (!it) {
-        it = new QTableWidgetItem;
-        setItem(row - m_fixedRows, col, it);
-    }
-    it->setBackground(ColorFromBgr(bgr));
+    m_model->setBackground(row - m_fixedRows, col, ColorFromBgr(bgr));
+}
+
+QColor RecordGrid::CellForeColorAt(int row, int col) const
+{
+    if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
+        return QColor();
+    return m_model->foreground(row - m_fixedRows, col);
+}
+
+void RecordGrid::setCellForeColorAt(int row, int col, const QColor &colour)
+{
+    if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
+        return;
+    m_model->setForeground(row - m_fixedRows, col, colour);
+}
+
+void RecordGrid::setCellToolTipAt(int row, int col, const QString &tip)
+{
+    if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
+        return;
+    m_model->setToolTip(row - m_fixedRows, col, tip);
 }
 
 int RecordGrid::Width() const { return PixelsToTwips(width()); }
@@ -689,8 +705,7 @@ void RecordGrid::Sort(int how)
     QList<QList<Key>> keys(count);
     for (int r = 0; r < count; ++r) {
         for (int c = c1; c <= c2; ++c) {
-            const QTableWidgetItem *it = item(first + r, c);
-            QString t = it ? it->text() : QString();
+            QString t = m_model->text(first + r, c);
             Key k;
             if (numeric) {
                 k.number = leadingNumber(t);
@@ -725,19 +740,9 @@ void RecordGrid::Sort(int how)
     };
     std::stable_sort(order.begin(), order.end(), compare);
 
-    const int cols = Cols();
-    QList<QList<QTableWidgetItem *>> taken(count);
-    model()->blockSignals(true);
-    for (int r = 0; r < count; ++r) {
-        taken[r].reserve(cols);
-        for (int c = 0; c < cols; ++c)
-            taken[r] << takeItem(first + r, c);
-    }
-    for (int r = 0; r < count; ++r)
-        for (int c = 0; c < cols; ++c)
-            if (QTableWidgetItem *it = taken[order[r]][c])
-                setItem(first + r, c, it);
-    model()->blockSignals(false);
+    m_model->blockSignals(true);
+    m_model->reorder(std::vector<int>(order.begin(), order.end()));
+    m_model->blockSignals(false);
     viewport()->update();
     m_frozen->viewport()->update();
 }
@@ -776,7 +781,7 @@ bool RecordGrid::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonDblClick) {
             if (!onHeader)
                 emit DblClick();
-            return QTableWidget::eventFilter(watched, event);
+            return QTableView::eventFilter(watched, event);
         }
         int button = 0;
         if (me->button() == Qt::LeftButton)
@@ -797,7 +802,7 @@ bool RecordGrid::eventFilter(QObject *watched, QEvent *event)
             p.ry() += horizontalHeader()->height();
         emit MouseDown(button, shift, p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
     }
-    return QTableWidget::eventFilter(watched, event);
+    return QTableView::eventFilter(watched, event);
 }
 
 } // namespace mosvel

@@ -80,15 +80,10 @@ void CalendarCard::FillCalendarCard()
     // Weekend rows in orange-red, whatever they hold.
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < m_grid->columnCount(); ++c) {
-            QTableWidgetItem *item = m_grid->item(r, c);
-            if (!item) {
-                item = new QTableWidgetItem;
-                m_grid->setItem(r, c, item);
-            }
             if (rows.at(r).weekend)
-                item->setForeground(weekend);
+                m_grid->setCellForeColorAt(fixed + r, c, weekend);
             if (c == kNoteColumn && !rows.at(r).note.isEmpty())
-                item->setToolTip(rows.at(r).note);
+                m_grid->setCellToolTipAt(fixed + r, c, rows.at(r).note);
         }
     }
     m_filledRows = n;

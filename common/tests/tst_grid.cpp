@@ -277,7 +277,7 @@ private slots:
         shapeManual(grid, {"Cor"}, {{"x"}});
         SetGridCell(&grid, 2, 2, value, false);
         QCOMPARE(grid.CellBackColorAt(2, 2), bgr);
-        QCOMPARE(grid.item(0, 2)->background().color(), colour);
+        QCOMPARE(grid.model()->index(0, 2).data(Qt::BackgroundRole).value<QBrush>().color(), colour);
         QCOMPARE(grid.TextMatrix(2, 2), QString("x"));
     }
 

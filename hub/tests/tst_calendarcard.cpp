@@ -116,7 +116,7 @@ void TestCalendarCard::comingDays()
         QCOMPARE(cellText(grid, r, 3), lunar.at(r));
         const bool isWeekend = r >= 4;
         for (int c = 0; c < 6; ++c)
-            QCOMPARE(grid->item(r, c)->foreground().color() == weekend, isWeekend);
+            QCOMPARE(grid->CellForeColorAt(grid->FixedRows() + r, c) == weekend, isWeekend);
     }
     QCOMPARE(cellText(grid, 2, 4), QStringLiteral("中秋节国庆节"));
     QCOMPARE(cellText(grid, 0, 4), QString());
@@ -233,7 +233,7 @@ void TestCalendarCard::titleClickSorts()
     const QColor weekend = mosvel::ColorFromBgr(18687);
     for (int r = 0; r < 7; ++r) {
         const bool isWeekend = cellText(grid, r, 2) == QStringLiteral("六") || cellText(grid, r, 2) == QStringLiteral("日");
-        QCOMPARE(grid->item(r, 3)->foreground().color() == weekend, isWeekend);
+        QCOMPARE(grid->CellForeColorAt(grid->FixedRows() + r, 3) == weekend, isWeekend);
     }
 }
 
