@@ -222,8 +222,7 @@ void ClearSearchDisplay(mosvel::RecordGrid *grid)
     for (int r = fixedRows; r < grid->Rows(); ++r) {
         grid->setRowHeight(r, height);
         for (int c = 0; c < grid->Cols(); ++c)
-            if (auto *it = grid->item(r - fixedRows, c))
-                it->setData(Qt::ForegroundRole, QVariant());
+            grid->setCellForeColorAt(r, c, QColor());
     }
     grid->setProperty(kSearchProperty, false);
     grid->setStyleSheet(QString());
@@ -237,15 +236,9 @@ void ColorRowText(mosvel::RecordGrid *grid, int row, qint64 bgr)
     const int fixedRows = grid->FixedRows();
     if (row < fixedRows || row >= grid->Rows())
         return;
-    const QBrush brush(mosvel::ColorFromBgr(bgr == 0 ? 65793 : bgr));
-    for (int c = 0; c < grid->Cols(); ++c) {
-        QTableWidgetItem *it = grid->item(row - fixedRows, c);
-        if (!it) {
-            it = new QTableWidgetItem;
-            grid->setItem(row - fixedRows, c, it);
-        }
-        it->setForeground(brush);
-    }
+    const QColor colour = mosvel::ColorFromBgr(bgr == 0 ? 65793 : bgr);
+    for (int c = 0; c < grid->Cols(); ++c)
+        grid->setCellForeColorAt(row, c, colour);
 }
 
 QString RegistryWidthText(const QString &key)

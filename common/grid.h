@@ -121,6 +121,9 @@ public:
     QColor CellForeColorAt(int row, int col) const;
     void setCellForeColorAt(int row, int col, const QColor &colour);
     void setCellToolTipAt(int row, int col, const QString &tip);
+    // Bold text of any cell; on the title row it makes that title bold.
+    bool CellFontBoldAt(int row, int col) const;
+    void setCellFontBoldAt(int row, int col, bool bold);
 
     // Data rows and columns as the view counts them (no fixed rows), and the
     // view's current cell in the same numbering (-1 when there is none).

@@ -658,6 +658,27 @@ void RecordGrid::setCellToolTipAt(int row, int col, const QString &tip)
     m_model->setToolTip(row - m_fixedRows, col, tip);
 }
 
+bool RecordGrid::CellFontBoldAt(int row, int col) const
+{
+    if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
+        return false;
+    return m_model->bold(row - m_fixedRows, col);
+}
+
+void RecordGrid::setCellFontBoldAt(int row, int col, bool bold)
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
+        return;
+    if (row == m_fixedRows - 1) {
+        QFont f = horizontalHeader()->font();
+        f.setBold(bold);
+        m_model->setHeaderFont(col, f);
+        return;
+    }
+    if (row >= m_fixedRows)
+        m_model->setBold(row - m_fixedRows, col, bold);
+}
+
 int RecordGrid::Width() const { return PixelsToTwips(width()); }
 int RecordGrid::Height() const { return PixelsToTwips(height()); }
 double RecordGrid::FontSize() const { return font().pointSizeF(); }

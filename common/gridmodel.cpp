@@ -273,6 +273,27 @@ void GridModel::setToolTip(int row, int col, const QString &tip)
     }
 }
 
+bool GridModel::bold(int row, int col) const
+{
+    const CellStyle *s = const_cast<GridModel *>(this)->style(row, col, false);
+    return s && s->bold;
+}
+
+void GridModel::setBold(int row, int col, bool bold)
+{
+    if (CellStyle *s = style(row, col, bold)) {
+        s->bold = bold;
+        changed(row, col);
+    }
+}
+
+void GridModel::setHeaderFont(int col, const QFont &font)
+{
+    m_headerFonts.insert(col, font);
+    if (col < m_cols && !signalsBlocked())
+        emit headerDataChanged(Qt::Horizontal, col, col);
+}
+
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
@@ -289,6 +310,13 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         const QColor c = foreground(index.row(), index.column());
         return c.isValid() ? QVariant(QBrush(c)) : QVariant();
     }
+    case Qt::FontRole: {
+        if (!bold(index.row(), index.column()))
+            return QVariant();
+        QFont f; // only the weight is set: the view keeps its own face
+        f.setBold(true);
+        return f;
+    }
     case Qt::ToolTipRole: {
         const CellStyle *s = const_cast<GridModel *>(this)->style(index.row(), index.column(), false);
         return s && !s->tip.isEmpty() ? QVariant(s->tip) : QVariant();
@@ -302,6 +330,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return m_headers.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::FontRole && m_headerFonts.contains(section))
+        return m_headerFonts.value(section);
     return QVariant();
 }
 
@@ -367,6 +397,7 @@ void GridModel::setColumnCount(int cols)
     }
     while (m_headers.size() > m_cols)
         m_headers.removeLast();
+    m_headerFonts.removeIf([this](const QHash<int, QFont>::iterator &it) { return it.key() >= m_cols; });
     if (growing)
         endInsertColumns();
     else

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,10 @@ public:
     QColor foreground(int row, int col) const;
     void setForeground(int row, int col, const QColor &colour);
     void setToolTip(int row, int col, const QString &tip);
+    bool bold(int row, int col) const;
+    void setBold(int row, int col, bool bold);
+    // The font of one title; an unset font leaves the header's own.
+    void setHeaderFont(int col, const QFont &font);
 
     void setHeaderTexts(const QStringList &titles);
     void setHeaderText(int col, const QString &title);
@@ -58,6 +63,7 @@ private:
     struct CellStyle {
         QColor back, fore;
         QString tip;
+        bool bold = false;
     };
     struct Row {
         QString cells; // the cells' lengths (see cellSpan), then their texts
@@ -79,6 +85,7 @@ private:
     QStringList m_emptyRow;
     int m_cols = 0;
     QStringList m_headers;
+    QHash<int, QFont> m_headerFonts;
 };
 
 } // namespace mosvel

@@ -17,23 +17,8 @@ void BoldGridCell(mosvel::RecordGrid *grid, int row, int col)
         return;
     grid->setRow(row);
     grid->setCol(col);
-    if (row < grid->FixedRows()) {
-        // The title row is the grid's header; its cells are header items.
-        if (QTableWidgetItem *hi = grid->horizontalHeaderItem(col)) {
-            QFont f = hi->font();
-            f.setBold(true);
-            hi->setFont(f);
-        }
-        return;
-    }
-    QTableWidgetItem *item = grid->item(row - grid->FixedRows(), col);
-    if (!item) {
-        item = new QTableWidgetItem();
-        grid->setItem(row - grid->FixedRows(), col, item);
-    }
-    QFont f = item->font();
-    f.setBold(true);
-    item->setFont(f);
+    // On the title row this makes the title bold.
+    grid->setCellFontBoldAt(row, col, true);
 }
 
 void ColorRange(int r1, int c1, int r2, int c2, qint64 colour, const CellSetter &setter)

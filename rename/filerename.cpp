@@ -246,12 +246,7 @@ void FileRename::ColorGridTextRange(int firstRow, int firstCol, int lastRow, int
                                      return;
                                  grid->setRow(r);
                                  grid->setCol(c);
-                                 QTableWidgetItem *it = grid->item(r - grid->FixedRows(), c);
-                                 if (!it) {
-                                     it = new QTableWidgetItem;
-                                     grid->setItem(r - grid->FixedRows(), c, it);
-                                 }
-                                 it->setForeground(ColorFromBgr(bgr));
+                                 grid->setCellForeColorAt(r, c, ColorFromBgr(bgr));
                              });
 }
 
@@ -264,8 +259,7 @@ QList<int> FileRename::redRows() const
 {
     QList<int> rows;
     for (int r = MSF->FixedRows(); r < MSF->Rows(); ++r) {
-        const QTableWidgetItem *it = MSF->item(r - MSF->FixedRows(), 1);
-        if (it && it->foreground().color() == kRed)
+        if (MSF->CellForeColorAt(r, 1) == kRed)
             rows << r;
     }
     return rows;

@@ -303,13 +303,13 @@ void TestFinanceWindow::searchColoursMatches()
         const bool match = w.M[3]->TextMatrix(r, 3).contains(QStringLiteral("买"));
         QCOMPARE(w.M[3]->RowHeight(r) > 0, match);
         if (match)
-            QCOMPARE(w.M[3]->item(r - 2, 3)->foreground().color(), QColor(0, 0, 255));
+            QCOMPARE(w.M[3]->CellForeColorAt(r, 3), QColor(0, 0, 255));
     }
     // Changing the text brings every row back, without the blue.
     QTest::keyClick(w.SKey, Qt::Key_Backspace);
     QVERIFY(!SearchShown(w.M[3]));
     QCOMPARE(shownItems().size(), 3);
-    QVERIFY(w.M[3]->item(0, 3)->data(Qt::ForegroundRole).isNull());
+    QVERIFY(!w.M[3]->CellForeColorAt(2, 3).isValid());
 }
 
 void TestFinanceWindow::headerClickSorts()

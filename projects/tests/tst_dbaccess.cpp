@@ -264,9 +264,9 @@ private slots:
         grid.setTextMatrix(0, 1, "3月");
         BoldGridCell(&grid, 0, 1);
         BoldGridCell(&grid, 2, 2);
-        QVERIFY(grid.horizontalHeaderItem(1)->font().bold());
-        QVERIFY(!grid.horizontalHeaderItem(0)->font().bold());
-        QVERIFY(grid.item(1, 2)->font().bold());
+        QVERIFY(grid.model()->headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!grid.model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+        QVERIFY(grid.CellFontBoldAt(2, 2));
         QCOMPARE(grid.Row(), 2);
     }
 };
