@@ -240,8 +240,7 @@ void MF::BalanceStatistics()
         g->setTextMatrix(3, c, CentsMoneyLabel(b.change()));
         const QColor colour = b.change() != 0 ? QColor(255, 0, 0) : QColor(1, 1, 1);
         for (int r : {1, 2})
-            if (QTableWidgetItem *it = g->item(r - 1, c))
-                it->setForeground(colour);
+            g->setCellForeColorAt(r, c, colour);
         opening += b.opening;
         closing += b.closing;
     }

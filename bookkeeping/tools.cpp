@@ -226,7 +226,7 @@ TransferDialog::TransferDialog(MF *main)
         bl->addLayout(row);
         sides->addWidget(box);
         connect(QB[g], &QQButton::Click, this, [this, g] { addLine(g); });
-        connect(grid, &QTableWidget::cellChanged, this, [this, g](int, int col) {
+        connect(grid, &mosvel::RecordGrid::cellChanged, this, [this, g](int, int col) {
             if (col == 2)
                 updateTotal(g);
         });

@@ -124,6 +124,11 @@ public:
     // Bold text of any cell; on the title row it makes that title bold.
     bool CellFontBoldAt(int row, int col) const;
     void setCellFontBoldAt(int row, int col, bool bold);
+    // The face a data cell is drawn in (the grid's own unless one was set),
+    // a face of its own, and an alignment of its own over its column's.
+    QFont CellFontAt(int row, int col) const;
+    void setCellFontAt(int row, int col, const QFont &font);
+    void setCellAlignmentAt(int row, int col, Qt::Alignment alignment);
 
     // Data rows and columns as the view counts them (no fixed rows), and the
     // view's current cell in the same numbering (-1 when there is none).
@@ -164,6 +169,9 @@ signals:
     void DblClick();
     // The current cell changed (by the user or by code).
     void RowColChange();
+    // A data cell's text changed, by an edit in place or by code (view
+    // numbering: data rows from 0). Not raised inside a bulk update.
+    void cellChanged(int row, int col);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

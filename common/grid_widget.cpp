@@ -38,6 +38,10 @@ protected:
             h = Qt::AlignRight;
         // Rows are one line high: the text sits in the middle whatever the code.
         option->displayAlignment = h | Qt::AlignVCenter;
+        // A cell aligned on its own keeps its alignment.
+        const QVariant own = index.data(Qt::TextAlignmentRole);
+        if (own.isValid())
+            option->displayAlignment = Qt::Alignment(own.toInt());
         if (col < m_grid->m_fixedCols && !index.data(Qt::BackgroundRole).isValid()) {
             option->backgroundBrush = m_grid->palette().brush(QPalette::Button);
             option->state &= ~QStyle::State_Selected;
@@ -52,6 +56,10 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent)
 {
     m_model = new GridModel(this);
     setModel(m_model);
+    connect(m_model, &GridModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        if (from == to)
+            emit cellChanged(from.row(), from.column());
+    });
     setItemDelegate(new RecordGridDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
@@ -677,6 +685,28 @@ void RecordGrid::setCellFontBoldAt(int row, int col, bool bold)
     }
     if (row >= m_fixedRows)
         m_model->setBold(row - m_fixedRows, col, bold);
+}
+
+QFont RecordGrid::CellFontAt(int row, int col) const
+{
+    if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols()
+        || !m_model->hasFont(row - m_fixedRows, col))
+        return font();
+    return m_model->font(row - m_fixedRows, col).resolve(font());
+}
+
+void RecordGrid::setCellFontAt(int row, int col, const QFont &font)
+{
+    if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
+        return;
+    m_model->setFont(row - m_fixedRows, col, font);
+}
+
+void RecordGrid::setCellAlignmentAt(int row, int col, Qt::Alignment alignment)
+{
+    if (row < m_fixedRows || row >= Rows() || col < 0 || col >= Cols())
+        return;
+    m_model->setAlignment(row - m_fixedRows, col, alignment);
 }
 
 int RecordGrid::Width() const { return PixelsToTwips(width()); }

@@ -276,13 +276,40 @@ void GridModel::setToolTip(int row, int col, const QString &tip)
 bool GridModel::bold(int row, int col) const
 {
     const CellStyle *s = const_cast<GridModel *>(this)->style(row, col, false);
-    return s && s->bold;
+    return s && s->font && s->font->bold();
 }
 
 void GridModel::setBold(int row, int col, bool bold)
 {
-    if (CellStyle *s = style(row, col, bold)) {
-        s->bold = bold;
+    QFont f = font(row, col);
+    f.setBold(bold);
+    setFont(row, col, f);
+}
+
+QFont GridModel::font(int row, int col) const
+{
+    const CellStyle *s = const_cast<GridModel *>(this)->style(row, col, false);
+    return s && s->font ? *s->font : QFont();
+}
+
+bool GridModel::hasFont(int row, int col) const
+{
+    const CellStyle *s = const_cast<GridModel *>(this)->style(row, col, false);
+    return s && s->font;
+}
+
+void GridModel::setFont(int row, int col, const QFont &font)
+{
+    if (CellStyle *s = style(row, col, true)) {
+        s->font = font;
+        changed(row, col);
+    }
+}
+
+void GridModel::setAlignment(int row, int col, Qt::Alignment alignment)
+{
+    if (CellStyle *s = style(row, col, alignment != Qt::Alignment())) {
+        s->align = alignment;
         changed(row, col);
     }
 }
@@ -311,11 +338,12 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return c.isValid() ? QVariant(QBrush(c)) : QVariant();
     }
     case Qt::FontRole: {
-        if (!bold(index.row(), index.column()))
-            return QVariant();
-        QFont f; // only the weight is set: the view keeps its own face
-        f.setBold(true);
-        return f;
+        const CellStyle *s = const_cast<GridModel *>(this)->style(index.row(), index.column(), false);
+        return s && s->font ? QVariant(*s->font) : QVariant();
+    }
+    case Qt::TextAlignmentRole: {
+        const CellStyle *s = const_cast<GridModel *>(this)->style(index.row(), index.column(), false);
+        return s && s->align ? QVariant(int(s->align)) : QVariant();
     }
     case Qt::ToolTipRole: {
         const CellStyle *s = const_cast<GridModel *>(this)->style(index.row(), index.column(), false);
@@ -337,7 +365,15 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    setText(index.row(), index.column(), value.toString());
+    return true;
 }
 
 void GridModel::setHeaderTexts(const QStringList &titles)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mosvel {
@@ -26,6 +27,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Cells are edited in place only where a window switches its view's edit
+    // triggers on.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     QString text(int row, int col) const;
     // The text in place: valid until the model changes.
@@ -42,6 +46,12 @@ public:
     void setToolTip(int row, int col, const QString &tip);
     bool bold(int row, int col) const;
     void setBold(int row, int col, bool bold);
+    // A face of the cell's own (only what the font sets counts), and an
+    // alignment of its own (none = the column's).
+    QFont font(int row, int col) const;
+    bool hasFont(int row, int col) const;
+    void setFont(int row, int col, const QFont &font);
+    void setAlignment(int row, int col, Qt::Alignment alignment);
     // The font of one title; an unset font leaves the header's own.
     void setHeaderFont(int col, const QFont &font);
 
@@ -63,7 +73,8 @@ private:
     struct CellStyle {
         QColor back, fore;
         QString tip;
-        bool bold = false;
+        std::optional<QFont> font;
+        Qt::Alignment align;
     };
     struct Row {
         QString cells; // the cells' lengths (see cellSpan), then their texts

@@ -39,20 +39,15 @@ qint64 bgr(int r, int g, int b)
 
 void styleCell(RecordGrid *grid, int row, int col, bool bold, bool underline, int pointSize, qint64 back)
 {
-    QTableWidgetItem *it = grid->item(row - grid->FixedRows(), col);
-    if (!it) {
-        it = new QTableWidgetItem;
-        grid->setItem(row - grid->FixedRows(), col, it);
-    }
     QFont f = grid->font();
     f.setBold(bold);
     f.setUnderline(underline);
     if (pointSize > 0)
         f.setPointSize(pointSize);
-    it->setFont(f);
+    grid->setCellFontAt(row, col, f);
     if (back >= 0) {
         grid->setCellBackColorAt(row, col, back);
-        it->setTextAlignment(Qt::AlignCenter);
+        grid->setCellAlignmentAt(row, col, Qt::AlignCenter);
     }
 }
 
@@ -62,11 +57,12 @@ void fitStyledCells(RecordGrid *grid)
 {
     for (int r = 0; r < grid->rowCount(); ++r) {
         for (int c = 0; c < grid->columnCount(); ++c) {
-            const QTableWidgetItem *it = grid->item(r, c);
-            if (!it || it->text().isEmpty())
+            const int row = r + grid->FixedRows();
+            const QString text = grid->TextMatrix(row, c);
+            if (text.isEmpty())
                 continue;
             const int span = qMax(1, grid->columnSpan(r, c));
-            const int need = (QFontMetrics(it->font()).horizontalAdvance(it->text()) + 14) / span;
+            const int need = (QFontMetrics(grid->CellFontAt(row, c)).horizontalAdvance(text) + 14) / span;
             for (int k = c; k < c + span; ++k) {
                 if (grid->ColWidth(k) < PixelsToTwips(need))
                     grid->setColWidth(k, PixelsToTwips(need));
