@@ -104,14 +104,15 @@ QStringList GridModel::rowTexts(int row) const
 {
     if (row == m_openRow && row >= 0)
         return m_openTexts;
+    if (row < 0 || row >= int(m_rows.size()))
+        return unpackRow(QString());
+    return unpackRow(m_rows[size_t(row)].cells);
+}
+
+QStringList GridModel::unpackRow(const QString &packed) const
+{
     QStringList texts;
     texts.reserve(m_cols);
-    if (row < 0 || row >= int(m_rows.size())) {
-        for (int c = 0; c < m_cols; ++c)
-            texts << QString();
-        return texts;
-    }
-    const QString &packed = m_rows[size_t(row)].cells;
     if (packed.isEmpty()) {
         for (int c = 0; c < m_cols; ++c)
             texts << QString();
@@ -175,12 +176,8 @@ void GridModel::editPacked(QString &packed, int col, const QString &text)
         packed.replace(start, length, text);
         return;
     }
-    QStringList texts;
-    for (int c = 0; c < m_cols; ++c) {
-        int cellStart = 0, cellLength = 0;
-        cellSpan(packed, c, &cellStart, &cellLength);
-        texts << (c == col ? text : packed.mid(cellStart, cellLength));
-    }
+    QStringList texts = unpackRow(packed);
+    texts[col] = text;
     packed = packRow(texts, m_cols);
 }
 
@@ -218,6 +215,15 @@ void GridModel::changed(int row, int col)
     emit dataChanged(i, i);
 }
 
+const GridModel::CellStyle *GridModel::styleAt(int row, int col) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || col < 0 || col >= m_cols || !m_rows[size_t(row)].styles)
+        return nullptr;
+    const QHash<int, CellStyle> &styles = *m_rows[size_t(row)].styles;
+    const auto it = styles.constFind(col);
+    return it == styles.constEnd() ? nullptr : &it.value();
+}
+
 GridModel::CellStyle *GridModel::style(int row, int col, bool create)
 {
     if (row < 0 || row >= int(m_rows.size()) || col < 0 || col >= m_cols)
@@ -239,7 +245,7 @@ GridModel::CellStyle *GridModel::style(int row, int col, bool create)
 
 QColor GridModel::background(int row, int col) const
 {
-    const CellStyle *s = const_cast<GridModel *>(this)->style(row, col, false);
+    const CellStyle *s = styleAt(row, col);
     return s ? s->back : QColor();
 }
 
@@ -253,7 +259,7 @@ void GridModel::setBackground(int row, int col, const QColor &colour)
 
 QColor GridModel::foreground(int row, int col) const
 {
-    const CellStyle *s = const_cast<GridModel *>(this)->style(row, col, false);
+    const CellStyle *s = styleAt(row, col);
     return s ? s->fore : QColor();
 }
 
@@ -275,7 +281,7 @@ void GridModel::setToolTip(int row, int col, const QString &tip)
 
 bool GridModel::bold(int row, int col) const
 {
-    const CellStyle *s = const_cast<GridModel *>(this)->style(row, col, false);
+    const CellStyle *s = styleAt(row, col);
     return s && s->font && s->font->bold();
 }
 
@@ -288,13 +294,13 @@ void GridModel::setBold(int row, int col, bool bold)
 
 QFont GridModel::font(int row, int col) const
 {
-    const CellStyle *s = const_cast<GridModel *>(this)->style(row, col, false);
+    const CellStyle *s = styleAt(row, col);
     return s && s->font ? *s->font : QFont();
 }
 
 bool GridModel::hasFont(int row, int col) const
 {
-    const CellStyle *s = const_cast<GridModel *>(this)->style(row, col, false);
+    const CellStyle *s = styleAt(row, col);
     return s && s->font;
 }
 
@@ -338,15 +344,15 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return c.isValid() ? QVariant(QBrush(c)) : QVariant();
     }
     case Qt::FontRole: {
-        const CellStyle *s = const_cast<GridModel *>(this)->style(index.row(), index.column(), false);
+        const CellStyle *s = styleAt(index.row(), index.column());
         return s && s->font ? QVariant(*s->font) : QVariant();
     }
     case Qt::TextAlignmentRole: {
-        const CellStyle *s = const_cast<GridModel *>(this)->style(index.row(), index.column(), false);
+        const CellStyle *s = styleAt(index.row(), index.column());
         return s && s->align ? QVariant(int(s->align)) : QVariant();
     }
     case Qt::ToolTipRole: {
-        const CellStyle *s = const_cast<GridModel *>(this)->style(index.row(), index.column(), false);
+        const CellStyle *s = styleAt(index.row(), index.column());
         return s && !s->tip.isEmpty() ? QVariant(s->tip) : QVariant();
     }
     default:

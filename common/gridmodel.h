@@ -81,12 +81,15 @@ private:
         std::unique_ptr<QHash<int, CellStyle>> styles;
     };
     static QString packRow(const QStringList &texts, int cols);
+    QStringList unpackRow(const QString &packed) const;
     // The row being written is kept unpacked until another row is written
     // or the shape changes, so a fill writes each row's string once.
     void openRow(int row);
     void flushOpenRow();
     void editPacked(QString &packed, int col, const QString &text);
     void cellSpan(const QString &packed, int col, int *start, int *length) const;
+    // The style of a cell, or null; style() makes one when create is true.
+    const CellStyle *styleAt(int row, int col) const;
     CellStyle *style(int row, int col, bool create);
     void changed(int row, int col);
 
