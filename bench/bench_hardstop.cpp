@@ -1,0 +1,85 @@
+// Kills the hard-stop helper with SIGKILL at many points of a run that
+// imports 30,000 CSV rows, saves records, backs up and restores, and checks
+// the data file after each kill; then two writers on one file. Prints the
+// figures; exits 1 when any check failed.
+//
+//   bench_hardstop [--rows N] [--kills N] [--aimed N] [--saves N] [--seed N]
+//                  [--writer-saves N] [--writer-rows N] [--keep]
+#include "testing/hardstop/hardstop.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+int option(const QStringList &args, const QString &name, int fallback)
+{
+    const int at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+}
+
+void say(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTemporaryDir work;
+    work.setAutoRemove(!args.contains(QStringLiteral("--keep")));
+    if (!work.isValid()) {
+        say(QStringLiteral("cannot make a work folder"));
+        return 2;
+    }
+
+    hardstop::Plan plan;
+    plan.helper = QStringLiteral(HARDSTOP_HELPER);
+    plan.work = work.filePath(QStringLiteral("stops"));
+    plan.shape.rows = option(args, QStringLiteral("--rows"), 30000);
+    plan.shape.savesPerPhase = option(args, QStringLiteral("--saves"), 5);
+    plan.kills = option(args, QStringLiteral("--kills"), 60);
+    plan.aimedKills = option(args, QStringLiteral("--aimed"), 5);
+    plan.seed = quint32(option(args, QStringLiteral("--seed"), int(QDateTime::currentSecsSinceEpoch() % 100000)));
+    plan.note = say;
+    say(QStringLiteral("hard stops: %1 rows per import, %2 saves per phase, %3 spread kills + %4 in the backup "
+                       "+ %4 in the restore, seed %5")
+            .arg(plan.shape.rows)
+            .arg(plan.shape.savesPerPhase)
+            .arg(plan.kills)
+            .arg(plan.aimedKills)
+            .arg(plan.seed));
+    QElapsedTimer clock;
+    clock.start();
+    const hardstop::Figures f = hardstop::RunCampaign(plan);
+    say(f.summary());
+    for (const QString &fault : f.faults)
+        say(QStringLiteral("  fault: ") + fault);
+    say(QStringLiteral("hard stops took %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+
+    hardstop::WriterPlan writers;
+    writers.helper = plan.helper;
+    writers.work = work.filePath(QStringLiteral("writers"));
+    writers.smallSaves = option(args, QStringLiteral("--writer-saves"), 500);
+    writers.bigRows = option(args, QStringLiteral("--writer-rows"), 30000);
+    clock.restart();
+    const hardstop::WriterFigures w = hardstop::RunTwoWriters(writers);
+    say(QStringLiteral("two writers (%1 small saves and a %2-row import each): %3")
+            .arg(writers.smallSaves)
+            .arg(writers.bigRows)
+            .arg(w.summary()));
+    for (const QString &fault : w.faults)
+        say(QStringLiteral("  fault: ") + fault);
+    say(QStringLiteral("two writers took %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+    if (!work.autoRemove())
+        say(QStringLiteral("kept: ") + work.path());
+    return f.clean() && w.clean() ? 0 : 1;
+}
