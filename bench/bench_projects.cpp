@@ -1,6 +1,8 @@
 // Load, renumber and save a 1,000-task project, and build the chart model
 // for 1,000 tasks over 365 days, beside the bare SQL reads and writes of
-// the same rows. Prints milliseconds (median of several runs).
+// the same rows, and paint the chart while scrolling it. Prints
+// milliseconds (median of several runs; frame times as median, 95th
+// percentile and worst).
 #include "projects/dbaccess.h"
 #include "projects/gantt.h"
 #include "projects/ganttview.h"
@@ -14,10 +16,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWindow>
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace projects;
@@ -43,6 +47,22 @@ void print(const char *what, double ms, double bare = -1)
         std::printf("%-44s %8.2f ms   bare SQL %8.2f ms   ratio %.2f\n", what, ms, bare, ms / bare);
     else
         std::printf("%-44s %8.2f ms\n", what, ms);
+}
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Median, 95th percentile and worst of frame times.
+void printFrames(const char *what, QList<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::min<qsizetype>(ms.size() - 1, qsizetype(q * ms.size()))]; };
+    std::printf("    %-40s median %6.2f ms   95%% %6.2f ms   worst %6.2f ms   (target < 16 ms)\n", what, at(0.5),
+                at(0.95), ms.last());
 }
 
 } // namespace
@@ -122,25 +142,50 @@ int main(int argc, char **argv)
     std::printf("%-44s %8.2f ms   (%d rows x %d days)\n", "build chart model", gantt, chart.rowCount(), chart.days);
 
     // The chart view scrolled through the year-long project, one frame per
-    // step of three rows and five days.
+    // step of three rows and five days. The first QWidget::render of a
+    // process sets up the widget painting machinery (about 15 ms whatever
+    // is drawn), so a plain widget of the same size is rendered once before,
+    // and that cost is printed apart.
     GanttView view;
     view.resize(900, 700);
     view.setChart(chart);
     view.setToday(QDate(2024, 6, 1));
     view.show();
+    // Painting on screen needs the window exposed first.
+    QElapsedTimer exposing;
+    exposing.start();
+    while (!(view.windowHandle() && view.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
     QImage frame(view.viewport()->size(), QImage::Format_RGB32);
-    QList<double> frames;
-    for (int step = 0; step < 300; ++step) {
-        view.setTopRow((step * 3) % 960);
-        view.setLeftCol((step * 5) % 330);
+    {
+        QWidget plain;
+        plain.resize(frame.size());
+        plain.setAutoFillBackground(true);
         QElapsedTimer t;
         t.start();
-        view.viewport()->render(&frame);
-        frames << t.nsecsElapsed() / 1e6;
+        plain.render(&frame);
+        std::printf("chart paint per frame while scrolling (%dx%d px)\n", frame.width(), frame.height());
+        std::printf("  %-42s %8.2f ms\n", "first render of any widget (set-up)", t.nsecsElapsed() / 1e6);
     }
-    std::sort(frames.begin(), frames.end());
-    std::printf("%-44s %8.2f ms   (median; worst %.2f ms over %d frames, %dx%d px)\n",
-                "chart paint per frame while scrolling", frames[frames.size() / 2], frames.last(), int(frames.size()),
-                frame.width(), frame.height());
+    const auto scroll = [&](const char *what, const std::function<void()> &paint) {
+        QList<double> wall, cpu;
+        for (int step = 0; step < 300; ++step) {
+            view.setTopRow((step * 3) % 960);
+            view.setLeftCol((step * 5) % 330);
+            QElapsedTimer t;
+            t.start();
+            const double c0 = threadCpuMs();
+            paint();
+            cpu << threadCpuMs() - c0;
+            wall << t.nsecsElapsed() / 1e6;
+        }
+        std::printf("  %s, %d frames\n", what, int(wall.size()));
+        std::printf("    %-40s %8.2f ms   (cpu %.2f ms)\n", "first frame", wall.first(), cpu.first());
+        printFrames("later frames, wall clock", wall.mid(1));
+        printFrames("later frames, thread cpu", cpu.mid(1));
+    };
+    scroll("rendered into an image", [&] { view.viewport()->render(&frame); });
+    scroll("painted on screen (repaint)", [&] { view.viewport()->repaint(); });
     return 0;
 }

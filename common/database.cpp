@@ -201,8 +201,11 @@ bool TableExists(const QString &table)
 
 bool TableExists(const DbBinding &b, const QString &table)
 {
+    // No name, no table: and no connection opened (nor a file made) to say so.
+    if (table.isEmpty())
+        return false;
     Connection c = OpenConnection(b, true);
-    if (!c || table.isEmpty())
+    if (!c)
         return false;
     // sqlite_master compares with = on text, which is exact and case-sensitive.
     const sql::Result r = c->exec(

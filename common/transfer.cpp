@@ -108,7 +108,7 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     return ExportGridToExcel(grid, file, sheetTitle);
 }
 
-bool ExportGridToCsv(RecordGrid *grid, const QString &file)
+bool ExportGridToCsv(RecordGrid *grid, const QString &file, const CsvCellText &cellText)
 {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
@@ -125,7 +125,7 @@ bool ExportGridToCsv(RecordGrid *grid, const QString &file)
             QStringList fields;
             for (int c = 0; c < cols; ++c)
                 if (columnShown(grid, c))
-                    fields << CsvField(grid->TextMatrix(n, c));
+                    fields << CsvField(cellText ? cellText(n, c) : grid->TextMatrix(n, c));
             const QByteArray line = encode(fields.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
             ok = out.write(line) == line.size();
         }

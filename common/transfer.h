@@ -16,9 +16,13 @@ class InputMap;
 // a name ending in "csv" (any case) as CSV, any other name as a workbook
 // whose sheet gets sheetTitle. `text` must be empty for anything to be written.
 bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle);
-// GBK text, CR LF line ends, visible rows and columns, through a temporary
-// file that replaces the target only when complete.
-bool ExportGridToCsv(RecordGrid *grid, const QString &file);
+// The text written for the cell (row, col) of a grid.
+using CsvCellText = std::function<QString(int row, int col)>;
+// GB18030 text (GBK's bytes for GBK's characters), CR LF line ends, visible
+// rows and columns, through a temporary file that replaces the target only
+// when complete. cellText, when given, supplies each cell's text in place of
+// the grid's own.
+bool ExportGridToCsv(RecordGrid *grid, const QString &file, const CsvCellText &cellText = {});
 // An .xlsx workbook: fixed rows filled and bold, thin borders, widths from the grid.
 bool ExportGridToExcel(RecordGrid *grid, const QString &file, const QString &sheetTitle);
 

@@ -10,8 +10,6 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QSaveFile>
-#include <QStringEncoder>
 
 namespace projects {
 
@@ -21,13 +19,9 @@ namespace {
 const QString kSaveError = QStringLiteral("文件保存出错！");
 constexpr int kMaxColumns = 256;
 
-QString csvField(const QString &cell)
+QString cellOf(const CellText &cellText, mosvel::RecordGrid *g, int row, int col)
 {
-    QString t = cell + QLatin1Char('\t');
-    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) || t.contains(QStringLiteral("\r\n")))
-        t = QLatin1Char('"') + t + QLatin1Char('"');
-    return t;
+    return cellText ? cellText(row, col) : g->TextMatrix(row, col);
 }
 } // namespace
 
@@ -59,7 +53,7 @@ bool ExportProjectToExcel(const ExportSource &src, const QString &file, const QS
         for (int c = 0; c < g->Cols() && j < kMaxColumns; ++c) {
             if (g->ColWidth(c) <= 0)
                 continue;
-            const QString text = g->TextMatrix(r, c);
+            const QString text = cellOf(src.cellText, g, r, c);
             if (!text.isEmpty())
                 sheet.setText(k, j, text + QLatin1Char('\t'));
             if (titleRow)
@@ -107,25 +101,12 @@ bool ExportProjectToExcel(const ExportSource &src, const QString &file, const QS
     return ok;
 }
 
-bool ExportProjectToCsv(mosvel::RecordGrid *g, const QString &file)
+bool ExportProjectToCsv(mosvel::RecordGrid *g, const QString &file, const CellText &cellText)
 {
-    mosvel::ShowProgress(QStringLiteral("正在导出数据至CSV格式文件……"), g->Rows(), 0);
-    QSaveFile out(file);
-    QStringEncoder gbk("GBK");
-    bool ok = out.open(QIODevice::WriteOnly);
-    for (int r = 0; ok && r < g->Rows(); ++r) {
-        if (g->RowHeight(r) != 0) {
-            QStringList fields;
-            for (int c = 0; c < g->Cols(); ++c)
-                if (g->ColWidth(c) > 0)
-                    fields << csvField(g->TextMatrix(r, c));
-            const QByteArray line = gbk.encode(fields.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
-            ok = out.write(line) == line.size();
-        }
-        mosvel::StepProgress(1, QStringLiteral("pages"));
-    }
-    ok = ok && out.commit();
-    mosvel::CloseProgress();
+    // Every field ends with a TAB, so a spreadsheet opening the file keeps
+    // numbers and dates as the grid shows them.
+    const bool ok = mosvel::ExportGridToCsv(
+        g, file, [&](int r, int c) { return cellOf(cellText, g, r, c) + QLatin1Char('\t'); });
     if (!ok)
         mosvel::MsgBox(kSaveError, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
     return ok;
@@ -150,10 +131,19 @@ bool ExportProject(ProjectWindow *w, const QString &defaultName)
                           mosvel::MsgIcon::Question)
                != mosvel::MsgResult::Yes)
         return false;
+    // Task rows as the project holds them; the header rows as shown.
+    const TaskSheet &sheet = w->sheet();
+    const CellText cellText = [g, &sheet](int r, int c) {
+        const int task = r - g->FixedRows();
+        if (task >= 0 && task < sheet.count() && c < sheet.fields.size())
+            return sheet.cell(task, c);
+        return g->TextMatrix(r, c);
+    };
     if (file.right(3).compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
-        return ExportProjectToCsv(g, file);
+        return ExportProjectToCsv(g, file, cellText);
     ExportSource src;
     src.grid = g;
+    src.cellText = cellText;
     src.chart = &w->chartView()->chart();
     src.chartColumnTwips = mosvel::PixelsToTwips(w->chartView()->columnWidth());
     src.title = w->findChild<QLabel *>(QStringLiteral("LTit"))->text();

@@ -58,7 +58,8 @@ bool writeParams(sql::Connection &c, const QString &key, const QString &value, Q
     return true;
 }
 
-bool writeInto(sql::Connection &c, const TaskSheet &sheet, const ProjectValues &values, QString *error)
+bool writeInto(sql::Connection &c, const TaskSheet &sheet, const ProjectValues &values, QString *error,
+               const RowWritten &rowWritten)
 {
     sql::Result r = c.exec(QStringLiteral("DELETE FROM 任务"));
     if (!r.ok) {
@@ -91,6 +92,8 @@ bool writeInto(sql::Connection &c, const TaskSheet &sheet, const ProjectValues &
         while (lastIdAtLevel.size() <= lv)
             lastIdAtLevel << 0;
         lastIdAtLevel[lv] = r.lastInsertId;
+        if (rowWritten)
+            rowWritten();
     }
     const TitleBlock &t = values.title;
     const QList<QPair<QString, QString>> params = {
@@ -177,7 +180,8 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
     return sheet;
 }
 
-bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const ProjectValues &values, QString *error)
+bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const ProjectValues &values, QString *error,
+                      const RowWritten &rowWritten)
 {
     if (path.isEmpty() || !QFile::exists(path)) {
         if (error)
@@ -198,7 +202,7 @@ bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const Project
             *error = tx.error();
         return false;
     }
-    if (!writeInto(*c, sheet, values, &err) || !tx.commit()) {
+    if (!writeInto(*c, sheet, values, &err, rowWritten) || !tx.commit()) {
         if (error)
             *error = err.isEmpty() ? tx.error() : err;
         return false;
@@ -207,10 +211,10 @@ bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const Project
 }
 
 bool SaveProjectFile(const QString &working, const QString &target, const TaskSheet &sheet,
-                     const ProjectValues &values, QString *error)
+                     const ProjectValues &values, QString *error, const RowWritten &rowWritten)
 {
     const bool haveWorking = !working.isEmpty() && QFile::exists(working);
-    if (haveWorking && !WriteProjectFile(working, sheet, values, error))
+    if (haveWorking && !WriteProjectFile(working, sheet, values, error, rowWritten))
         return false;
     if (target.isEmpty() || (haveWorking && QFileInfo(target) == QFileInfo(working)))
         return haveWorking;
@@ -232,7 +236,7 @@ bool SaveProjectFile(const QString &working, const QString &target, const TaskSh
     const QString temp = absTarget + QStringLiteral(".saving");
     QFile::remove(temp);
     QString err;
-    bool ok = CreateProjectFile(temp, &err) && WriteProjectFile(temp, sheet, values, &err);
+    bool ok = CreateProjectFile(temp, &err) && WriteProjectFile(temp, sheet, values, &err, rowWritten);
     sql::closeConnection(temp);
     ok = ok && replaceFile(temp, absTarget);
     if (!ok) {

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace projects {
 
 // What a project file keeps about itself besides its tasks.
@@ -26,15 +28,17 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
 // Writes the rows (in grid order, parents by outline level) and the project
 // values into the file, all in one transaction: on failure the file is left
 // as it was and error says why.
+// rowWritten, when given, runs after each task row is written.
+using RowWritten = std::function<void()>;
 bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const ProjectValues &values,
-                      QString *error = nullptr);
+                      QString *error = nullptr, const RowWritten &rowWritten = {});
 
 // The save the window runs: the working file is written in place; for
 // another target the written file is then copied there as a whole (a
 // temporary file renamed over the target), so a failure leaves any old
 // target as it was. With no working file the target is made new.
 bool SaveProjectFile(const QString &working, const QString &target, const TaskSheet &sheet,
-                     const ProjectValues &values, QString *error = nullptr);
+                     const ProjectValues &values, QString *error = nullptr, const RowWritten &rowWritten = {});
 
 // A numbered new-project file (DATA0001.Pro ... DATA1000.Pro in the data
 // folder) counts as unnamed.

@@ -7,6 +7,7 @@
 #include "button/zbutton.h"
 #include "common/helpers.h"
 #include "common/messages.h"
+#include "common/progress.h"
 #include "common/settings.h"
 #include "hub/about.h"
 #include "hub/hubhelpers.h"
@@ -535,13 +536,20 @@ void ProjectWindow::Com_Click(int index)
         const int first = std::min(row, rowSel), last = std::max(row, rowSel);
         if (first < 0)
             return;
-        const QString ask = QStringLiteral("您确定要删除第") + QString::number(first + 1) + QLatin1Char('-')
-                            + QString::number(last + 1) + QStringLiteral("行数据？");
-        if (mosvel::MsgBox(ask, mosvel::MsgButtons::YesNo, mosvel::MsgIcon::Question) != mosvel::MsgResult::Yes)
+        // The grid's own deletion asks, and shows its progress above 100
+        // rows; the grid names no table, so the file changes only on save.
+        mosvel::RecordGrid *g = m_msf[0];
+        const int col = g->Col();
+        if (!mosvel::DeleteGridRows(g, first + g->FixedRows(), last + g->FixedRows(), true, QString(), true))
             return;
         m_sheet.DeleteRows(first, last);
         m_modified = true;
         showSheet();
+        // The current cell stays where the deleted block began.
+        if (m_sheet.count() > 0) {
+            g->setRow(g->FixedRows() + std::min(first, m_sheet.count() - 1));
+            g->setCol(col);
+        }
         break;
     }
     case 8:
@@ -800,6 +808,8 @@ void ProjectWindow::NewProject()
 
 bool ProjectWindow::SaveProject(QString name)
 {
+    if (m_saving)
+        return false;
     closeEditors();
     if (IsScratchName(name))
         name.clear();
@@ -819,13 +829,23 @@ bool ProjectWindow::SaveProject(QString name)
     v.splitBarLeft = splitBarLeft();
     v.title = CurrentTitleBlock();
     QString error;
-    if (!SaveProjectFile(working, name, m_sheet, v, &error)) {
+    // The progress window lets events run: the rows written are a copy the
+    // window's edits cannot reach, and a second save meanwhile is refused.
+    const TaskSheet saved = m_sheet;
+    m_saving = true;
+    mosvel::ShowProgress(QStringLiteral("正在保存任务表..."), saved.count(), 0);
+    const bool ok = SaveProjectFile(working, name, saved, v, &error,
+                                    [] { mosvel::StepProgress(1, QStringLiteral("pages")); });
+    mosvel::CloseProgress();
+    m_saving = false;
+    if (!ok) {
         mosvel::MsgBox(QStringLiteral("项目文件保存出错，原有文件保持不变！"), mosvel::MsgButtons::Ok,
                        mosvel::MsgIcon::Critical);
         return false;
     }
     m_values = v;
-    m_modified = false;
+    // An edit made while the rows were written is still unsaved.
+    m_modified = m_sheet.rows != saved.rows;
     if (QFileInfo(name) != QFileInfo(working)) {
         SetCurrentDbPath(name);
         setFile(name);

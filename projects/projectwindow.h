@@ -120,6 +120,7 @@ private:
     TaskSheet m_sheet;
     ProjectValues m_values;
     bool m_modified = false;
+    bool m_saving = false;
     int m_editRow = -1, m_editCol = -1;
     QDate m_shownToday;
     QTimer m_dayTimer;

@@ -10,11 +10,14 @@
 #include "projects/settingsstore.h"
 
 #include "common/helpers.h"
+#include "common/progress.h"
 #include "platform/clock.h"
 #include "platform/sqldb.h"
 #include "testing/testsupport.h"
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +72,38 @@ struct Fixture {
         return shown(task, field) == asShown ? held : QStringLiteral("<grid shows %1>").arg(shown(task, field));
     }
 };
+
+// Watches the suite's progress window: its task text when it opens and
+// its count when it closes, for every time it is shown.
+class ProgressWatch : public QObject {
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    QStringList captions;
+    QStringList counts;
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o->objectName() == QLatin1String("Indicator") && o->isWidgetType()) {
+            if (e->type() == QEvent::Show)
+                captions << mosvel::ProgressText("LBL");
+            else if (e->type() == QEvent::Hide)
+                counts << mosvel::ProgressText("L1");
+        }
+        return false;
+    }
+};
+
+// Adds dated tasks with distinct titles straight to the sheet.
+void addTasks(ProjectWindow &w, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const int r = w.sheet().AddTaskRow(-1, QDate(2024, 3, 4));
+        w.sheet().setCell(r, "Tit", QStringLiteral("任务%1").arg(i + 1));
+    }
+    w.sheet().RenumberOutline(-1, -1, w.numberingBox()->isChecked());
+    w.showSheet();
+}
 
 } // namespace
 
@@ -336,6 +371,119 @@ print(ws.cell(row=3, column=col + 1).fill.fgColor.rgb)
         w.Com_Click(8);
         QVERIFY(f.messages.texts.contains("文件保存出错！"));
         QVERIFY(QFileInfo(f.home.file("目录.xlsx")).isDir());
+    }
+
+    // The save shows its progress row by row whatever the size; the delete
+    // only above 100 rows. Neither changes what is saved or deleted.
+    void progressWindows_data()
+    {
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<bool>("deleteProgress");
+        QTest::newRow("few tasks, two deleted") << 5 << 1 << 2 << false;
+        QTest::newRow("100 deleted") << 150 << 10 << 109 << false;
+        QTest::newRow("101 deleted") << 150 << 10 << 110 << true;
+        QTest::newRow("all of many deleted") << 240 << 239 << 0 << true;
+    }
+    void progressWindows()
+    {
+        QFETCH(int, tasks);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(bool, deleteProgress);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.NewProject();
+        addTasks(w, tasks);
+        const QString file = f.home.file("进度.pro");
+
+        ProgressWatch saving;
+        QVERIFY(w.SaveProject(file));
+        QCOMPARE(saving.captions, QStringList{"正在保存任务表..."});
+        QCOMPARE(saving.counts, QStringList{QStringLiteral("(%1/%1)").arg(tasks)});
+        QVERIFY(!mosvel::ProgressShown());
+        QCOMPARE(dump(file, "SELECT count(*), min(ORD), max(ORD) FROM 任务"),
+                 QStringList{QStringLiteral("%1|1|%1").arg(tasks)});
+
+        ProgressWatch deleting;
+        f.messages.clear();
+        w.selectTasks(first, last);
+        w.Com_Click(5);
+        const int lo = std::min(first, last), hi = std::max(first, last);
+        QCOMPARE(f.messages.texts, QStringList{QStringLiteral("您确定要删除第%1-%2行数据？").arg(lo + 1).arg(hi + 1)});
+        QCOMPARE(deleting.captions, deleteProgress ? QStringList{"正在删除记录……"} : QStringList());
+        QVERIFY(!mosvel::ProgressShown());
+        const int left = tasks - (hi - lo + 1);
+        QCOMPARE(w.sheet().count(), left);
+        QCOMPARE(w.taskGrid()->Rows(), w.taskGrid()->FixedRows() + left);
+        // The rows after the deleted block moved up; running numbers stay 1, 2, 3 ...
+        if (left > lo)
+            QCOMPARE(TaskSheet::BareTitle(f.cell(lo, "Tit")), QStringLiteral("任务%1").arg(hi + 2));
+        for (int r = 0; r < left; ++r)
+            QCOMPARE(f.cell(r, ""), QString::number(r + 1));
+        QVERIFY(w.isModified());
+        QVERIFY(w.SaveProject(file));
+        QCOMPARE(dump(file, "SELECT count(*) FROM 任务"), QStringList{QString::number(left)});
+        if (left > 0)
+            QCOMPARE(dump(file, "SELECT Tit FROM 任务 WHERE ORD=1"),
+                     QStringList{lo == 0 ? QStringLiteral("任务%1").arg(hi + 2) : QStringLiteral("任务1")});
+    }
+
+    // A task cell is exported as the project holds it, followed by a TAB:
+    // the outline number's TAB stays, and characters GBK lacks survive the
+    // CSV file (GBK's own bytes unchanged).
+    void exportCellText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("numbering");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("csvField");
+        QTest::newRow("numbered title") << "需求分析" << true << "1、\t需求分析\t" << "1、\t需求分析\t";
+        QTest::newRow("plain title") << "需求分析" << false << "需求分析\t" << "需求分析\t";
+        QTest::newRow("outside GBK") << "𠀀字한😀" << false << "𠀀字한😀\t" << "𠀀字한😀\t";
+        QTest::newRow("numbered, quoted") << "甲,\"乙\"" << true << "1、\t甲,\"乙\"\t"
+                                          << "\"1、\t甲,\"\"乙\"\"\t\"";
+    }
+    void exportCellText()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, numbering);
+        QFETCH(QString, cell);
+        QFETCH(QString, csvField);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.NewProject();
+        w.numberingBox()->setChecked(numbering);
+        w.Com_Click(0);
+        w.sheet().setCell(0, "Tit", title);
+        w.sheet().RenumberOutline(-1, -1, numbering);
+        w.showSheet();
+
+        const QString csv = f.home.file("导出.csv");
+        f.files << csv;
+        w.Com_Click(8);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QString text = QStringDecoder("GB18030").decode(bytes);
+        const QString line = text.split("\r\n").value(1);
+        QVERIFY2(line.startsWith("1\t," + csvField + ","), qPrintable(line));
+        QStringEncoder gbk("GBK");
+        const QByteArray asGbk = gbk.encode(text);
+        if (!gbk.hasError())
+            QCOMPARE(bytes, asGbk);
+
+        const QString xlsx = f.home.file("导出.xlsx");
+        f.files << xlsx;
+        w.Com_Click(8);
+        const QByteArray out = testing::runPython(R"(
+import sys, json, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(json.dumps(ws['B3'].value))
+)", {xlsx});
+        const QJsonArray read = QJsonDocument::fromJson("[" + out.trimmed() + "]").array();
+        QCOMPARE(read.at(0).toString(), cell);
     }
 
     void settingsWindows()
