@@ -6,6 +6,7 @@
 #include "bookkeeping/parameterfile.h"
 #include "bookkeeping/stats.h"
 
+#include "bench/benchsupport.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
@@ -13,18 +14,9 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
-#include <sys/resource.h>
-
 using namespace finance;
 
 namespace {
-
-long peakKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 double ms(QElapsedTimer &t)
 {
@@ -68,11 +60,13 @@ int main(int argc, char **argv)
     RecordFilter f{from, to, 0, QStringLiteral("资金库名"), QStringLiteral("全部"), QStringLiteral("＝")};
     const mosvel::GridFilter cond = RecordCondition(f);
 
-    t.restart();
-    const auto bare = RunSql(QStringLiteral("SELECT * FROM 收支列表 WHERE ") + cond.text
-                                 + QStringLiteral(" ORDER BY 收支日期 DESC, ID DESC"), cond.values);
-    const double bareMs = ms(t);
-    out << "bare SQL read of the page's rows (" << bare.count() << "): " << bareMs << " ms\n";
+    // The floor: the page's SELECT stepped through the engine's C API.
+    const QString pageSql = QStringLiteral("SELECT * FROM 收支列表 WHERE ") + cond.text
+                            + QStringLiteral(" ORDER BY 收支日期 DESC, ID DESC");
+    qint64 bareRows = 0, bareBytes = 0;
+    const double bareMs = bench::bareReadMs(FinanceDb(), pageSql, cond.values, &bareRows, &bareBytes);
+    out << "bare read of the page's rows through the C API (" << bareRows << "): " << bareMs << " ms\n";
+    const long before = bench::peakKb();
 
     MF window;
     window.Form_Load();
@@ -84,7 +78,11 @@ int main(int argc, char **argv)
     window.List_ItemClick(1, 1);
     const double pageMs = ms(t);
     out << "open the record page (query, fill and fit " << window.M[3]->Rows() - 2 << " rows): " << pageMs << " ms ("
-        << QString::number(pageMs / bareMs, 'f', 2) << "x the bare read)\n";
+        << QString::number(pageMs / bareMs, 'f', 2) << "x the bare read; target under 1 s and within 3x)\n";
+    out << "peak memory of the page above what was in use before it: " << (bench::peakKb() - before) / 1024 << " MB\n";
+    t.restart();
+    const auto whole = RunSql(pageSql, cond.values);
+    out << "the same rows as one whole result of the query layer (" << whole.count() << "): " << ms(t) << " ms\n";
 
     t.restart();
     const auto totals = RunSql(QStringLiteral("SELECT SUM(CASE WHEN 收支金额>=0 THEN 收支金额 ELSE 0 END), "
@@ -107,6 +105,6 @@ int main(int argc, char **argv)
     out << "bare SQL aggregation per month: " << ms(t) << " ms\n";
     Q_UNUSED(bareBalances);
     Q_UNUSED(bareMonths);
-    out << "peak memory: " << peakKb() / 1024 << " MB\n";
+    out << "peak memory: " << bench::peakKb() / 1024 << " MB\n";
     return 0;
 }

@@ -8,28 +8,20 @@
 // Each step prints its time and its ratio to the bare read: the same SELECT
 // stepped through the engine's C API with every column's text read. Peak
 // memory is printed above the empty program (after the file is made, before
-// the first grid fill). Run each size in its own process: peaks are per process.
+// the first grid fill). Times are the best of three runs of each step. Run
+// each size in its own process: peaks are per process.
+#include "bench/benchsupport.h"
 #include "common/database.h"
 #include "common/grid.h"
 #include "testing/testsupport.h"
 
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <cstdio>
 
 namespace {
-
-long peakKb()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 bool addContacts(int n)
 {
@@ -52,64 +44,35 @@ bool addContacts(int n)
     });
 }
 
-// Steps the SELECT through the C API on the process's own connection,
-// reading every column's text, and returns the milliseconds it took (best of
-// three, so the file's pages are in the cache as they are for the grid).
-__attribute__((noinline)) double bareReadMs(const QString &sql, qint64 *bytes)
-{
-    const mosvel::Connection c = mosvel::OpenConnection(true);
-    if (!c)
-        return -1;
-    double best = -1;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer t;
-        t.start();
-        sqlite3_stmt *st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(c->handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-            return -1;
-        qint64 total = 0;
-        const int cols = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int i = 0; i < cols; ++i) {
-                sqlite3_column_text(st, i);
-                total += sqlite3_column_bytes(st, i);
-            }
-        sqlite3_finalize(st);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (best < 0 || ms < best)
-            best = ms;
-        *bytes = total;
-    }
-    return best;
-}
-
 void line(const char *what, double ms, double bare, const char *target)
 {
     std::printf("  %-28s %8.1f ms  %5.2fx the bare read   %s\n", what, ms, bare > 0 ? ms / bare : 0.0, target);
 }
 
-// Puts every record of the SELECT into the grid as FillGrid writes its cells,
-// without the row limit.
+// Puts every record of the SELECT into the grid as FillGrid writes its cells
+// (counted first, then read row by row), without the row limit.
 QString fillUnlimited(mosvel::RecordGrid &grid, const QString &sql)
 {
-    mosvel::Recordset rs = mosvel::OpenRecordset(sql);
-    const int rows = rs.RecordCount(), fixed = grid.FixedRows(), cols = grid.Cols();
-    QList<int> index;
-    for (int c = 0; c < cols; ++c)
-        index << rs.result().columnIndex(grid.TextMatrix(0, c));
+    const int rows = int(mosvel::RunSql(QStringLiteral("SELECT COUNT(*) FROM 通讯录")).value(0, 0).toLongLong());
+    const int fixed = grid.FixedRows(), cols = grid.Cols();
     grid.setRows(fixed + rows);
     grid.beginBulkUpdate();
-    for (int i = 0; i < rows; ++i)
+    QList<int> index;
+    int i = 0;
+    mosvel::ForEachRecord(sql, {}, [&](const platform::sql::RowView &record) {
+        if (index.isEmpty())
+            for (int c = 0; c < cols; ++c)
+                index << record.columnIndex(grid.TextMatrix(0, c));
         for (int c = 0; c < cols; ++c) {
             if (index[c] >= 0)
-                mosvel::SetGridCell(&grid, fixed + i, c, rs.value(i, index[c]), false);
+                mosvel::SetGridCellFromRecord(&grid, fixed + i, c, record, index[c], false);
             else if (c == 1)
                 grid.setTextMatrix(fixed + i, c, QString::number(i + 1));
         }
+        return ++i < rows;
+    });
     grid.endBulkUpdate();
-    mosvel::CloseRecordset(rs);
-    return QStringLiteral("%1/%1").arg(rows);
+    return QStringLiteral("%1/%2").arg(i).arg(rows);
 }
 
 } // namespace
@@ -142,23 +105,37 @@ int main(int argc, char **argv)
         if (!n.isEmpty())
             fields << n;
     const QString sql = QStringLiteral("SELECT %1 FROM 通讯录 ORDER BY DAT").arg(fields.join(QLatin1Char(',')));
-    qint64 bytes = 0;
-    const double bare = bareReadMs(sql, &bytes);
-    const long empty = peakKb();
+    qint64 bareRows = 0, bytes = 0;
+    const double bare = bench::bareReadMs(mosvel::CurrentDb(), sql, {}, &bareRows, &bytes);
+    const long empty = bench::peakKb();
 
+    // Each step is timed three times and its best time kept, as the bare
+    // read is: on a busy machine a single run says more about the others.
+    constexpr int kRounds = 3;
+    QString result;
+    double fillMs = -1, fitMs = -1, sortMs = -1;
+    long afterFill = 0;
+    qsizetype firstRoundMessages = 0;
+    auto best = [](double &kept, double ms) { kept = kept < 0 ? ms : std::min(kept, ms); };
     QElapsedTimer t;
-    t.start();
-    const QString result = unlimited ? fillUnlimited(grid, sql) : mosvel::FillGrid(&grid, {}, "DAT");
-    const double fillMs = t.nsecsElapsed() / 1e6;
-    app.processEvents();
-    const long afterFill = peakKb();
-
-    t.restart();
-    mosvel::AutoFormatGrid(nullptr, &grid, grid.FixedRows());
-    const double fitMs = t.nsecsElapsed() / 1e6;
-    t.restart();
-    mosvel::SortGridByColumn(&grid, 2);
-    const double sortMs = t.nsecsElapsed() / 1e6;
+    for (int round = 0; round < kRounds; ++round) {
+        t.restart();
+        result = unlimited ? fillUnlimited(grid, sql) : mosvel::FillGrid(&grid, {}, "DAT");
+        best(fillMs, t.nsecsElapsed() / 1e6);
+        app.processEvents();
+        if (round == 0) {
+            afterFill = bench::peakKb();
+            firstRoundMessages = messages.texts.size();
+        }
+        t.restart();
+        mosvel::AutoFormatGrid(nullptr, &grid, grid.FixedRows());
+        best(fitMs, t.nsecsElapsed() / 1e6);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        t.restart();
+        mosvel::SortGridByColumn(&grid, 2); // ascending, descending, ascending
+        best(sortMs, t.nsecsElapsed() / 1e6);
+    }
     app.processEvents();
     t.restart();
     grid.repaint();
@@ -180,7 +157,7 @@ int main(int argc, char **argv)
     std::printf("  %-28s %8.1f MB  (empty program %.1f MB)\n", "peak after the fill", (afterFill - empty) / 1024.0,
                 empty / 1024.0);
     std::printf("  %-28s %8.1f MB  (target < 100 MB for 100,000 rows)\n", "peak after all, above empty",
-                (peakKb() - empty) / 1024.0);
-    std::printf("  %-28s %8lld\n", "messages shown", qlonglong(messages.texts.size()));
+                (bench::peakKb() - empty) / 1024.0);
+    std::printf("  %-28s %8lld\n", "messages shown by one fill", qlonglong(firstRoundMessages));
     return 0;
 }

@@ -1,2 +1,1 @@
-mosvel_add_bench(NAME bench_grid SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_grid.cpp LIBS mosvel_common mosvel_testing PkgConfig::SQLCIPHER)
-target_compile_definitions(bench_grid PRIVATE SQLITE_HAS_CODEC=1)
+mosvel_add_bench(NAME bench_grid SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_grid.cpp LIBS mosvel_common mosvel_testing mosvel_benchsupport)

@@ -12,6 +12,8 @@
 
 namespace finance {
 
+namespace sql = platform::sql;
+
 namespace {
 const QString kWidthSeparator = QStringLiteral("〕〔");
 const char *const kSearchProperty = "financeSearchShown";
@@ -44,7 +46,7 @@ QString CellText(const QString &field, const QVariant &v)
         return CentsText(v.toLongLong());
     if (IsDateField(field)) {
         const QDate d = DateFromStored(v);
-        return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : v.toString();
+        return d.isValid() ? mosvel::ListDateText(d) : v.toString();
     }
     return mosvel::FieldDisplayText(v, true).toString();
 }
@@ -79,59 +81,82 @@ int FillGridFromTag(QWidget *form, mosvel::RecordGrid *grid, const mosvel::GridF
     const QString checkedOrder = CheckedOrder(table, order);
     if (!checkedOrder.isEmpty())
         sqlText += QStringLiteral(" ORDER BY ") + checkedOrder;
-    mosvel::Recordset rs = OpenCurrentDbRecordset(sqlText, filter.values);
-    if (!rs.isOpen())
+    // The rows go into the grid as they are read (a book may hold a hundred
+    // thousand); the count comes first for the progress bar.
+    const mosvel::DbBinding db = FinanceDb();
+    const sql::Result count = mosvel::RunSql(db, QStringLiteral("SELECT COUNT(*) FROM ") + mosvel::QuoteIdentifier(table)
+                                                     + (filter.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.text),
+                                             filter.values);
+    if (!count.ok) {
+        mosvel::ReportQueryError(db, sqlText);
         return -1;
-    const int n = rs.RecordCount();
-    const bool progress = n >= 101;
+    }
+    const int expected = int(count.value(0, 0).toLongLong());
+    const bool progress = expected >= 101;
     if (progress)
-        mosvel::ShowProgress(QStringLiteral("正在读取数据记录，生成表格……"), n);
+        mosvel::ShowProgress(QStringLiteral("正在读取数据记录，生成表格……"), expected);
     const int fixedRows = grid->FixedRows();
     const int cols = grid->Cols();
     QStringList names;
     for (int c = 0; c < cols; ++c)
         names << grid->TextMatrix(0, c);
-    // Each column's source: a field index, a look-up or the running number.
+    // Each column's source: a field index, a look-up or the running number;
+    // known from the first row.
     QList<int> fieldIndex;
-    for (const QString &name : names)
-        fieldIndex << (name.isEmpty() || name.contains(QLatin1Char(':')) ? -1 : rs.result().columnIndex(name));
     grid->beginBulkUpdate();
-    grid->setRows(fixedRows + n);
-    const int step = std::max(1, n / 100);
-    for (int i = 0; i < n; ++i) {
-        const int row = fixedRows + i;
+    grid->setRows(fixedRows + expected);
+    const int step = std::max(1, expected / 100);
+    int n = 0;
+    const sql::Result read = mosvel::ForEachRecord(db, sqlText, filter.values, [&](const sql::RowView &record) {
+        if (n >= expected)
+            return false;
+        if (fieldIndex.isEmpty())
+            for (const QString &name : names)
+                fieldIndex << (name.isEmpty() || name.contains(QLatin1Char(':')) ? -1 : record.columnIndex(name));
+        const int row = fixedRows + n;
         for (int c = 0; c < cols; ++c) {
             const QString &name = names.at(c);
             if (name.isEmpty()) {
                 if (c == grid->FixedCols() - 1)
-                    grid->setTextMatrix(row, c, QString::number(i + 1));
+                    grid->setTextMatrix(row, c, QString::number(n + 1));
             } else if (name.contains(QLatin1Char(':'))) {
                 const QStringList parts = name.split(QLatin1Char(':'));
                 if (parts.size() >= 3) {
-                    const qint64 id = rs.value(i, parts.at(1)).toLongLong();
+                    const qint64 id = record.value(record.columnIndex(parts.at(1))).toLongLong();
                     grid->setTextMatrix(row, c, LookupById(parts.at(0), id, parts.at(2)).toString());
                 }
             } else if (name == QLatin1String("Color")) {
-                qint64 colour = rs.value(i, name).toLongLong();
+                qint64 colour = record.value(record.columnIndex(name)).toLongLong();
                 grid->setCellBackColorAt(row, c, colour == 0 ? 65793 : colour);
             } else if (fieldIndex.at(c) >= 0) {
-                grid->setTextMatrix(row, c, CellText(name, rs.value(i, fieldIndex.at(c))));
+                grid->setTextMatrix(row, c, CellText(name, record.value(fieldIndex.at(c))));
             }
         }
-        if (progress && (i + 1) % step == 0)
+        ++n;
+        if (progress && n % step == 0)
             mosvel::StepProgress(step);
-    }
+        return n < expected;
+    });
+    // Records removed since the count leave no empty rows; a failed read
+    // leaves no rows at all.
+    if (!read.ok)
+        n = 0;
+    if (n < expected)
+        grid->setRows(fixedRows + n);
     // Number columns sort as numbers (alignment above 4).
     for (int c = 0; c < cols; ++c) {
-        if (IsMoneyField(names.at(c)) || (n > 0 && fieldIndex.at(c) >= 0
-                                          && (rs.result().kinds.value(fieldIndex.at(c)) == platform::sql::ColumnKind::Integer
-                                              || rs.result().kinds.value(fieldIndex.at(c)) == platform::sql::ColumnKind::Real)
-                                          && names.at(c) != QLatin1String("ID")))
+        const int index = read.columnIndex(names.at(c));
+        const auto kind = read.kinds.value(index, sql::ColumnKind::Unknown);
+        if (IsMoneyField(names.at(c))
+            || (n > 0 && !names.at(c).isEmpty() && !names.at(c).contains(QLatin1Char(':')) && index >= 0
+                && (kind == sql::ColumnKind::Integer || kind == sql::ColumnKind::Real) && names.at(c) != QLatin1String("ID")))
             grid->setColAlignment(c, mosvel::flexAlignRightBottom);
     }
     grid->endBulkUpdate();
     if (progress)
         mosvel::CloseProgress();
+    if (!read.ok)
+        return -1;
     mosvel::AutoFormatGrid(form, grid, 1);
     return n;
 }

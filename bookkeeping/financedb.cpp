@@ -241,7 +241,7 @@ QDate DateFromStored(const QVariant &v)
         return v.toDateTime().date();
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
-    return sql::dateTimeFromText(v.toString()).date();
+    return sql::dateFromText(v.toString());
 }
 
 QString ComparisonOperator(const QString &text)

@@ -136,10 +136,43 @@ Recordset OpenRecordset(const DbBinding &b, const QString &sqlText, const QVaria
     if (c)
         r = c->exec(text, params);
     if (!r.ok) {
-        MsgBox(QStringLiteral("数据库打开错误(") + text + QStringLiteral(")！"), MsgButtons::Ok, MsgIcon::Critical);
+        ReportQueryError(b, sqlText);
         return Recordset();
     }
     return Recordset(std::move(r));
+}
+
+sql::Result ForEachRecord(const QString &sqlText, const QVariantList &params,
+                          const std::function<bool(const sql::RowView &)> &onRow)
+{
+    return ForEachRecord(CurrentDb(), sqlText, params, onRow);
+}
+
+sql::Result ForEachRecord(const DbBinding &b, const QString &sqlText, const QVariantList &params,
+                          const std::function<bool(const sql::RowView &)> &onRow)
+{
+    Connection c = OpenConnection(b, true);
+    sql::Result r;
+    if (c) {
+        r = c->forEachRow(prepared(b, sqlText), params, onRow);
+    } else {
+        r.code = 14;
+        r.error = QStringLiteral("no connection");
+    }
+    if (!r.ok)
+        ReportQueryError(b, sqlText);
+    return r;
+}
+
+void ReportQueryError(const QString &sqlText)
+{
+    ReportQueryError(CurrentDb(), sqlText);
+}
+
+void ReportQueryError(const DbBinding &b, const QString &sqlText)
+{
+    MsgBox(QStringLiteral("数据库打开错误(") + prepared(b, sqlText) + QStringLiteral(")！"), MsgButtons::Ok,
+           MsgIcon::Critical);
 }
 
 void CloseRecordset(Recordset &rs)

@@ -70,6 +70,16 @@ Connection OpenConnection(const DbBinding &binding, bool quiet);
 Recordset OpenRecordset(const QString &sql, const QVariantList &params = {});
 Recordset OpenRecordset(const DbBinding &binding, const QString &sql, const QVariantList &params = {});
 void CloseRecordset(Recordset &rs);
+// Runs a query and hands its rows to onRow one by one as they are read,
+// holding none (long lists); onRow returns false to stop. On failure shows
+// the message of OpenRecordset. The result has the columns, no rows.
+platform::sql::Result ForEachRecord(const QString &sql, const QVariantList &params,
+                                    const std::function<bool(const platform::sql::RowView &)> &onRow);
+platform::sql::Result ForEachRecord(const DbBinding &binding, const QString &sql, const QVariantList &params,
+                                    const std::function<bool(const platform::sql::RowView &)> &onRow);
+// Shows "数据库打开错误(" + SQL + ")！" for a query that could not be run.
+void ReportQueryError(const QString &sql);
+void ReportQueryError(const DbBinding &binding, const QString &sql);
 
 // Runs a statement that returns no rows; false on any failure, without a message.
 bool ExecuteSql(const QString &sql, const QVariantList &params = {});

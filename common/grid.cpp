@@ -256,6 +256,22 @@ void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool
         grid->setColAlignment(col, flexAlignRightBottom);
 }
 
+void SetGridCellFromRecord(RecordGrid *grid, int row, int col, const platform::sql::RowView &record, int field,
+                           bool dateOnly)
+{
+    if (!grid)
+        return;
+    // A stored date goes to the cell from its text: building a local
+    // date-time for each of thousands of rows would cost more than the read.
+    QDate date;
+    QTime time;
+    if (record.storedDateTime(field, &date, &time) && grid->TextMatrix(0, col) != QLatin1String("Cor")) {
+        grid->setTextMatrix(row, col, DateTimeDisplayText(date, time, dateOnly));
+        return;
+    }
+    SetGridCell(grid, row, col, record.value(field), dateOnly);
+}
+
 QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &order, bool dateOnly, int rowCap)
 {
     constexpr int kRowsPerProgressStep = 64;
@@ -270,16 +286,16 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
     const int limit = GridRowLimit(cols);
     const QString tag = grid->Tag();
     const bool isQuery = tagIsQuery(tag);
-    Recordset rs;
-    int shown = 0;
-    bool filled = false;
+    QString sql;
+    int shown = 0, total = 0;
+    bool counted = false;
 
     do {
         if (cols <= 0)
             break;
         if (!isQuery && !TableExists(tag))
             break;
-        QString sql = isQuery ? tag : QStringLiteral("SELECT %1 FROM %2").arg(shownFields(grid, tag), QuoteIdentifier(tag));
+        sql = isQuery ? tag : QStringLiteral("SELECT %1 FROM %2").arg(shownFields(grid, tag), QuoteIdentifier(tag));
         if (!filter.text.isEmpty())
             sql += QStringLiteral(" WHERE ") + filter.text;
         QString orderSql;
@@ -288,13 +304,19 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
                    MsgButtons::Ok, MsgIcon::Critical);
             break;
         }
+        // The rows are read as they come, not held twice: the count the
+        // limit and the progress need is asked first, without the order.
+        const QString countSql = isQuery ? QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql)
+                                         : QStringLiteral("SELECT COUNT(*) FROM ") + QuoteIdentifier(tag)
+                                               + (filter.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.text);
         if (!orderSql.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + orderSql;
-        rs = OpenRecordset(sql, filter.values);
-        if (!rs.isOpen())
+        const platform::sql::Result count = RunSql(countSql, filter.values);
+        if (!count.ok) {
+            ReportQueryError(sql);
             break;
-        const int total = rs.RecordCount();
-        result = QString::number(total);
+        }
+        total = int(count.value(0, 0).toLongLong());
         shown = total;
         if (total > limit) {
             shown = limit;
@@ -303,11 +325,10 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
                        .arg(limit),
                    MsgButtons::Ok, MsgIcon::Information);
         }
-        result = QStringLiteral("%1/%2").arg(shown).arg(total);
-        filled = true;
+        counted = true;
     } while (false);
 
-    if (filled) {
+    if (counted) {
         const bool withProgress = shown > 100;
         if (withProgress)
             ShowProgress(QStringLiteral("正在读取记录……"), shown, 0);
@@ -315,35 +336,41 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
         const int fixedRows = grid->FixedRows();
         const int titleRow = fixedRows - 1;
 
-        // What each column shows, worked out once for the whole fill.
+        // What each column shows, worked out once from the first row.
         enum Kind { Empty, Number, Lookup, Field };
         QList<Kind> kinds;
         QList<int> fieldIndex;
         QList<LookupCache> lookups(cols);
-        for (int c = 0; c < cols; ++c) {
-            const QString f = grid->TextMatrix(0, c);
-            if (f.isEmpty()) {
-                kinds << (grid->TextMatrix(titleRow, c) == kNumberTitle ? Number : Empty);
-                fieldIndex << -1;
-            } else if (f.contains(QLatin1Char(':'))) {
-                kinds << Lookup;
-                fieldIndex << -1;
-                LookupCache &lc = lookups[c];
-                lc.spec = ParseLookupColumn(f);
-                lc.usable = lc.spec.valid && rs.result().columnIndex(lc.spec.recordField) >= 0
-                            && TableExists(lc.spec.table) && !FieldOfTable(lc.spec.table, lc.spec.tableKey).isEmpty()
-                            && !FieldOfTable(lc.spec.table, lc.spec.resultField).isEmpty();
-            } else {
-                kinds << Field;
-                fieldIndex << rs.result().columnIndex(f);
+        auto plan = [&](const platform::sql::RowView &record) {
+            for (int c = 0; c < cols; ++c) {
+                const QString f = grid->TextMatrix(0, c);
+                if (f.isEmpty()) {
+                    kinds << (grid->TextMatrix(titleRow, c) == kNumberTitle ? Number : Empty);
+                    fieldIndex << -1;
+                } else if (f.contains(QLatin1Char(':'))) {
+                    kinds << Lookup;
+                    LookupCache &lc = lookups[c];
+                    lc.spec = ParseLookupColumn(f);
+                    fieldIndex << (lc.spec.valid ? record.columnIndex(lc.spec.recordField) : -1);
+                    lc.usable = lc.spec.valid && fieldIndex.last() >= 0 && TableExists(lc.spec.table)
+                                && !FieldOfTable(lc.spec.table, lc.spec.tableKey).isEmpty()
+                                && !FieldOfTable(lc.spec.table, lc.spec.resultField).isEmpty();
+                } else {
+                    kinds << Field;
+                    fieldIndex << record.columnIndex(f);
+                }
             }
-        }
+        };
 
         grid->setRows(fixedRows + rows);
         grid->beginBulkUpdate();
-        for (int i = 0; i < rows; ++i) {
-            const int row = fixedRows + i;
-            rs.setPosition(i);
+        int read = 0;
+        auto addRow = [&](const platform::sql::RowView &record) {
+            if (read >= rows)
+                return false;
+            if (kinds.isEmpty())
+                plan(record);
+            const int row = fixedRows + read;
             for (int c = 0; c < cols; ++c) {
                 switch (kinds[c]) {
                 case Empty:
@@ -355,7 +382,7 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
                     LookupCache &lc = lookups[c];
                     if (!lc.usable)
                         break;
-                    const QVariant key = rs.Field(lc.spec.recordField);
+                    const QVariant key = record.value(fieldIndex[c]);
                     if (isNullValue(key))
                         break;
                     const QString k = key.toString();
@@ -367,19 +394,36 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
                 }
                 case Field:
                     if (fieldIndex[c] >= 0)
-                        SetGridCell(grid, row, c, rs.value(i, fieldIndex[c]), dateOnly);
+                        SetGridCellFromRecord(grid, row, c, record, fieldIndex[c], dateOnly);
                     break;
                 }
             }
+            ++read;
             // The bar moves in small batches of rows: letting events run for
             // every row would cost more than reading it.
-            if (withProgress && ((i + 1) % kRowsPerProgressStep == 0 || i + 1 == rows))
-                StepProgress((i % kRowsPerProgressStep) + 1, QStringLiteral("pages"));
+            if (withProgress && (read % kRowsPerProgressStep == 0 || read == rows))
+                StepProgress(((read - 1) % kRowsPerProgressStep) + 1, QStringLiteral("pages"));
+            return read < rows;
+        };
+        bool ok = true;
+        if (rows > 0)
+            ok = ForEachRecord(sql, filter.values, addRow).ok;
+        if (!ok) {
+            // As a query that cannot be opened: the grid stays empty.
+            grid->setRows(fixedRows);
+        } else {
+            // Records another program removed since the count are not shown
+            // as empty rows.
+            if (read < rows) {
+                grid->setRows(fixedRows + read);
+                if (rowCap < 0 || rowCap > read)
+                    shown = std::min(shown, read);
+            }
+            result = QStringLiteral("%1/%2").arg(shown).arg(total);
         }
         grid->endBulkUpdate();
     }
 
-    CloseRecordset(rs);
     grid->setUpdatesEnabled(wasEnabled);
     CloseProgress();
     return result;
@@ -437,32 +481,41 @@ private:
     QHash<QString, double> m_exact;
 };
 
-// Pixel width of the widest text of a column over rows from … to-1: the
-// texts with the widest estimates are measured whole and the widest of
-// those is kept, so kerning and shaping count where they matter.
-double widestTextPixels(const RecordGrid *grid, int col, int from, int to, TextWidths &widths)
+// Pixel widths of the widest texts of the columns over rows from … to-1
+// (0 for a column not wanted), read in one pass over the rows: the texts
+// with the widest estimates are measured whole and the widest of those is
+// kept, so kerning and shaping count where they matter.
+std::vector<double> widestTextPixels(const RecordGrid *grid, const std::vector<bool> &wanted, int from, int to,
+                                     TextWidths &widths)
 {
     constexpr size_t kMeasured = 16;
-    std::vector<std::pair<double, int>> widest; // (estimate, row), a min-heap
-    widest.reserve(kMeasured + 1);
-    auto smaller = [](const std::pair<double, int> &a, const std::pair<double, int> &b) { return a.first > b.first; };
+    const int cols = grid->Cols();
+    using Candidate = std::pair<double, int>; // (estimate, row), a min-heap per column
+    std::vector<std::vector<Candidate>> widest(static_cast<size_t>(cols));
+    auto smaller = [](const Candidate &a, const Candidate &b) { return a.first > b.first; };
+    std::vector<QStringView> cells(static_cast<size_t>(cols));
     for (int r = from; r < to; ++r) {
-        const QStringView t = grid->TextView(r, col);
-        if (t.isEmpty())
-            continue;
-        const double e = widths.estimate(t);
-        if (widest.size() == kMeasured && e <= widest.front().first)
-            continue;
-        widest.emplace_back(e, r);
-        std::push_heap(widest.begin(), widest.end(), smaller);
-        if (widest.size() > kMeasured) {
-            std::pop_heap(widest.begin(), widest.end(), smaller);
-            widest.pop_back();
+        grid->TextViews(r, cells.data());
+        for (int c = 0; c < cols; ++c) {
+            const QStringView t = cells[size_t(c)];
+            if (t.isEmpty() || !wanted[size_t(c)])
+                continue;
+            std::vector<Candidate> &heap = widest[size_t(c)];
+            const double e = widths.estimate(t);
+            if (heap.size() == kMeasured && e <= heap.front().first)
+                continue;
+            heap.emplace_back(e, r);
+            std::push_heap(heap.begin(), heap.end(), smaller);
+            if (heap.size() > kMeasured) {
+                std::pop_heap(heap.begin(), heap.end(), smaller);
+                heap.pop_back();
+            }
         }
     }
-    double w = 0;
-    for (const auto &candidate : widest)
-        w = std::max(w, widths.exact(grid->TextMatrix(candidate.second, col)));
+    std::vector<double> w(static_cast<size_t>(cols), 0.0);
+    for (int c = 0; c < cols; ++c)
+        for (const Candidate &candidate : widest[size_t(c)])
+            w[size_t(c)] = std::max(w[size_t(c)], widths.exact(grid->TextMatrix(candidate.second, c)));
     return w;
 }
 
@@ -497,12 +550,16 @@ void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
     // One repaint once every column has its width, not one per column.
     const bool wasEnabled = grid->updatesEnabled();
     grid->setUpdatesEnabled(false);
+    std::vector<bool> measured(size_t(std::max(cols, 0)));
+    for (int c = 0; c < cols; ++c)
+        measured[size_t(c)] = c >= grid->FixedCols() - 1;
+    const std::vector<double> widest = widestTextPixels(grid, measured, start, rows, widths);
     for (int c = 0; c < cols; ++c) {
         double w = 0;
         if (c < grid->FixedCols() - 1) {
             w = 0;
         } else {
-            w = widestTextPixels(grid, c, start, rows, widths) * kTwipsPerPixel;
+            w = widest[size_t(c)] * kTwipsPerPixel;
             if (w != 0 && grid->FixedRows() >= 1)
                 w = std::max(w, textWidth(grid->TextMatrix(grid->FixedRows() - 1, c)));
             w = w != 0 ? w + 100 : 50;

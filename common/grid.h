@@ -76,6 +76,8 @@ public:
     // A cell's text in place, for reading many cells fast: valid until the
     // grid changes.
     QStringView TextView(int row, int col) const;
+    // Every cell of a row in place, Cols() views into cells (same validity).
+    void TextViews(int row, QStringView *cells) const;
     // Text of the current cell (Row, Col).
     QString Text() const { return TextMatrix(Row(), Col()); }
     void setText(const QString &text) { setTextMatrix(Row(), Col(), text); }
@@ -241,6 +243,9 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter = GridFilter(), cons
                  bool dateOnly = false, int rowCap = -1);
 // Writes one cell by the value's type (the column "Cor" gets a back colour).
 void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool dateOnly);
+// SetGridCell with a field of the row a query stands on.
+void SetGridCellFromRecord(RecordGrid *grid, int row, int col, const platform::sql::RowView &record, int field,
+                           bool dateOnly);
 
 // A column shown through another table: "keyField:table:tableKey:resultField".
 struct LookupColumnSpec {

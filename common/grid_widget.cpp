@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace mosvel {
@@ -374,6 +376,17 @@ QStringView RecordGrid::TextView(int row, int col) const
     return m_model->textView(row - m_fixedRows, col);
 }
 
+void RecordGrid::TextViews(int row, QStringView *cells) const
+{
+    const int cols = Cols();
+    if (row >= m_fixedRows && row < Rows()) {
+        m_model->rowViews(row - m_fixedRows, cells);
+        return;
+    }
+    for (int c = 0; c < cols; ++c)
+        cells[c] = TextView(row, c);
+}
+
 void RecordGrid::setTextMatrix(int row, int col, const QString &text)
 {
     if (row < 0 || col < 0 || row >= Rows() || col >= Cols())
@@ -716,17 +729,29 @@ double RecordGrid::FontSize() const { return font().pointSizeF(); }
 namespace {
 
 // The number a text starts with, 0 when none ("12abc" is 12).
-double leadingNumber(const QString &text)
+// The number a text starts with (0 when none), as "12abc" sorts as 12.
+double leadingNumber(QStringView text)
 {
+    // A text that is a plain number is read without the expression.
+    const QStringView t = text.trimmed();
+    if (!t.isEmpty()) {
+        const char16_t c0 = t.front().unicode();
+        if ((c0 >= u'0' && c0 <= u'9') || c0 == u'+' || c0 == u'-' || c0 == u'.') {
+            bool ok = false;
+            const double v = t.toDouble(&ok);
+            if (ok && std::isfinite(v))
+                return v;
+        }
+    }
     static const QRegularExpression re(QStringLiteral(R"(^\s*([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?))"));
     const QRegularExpressionMatch m = re.match(text);
     return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
-bool isNumber(const QString &text)
+bool isNumber(QStringView text, double *value)
 {
     bool ok = false;
-    text.trimmed().toDouble(&ok);
+    *value = text.trimmed().toDouble(&ok);
     return ok;
 }
 
@@ -746,44 +771,57 @@ void RecordGrid::Sort(int how)
                             || how == flexSortStringNoCaseDescending || how == flexSortStringDescending;
 
     // Keys once per row. Texts compare by their GBK bytes, which orders the
-    // common Chinese characters by pinyin as the users know it.
+    // common Chinese characters by pinyin as the users know it; the bytes of
+    // all keys share one buffer.
     struct Key {
         double number = 0;
         bool isNum = false;
-        QByteArray bytes;
+        qsizetype at = 0, size = 0; // bytes in the buffer
     };
+    const int keyCols = c2 - c1 + 1;
+    std::vector<Key> keys(size_t(count) * size_t(keyCols));
+    std::vector<char> bytes;
     QStringEncoder gbk("GBK");
-    QList<QList<Key>> keys(count);
+    QString lowered;
     for (int r = 0; r < count; ++r) {
         for (int c = c1; c <= c2; ++c) {
-            QString t = m_model->text(first + r, c);
-            Key k;
+            QStringView t = m_model->textView(first + r, c);
+            Key &k = keys[size_t(r) * size_t(keyCols) + size_t(c - c1)];
             if (numeric) {
                 k.number = leadingNumber(t);
                 k.isNum = true;
-            } else if (generic && isNumber(t)) {
-                k.number = t.trimmed().toDouble();
+            } else if (generic && isNumber(t, &k.number)) {
                 k.isNum = true;
             } else {
-                if (noCase)
-                    t = t.toLower();
-                k.bytes = gbk.encode(t);
+                if (noCase) {
+                    lowered = t.toString().toLower();
+                    t = lowered;
+                }
+                const qsizetype at = qsizetype(bytes.size());
+                bytes.resize(size_t(at + gbk.requiredSpace(t.size())));
+                char *end = gbk.appendToBuffer(bytes.data() + at, t);
+                k.at = at;
+                k.size = end - (bytes.data() + at);
+                bytes.resize(size_t(at + k.size));
             }
-            keys[r] << k;
         }
     }
     QList<int> order(count);
     std::iota(order.begin(), order.end(), 0);
     auto compare = [&](int a, int b) {
-        for (int i = 0; i < keys[a].size(); ++i) {
-            const Key &ka = keys[a][i], &kb = keys[b][i];
+        for (int i = 0; i < keyCols; ++i) {
+            const Key &ka = keys[size_t(a) * size_t(keyCols) + size_t(i)];
+            const Key &kb = keys[size_t(b) * size_t(keyCols) + size_t(i)];
             int cmp;
             if (ka.isNum && kb.isNum)
                 cmp = ka.number < kb.number ? -1 : (ka.number > kb.number ? 1 : 0);
             else if (ka.isNum != kb.isNum)
                 cmp = ka.isNum ? -1 : 1; // numbers before texts
-            else
-                cmp = ka.bytes < kb.bytes ? -1 : (kb.bytes < ka.bytes ? 1 : 0);
+            else {
+                const int common = std::memcmp(bytes.data() + ka.at, bytes.data() + kb.at,
+                                               size_t(std::min(ka.size, kb.size)));
+                cmp = common != 0 ? common : (ka.size < kb.size ? -1 : (ka.size > kb.size ? 1 : 0));
+            }
             if (cmp != 0)
                 return descending ? cmp > 0 : cmp < 0;
         }

@@ -109,17 +109,14 @@ QStringList GridModel::rowTexts(int row) const
     return unpackRow(m_rows[size_t(row)].cells);
 }
 
-QStringList GridModel::unpackRow(const QString &packed) const
+void GridModel::viewsOf(const QString &packed, QStringView *cells) const
 {
-    QStringList texts;
-    texts.reserve(m_cols);
     if (packed.isEmpty()) {
         for (int c = 0; c < m_cols; ++c)
-            texts << QString();
-        return texts;
+            cells[c] = QStringView();
+        return;
     }
     const QChar *p = packed.constData();
-    QList<qsizetype> lengths;
     qsizetype pos = 0;
     for (int c = 0; c < m_cols; ++c) {
         qsizetype n = p[pos].unicode();
@@ -129,12 +126,34 @@ QStringList GridModel::unpackRow(const QString &packed) const
         } else {
             pos += 1;
         }
-        lengths << n;
+        cells[c] = QStringView(p, n); // the length for now, placed below
     }
-    for (qsizetype n : lengths) {
-        texts << (n ? packed.mid(pos, n) : QString());
+    for (int c = 0; c < m_cols; ++c) {
+        const qsizetype n = cells[c].size();
+        cells[c] = QStringView(p + pos, n);
         pos += n;
     }
+}
+
+void GridModel::rowViews(int row, QStringView *cells) const
+{
+    if (row == m_openRow && row >= 0) {
+        for (int c = 0; c < m_cols; ++c)
+            cells[c] = c < m_openTexts.size() ? QStringView(m_openTexts[c]) : QStringView();
+        return;
+    }
+    static const QString none;
+    viewsOf(row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].cells : none, cells);
+}
+
+QStringList GridModel::unpackRow(const QString &packed) const
+{
+    std::vector<QStringView> views(size_t(std::max(m_cols, 0)));
+    viewsOf(packed, views.data());
+    QStringList texts;
+    texts.reserve(m_cols);
+    for (const QStringView v : views)
+        texts << v.toString();
     return texts;
 }
 

@@ -37,6 +37,9 @@ public:
     void setText(int row, int col, const QString &text);
     // All the texts of a row (missing cells empty).
     QStringList rowTexts(int row) const;
+    // All the texts of a row in place, one view per column into cells:
+    // valid until the model changes.
+    void rowViews(int row, QStringView *cells) const;
 
     // Colours and tooltips of single cells; an invalid colour clears one.
     QColor background(int row, int col) const;
@@ -82,6 +85,7 @@ private:
     };
     static QString packRow(const QStringList &texts, int cols);
     QStringList unpackRow(const QString &packed) const;
+    void viewsOf(const QString &packed, QStringView *cells) const;
     // The row being written is kept unpacked until another row is written
     // or the shape changes, so a fill writes each row's string once.
     void openRow(int row);

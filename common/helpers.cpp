@@ -56,9 +56,62 @@ QDateTime EmptyDate()
     return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
 }
 
+namespace {
+bool isEmptyDate(const QDate &date, const QTime &time)
+{
+    return date == QDate(1900, 1, 1) && time == QTime(0, 0);
+}
+} // namespace
+
 bool IsEmptyDate(const QDateTime &d)
 {
-    return d.date() == QDate(1900, 1, 1) && d.time() == QTime(0, 0);
+    return isEmptyDate(d.date(), d.time());
+}
+
+namespace {
+
+// Writes value as digits (zero-padded) at buf.
+void putDigits(char16_t *buf, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        buf[i] = char16_t(u'0' + value % 10);
+}
+
+// "yyyy.MM.dd" or "yyyy.MM.dd HH:mm". Lists show thousands of dates, so the
+// common years are written digit by digit rather than through a format.
+QString listDateText(const QDate &date, const QTime &time, bool withTime)
+{
+    const int year = date.year();
+    if (!date.isValid() || year < 1 || year > 9999)
+        return withTime ? QDateTime(date, time).toString(QStringLiteral("yyyy.MM.dd HH:mm"))
+                        : date.toString(QStringLiteral("yyyy.MM.dd"));
+    char16_t buf[16];
+    putDigits(buf, year, 4);
+    buf[4] = u'.';
+    putDigits(buf + 5, date.month(), 2);
+    buf[7] = u'.';
+    putDigits(buf + 8, date.day(), 2);
+    if (!withTime)
+        return QString(reinterpret_cast<const QChar *>(buf), 10);
+    buf[10] = u' ';
+    putDigits(buf + 11, time.hour(), 2);
+    buf[13] = u':';
+    putDigits(buf + 14, time.minute(), 2);
+    return QString(reinterpret_cast<const QChar *>(buf), 16);
+}
+
+} // namespace
+
+QString ListDateText(const QDate &date)
+{
+    return listDateText(date, QTime(), false);
+}
+
+QString DateTimeDisplayText(const QDate &date, const QTime &time, bool dateOnly)
+{
+    if (isEmptyDate(date, time))
+        return QString();
+    return listDateText(date, time, !dateOnly);
 }
 
 QVariant FieldDisplayText(const QVariant &value, bool dateOnly)
@@ -70,9 +123,7 @@ QVariant FieldDisplayText(const QVariant &value, bool dateOnly)
     case QMetaType::QDateTime:
     case QMetaType::QDate: {
         const QDateTime d = value.toDateTime();
-        if (IsEmptyDate(d))
-            return QString();
-        return d.toString(dateOnly ? QStringLiteral("yyyy.MM.dd") : QStringLiteral("yyyy.MM.dd HH:mm"));
+        return DateTimeDisplayText(d.date(), d.time(), dateOnly);
     }
     case QMetaType::Bool:
         return CheckMarkText(value);

@@ -35,6 +35,10 @@ bool IsEmptyDate(const QDateTime &d);
 // dates as "yyyy.MM.dd" or "yyyy.MM.dd HH:mm" (the absent date empty),
 // Booleans as a check mark, anything else as its text.
 QVariant FieldDisplayText(const QVariant &value, bool dateOnly);
+// A date as lists show it: "yyyy.MM.dd".
+QString ListDateText(const QDate &date);
+// FieldDisplayText of the date-time of this date and time, from its parts.
+QString DateTimeDisplayText(const QDate &date, const QTime &time, bool dateOnly);
 QString CheckMarkText(const QVariant &value);
 // A duration as H:M:S without leading zero fields ("0:5", "1:2:5", "25:0:0").
 QString SecondsText(qint64 seconds);

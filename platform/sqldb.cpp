@@ -32,9 +32,75 @@ QString dateTimeToText(const QDateTime &dt)
     return dt.toString(kDateTimeFormat);
 }
 
+namespace {
+
+// Reads n digits at p; -1 when any is not a digit.
+int digitsAt(const QChar *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// The stored forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm" and "yyyy-MM-dd HH:mm:ss"
+// read directly: a list of many thousand dates would spend most of its time
+// in the general parser. False for anything else, which is left to it.
+bool storedParts(QStringView s, QDate *date, QTime *time)
+{
+    const qsizetype n = s.size();
+    if (n != 10 && n != 16 && n != 19)
+        return false;
+    const QChar *p = s.data();
+    if (p[4] != u'-' || p[7] != u'-')
+        return false;
+    *date = QDate(digitsAt(p, 4), digitsAt(p + 5, 2), digitsAt(p + 8, 2));
+    if (!date->isValid() || date->year() < 1)
+        return false;
+    int hour = 0, minute = 0, second = 0;
+    if (n >= 16) {
+        if (p[10] != u' ' || p[13] != u':' || (n == 19 && p[16] != u':'))
+            return false;
+        hour = digitsAt(p + 11, 2);
+        minute = digitsAt(p + 14, 2);
+        second = n == 19 ? digitsAt(p + 17, 2) : 0;
+    }
+    *time = QTime(hour, minute, second);
+    return time->isValid();
+}
+
+QDateTime storedDateTime(QStringView s)
+{
+    QDate date;
+    QTime time;
+    if (!storedParts(s, &date, &time))
+        return {};
+    const QDateTime dt(date, time);
+    // A local time the clocks skipped is left to the general parser.
+    return dt.isValid() && dt.time() == time && dt.date() == date ? dt : QDateTime();
+}
+
+} // namespace
+
+QDate dateFromText(const QString &text)
+{
+    QDate date;
+    QTime time;
+    if (storedParts(QStringView(text).trimmed(), &date, &time))
+        return date;
+    return dateTimeFromText(text).date();
+}
+
 QDateTime dateTimeFromText(const QString &text)
 {
     const QString s = text.trimmed();
+    const QDateTime stored = storedDateTime(s);
+    if (stored.isValid())
+        return stored;
     static const char *formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss",
                                     "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd"};
     for (const char *f : formats) {
@@ -45,12 +111,20 @@ QDateTime dateTimeFromText(const QString &text)
     return {};
 }
 
-int Result::columnIndex(const QString &name) const
+namespace {
+int columnIndexIn(const QStringList &columns, const QString &name)
 {
     for (int i = 0; i < columns.size(); ++i)
         if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+} // namespace
+
+int Result::columnIndex(const QString &name) const
+{
+    return columnIndexIn(columns, name);
 }
 
 QVariant Result::value(int row, const QString &field) const
@@ -254,6 +328,82 @@ sqlite3_stmt *Connection::prepare(const QString &sql, int *rc)
     return st;
 }
 
+namespace {
+
+// Binds the values and reads the statement's columns into r; false (with
+// r's error set) when a value cannot be bound.
+bool prepareRun(sqlite3 *db, sqlite3_stmt *st, const QVariantList &params, Result &r)
+{
+    if (sqlite3_bind_parameter_count(st) != params.size()) {
+        r.code = SQLITE_RANGE;
+        r.error = QStringLiteral("statement expects %1 values, got %2")
+                      .arg(sqlite3_bind_parameter_count(st))
+                      .arg(params.size());
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        if (!bindValue(st, i + 1, params.at(i))) {
+            r.code = sqlite3_errcode(db);
+            r.error = errorText(db, r.code);
+            return false;
+        }
+    }
+    const int cols = sqlite3_column_count(st);
+    for (int c = 0; c < cols; ++c) {
+        r.columns << QString::fromUtf8(sqlite3_column_name(st, c));
+        const char *decl = sqlite3_column_decltype(st, c);
+        r.declaredTypes << QString::fromUtf8(decl ? decl : "");
+        r.kinds << kindOfDeclaredType(r.declaredTypes.last());
+    }
+    return true;
+}
+
+// Marks r done or failed by the last step's code.
+void finishRun(sqlite3 *db, int rc, Result &r)
+{
+    if (rc == SQLITE_DONE) {
+        r.ok = true;
+        r.changes = sqlite3_changes(db);
+        r.lastInsertId = sqlite3_last_insert_rowid(db);
+    } else {
+        r.code = rc;
+        r.error = errorText(db, rc);
+        r.rows.clear();
+    }
+}
+
+} // namespace
+
+int RowView::columnIndex(const QString &name) const
+{
+    return columnIndexIn(*m_columns, name);
+}
+
+QVariant RowView::value(int column) const
+{
+    if (column < 0 || column >= count())
+        return {};
+    return readValue(m_st, column, m_kinds->at(column));
+}
+
+bool RowView::storedDateTime(int column, QDate *date, QTime *time) const
+{
+    if (column < 0 || column >= count() || m_kinds->at(column) != ColumnKind::DateTime
+        || sqlite3_column_type(m_st, column) != SQLITE_TEXT)
+        return false;
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+    const int bytes = sqlite3_column_bytes(m_st, column);
+    // The stored forms are ASCII; blanks around them are allowed, as in value().
+    char16_t wide[32];
+    int n = 0;
+    for (int i = 0; i < bytes; ++i) {
+        if (n == 32 || (text[i] & 0x80))
+            return false;
+        wide[n++] = char16_t(text[i]);
+    }
+    return storedParts(QStringView(wide, n).trimmed(), date, time);
+}
+
 Result Connection::exec(const QString &sql, const QVariantList &params)
 {
     Result r;
@@ -269,29 +419,12 @@ Result Connection::exec(const QString &sql, const QVariantList &params)
         r.error = errorText(m_db, rc);
         return r;
     }
-    if (sqlite3_bind_parameter_count(st) != params.size()) {
-        r.code = SQLITE_RANGE;
-        r.error = QStringLiteral("statement expects %1 values, got %2")
-                      .arg(sqlite3_bind_parameter_count(st))
-                      .arg(params.size());
+    if (!prepareRun(m_db, st, params, r)) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
         return r;
     }
-    for (int i = 0; i < params.size(); ++i) {
-        if (!bindValue(st, i + 1, params.at(i))) {
-            r.code = sqlite3_errcode(m_db);
-            r.error = errorText(m_db, r.code);
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-            return r;
-        }
-    }
-    const int cols = sqlite3_column_count(st);
-    for (int c = 0; c < cols; ++c) {
-        r.columns << QString::fromUtf8(sqlite3_column_name(st, c));
-        const char *decl = sqlite3_column_decltype(st, c);
-        r.declaredTypes << QString::fromUtf8(decl ? decl : "");
-        r.kinds << kindOfDeclaredType(r.declaredTypes.last());
-    }
+    const int cols = r.columns.size();
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(cols);
@@ -299,17 +432,43 @@ Result Connection::exec(const QString &sql, const QVariantList &params)
             row << readValue(st, c, r.kinds.at(c));
         r.rows << row;
     }
-    if (rc == SQLITE_DONE) {
-        r.ok = true;
-        r.changes = sqlite3_changes(m_db);
-        r.lastInsertId = sqlite3_last_insert_rowid(m_db);
-    } else {
-        r.code = rc;
-        r.error = errorText(m_db, rc);
-        r.rows.clear();
-    }
+    finishRun(m_db, rc, r);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
+    return r;
+}
+
+Result Connection::forEachRow(const QString &sql, const QVariantList &params,
+                              const std::function<bool(const RowView &)> &onRow)
+{
+    Result r;
+    if (!m_db) {
+        r.code = SQLITE_MISUSE;
+        r.error = QStringLiteral("connection is closed");
+        return r;
+    }
+    // A statement of its own, not one of the kept ones: the callback may run
+    // the same text again, or enough others to have the kept ones finalized.
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        r.code = rc;
+        r.error = errorText(m_db, rc);
+        sqlite3_finalize(st);
+        return r;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
+    if (!prepareRun(m_db, st, params, r))
+        return r;
+    const RowView row(st, &r.columns, &r.kinds);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!onRow(row)) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    finishRun(m_db, rc, r);
     return r;
 }
 

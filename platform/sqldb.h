@@ -23,6 +23,9 @@ inline constexpr const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 QString dateTimeToText(const QDateTime &dt);
 // Accepts "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd" and the ISO 'T' form.
 QDateTime dateTimeFromText(const QString &text);
+// The date part of such a text, read without the local-time conversion a
+// date-time costs (invalid when the text is no date).
+QDate dateFromText(const QString &text);
 
 // Every row a statement produced, with values typed by the declared column types.
 struct Result {
@@ -43,6 +46,32 @@ struct Result {
     QVariant value(int row, int column) const;
 };
 
+// The row a statement stands on while it is stepped (see forEachRow): its
+// values are read straight from the engine and are valid only while the
+// callback that received the row runs.
+class RowView {
+public:
+    int count() const { return int(m_kinds->size()); }
+    const QStringList &columns() const { return *m_columns; }
+    // Case-insensitive, as Result::columnIndex.
+    int columnIndex(const QString &name) const;
+    // The value typed as exec() types it (invalid for NULL or a bad column).
+    QVariant value(int column) const;
+    // For a date column holding a date text of the stored forms: its date and
+    // time as written, read without the local-time conversion value() costs
+    // (a long list of dates would spend most of its time there). False for
+    // any other value, which value() reads.
+    bool storedDateTime(int column, QDate *date, QTime *time) const;
+
+private:
+    friend class Connection;
+    RowView(sqlite3_stmt *st, const QStringList *columns, const QList<ColumnKind> *kinds)
+        : m_st(st), m_columns(columns), m_kinds(kinds) {}
+    sqlite3_stmt *m_st;
+    const QStringList *m_columns;
+    const QList<ColumnKind> *m_kinds;
+};
+
 class Connection {
 public:
     ~Connection();
@@ -56,6 +85,12 @@ public:
     static std::shared_ptr<Connection> create(const QString &path, const QByteArray &key, QString *error);
 
     Result exec(const QString &sql, const QVariantList &params = {});
+    // Steps a query and hands each row to onRow as it comes, keeping none, so
+    // a long list costs one row of memory at a time. onRow returns false to
+    // stop early. The result holds the columns, success and error, no rows.
+    // onRow may run other statements on this connection.
+    Result forEachRow(const QString &sql, const QVariantList &params,
+                      const std::function<bool(const RowView &)> &onRow);
     // Runs several statements without parameters (seed scripts).
     bool execScript(const QString &sql, QString *error);
 

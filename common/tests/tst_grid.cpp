@@ -260,6 +260,44 @@ private slots:
         QCOMPARE(grid.ColAlignment(2), 0);
     }
 
+    void storedDatesShowAsTheirValues_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("dateOnly");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("date and time") << "2011-04-02 09:05:30" << false << "2011.04.02 09:05";
+        QTest::newRow("date only") << "2011-04-02 09:05:30" << true << "2011.04.02";
+        QTest::newRow("minutes stored") << "2011-04-02 23:59" << false << "2011.04.02 23:59";
+        QTest::newRow("day stored") << "2011-04-02" << false << "2011.04.02 00:00";
+        QTest::newRow("blanks around") << " 2011-04-02 09:05:00 " << false << "2011.04.02 09:05";
+        QTest::newRow("ISO form") << "2011-04-02T09:05:00" << false << "2011.04.02 09:05";
+        QTest::newRow("absent date") << "1900-01-01 00:00:00" << false << "";
+        QTest::newRow("absent date, day only") << "1900-01-01" << true << "";
+        QTest::newRow("early year") << "0812-03-04 00:07:00" << false << "0812.03.04 00:07";
+        QTest::newRow("impossible day") << "2011-02-30 10:00:00" << false << "2011-02-30 10:00:00";
+        QTest::newRow("no date") << "下周" << false << "下周";
+    }
+    void storedDatesShowAsTheirValues()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, dateOnly);
+        QFETCH(QString, text);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(ExecuteSql("INSERT INTO 通讯录(Name, DAT) VALUES ('甲', ?)", {stored}));
+        RecordGrid grid;
+        SetGridHeaders(&grid, {"ID", "", "Name", "DAT"}, {"ID", "序号", "姓名", "日期"});
+        grid.setTag("通讯录");
+        const int datCol = 3;
+        QCOMPARE(FillGrid(&grid, {}, {}, dateOnly), QString("1/1"));
+        QCOMPARE(grid.TextMatrix(2, datCol), text);
+        // The same text the cell gets from the value the query layer reads.
+        const QString filled = grid.TextMatrix(2, datCol);
+        grid.setTextMatrix(2, datCol, QString());
+        SetGridCell(&grid, 2, datCol, OpenRecordset("SELECT DAT FROM 通讯录").Field(0), dateOnly);
+        QCOMPARE(grid.TextMatrix(2, datCol), filled);
+    }
+
     void colourColumnPaintsTheCell_data()
     {
         QTest::addColumn<qlonglong>("value");
@@ -428,6 +466,42 @@ private slots:
         const QPointF cell = cellCentre(grid, 2, 3);
         GridHeaderClick(nullptr, &grid, cell.x(), cell.y());
         QCOMPARE(grid.TextMatrix(1, 3), QString("T△"));
+    }
+
+    void sortOrders_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("numbers a text starts with")
+            << int(flexSortNumericAscending) << QStringList{"12abc", " 7 ", "-3", ".5", "1e2", "abc", "inf", "１２"}
+            << QStringList{"-3", "abc", "inf", "１２", ".5", " 7 ", "12abc", "1e2"};
+        QTest::newRow("numbers descending") << int(flexSortNumericDescending) << QStringList{"1", "3", "2.5"}
+                                            << QStringList{"3", "2.5", "1"};
+        QTest::newRow("texts by their GBK bytes") << int(flexSortStringAscending)
+                                                  << QStringList{"乙", "甲乙", "甲", "b", "B", "a", ""}
+                                                  << QStringList{"", "B", "a", "b", "甲", "甲乙", "乙"};
+        QTest::newRow("texts descending") << int(flexSortStringDescending) << QStringList{"甲", "乙", "甲乙"}
+                                          << QStringList{"乙", "甲乙", "甲"};
+        QTest::newRow("texts ignoring case") << int(flexSortStringNoCaseAscending) << QStringList{"b", "B", "a", "A"}
+                                             << QStringList{"a", "A", "b", "B"};
+        QTest::newRow("numbers before texts") << int(flexSortGenericAscending) << QStringList{"x", "10", "9", "abc", " 2"}
+                                              << QStringList{" 2", "9", "10", "abc", "x"};
+    }
+    void sortOrders()
+    {
+        QFETCH(int, how);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, sorted);
+        QList<QStringList> rows;
+        for (const QString &t : texts)
+            rows << QStringList{t};
+        RecordGrid grid;
+        shapeManual(grid, {"v"}, rows);
+        grid.setCol(2);
+        grid.setColSel(2);
+        grid.Sort(how);
+        QCOMPARE(column(grid, 2), sorted);
     }
 
     void titleClickOnFixedColumnsRefits()

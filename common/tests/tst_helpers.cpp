@@ -22,6 +22,11 @@ private slots:
         QTest::newRow("date only") << QVariant(QDateTime(QDate(2011, 4, 2), QTime(15, 5))) << true
                                    << QVariant("2011.04.02");
         QTest::newRow("absent date") << QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0))) << false << QVariant("");
+        QTest::newRow("early year padded") << QVariant(QDateTime(QDate(812, 3, 4), QTime(0, 7))) << false
+                                           << QVariant("0812.03.04 00:07");
+        QTest::newRow("date value") << QVariant(QDate(2020, 12, 31)) << true << QVariant("2020.12.31");
+        QTest::newRow("five-digit year") << QVariant(QDateTime(QDate(12000, 1, 2), QTime(3, 4))) << false
+                                         << QVariant("12000.01.02 03:04");
         QTest::newRow("true") << QVariant(true) << false << QVariant("√");
         QTest::newRow("false") << QVariant(false) << false << QVariant("");
         QTest::newRow("text") << QVariant("张三") << false << QVariant("张三");
@@ -38,6 +43,23 @@ private slots:
             QCOMPARE(got.toDouble(), expected.toDouble());
         else
             QCOMPARE(got.toString(), expected.toString());
+    }
+
+    void listDateText_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("usual") << QDate(2011, 4, 2) << "2011.04.02";
+        QTest::newRow("year end") << QDate(1999, 12, 31) << "1999.12.31";
+        QTest::newRow("early year padded") << QDate(812, 3, 4) << "0812.03.04";
+        QTest::newRow("five-digit year") << QDate(12000, 1, 2) << "12000.01.02";
+        QTest::newRow("no date") << QDate() << "";
+    }
+    void listDateText()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, text);
+        QCOMPARE(ListDateText(date), text);
     }
 
     void secondsText_data()

@@ -77,6 +77,18 @@ private slots:
         QTest::newRow("text") << "TEXT" << QVariant(QStringLiteral("张三's")) << QVariant(QStringLiteral("张三's"));
         QTest::newRow("null") << "TEXT" << QVariant() << QVariant();
         QTest::newRow("unparsable date stays text") << "DATETIME" << QVariant("soon") << QVariant("soon");
+        QTest::newRow("date and minutes") << "DATETIME" << QVariant("2011-04-02 15:05")
+                                          << QVariant(QDateTime(QDate(2011, 4, 2), QTime(15, 5)));
+        QTest::newRow("ISO form") << "DATETIME" << QVariant("2011-04-02T15:05:09")
+                                  << QVariant(QDateTime(QDate(2011, 4, 2), QTime(15, 5, 9)));
+        QTest::newRow("one-digit hour") << "DATETIME" << QVariant("2011-04-02 9:05:09")
+                                        << QVariant(QDateTime(QDate(2011, 4, 2), QTime(9, 5, 9)));
+        QTest::newRow("blanks around") << "DATETIME" << QVariant(" 2011-04-02 ")
+                                       << QVariant(QDateTime(QDate(2011, 4, 2), QTime(0, 0)));
+        QTest::newRow("impossible day stays text") << "DATETIME" << QVariant("2011-02-30") << QVariant("2011-02-30");
+        QTest::newRow("impossible hour stays text") << "DATETIME" << QVariant("2011-02-03 25:00:00")
+                                                    << QVariant("2011-02-03 25:00:00");
+        QTest::newRow("year zero stays text") << "DATETIME" << QVariant("0000-01-01") << QVariant("0000-01-01");
     }
     void valuesComeBackTypedByDeclaredType()
     {
@@ -93,6 +105,29 @@ private slots:
         QCOMPARE(r.count(), 1);
         QCOMPARE(r.value(0, "V"), expected);
         QCOMPARE(r.value(0, 0).typeId(), expected.typeId());
+    }
+
+    void dateOfAStoredText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("date and time") << "2011-04-02 15:05:09" << QDate(2011, 4, 2);
+        QTest::newRow("date and minutes") << "2011-04-02 15:05" << QDate(2011, 4, 2);
+        QTest::newRow("date alone") << "2011-04-02" << QDate(2011, 4, 2);
+        QTest::newRow("ISO form, blanks around") << " 2011-04-02T23:59:59 " << QDate(2011, 4, 2);
+        QTest::newRow("one-digit hour") << "2011-04-02 9:05:09" << QDate(2011, 4, 2);
+        QTest::newRow("impossible day") << "2011-02-30" << QDate();
+        QTest::newRow("impossible hour") << "2011-02-03 25:00:00" << QDate();
+        QTest::newRow("no date") << "soon" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void dateOfAStoredText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(dateFromText(text), date);
+        // The same date the full date-time reading gives.
+        QCOMPARE(dateFromText(text), dateTimeFromText(text).date());
     }
 
     void boundTextCannotChangeTheStatement()
@@ -135,6 +170,67 @@ private slots:
         }
         QCOMPARE(c->exec("SELECT count(*) FROM t").value(0, 0).toInt(), 1);
         QVERIFY(!c->inTransaction());
+    }
+
+    void rowsAreHandedOverOneByOne_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<int>("stopAfter"); // -1: read to the end
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("all, ordered") << "SELECT * FROM t ORDER BY n DESC" << QVariantList{} << -1 << true
+                                      << QStringList{"3|丙|2011-04-03 00:00:00|2.5", "2||2011-04-02 09:30:00|",
+                                                     "1|甲's|2011-04-01 00:00:00|1"};
+        QTest::newRow("bound filter") << "SELECT * FROM t WHERE name=? ORDER BY n" << QVariantList{"甲's"} << -1
+                                      << true << QStringList{"1|甲's|2011-04-01 00:00:00|1"};
+        QTest::newRow("stopped early") << "SELECT * FROM t ORDER BY n" << QVariantList{} << 2 << true
+                                       << QStringList{"1|甲's|2011-04-01 00:00:00|1", "2||2011-04-02 09:30:00|"};
+        QTest::newRow("no rows") << "SELECT * FROM t WHERE n > 9" << QVariantList{} << -1 << true << QStringList{};
+        QTest::newRow("bad statement") << "SELECT * FROM nowhere" << QVariantList{} << -1 << false << QStringList{};
+        QTest::newRow("missing value") << "SELECT * FROM t WHERE n=?" << QVariantList{} << -1 << false
+                                       << QStringList{};
+    }
+    void rowsAreHandedOverOneByOne()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(int, stopAfter);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, seen);
+        QString err;
+        auto c = Connection::create(path(QString("each-%1.db").arg(QTest::currentDataTag())), "k", &err);
+        QVERIFY(c);
+        QVERIFY(c->exec("CREATE TABLE t (n INTEGER, name TEXT, day DATETIME, amount DOUBLE)").ok);
+        QVERIFY(c->exec("INSERT INTO t VALUES (1, ?, '2011-04-01', 1), (2, NULL, '2011-04-02 09:30', NULL), "
+                        "(3, '丙', '2011-04-03 00:00:00', 2.5)", {QStringLiteral("甲's")}).ok);
+        const Result whole = c->exec(sql, params);
+        QStringList got;
+        const Result r = c->forEachRow(sql, params, [&](const RowView &row) {
+            QStringList cells;
+            for (int i = 0; i < row.count(); ++i) {
+                const QVariant v = row.value(i);
+                // The same values, typed the same, as the whole result holds.
+                if (v != whole.value(got.size(), i) || v.typeId() != whole.value(got.size(), i).typeId())
+                    cells << QStringLiteral("differs");
+                else
+                    cells << (v.typeId() == QMetaType::QDateTime ? dateTimeToText(v.toDateTime()) : v.toString());
+            }
+            got << cells.join(QLatin1Char('|'));
+            // Other statements, this one too, run while the rows come.
+            if (!c->exec(sql, params).ok || !c->exec("SELECT count(*) FROM t").ok)
+                got << QStringLiteral("nested query failed");
+            return stopAfter < 0 || got.size() < stopAfter;
+        });
+        QCOMPARE(r.ok, ok);
+        QCOMPARE(r.ok, r.error.isEmpty());
+        QCOMPARE(got, seen);
+        QVERIFY(r.rows.isEmpty());
+        if (ok) {
+            QCOMPARE(r.columns, (QStringList{"n", "name", "day", "amount"}));
+            QCOMPARE(r.kinds, (QList<ColumnKind>{ColumnKind::Integer, ColumnKind::Text, ColumnKind::DateTime,
+                                                 ColumnKind::Real}));
+        }
     }
 
     void cacheKeepsOneConnectionPerFile()
