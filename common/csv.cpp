@@ -387,9 +387,16 @@ bool ConvertImportValue(const QString &text, platform::sql::ColumnKind kind, QVa
     bool ok = true;
     bool stored = true;
     switch (kind) {
-    case ColumnKind::Integer:
-        *value = QVariant(qlonglong(roundHalfEvenToInt(ImportNumber(text, &ok))));
+    case ColumnKind::Integer: {
+        bool fits = true;
+        const qint64 n = roundHalfEvenToInt(ImportNumber(text, &ok), &fits);
+        // A number too big for a whole-number field is named, never stored cut.
+        stored = fits;
+        ok = ok && fits;
+        if (fits)
+            *value = QVariant(qlonglong(n));
         break;
+    }
     case ColumnKind::Real:
         *value = QVariant(ImportNumber(text, &ok));
         break;

@@ -17,9 +17,14 @@ double roundHalfEven(double v)
     return std::nearbyint(v); // the default rounding mode is to nearest, ties to even
 }
 
-qint64 roundHalfEvenToInt(double v)
+qint64 roundHalfEvenToInt(double v, bool *ok)
 {
-    return qint64(std::nearbyint(v));
+    const double r = std::nearbyint(v);
+    // Converting a value outside the 64-bit range (or NaN) is undefined.
+    const bool fits = r >= -9223372036854775808.0 && r < 9223372036854775808.0;
+    if (ok)
+        *ok = fits;
+    return fits ? qint64(r) : 0;
 }
 
 QColor ColorFromBgr(qint64 bgr)

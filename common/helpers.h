@@ -15,7 +15,8 @@ inline int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 
 // Rounds halves to the even neighbour, as the stored numbers always were.
 double roundHalfEven(double v);
-qint64 roundHalfEvenToInt(double v);
+// 0 with *ok false for a value beyond the 64-bit range or not a number.
+qint64 roundHalfEvenToInt(double v, bool *ok = nullptr);
 
 // Colour numbers are stored as &HBBGGRR.
 QColor ColorFromBgr(qint64 bgr);

@@ -341,8 +341,10 @@ public:
                 continue;
             const ColumnKind kind = kindOf(f);
             const std::optional<double> number = exact.value(k);
-            if (number && (kind == ColumnKind::Integer || kind == ColumnKind::Real)) {
-                put(f, kind == ColumnKind::Real ? QVariant(*number) : QVariant(qlonglong(roundHalfEvenToInt(*number))));
+            bool fits = true;
+            const qint64 whole = number && kind == ColumnKind::Integer ? roundHalfEvenToInt(*number, &fits) : 0;
+            if (number && (kind == ColumnKind::Integer || kind == ColumnKind::Real) && fits) {
+                put(f, kind == ColumnKind::Real ? QVariant(*number) : QVariant(qlonglong(whole)));
                 continue;
             }
             QVariant v;

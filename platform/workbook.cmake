@@ -1,5 +1,5 @@
 # Workbook files: .xlsx written with libxlsxwriter, read with our own small
-# reader over minizip; old .xls read with libfreexl.
+# reader over minizip; old .xls read by our own record reader.
 target_sources(mosvel_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/workbook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/workbook.h
@@ -8,4 +8,4 @@ target_sources(mosvel_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/workbook_xlsx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/workbook_xls.cpp
 )
-target_link_libraries(mosvel_platform PUBLIC PkgConfig::XLSXWRITER PkgConfig::MINIZIP PkgConfig::FREEXL)
+target_link_libraries(mosvel_platform PUBLIC PkgConfig::XLSXWRITER PkgConfig::MINIZIP)

@@ -181,9 +181,14 @@ QString numberText(double v)
 
 QString serialDateText(double serial, bool timeOnly)
 {
+    // Outside years 1 to 9999 a serial is no date any program shows (and its
+    // milliseconds would not fit the arithmetic below): the number stands.
+    if (!(serial >= -693593.0 && serial < 2958466.0))
+        return numberText(serial);
     const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
     const qint64 ms = qint64(std::llround(serial * 86400000.0));
-    const qint64 secs = (ms + 500) / 1000;
+    // Rounded to the nearest second on both sides of the epoch.
+    const qint64 secs = qint64(std::floor((double(ms) + 500) / 1000));
     const QDateTime dt = epoch.addSecs(secs);
     if (timeOnly || (serial >= 0 && serial < 1 && dt.time() != QTime(0, 0)))
         return dt.time().toString(QStringLiteral("HH:mm:ss"));

@@ -1,106 +1,19 @@
-// Reading the old binary .xls through libfreexl.
+// Reading the old binary .xls (BIFF8, and BIFF5 with its code page): the
+// compound file's workbook stream walked record by record. Every length and
+// offset comes from the file and is checked before use.
 #include "platform/workbook_private.h"
 
 #include <QDate>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <cmath>
 #include <cstring>
 
-#include <freexl.h>
-
 namespace platform::workbook::detail {
 
 namespace {
-
-class XlsFile {
-public:
-    explicit XlsFile(const QString &path)
-    {
-        m_rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
-    }
-    ~XlsFile()
-    {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
-    int error() const
-    {
-        if (m_rc == FREEXL_OK)
-            return NoError;
-        if (m_rc == FREEXL_FILE_NOT_FOUND)
-            return FileNotOpened;
-        if (m_rc == FREEXL_INSUFFICIENT_MEMORY)
-            return TooLarge;
-        return NotAWorkbook;
-    }
-    const void *handle() const { return m_handle; }
-    QStringList names() const
-    {
-        QStringList out;
-        unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-            return out;
-        for (unsigned short i = 0; i < count; ++i) {
-            const char *name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, i, &name) == FREEXL_OK && name)
-                out << QString::fromUtf8(name);
-            else
-                out << QString();
-        }
-        return out;
-    }
-private:
-    const void *m_handle = nullptr;
-    int m_rc = FREEXL_OK;
-};
-
-// libfreexl shows the days before 1900-03-01 as the old spreadsheet did, with
-// its 29 February 1900; serial days from 1899-12-30 give one day less there,
-// as the .xlsx reader and today's spreadsheet programs read them.
-QString earlyDateText(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^1900-(\\d\\d)-(\\d\\d)(.*)$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return text;
-    const int month = m.captured(1).toInt();
-    const int day = m.captured(2).toInt();
-    if (month > 2)
-        return text;
-    const int serial = month == 1 ? day : 31 + day;
-    const QString rest = m.captured(3);
-    const QDate date = QDate(1899, 12, 30).addDays(serial);
-    // A time on day 0 is a time of day, as every reader shows it.
-    if (serial == 0 && !rest.trimmed().isEmpty())
-        return rest.trimmed();
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + rest;
-}
-
-void storeCell(SheetData *out, int row, int column, const FreeXL_CellValue &v)
-{
-    switch (v.type) {
-    case FREEXL_CELL_INT:
-        out->setNumber(row, column, double(v.value.int_value));
-        return;
-    case FREEXL_CELL_DOUBLE:
-        out->setNumber(row, column, v.value.double_value);
-        return;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_TIME:
-        out->set(row, column, v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString());
-        return;
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-        out->set(row, column, v.value.text_value ? earlyDateText(QString::fromUtf8(v.value.text_value)) : QString());
-        return;
-    default:
-        return;
-    }
-}
 
 // count UTF-16LE code units from b at `at` (the caller checked the length).
 QString utf16le(const QByteArray &b, qsizetype at, int count)
@@ -111,10 +24,9 @@ QString utf16le(const QByteArray &b, qsizetype at, int count)
     return s;
 }
 
-// The stored results of formula cells. libfreexl leaves formula cells out, so
-// we walk the sheet's records ourselves: the compound file's "Workbook"
-// stream, the sheet's BOUNDSHEET offset, then FORMULA (and STRING) records.
-// Every offset comes from the file and is checked before use.
+// A compound file (the container of .xls): its sectors, the allocation
+// table and the named streams of the root storage. A chain that loops or
+// leaves the file ends there.
 class CompoundFile {
 public:
     explicit CompoundFile(const QByteArray &data) : m_data(data) {}
@@ -175,8 +87,10 @@ private:
         QList<quint32> fatSectors;
         for (int i = 0; i < 109; ++i)
             fatSectors << u32(0x4C + 4 * i);
+        // No chain is longer than the file has sectors; a longer one loops.
+        m_sectorCount = m_data.size() / m_sector;
         quint32 difat = u32(0x44);
-        for (int guard = 0; validSector(difat) && guard < 1 << 16; ++guard) {
+        for (qsizetype guard = 0; validSector(difat) && guard < m_sectorCount; ++guard) {
             const qsizetype at = sectorOffset(difat);
             const int perSector = m_sector / 4 - 1;
             for (int i = 0; i < perSector; ++i)
@@ -184,14 +98,14 @@ private:
             difat = u32(at + 4 * perSector);
         }
         for (quint32 f : fatSectors) {
-            if (!validSector(f))
+            if (!validSector(f) || m_fat.size() >= m_sectorCount * (m_sector / 4))
                 continue;
             const qsizetype at = sectorOffset(f);
             for (int i = 0; i < m_sector / 4; ++i)
                 m_fat << u32(at + 4 * i);
         }
         quint32 mini = u32(0x3C);
-        for (qsizetype guard = 0; validSector(mini) && guard < m_fat.size(); ++guard) {
+        for (qsizetype guard = 0; validSector(mini) && guard < m_sectorCount; ++guard) {
             const qsizetype at = sectorOffset(mini);
             for (int i = 0; i < m_sector / 4; ++i)
                 m_miniFat << u32(at + 4 * i);
@@ -206,7 +120,7 @@ private:
     {
         QByteArray out;
         quint32 n = start;
-        for (qsizetype guard = 0; validSector(n) && guard <= m_fat.size(); ++guard) {
+        for (qsizetype guard = 0; validSector(n) && guard < m_sectorCount; ++guard) {
             out += m_data.mid(sectorOffset(n), m_sector);
             if (size >= 0 && out.size() >= size)
                 break;
@@ -219,7 +133,8 @@ private:
     {
         QByteArray out;
         quint32 n = start;
-        for (qsizetype guard = 0; n < 0xFFFFFFFAu && guard <= m_miniFat.size(); ++guard) {
+        const qsizetype miniSectors = miniStream.size() / m_miniSector;
+        for (qsizetype guard = 0; n < 0xFFFFFFFAu && guard < miniSectors; ++guard) {
             const qsizetype at = qsizetype(n) * m_miniSector;
             if (at + m_miniSector > miniStream.size())
                 break;
@@ -234,6 +149,7 @@ private:
     QByteArray m_data;
     int m_sector = 512;
     int m_miniSector = 64;
+    qsizetype m_sectorCount = 0;
     quint32 m_miniCutoff = 4096;
     QList<quint32> m_fat;
     QList<quint32> m_miniFat;
@@ -259,128 +175,409 @@ public:
         m_at += 4 + len;
         return true;
     }
+    // The id of the record that next() reads, or -1 at the end.
+    int peekId() const
+    {
+        return m_at >= 0 && m_at + 2 <= m_s.size() ? quint8(m_s.at(m_at)) | quint8(m_s.at(m_at + 1)) << 8 : -1;
+    }
 private:
     const QByteArray &m_s;
     qsizetype m_at;
 };
 
-quint16 rec16(const QByteArray &b, int at)
+quint16 rec16(const QByteArray &b, qsizetype at)
 {
-    return at + 2 <= b.size() ? quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8) : 0;
+    return at >= 0 && at + 2 <= b.size() ? quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8) : 0;
 }
 
-// An unformatted or rich BIFF8 string: character count (8 or 16 bits, by
-// countBytes), option flags, then the characters. Empty when it runs past the record.
-QString biffString(const QByteArray &b, int at, int countBytes, bool *ok)
+quint32 rec32(const QByteArray &b, qsizetype at)
 {
-    *ok = false;
-    if (at + countBytes + 1 > b.size())
-        return {};
-    const int count = countBytes == 1 ? quint8(b.at(at)) : rec16(b, at);
-    at += countBytes;
-    const int flags = quint8(b.at(at++));
-    if (flags & 0x08)
-        at += 2;   // rich text runs count
-    if (flags & 0x04)
-        at += 4;   // phonetic block size
-    const int bytes = (flags & 0x01) ? 2 * count : count;
-    if (at + bytes > b.size())
-        return {};
-    *ok = true;
-    if (flags & 0x01)
-        return utf16le(b, at, count);
-    return QString::fromLatin1(b.constData() + at, count);
+    return quint32(rec16(b, at)) | quint32(rec16(b, at + 2)) << 16;
 }
 
-void readFormulaResults(const QString &path, const QString &sheet, int firstRow, int lastRow, SheetData *out)
-{
-    QFile f(path);
-    if (f.size() > maxEntryBytes() || !f.open(QIODevice::ReadOnly))
-        return;
-    CompoundFile cf(f.readAll());
-    QByteArray book = cf.stream(QStringLiteral("Workbook"));
-    if (book.isEmpty())
-        book = cf.stream(QStringLiteral("Book"));
-    if (book.isEmpty())
-        return;
+enum : int {
+    kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kCodePage = 0x0042, kBoundSheet = 0x0085,
+    kMulRk = 0x00BD, kRString = 0x00D6, kXf = 0x00E0, kSst = 0x00FC, kLabelSst = 0x00FD,
+    kContinue = 0x003C, kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207,
+    kRk = 0x027E, kFormat = 0x041E, kBof = 0x0809,
+};
 
-    // Globals: sheet offsets and which cell formats show dates or times.
-    BiffReader globals(book, 0);
-    BiffRecord r;
-    qsizetype sheetAt = -1;
-    QHash<int, NumberFormatKind> customFormats;
-    QList<int> xfFormats;
-    while (globals.next(&r) && r.id != 0x000A) {
-        if (r.id == 0x0085 && r.data.size() >= 8) {   // BOUNDSHEET
-            bool ok = false;
-            const QString name = biffString(r.data, 6, 1, &ok);
-            if (ok && sheetAt < 0 && name.compare(sheet, Qt::CaseInsensitive) == 0)
-                sheetAt = qsizetype(quint32(rec16(r.data, 0)) | quint32(rec16(r.data, 2)) << 16);
-        } else if (r.id == 0x041E && r.data.size() >= 5) {   // FORMAT
-            bool ok = false;
-            const QString code = biffString(r.data, 2, 2, &ok);
-            if (ok)
-                customFormats.insert(rec16(r.data, 0), formatCodeKind(code));
-        } else if (r.id == 0x00E0 && r.data.size() >= 4) {   // XF
-            xfFormats << rec16(r.data, 2);
-        }
+// The 8-bit strings of BIFF5 files are in the workbook's code page (BIFF8
+// keeps them as Latin-1 halves of UTF-16).
+class CodePage {
+public:
+    void set(int codePage)
+    {
+        m_name.clear();
+        if (codePage == 936)
+            m_name = "GB18030";   // a superset of GBK
+        else if (codePage == 950)
+            m_name = "Big5";
+        else if (codePage == 932)
+            m_name = "Shift_JIS";
+        else if (codePage >= 874 && codePage <= 1258 && codePage != 1200)
+            m_name = "windows-" + QByteArray::number(codePage);
     }
-    if (sheetAt < 0)
-        return;
-    const auto formatOf = [&](int xf) {
+    QString decode(const char *bytes, qsizetype n) const
+    {
+        if (!m_name.isEmpty()) {
+            QStringDecoder d(m_name.constData());
+            if (d.isValid())
+                return d.decode(QByteArrayView(bytes, n));
+        }
+        return QString::fromLatin1(bytes, n);
+    }
+private:
+    QByteArray m_name;
+};
+
+// What the workbook's globals say: its version, sheets, shared strings, the
+// cell formats that show dates or times, the date system and code page.
+struct XlsGlobals {
+    bool biff8 = true;
+    bool date1904 = false;
+    CodePage codePage;
+    struct Sheet {
+        QString name;
+        qsizetype offset = -1;
+    };
+    QList<Sheet> sheets;
+    QStringList sharedStrings;
+    QList<int> xfFormats;
+    QHash<int, NumberFormatKind> customFormats;
+
+    NumberFormatKind formatOf(int xf) const
+    {
         const int id = xfFormats.value(xf, 0);
         return customFormats.contains(id) ? customFormats.value(id) : builtInFormatKind(id);
-    };
+    }
 
-    BiffReader cells(book, sheetAt);
+    // A string at `at`: its character count (countBytes wide), then in BIFF8
+    // option flags and the characters, in BIFF5 the bytes in the code page.
+    // Empty with *ok false when it runs past the record.
+    QString string(const QByteArray &b, qsizetype at, int countBytes, bool *ok) const
+    {
+        *ok = false;
+        if (at < 0 || at + countBytes > b.size())
+            return {};
+        const int count = countBytes == 1 ? quint8(b.at(at)) : rec16(b, at);
+        at += countBytes;
+        if (!biff8) {
+            if (at + count > b.size())
+                return {};
+            *ok = true;
+            return codePage.decode(b.constData() + at, count);
+        }
+        if (at + 1 > b.size())
+            return {};
+        const int flags = quint8(b.at(at++));
+        if (flags & 0x08)
+            at += 2;   // rich text runs count
+        if (flags & 0x04)
+            at += 4;   // phonetic block size
+        const qsizetype bytes = (flags & 0x01) ? 2 * qsizetype(count) : count;
+        if (at + bytes > b.size())
+            return {};
+        *ok = true;
+        if (flags & 0x01)
+            return utf16le(b, at, count);
+        return QString::fromLatin1(b.constData() + at, count);
+    }
+};
+
+// The SST record and the CONTINUE records after it, read as one: a string's
+// characters may run on into the next part, which then begins with a flag
+// byte of its own saying whether they are 8 or 16 bits wide.
+class ContinuedRecord {
+public:
+    void add(const QByteArray &part) { m_parts << part; }
+    bool atEnd()
+    {
+        while (m_part < m_parts.size() && m_at >= m_parts.at(m_part).size()) {
+            ++m_part;
+            m_at = 0;
+        }
+        return m_part >= m_parts.size();
+    }
+    bool byte(quint8 *v)
+    {
+        if (atEnd())
+            return false;
+        *v = quint8(m_parts.at(m_part).at(m_at++));
+        return true;
+    }
+    bool u16(quint16 *v)
+    {
+        quint8 lo, hi;
+        if (!byte(&lo) || !byte(&hi))
+            return false;
+        *v = quint16(lo | hi << 8);
+        return true;
+    }
+    bool u32(quint32 *v)
+    {
+        quint16 lo, hi;
+        if (!u16(&lo) || !u16(&hi))
+            return false;
+        *v = quint32(lo) | quint32(hi) << 16;
+        return true;
+    }
+    bool skip(qint64 n)
+    {
+        while (n > 0) {
+            if (atEnd())
+                return false;
+            const qint64 step = qMin<qint64>(n, m_parts.at(m_part).size() - m_at);
+            m_at += step;
+            n -= step;
+        }
+        return true;
+    }
+    bool chars(int count, bool wide, QString *out)
+    {
+        while (count > 0) {
+            if (m_part < m_parts.size() && m_at >= m_parts.at(m_part).size()) {
+                // The characters go on in the next part, after its flag byte.
+                quint8 flags;
+                if (!byte(&flags))
+                    return false;
+                wide = flags & 0x01;
+            }
+            if (atEnd())
+                return false;
+            const QByteArray &p = m_parts.at(m_part);
+            const qsizetype n = qMin<qsizetype>(count, (p.size() - m_at) / (wide ? 2 : 1));
+            if (n == 0)
+                return false;   // half a character
+            *out += wide ? utf16le(p, m_at, int(n)) : QString::fromLatin1(p.constData() + m_at, n);
+            m_at += wide ? 2 * n : n;
+            count -= int(n);
+        }
+        return true;
+    }
+private:
+    QList<QByteArray> m_parts;
+    qsizetype m_part = 0;
+    qsizetype m_at = 0;
+};
+
+void readSharedStrings(const QByteArray &sst, BiffReader &reader, QStringList *strings)
+{
+    ContinuedRecord r;
+    r.add(sst.mid(8));
+    BiffRecord more;
+    while (reader.peekId() == kContinue && reader.next(&more))
+        r.add(more.data);
+    const quint32 unique = rec32(sst, 4);
+    while (quint32(strings->size()) < unique && !r.atEnd()) {
+        quint16 count;
+        quint8 flags;
+        if (!r.u16(&count) || !r.byte(&flags))
+            return;
+        quint16 runs = 0;
+        quint32 phonetic = 0;
+        if (((flags & 0x08) && !r.u16(&runs)) || ((flags & 0x04) && !r.u32(&phonetic)))
+            return;
+        QString text;
+        if (!r.chars(count, flags & 0x01, &text) || !r.skip(4 * qint64(runs)) || !r.skip(phonetic))
+            return;
+        strings->append(text);
+    }
+}
+
+// The version and globals of a workbook stream. False when it is none.
+bool readGlobals(const QByteArray &book, XlsGlobals *g)
+{
+    BiffReader reader(book, 0);
+    BiffRecord r;
+    if (!reader.next(&r) || r.id != kBof || r.data.size() < 4)
+        return false;
+    const int version = rec16(r.data, 0);
+    if (version != 0x0600 && version != 0x0500)
+        return false;   // older than Excel 5
+    g->biff8 = version == 0x0600;
+    while (reader.next(&r) && r.id != kEof) {
+        bool ok = false;
+        switch (r.id) {
+        case kCodePage:
+            g->codePage.set(rec16(r.data, 0));
+            break;
+        case kDateMode:
+            g->date1904 = rec16(r.data, 0) == 1;
+            break;
+        case kBoundSheet:
+            if (r.data.size() >= 7 && quint8(r.data.at(5)) == 0) {   // a worksheet (not a chart or macro sheet)
+                const QString name = g->string(r.data, 6, 1, &ok);
+                if (ok)
+                    g->sheets.append({name, qsizetype(rec32(r.data, 0))});
+            }
+            break;
+        case kFormat: {
+            const QString code = g->string(r.data, 2, g->biff8 ? 2 : 1, &ok);
+            if (ok)
+                g->customFormats.insert(rec16(r.data, 0), formatCodeKind(code));
+            break;
+        }
+        case kXf:
+            if (r.data.size() >= 4)
+                g->xfFormats << rec16(r.data, 2);
+            break;
+        case kSst:
+            if (g->biff8 && r.data.size() >= 8)
+                readSharedStrings(r.data, reader, &g->sharedStrings);
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// The workbook stream of an .xls file: TooLarge, NotAWorkbook or NoError.
+int readWorkbookStream(const QString &path, XlsGlobals *globals, QByteArray *book)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return FileNotOpened;
+    if (f.size() > maxEntryBytes())
+        return TooLarge;
+    CompoundFile cf(f.readAll());
+    *book = cf.stream(QStringLiteral("Workbook"));
+    if (book->isEmpty())
+        *book = cf.stream(QStringLiteral("Book"));
+    if (book->isEmpty() || !readGlobals(*book, globals))
+        return NotAWorkbook;
+    return NoError;
+}
+
+double rkValue(quint32 rk)
+{
+    double v;
+    if (rk & 0x02) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 0x01) ? v / 100 : v;
+}
+
+// A number cell: shown as a date or time when its format says so.
+void storeNumber(const XlsGlobals &g, SheetData *out, int row, int col, int xf, double v)
+{
+    if (!std::isfinite(v))
+        return;
+    const NumberFormatKind kind = g.formatOf(xf);
+    if (kind == NumberFormatKind::Number)
+        out->setNumber(row, col, v);
+    else
+        out->set(row, col, serialDateText(g.date1904 ? v + 1462 : v, kind == NumberFormatKind::Time));
+}
+
+void readCells(const XlsGlobals &g, const QByteArray &book, qsizetype at, int firstRow, int lastRow, SheetData *out)
+{
+    BiffReader cells(book, at);
+    BiffRecord r;
+    if (!cells.next(&r) || r.id != kBof)
+        return;
+    const auto inBand = [&](int row) { return row >= firstRow && row <= lastRow; };
     int pendingRow = -1, pendingCol = -1;   // a string result waits for its STRING record
-    while (cells.next(&r) && r.id != 0x000A) {
-        if (r.id == 0x0207 && pendingRow > 0) {   // STRING: the result of the formula before it
+    while (cells.next(&r) && r.id != kEof) {
+        if (r.id == kBof) {
+            // An embedded chart's substream: its records are none of ours.
+            while (cells.next(&r) && r.id != kEof) {
+            }
+            continue;
+        }
+        if (r.id == kString && pendingRow > 0) {   // the result of the formula before it
             bool ok = false;
-            const QString text = biffString(r.data, 0, 2, &ok);
+            const QString text = g.string(r.data, 0, 2, &ok);
             if (ok)
                 out->set(pendingRow, pendingCol, text);
             pendingRow = -1;
             continue;
         }
-        if (r.id != 0x0006 || r.data.size() < 20)
+        if (r.data.size() < 6)
             continue;
         const int row = rec16(r.data, 0) + 1;
         const int col = rec16(r.data, 2) + 1;
-        if (row < firstRow || row > lastRow)
-            continue;
-        const QByteArray result = r.data.mid(6, 8);
-        // Marked unreadable first; a readable result replaces the mark.
-        out->setUnreadable(row, col);
-        pendingRow = -1;
-        if (rec16(result, 6) != 0xFFFF) {
-            double v;
-            memcpy(&v, result.constData(), sizeof v);
-            const NumberFormatKind kind = formatOf(rec16(r.data, 4));
-            if (!std::isfinite(v))
-                continue;
-            if (kind == NumberFormatKind::Number)
-                out->setNumber(row, col, v);
-            else
-                out->set(row, col, serialDateText(v, kind == NumberFormatKind::Time));
-            continue;
+        const int xf = rec16(r.data, 4);
+        bool ok = false;
+        switch (r.id) {
+        case kNumber:
+            if (r.data.size() >= 14 && inBand(row)) {
+                double v;
+                std::memcpy(&v, r.data.constData() + 6, sizeof v);
+                storeNumber(g, out, row, col, xf, v);
+            }
+            break;
+        case kRk:
+            if (r.data.size() >= 10 && inBand(row))
+                storeNumber(g, out, row, col, xf, rkValue(rec32(r.data, 6)));
+            break;
+        case kMulRk:
+            if (inBand(row))
+                for (qsizetype i = 4, c = col; i + 6 <= r.data.size() - 2; i += 6, ++c)
+                    storeNumber(g, out, row, int(c), rec16(r.data, i), rkValue(rec32(r.data, i + 2)));
+            break;
+        case kLabelSst:
+            if (r.data.size() >= 10 && inBand(row)) {
+                const quint32 index = rec32(r.data, 6);
+                if (index < quint32(g.sharedStrings.size()))
+                    out->set(row, col, g.sharedStrings.at(int(index)));
+            }
+            break;
+        case kLabel:
+        case kRString:
+            if (inBand(row)) {
+                const QString text = g.string(r.data, 6, 2, &ok);
+                if (ok)
+                    out->set(row, col, text);
+            }
+            break;
+        case kBoolErr:
+            if (r.data.size() >= 8 && inBand(row)) {
+                const int value = quint8(r.data.at(6));
+                if (r.data.at(7))
+                    out->set(row, col, formulaErrorText(value));
+                else
+                    out->set(row, col, value ? QStringLiteral("True") : QStringLiteral("False"));
+            }
+            break;
+        case kFormula: {
+            pendingRow = -1;
+            if (r.data.size() < 20 || !inBand(row))
+                break;
+            const QByteArray result = r.data.mid(6, 8);
+            // Marked unreadable first; a readable result replaces the mark.
+            out->setUnreadable(row, col);
+            if (rec16(result, 6) != 0xFFFF) {
+                double v;
+                std::memcpy(&v, result.constData(), sizeof v);
+                storeNumber(g, out, row, col, xf, v);
+                break;
+            }
+            switch (quint8(result.at(0))) {
+            case 0:   // a text: in the STRING record that follows
+                pendingRow = row;
+                pendingCol = col;
+                break;
+            case 1:
+                out->set(row, col, result.at(2) ? QStringLiteral("True") : QStringLiteral("False"));
+                break;
+            case 2:
+                out->set(row, col, formulaErrorText(quint8(result.at(2))));
+                break;
+            case 3:
+                out->set(row, col, QString());
+                break;
+            default:
+                break;   // stays unreadable
+            }
+            break;
         }
-        switch (quint8(result.at(0))) {
-        case 0:   // a text: in the STRING record that follows
-            pendingRow = row;
-            pendingCol = col;
-            break;
-        case 1:
-            out->set(row, col, result.at(2) ? QStringLiteral("True") : QStringLiteral("False"));
-            break;
-        case 2:
-            out->set(row, col, formulaErrorText(quint8(result.at(2))));
-            break;
-        case 3:
-            out->set(row, col, QString());
-            break;
         default:
-            break;   // stays unreadable
+            break;
         }
     }
 }
@@ -389,44 +586,29 @@ void readFormulaResults(const QString &path, const QString &sheet, int firstRow,
 
 int xlsSheetNames(const QString &path, QStringList *names)
 {
-    XlsFile f(path);
-    if (f.error() != NoError)
-        return f.error();
-    *names = f.names();
+    XlsGlobals g;
+    QByteArray book;
+    const int e = readWorkbookStream(path, &g, &book);
+    if (e != NoError)
+        return e;
+    for (const XlsGlobals::Sheet &s : g.sheets)
+        names->append(s.name);
     return NoError;
 }
 
 int xlsReadSheet(const QString &path, const QString &sheet, int firstRow, int lastRow, SheetData *out)
 {
-    XlsFile f(path);
-    if (f.error() != NoError)
-        return f.error();
-    const QStringList names = f.names();
-    int index = -1;
-    for (int i = 0; i < names.size(); ++i)
-        if (names.at(i).compare(sheet, Qt::CaseInsensitive) == 0) {
-            index = i;
-            break;
+    XlsGlobals g;
+    QByteArray book;
+    const int e = readWorkbookStream(path, &g, &book);
+    if (e != NoError)
+        return e;
+    for (const XlsGlobals::Sheet &s : g.sheets)
+        if (s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
+            readCells(g, book, s.offset, firstRow, lastRow, out);
+            return NoError;
         }
-    if (index < 0)
-        return NoSuchSheet;
-    if (freexl_select_active_worksheet(f.handle(), (unsigned short)index) != FREEXL_OK)
-        return NotAWorkbook;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(f.handle(), &rows, &columns) != FREEXL_OK)
-        return NotAWorkbook;
-    const int last = qMin<qint64>(lastRow, rows);
-    for (int r = firstRow; r <= last; ++r)
-        for (int c = 1; c <= columns; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(f.handle(), unsigned(r - 1), (unsigned short)(c - 1), &v) != FREEXL_OK)
-                continue;
-            if (v.type != FREEXL_CELL_NULL)
-                storeCell(out, r, c, v);
-        }
-    readFormulaResults(path, names.at(index), firstRow, lastRow, out);
-    return NoError;
+    return NoSuchSheet;
 }
 
 } // namespace platform::workbook::detail

@@ -267,6 +267,11 @@ private slots:
                                      << QVariant(QDateTime(QDate(1899, 12, 30), QTime(8, 30))) << true;
         QTest::newRow("impossible time") << "25:00" << ColumnKind::DateTime << false << QVariant() << false;
         QTest::newRow("text as is") << " 12 " << ColumnKind::Text << true << QVariant(" 12 ") << true;
+        QTest::newRow("whole number beyond 64 bits") << "1e300" << ColumnKind::Integer << false << QVariant() << false;
+        QTest::newRow("negative beyond 64 bits") << "-9.3e18" << ColumnKind::Integer << false << QVariant() << false;
+        QTest::newRow("largest 64-bit neighbour") << "9.2e18" << ColumnKind::Integer << true
+                                                  << QVariant(qlonglong(9200000000000000000LL)) << true;
+        QTest::newRow("huge real stays") << "1e300" << ColumnKind::Real << true << QVariant(1e300) << true;
     }
     void convert()
     {

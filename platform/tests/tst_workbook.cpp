@@ -161,6 +161,42 @@ print('ok')
         QCOMPARE(readSheet(path, QStringLiteral("没有"), 1, 1, &d), int(NoSuchSheet));
     }
 
+    // Cells of every kind of record an .xls file keeps them in, in both
+    // date systems.
+    void xlsRecords_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("dates from 1900") << "transfer_records.xls";
+        QTest::newRow("dates from 1904") << "transfer_records_1904.xls";
+    }
+    void xlsRecords()
+    {
+        QFETCH(QString, file);
+        const QString path = QStringLiteral(TRANSFER_DATA_DIR "/") + file;
+        QStringList names;
+        QCOMPARE(readSheetNames(path, &names), int(NoError));
+        QCOMPARE(names, (QStringList{QStringLiteral("记录"), QStringLiteral("空表")}));
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("记录"), 1, 100, &d), int(NoError));
+        QCOMPARE(d.text(1, 1), QStringLiteral("文本"));
+        QCOMPARE(d.text(1, 2), QString(5000, QChar(0x957F)) + QStringLiteral("end"));
+        QCOMPARE(d.text(1, 3), QString(9000, QLatin1Char('x')));
+        QCOMPARE(d.text(2, 1), QStringLiteral("42"));
+        QCOMPARE(d.text(2, 2), QStringLiteral("-7"));
+        QCOMPARE(d.number(2, 3), 1.25);
+        QCOMPARE(d.number(2, 4), 123456789.125);
+        QCOMPARE(d.text(3, 1), QStringLiteral("True"));
+        QCOMPARE(d.text(3, 2), QStringLiteral("False"));
+        QCOMPARE(d.text(4, 1), QStringLiteral("2009-10-01 08:30:00"));
+        QCOMPARE(d.text(4, 2), QStringLiteral("2024-03-01"));
+        QCOMPARE(d.text(4, 3), QStringLiteral("18:00:00"));
+        for (int c = 1; c <= 6; ++c)
+            QCOMPARE(d.text(5, c), QString::number((c - 1) * 10));
+        QCOMPARE(d.lastRow(), 5);
+        QCOMPARE(readSheet(path, QStringLiteral("空表"), 1, 100, &d), int(NoError));
+        QCOMPARE(d.lastRow(), 0);
+    }
+
     void errors_data()
     {
         QTest::addColumn<QString>("kind");
@@ -260,6 +296,13 @@ print('ok')
         QTest::newRow("time of day below 1") << 0.3541666666666667 << false << "08:30:00";
         QTest::newRow("time format") << 0.0 << true << "00:00:00";
         QTest::newRow("time format on a day") << 40087.75 << true << "18:00:00";
+        QTest::newRow("last day shown") << 2958465.0 << false << "9999-12-31";
+        QTest::newRow("before the epoch") << -1.0 << false << "1899-12-29";
+        QTest::newRow("before the epoch with a time") << -1.25 << false << "1899-12-28 18:00:00";
+        QTest::newRow("first day shown") << -693593.0 << false << "0001-01-01";
+        QTest::newRow("beyond year 9999") << 2958466.0 << false << "2958466";
+        QTest::newRow("far beyond") << 1.0675e11 << false << "106750000000";
+        QTest::newRow("far before year 1") << -1e300 << true << "-1e+300";
     }
     void serialDates()
     {

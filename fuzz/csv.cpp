@@ -1,0 +1,61 @@
+// A CSV file as the import reads it: the encoding judged from its bytes,
+// physical lines joined into records while a quote is open, and every field
+// converted as each kind of table column would take it.
+#include "common/csv.h"
+#include "fuzz/fuzzing.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+namespace sql = platform::sql;
+
+namespace {
+
+void convertField(const QString &field)
+{
+    mosvel::ParseImportDate(field);
+    bool readable = false;
+    mosvel::ImportNumber(field, &readable);
+    for (const sql::ColumnKind kind : {sql::ColumnKind::Text, sql::ColumnKind::Integer, sql::ColumnKind::Real,
+                                       sql::ColumnKind::Boolean, sql::ColumnKind::DateTime}) {
+        QVariant value;
+        mosvel::ConvertImportValue(field, kind, &value, &readable);
+    }
+}
+
+// What the export writes for a record reads back as the same fields.
+void checkRoundTrip(const QStringList &fields)
+{
+    if (fields.isEmpty() || (fields.size() == 1 && fields.first().isEmpty()))
+        return;   // an empty line is no record
+    QStringList written;
+    for (const QString &f : fields)
+        written << mosvel::CsvField(f);
+    const mosvel::ParsedCsvRecord back = mosvel::ParseCsvLine(written.join(QLatin1Char(',')));
+    FUZZ_CHECK(back.complete);
+    FUZZ_CHECK(back.fields == fields);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString path = mosvel::fuzz::WriteScratchFile(mosvel::fuzz::Bytes(data, size), QStringLiteral("csv"));
+    mosvel::CsvLineReader reader;
+    if (!reader.open(path))
+        return 0;
+    while (!reader.atEnd()) {
+        const QString line = reader.readLine();
+        if (line.isEmpty())
+            continue;
+        const QStringList record = mosvel::AssembleCsvRecord(line, reader);
+        for (const QString &field : record)
+            convertField(field);
+        const mosvel::ParsedCsvRecord whole = mosvel::ParseCsvLine(line);
+        if (whole.complete) {
+            FUZZ_CHECK(whole.fields == record);
+            checkRoundTrip(whole.fields);
+        }
+    }
+    return 0;
+}

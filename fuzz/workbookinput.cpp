@@ -1,0 +1,31 @@
+#include "fuzz/fuzzing.h"
+#include "platform/workbook.h"
+
+namespace mosvel::fuzz {
+
+namespace wb = platform::workbook;
+
+void ReadWorkbookInput(const QByteArray &bytes, const QString &suffix)
+{
+    const QString path = WriteScratchFile(bytes, suffix);
+    QStringList names;
+    if (wb::readSheetNames(path, &names) != wb::NoError)
+        return;
+    names << QStringLiteral("no such sheet");
+    for (const QString &name : names) {
+        wb::SheetData sheet;
+        if (wb::readSheet(path, name, 1, 1000000, &sheet) != wb::NoError)
+            continue;
+        FUZZ_CHECK(sheet.lastRow() >= 0 && sheet.lastColumn() >= 0);
+        for (int r = 1; r <= qMin(sheet.lastRow(), 50); ++r)
+            for (int c = 1; c <= qMin(sheet.lastColumn(), 50); ++c)
+                sheet.text(r, c);
+        sheet.unreadableCells();
+        // A band further down holds no row above it.
+        wb::SheetData band;
+        if (wb::readSheet(path, name, 3, 4, &band) == wb::NoError)
+            FUZZ_CHECK(!band.hasCell(1, 1) && !band.hasCell(2, 1));
+    }
+}
+
+} // namespace mosvel::fuzz
