@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QtTest>
@@ -43,10 +44,14 @@ void press(ZButton *b)
 }
 
 // Presses an editor button and waits for its 10 ms action.
-void pressAndSettle(ZButton *b)
+// The editor acts on a picture button from a short timer once the press is
+// drawn; wait for that, and for a closed editor to be gone, however busy the
+// machine is.
+void pressAndSettle(EditSche *e, int button)
 {
-    press(b);
-    QTest::qWait(60);
+    QPointer<EditSche> editor(e);
+    press(e->Pic[button]);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->TCom->isActive(), 10000);
 }
 
 int gridRowOfId(RecordGrid *g, qint64 id)
@@ -105,7 +110,7 @@ private slots:
         QVERIFY(!e->boxIsRed(0));
 
         // Saving an unchanged new record writes nothing and stamps nothing.
-        pressAndSettle(e->Pic[2]);
+        pressAndSettle(e, 2);
         QCOMPARE(count(), 0LL);
         QCOMPARE(lastDay(), QString("none"));
 
@@ -115,7 +120,7 @@ private slots:
         QCOMPARE(e->boxText(4), QString("部分完成"));
         QTest::mouseClick(e->CHK, Qt::LeftButton);
         QCOMPARE(e->boxText(5), QString("1"));
-        pressAndSettle(e->Pic[2]); // 保存: stays open
+        pressAndSettle(e, 2); // 保存: stays open
         QCOMPARE(EditSche::instance(), e);
         QCOMPARE(count(), 1LL);
         QVERIFY(!e->boxIsRed(2));
@@ -131,7 +136,7 @@ private slots:
 
         // A second save of the same editor updates that record.
         e->setBoxText(2, "第二版内容");
-        pressAndSettle(e->Pic[0]);
+        pressAndSettle(e, 0);
         QVERIFY(!EditSche::instance());
         QCOMPARE(count(), 1LL);
         QCOMPARE(LookupValue("工作记录", id, "ID", "Con").toString(), QString("第二版内容"));
@@ -171,7 +176,7 @@ private slots:
         emit e->Cmb[1]->activated(i30);
         QCOMPARE(e->boxText(0), QString("2024-05-14 09:30:00"));
         QVERIFY(e->boxIsRed(0));
-        pressAndSettle(e->Pic[0]);
+        pressAndSettle(e, 0);
         QCOMPARE(LookupValue("工作记录", id, "ID", "SD").toDateTime(), dt("2024-05-14 09:30:00"));
         QCOMPARE(LookupValue("工作记录", id, "ID", "Sta").toString(), QString("搁置"));
         QCOMPARE(LookupValue("工作记录", id, "ID", "ED").toDateTime(), dt("2024-05-16 18:00:00"));
@@ -192,9 +197,9 @@ private slots:
         QVERIFY(!e->DTP[0]->isEnabled());
         QVERIFY(!e->Cmb[0]->isEnabled());
         QVERIFY(!e->Opn[0]->isEnabled());
-        pressAndSettle(e->Pic[2]);
+        pressAndSettle(e, 2);
         QCOMPARE(EditSche::instance(), e);
-        pressAndSettle(e->Pic[0]);
+        pressAndSettle(e, 0);
         QVERIFY(!EditSche::instance());
         QCOMPARE(lastDay(), QString("none"));
         QCOMPARE(count("Con=? AND Rem=1 AND SD=?", {"只读", dt("2024-05-14 09:00:00")}), 1LL);
@@ -213,7 +218,7 @@ private slots:
         EditSche *e = EditSche::instance();
         QVERIFY(e);
         e->setBoxText(2, "新写的内容");
-        pressAndSettle(e->Pic[0]);
+        pressAndSettle(e, 0);
         QCOMPARE(messages.texts.size(), 1);
         QCOMPARE(EditSche::instance(), e); // still open
         QCOMPARE(e->boxText(2), QString("新写的内容"));
