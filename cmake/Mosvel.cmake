@@ -1,22 +1,30 @@
-# mosvel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [E2E] [PRIVATE_PIDS])
+# mosvel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [E2E] [PRIVATE_PIDS] [UNPRIVILEGED])
 #   Logic tests run as they are; GUI tests on the offscreen platform;
 #   E2E tests start real programs on the X display that scripts/test provides.
 #   PRIVATE_PIDS runs the test in a process view of its own, where programs
 #   that other sessions of the same user run cannot be seen.
+#   UNPRIVILEGED runs it as an ordinary user even when the run is the
+#   superuser's (tests that need folder modes to bind).
+#   Either is skipped when the namespace cannot be made, and fails under
+#   scripts/test (testing/isolate).
 function(mosvel_add_test)
-  cmake_parse_arguments(T "GUI;E2E;PRIVATE_PIDS" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;E2E;PRIVATE_PIDS;UNPRIVILEGED" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test mosvel_testing ${T_LIBS})
   if(T_PRIVATE_PIDS)
-    add_test(NAME ${T_NAME}
-             COMMAND unshare --user --map-root-user --pid --fork --mount-proc $<TARGET_FILE:${T_NAME}>)
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/testing/isolate pids $<TARGET_FILE:${T_NAME}>)
+  elseif(T_UNPRIVILEGED)
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/testing/isolate user $<TARGET_FILE:${T_NAME}>)
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
+  set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77)
   set(env "MOSVEL_PROGRAM_DIR=${MOSVEL_BIN_DIR}" "QT_LOGGING_RULES=qt.qpa.*=false")
   if(T_E2E)
-    list(APPEND env "QT_QPA_PLATFORM=xcb")
+    # Without a display Qt falls back to offscreen, so the test itself can
+    # say what is missing (testing/e2e.h) instead of aborting.
+    list(APPEND env "QT_QPA_PLATFORM=xcb\\;offscreen")
     set_tests_properties(${T_NAME} PROPERTIES LABELS e2e RUN_SERIAL TRUE)
   elseif(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
@@ -27,6 +35,10 @@ function(mosvel_add_test)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(MOSVEL_SANITIZE)
+    # Checked code runs two to three times slower.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
 endfunction()

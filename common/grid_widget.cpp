@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 namespace mosvel {
 
@@ -136,7 +137,9 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent)
 
 RecordGrid::~RecordGrid()
 {
-    delete m_frozen;
+    // The frozen view's widgets pass through eventFilter while they are torn
+    // down; by then the view is only half an object and must not be asked.
+    delete std::exchange(m_frozen, nullptr);
 }
 
 int RecordGrid::FixedWidth() const

@@ -5,10 +5,42 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 namespace testing {
+
+bool e2eRequired()
+{
+    return qEnvironmentVariable("MOSVEL_REQUIRE_E2E") == QLatin1String("1");
+}
+
+void e2eMissing(const char *what, const char *file, int line)
+{
+    if (!e2eRequired()) {
+        QTest::qSkip(what, file, line);
+        return;
+    }
+    const QByteArray message = QByteArray(what)
+                               + " - MOSVEL_REQUIRE_E2E=1 (scripts/test) makes this a failure: the run must provide it";
+    QTest::qFail(message.constData(), file, line);
+}
+
+bool hasXDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    return !qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+           || QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool hasTray()
+{
+    return hasXDisplay() && qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+           && QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 QString programOutput(const QString &program, const QStringList &args)
 {

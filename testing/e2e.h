@@ -11,9 +11,33 @@
 
 #include <functional>
 
+// End-to-end tests need an X display, a notification area, a private
+// process view and a few X tools. A developer's bare ctest skips a test when
+// one of them is missing; scripts/test provides them all and sets
+// MOSVEL_REQUIRE_E2E=1, so there a missing one fails the test instead of
+// letting a run that tested nothing pass.
+#define MOSVEL_E2E_REQUIRE(condition, what)                                                            \
+    do {                                                                                               \
+        if (!(condition)) {                                                                            \
+            ::testing::e2eMissing(what, __FILE__, __LINE__);                                           \
+            return;                                                                                    \
+        }                                                                                              \
+    } while (false)
+
 namespace testing {
 
 class TempHome;
+
+// True under scripts/test: what end-to-end tests need must be there.
+bool e2eRequired();
+// Records that the test cannot run without `what`: a skip, or a failure when
+// e2eRequired(). The caller returns at once (MOSVEL_E2E_REQUIRE does).
+void e2eMissing(const char *what, const char *file, int line);
+// An X display to talk to: DISPLAY is set and, in a program with a GUI, Qt
+// runs on it rather than on the offscreen stand-in.
+bool hasXDisplay();
+// A notification area on that display.
+bool hasTray();
 
 // Runs a program (no shell) and returns what it wrote to its output, waiting
 // at most 5 s for it to end.

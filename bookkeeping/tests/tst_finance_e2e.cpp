@@ -35,8 +35,7 @@ const QString kHubTitle = QStringLiteral("MosvelAssistant1.13");
 
 void TestFinanceE2E::init()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X display");
+    MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
     m_home = std::make_unique<testing::TempHome>();
 }
 

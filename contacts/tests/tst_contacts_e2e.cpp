@@ -42,8 +42,7 @@ using testing::xdotool;
 
 void TestContactsE2E::init()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs an X display");
+    MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
     m_home = std::make_unique<testing::TempHome>();
     QVERIFY(m_home->makeSharedDatabase());
 }
@@ -72,8 +71,7 @@ void TestContactsE2E::endsWithoutHub()
     QFETCH(QStringList, args);
     // Its own process view when it can have one, so hubs that other sessions of this user run stay out of sight.
     QProcess *p = m_programs.startWithoutHub(QStringLiteral("MosvelContacts.exe"), args);
-    if (!p)
-        QSKIP("a hub of this user is running and no private process view is available");
+    MOSVEL_E2E_REQUIRE(p, "a hub of this user is running and no private process view (unshare --user --pid) can be made");
     QVERIFY(p->waitForFinished(5000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);

@@ -52,9 +52,8 @@ class TstHubWebE2E : public QObject {
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != "xcb")
-            QSKIP("needs an X display (scripts/test provides Xvfb with trayer)");
-        QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "no notification area (trayer) on this display");
+        MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
+        MOSVEL_E2E_REQUIRE(testing::hasTray(), "needs a notification area on the X display (scripts/test starts trayer)");
         // A program folder of its own: pictures only, so every tool entry of
         // the tray menu is greyed and the menu's keyboard path is fixed.
         QVERIFY(QFile::link(testing::programFolder() + "/PIC", m_programs.path() + "/PIC"));

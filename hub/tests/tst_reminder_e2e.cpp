@@ -38,8 +38,7 @@ class TstReminderE2E : public QObject {
 private slots:
     void dueTimerPopsUpInTheRunningHub()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X display (scripts/test provides one)");
+        MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
         testing::TempHome home;
         QVERIFY(home.makeSharedDatabase());
         const QDateTime due = QDateTime::currentDateTime().addSecs(8);

@@ -63,9 +63,8 @@ private:
 
 void TstShellE2E::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != "xcb")
-        QSKIP("needs an X display (scripts/test provides Xvfb with trayer)");
-    QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "no notification area (trayer) on this display");
+    MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
+    MOSVEL_E2E_REQUIRE(testing::hasTray(), "needs a notification area on the X display (scripts/test starts trayer)");
     m_bin = testing::programFolder();
     xdotool({"keyup", "Return", "Up"});
     QVERIFY(QFileInfo(m_bin + "/MosvelAssistant").isExecutable());

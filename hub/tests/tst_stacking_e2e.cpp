@@ -43,8 +43,8 @@ void TstStackingE2e::ownWindowsStayAboveMainWindow()
 {
     QFETCH(QString, windowManager);
     QFETCH(QString, what);
-    if (!windowManager.isEmpty() && QStandardPaths::findExecutable(windowManager).isEmpty())
-        QSKIP("the window manager is not installed");
+    MOSVEL_E2E_REQUIRE(windowManager.isEmpty() || !QStandardPaths::findExecutable(windowManager).isEmpty(),
+                       "needs the window manager (scripts/setup installs openbox)");
     TempHome home;
     QVERIFY(home.makeSharedDatabase());
     PrivateDisplay display;

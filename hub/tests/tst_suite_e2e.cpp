@@ -151,9 +151,8 @@ private:
 
 void TstSuiteE2E::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X display (scripts/test provides Xvfb with trayer)");
-    QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "no notification area (trayer) on this display");
+    MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
+    MOSVEL_E2E_REQUIRE(testing::hasTray(), "needs a notification area on the X display (scripts/test starts trayer)");
     for (const char *exe : {"MosvelAssistant", "MosvelTimer", "MosvelContacts", "MosvelNotes"})
         QVERIFY2(QFileInfo(testing::programFolder() + '/' + exe).isExecutable(), exe);
     // A key left pressed by an earlier run would reach the programs.

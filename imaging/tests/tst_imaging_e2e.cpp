@@ -7,6 +7,7 @@
 #include "imaging/captureframe.h"
 
 #include "platform/sqldb.h"
+#include "testing/e2e.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -59,8 +60,7 @@ private:
 
 void TestImagingE2E::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X display (scripts/test provides Xvfb with trayer)");
+    MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
 }
 
 void TestImagingE2E::init()

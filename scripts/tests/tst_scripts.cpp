@@ -1,10 +1,16 @@
 // scripts/setup and scripts/run as a new user meets them: a second set-up
-// installs nothing, and a start without an X display explains itself.
+// installs nothing, and a start without an X display explains itself. And
+// what scripts/test relies on: without a display or a namespace, an
+// end-to-end test fails there instead of passing on skips.
+#include "testing/e2e.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +45,10 @@ private slots:
     void setupFindsEverythingInstalled();
     void runWithoutDisplay_data();
     void runWithoutDisplay();
+    void endToEndWithoutDisplay_data();
+    void endToEndWithoutDisplay();
+    void isolate_data();
+    void isolate();
 };
 
 void TstScripts::setupFindsEverythingInstalled()
@@ -57,7 +67,11 @@ void TstScripts::runWithoutDisplay_data()
     QTest::addColumn<bool>("starts");
     QTest::newRow("no DISPLAY") << "<unset>" << false;
     QTest::newRow("empty DISPLAY") << "" << false;
-    QTest::newRow("display nobody serves") << ":79.0" << false;
+    int free = 60;
+    while (free < 100 && (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free))
+                          || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(free))))
+        ++free;
+    QTest::newRow("display nobody serves") << QStringLiteral(":%1.0").arg(free) << false;
     QTest::newRow("the test's display") << qEnvironmentVariable("DISPLAY") << true;
 }
 
@@ -65,10 +79,8 @@ void TstScripts::runWithoutDisplay()
 {
     QFETCH(QString, display);
     QFETCH(bool, starts);
-    if (starts && display.isEmpty())
-        QSKIP("no X display for this test");
-    if (display == QLatin1String(":79.0") && QFile::exists(QStringLiteral("/tmp/.X11-unix/X79")))
-        QSKIP("display :79 is served on this machine");
+    if (starts)
+        MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb)");
 
     // A copy of the tree's scripts whose build only leaves a mark, so the
     // test sees whether run went on to build and start.
@@ -104,6 +116,106 @@ void TstScripts::runWithoutDisplay()
     QVERIFY(r.err.contains(QStringLiteral("需要一个图形桌面")));
     QVERIFY(r.err.contains(QStringLiteral("xvfb-run")));
     QVERIFY(!r.err.contains(QStringLiteral("Aborted")));
+}
+
+void TstScripts::endToEndWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("require"); // MOSVEL_REQUIRE_E2E, "<unset>" removes it
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("bare ctest skips") << "<unset>" << true;
+    QTest::newRow("other value skips") << "0" << true;
+    QTest::newRow("scripts/test fails") << "1" << false;
+}
+
+void TstScripts::endToEndWithoutDisplay()
+{
+    QFETCH(QString, require);
+    QFETCH(bool, passes);
+    // A real end-to-end test, started as ctest starts it, only without a display.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb;offscreen"));
+    if (require == QLatin1String("<unset>"))
+        env.remove(QStringLiteral("MOSVEL_REQUIRE_E2E"));
+    else
+        env.insert(QStringLiteral("MOSVEL_REQUIRE_E2E"), require);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(E2E_TEST), {});
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAll());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(out.contains(QStringLiteral("needs an X display")), qPrintable(out));
+    if (passes) {
+        QVERIFY2(p.exitCode() == 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("SKIP   :")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("FAIL!  :")), qPrintable(out));
+    } else {
+        QVERIFY2(p.exitCode() != 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("FAIL!  :")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("MOSVEL_REQUIRE_E2E=1")), qPrintable(out));
+    }
+}
+
+void TstScripts::isolate_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("namespaces"); // false: unshare is refused
+    QTest::addColumn<QString>("require");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // what the program printed, or a part of the message
+    const bool root = ::geteuid() == 0;
+    const QString me = QString::number(::geteuid());
+    // In a process view of its own the program is process 1.
+    QTest::newRow("pids") << "pids" << true << "1" << 0 << "1";
+    QTest::newRow("pids refused, bare ctest") << "pids" << false << "" << 77 << "SKIP: cannot make the namespace";
+    QTest::newRow("pids refused, scripts/test") << "pids" << false << "1" << 1 << "FAIL: cannot make the namespace";
+    // The superuser runs as an ordinary user; anyone else as themselves.
+    QTest::newRow("user") << "user" << true << "1" << 0 << (root ? "1000" : me);
+    QTest::newRow("user refused, bare ctest") << "user" << false << "" << (root ? 77 : 0)
+                                              << (root ? QString("SKIP: cannot make the namespace") : me);
+    QTest::newRow("user refused, scripts/test") << "user" << false << "1" << (root ? 1 : 0)
+                                                << (root ? QString("FAIL: cannot make the namespace") : me);
+}
+
+void TstScripts::isolate()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, namespaces);
+    QFETCH(QString, require);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    if (namespaces)
+        MOSVEL_E2E_REQUIRE(testing::privateProcessViewWorks(), "needs user and process namespaces (unshare)");
+    QTemporaryDir fake;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!namespaces) {
+        // An unshare that the machine refuses, first on the path.
+        QFile unshare(fake.filePath(QStringLiteral("unshare")));
+        QVERIFY(unshare.open(QIODevice::WriteOnly));
+        unshare.write("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n");
+        unshare.close();
+        unshare.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("PATH"), fake.path() + ':' + env.value(QStringLiteral("PATH")));
+    }
+    if (require.isEmpty())
+        env.remove(QStringLiteral("MOSVEL_REQUIRE_E2E"));
+    else
+        env.insert(QStringLiteral("MOSVEL_REQUIRE_E2E"), require);
+    const QString program = mode == QLatin1String("pids") ? QStringLiteral("echo $$") : QStringLiteral("id -u");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ISOLATE), {mode, QStringLiteral("/bin/sh"), QStringLiteral("-c"), program});
+    QVERIFY(p.waitForFinished(30000));
+    const QString out = QString::fromUtf8(p.readAll()).trimmed();
+    QCOMPARE(p.exitCode(), exitCode);
+    if (exitCode == 0)
+        QCOMPARE(out, output);
+    else
+        QVERIFY2(out.contains(output) && out.contains(QStringLiteral("Operation not permitted")), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TstScripts)

@@ -5,6 +5,7 @@
 #include "snapshot/cutscreen.h"
 
 #include "platform/sqldb.h"
+#include "testing/e2e.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -30,8 +31,7 @@ private:
 
 void TestSnapshotE2E::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X display (scripts/test provides Xvfb with trayer)");
+    MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
 }
 
 void TestSnapshotE2E::init()

@@ -62,6 +62,7 @@ class TstWorklogE2E : public QObject {
 private slots:
     void initTestCase()
     {
+        MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
         QVERIFY(QFile::exists(program("MosvelWorklog")));
         QVERIFY(QFile::exists(program("MosvelTimer")));
     }
@@ -89,8 +90,8 @@ private slots:
             // namespace of our own, where no hub runs (needs the right to make one).
             QProcess probe;
             probe.start("unshare", {"--pid", "--fork", "--mount-proc", "true"});
-            if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
-                QSKIP("a hub runs as this user and no private process namespace can be made");
+            MOSVEL_E2E_REQUIRE(probe.waitForFinished(5000) && probe.exitCode() == 0,
+                               "a hub runs as this user and no private process namespace can be made");
             p.start("unshare", QStringList{"--pid", "--fork", "--mount-proc", program(name)} + args);
         }
         QVERIFY(p.waitForStarted());
