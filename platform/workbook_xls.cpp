@@ -589,26 +589,24 @@ int xlsSheetNames(const QString &path, QStringList *names)
     XlsGlobals g;
     QByteArray book;
     const int e = readWorkbookStream(path, &g, &book);
-    if (e != NoError)
-        return e;
     for (const XlsGlobals::Sheet &s : g.sheets)
         names->append(s.name);
-    return NoError;
+    return e;
 }
 
 int xlsReadSheet(const QString &path, const QString &sheet, int firstRow, int lastRow, SheetData *out)
 {
     XlsGlobals g;
     QByteArray book;
-    const int e = readWorkbookStream(path, &g, &book);
-    if (e != NoError)
-        return e;
+    int e = readWorkbookStream(path, &g, &book);
+    if (e == NoError)
+        e = NoSuchSheet;
     for (const XlsGlobals::Sheet &s : g.sheets)
-        if (s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
+        if (e == NoSuchSheet && s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
             readCells(g, book, s.offset, firstRow, lastRow, out);
-            return NoError;
+            e = NoError;
         }
-    return NoSuchSheet;
+    return e;
 }
 
 } // namespace platform::workbook::detail

@@ -39,7 +39,10 @@ public:
             return TooLarge;
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return NotAWorkbook;
-        out->reserve(qsizetype(info.uncompressed_size));
+        // The size in the directory is only a claim: room for more than
+        // deflate can make of the packed bytes (about 1032 to 1) is not
+        // taken up front, so a small file cannot make us hold a large buffer.
+        out->reserve(qsizetype(qMin<quint64>(info.uncompressed_size, info.compressed_size * 1032 + 65536)));
         char buf[65536];
         int n;
         int result = NoError;
