@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
+
 using namespace finance;
 
 namespace {
@@ -74,12 +76,23 @@ int main(int argc, char **argv)
     window.show();
     window.DTP5[2]->setDate(from);
     window.DTP5[3]->setDate(to);
-    t.restart();
-    window.List_ItemClick(1, 1);
-    const double pageMs = ms(t);
+    // Opened three times and the best time kept, as the bare read is.
+    double pageMs = -1, firstMs = -1;
+    long pagePeak = 0;
+    for (int round = 0; round < 3; ++round) {
+        t.restart();
+        window.List_ItemClick(1, 1);
+        const double took = ms(t);
+        if (round == 0) {
+            firstMs = took;
+            pagePeak = bench::peakKb() - before;
+        }
+        pageMs = pageMs < 0 ? took : std::min(pageMs, took);
+    }
     out << "open the record page (query, fill and fit " << window.M[3]->Rows() - 2 << " rows): " << pageMs << " ms ("
-        << QString::number(pageMs / bareMs, 'f', 2) << "x the bare read; target under 1 s and within 3x)\n";
-    out << "peak memory of the page above what was in use before it: " << (bench::peakKb() - before) / 1024 << " MB\n";
+        << QString::number(pageMs / bareMs, 'f', 2) << "x the bare read; target under 1 s and within 3x; first opening "
+        << firstMs << " ms)\n";
+    out << "peak memory of the page above what was in use before it: " << pagePeak / 1024 << " MB\n";
     t.restart();
     const auto whole = RunSql(pageSql, cond.values);
     out << "the same rows as one whole result of the query layer (" << whole.count() << "): " << ms(t) << " ms\n";

@@ -141,14 +141,21 @@ QString CentsText(qint64 cents)
     const bool negative = cents < 0;
     // Magnitude as unsigned so the smallest value does not overflow.
     const quint64 a = negative ? quint64(0) - quint64(cents) : quint64(cents);
-    QString intPart = QString::number(a / 100);
-    if (intPart == QLatin1String("0"))
-        intPart.clear();
-    QString text = (negative ? QStringLiteral("-") : QString()) + intPart + QLatin1Char('.')
-        + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-    if (text.startsWith(QLatin1Char('.')))
-        text.prepend(QLatin1Char('0'));
-    return text;
+    // Written from the right, digit by digit: a book's list shows a hundred
+    // thousand of these. A whole part of 0 is left out ("-.50"), except
+    // that a text may not start with the point ("0.50").
+    char16_t buf[32];
+    int at = 32;
+    buf[--at] = char16_t(u'0' + a % 10);
+    buf[--at] = char16_t(u'0' + (a / 10) % 10);
+    buf[--at] = u'.';
+    for (quint64 whole = a / 100; whole != 0; whole /= 10)
+        buf[--at] = char16_t(u'0' + whole % 10);
+    if (negative)
+        buf[--at] = u'-';
+    else if (a < 100)
+        buf[--at] = u'0';
+    return QString(reinterpret_cast<const QChar *>(buf + at), 32 - at);
 }
 
 QString CentsMoneyLabel(qint64 cents)

@@ -204,12 +204,12 @@ void GridModel::openRow(int row)
 {
     flushOpenRow();
     if (m_rows[size_t(row)].cells.isEmpty()) {
-        if (m_emptyRow.size() != m_cols) {
-            m_emptyRow.clear();
-            for (int c = 0; c < m_cols; ++c)
-                m_emptyRow << QString();
+        // The cells of the last open row were emptied when it was packed:
+        // a fill writes row after row into the same list.
+        if (m_openTexts.size() != m_cols) {
+            m_openTexts.clear();
+            m_openTexts.resize(m_cols);
         }
-        m_openTexts = m_emptyRow; // shared until written
     } else {
         m_openTexts = rowTexts(row);
     }
@@ -223,7 +223,8 @@ void GridModel::flushOpenRow()
     if (m_openRow < int(m_rows.size()))
         m_rows[size_t(m_openRow)].cells = packRow(m_openTexts, m_cols);
     m_openRow = -1;
-    m_openTexts.clear();
+    for (QString &text : m_openTexts)
+        text = QString();
 }
 
 void GridModel::changed(int row, int col)

@@ -100,7 +100,6 @@ private:
     std::vector<Row> m_rows;
     int m_openRow = -1;
     QStringList m_openTexts;
-    QStringList m_emptyRow;
     int m_cols = 0;
     QStringList m_headers;
     QHash<int, QFont> m_headerFonts;

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace finance;
 
 class TestTextFuncs : public QObject {
@@ -201,6 +203,13 @@ void TestTextFuncs::centsText_data()
     QTest::newRow("thousands") << qint64(123456789) << "1234567.89" << "￥1,234,567.89";
     QTest::newRow("negative") << qint64(-12345600) << "-123456.00" << "￥-123,456.00";
     QTest::newRow("beyond 32 bits") << qint64(900000000000001) << "9000000000000.01" << "￥9,000,000,000,000.01";
+    QTest::newRow("one cent") << qint64(1) << "0.01" << "￥0.01";
+    QTest::newRow("just under one") << qint64(99) << "0.99" << "￥0.99";
+    QTest::newRow("one") << qint64(100) << "1.00" << "￥1.00";
+    QTest::newRow("negative cents") << qint64(-7) << "-.07" << "￥-.07";
+    QTest::newRow("negative one") << qint64(-100) << "-1.00" << "￥-1.00";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-92233720368547758.08"
+                              << "￥-92,233,720,368,547,758.08";
 }
 
 void TestTextFuncs::centsText()
