@@ -67,19 +67,25 @@ int main(int argc, char **argv)
 
     hardstop::WriterPlan writers;
     writers.helper = plan.helper;
-    writers.work = work.filePath(QStringLiteral("writers"));
     writers.smallSaves = option(args, QStringLiteral("--writer-saves"), 500);
     writers.bigRows = option(args, QStringLiteral("--writer-rows"), 30000);
-    clock.restart();
-    const hardstop::WriterFigures w = hardstop::RunTwoWriters(writers);
-    say(QStringLiteral("two writers (%1 small saves and a %2-row import each): %3")
-            .arg(writers.smallSaves)
-            .arg(writers.bigRows)
-            .arg(w.summary()));
-    for (const QString &fault : w.faults)
-        say(QStringLiteral("  fault: ") + fault);
-    say(QStringLiteral("two writers took %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+    bool writersClean = true;
+    // Both to the end, then the second killed half a second into its import.
+    for (int stop : {-1, 500}) {
+        writers.work = work.filePath(QStringLiteral("writers%1").arg(stop < 0 ? 0 : 1));
+        writers.stopLastAfterImportMs = stop;
+        clock.restart();
+        const hardstop::WriterFigures w = hardstop::RunTwoWriters(writers);
+        say(QStringLiteral("two writers (%1 small saves and a %2-row import each): %3")
+                .arg(writers.smallSaves)
+                .arg(writers.bigRows)
+                .arg(w.summary()));
+        for (const QString &fault : w.faults)
+            say(QStringLiteral("  fault: ") + fault);
+        say(QStringLiteral("two writers took %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+        writersClean = writersClean && w.clean();
+    }
     if (!work.autoRemove())
         say(QStringLiteral("kept: ") + work.path());
-    return f.clean() && w.clean() ? 0 : 1;
+    return f.clean() && writersClean ? 0 : 1;
 }

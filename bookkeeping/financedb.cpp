@@ -210,15 +210,12 @@ void AddColumnIfMissing(const QString &table, const QString &field, const QStrin
     static const QRegularExpression plainType(QStringLiteral("^[A-Za-z]+(\\(\\d+\\))?$"));
     if (!plainType.match(declared).hasMatch())
         return;
-    const auto r = RunSql(QStringLiteral("ALTER TABLE %1 ADD %2 %3")
-                              .arg(mosvel::QuoteIdentifier(table), mosvel::QuoteIdentifier(field), declared));
-    if (!r.ok)
-        return;
     if (counter)
-        RunSql(QStringLiteral("UPDATE %1 SET %2=rowid").arg(mosvel::QuoteIdentifier(table), mosvel::QuoteIdentifier(field)));
+        mosvel::AddFilledField(FinanceDb(), table, field, declared, QStringLiteral("rowid"));
     else if (!initialValue.isEmpty())
-        RunSql(QStringLiteral("UPDATE %1 SET %2=?").arg(mosvel::QuoteIdentifier(table), mosvel::QuoteIdentifier(field)),
-               {initialValue});
+        mosvel::AddFilledField(FinanceDb(), table, field, declared, QStringLiteral("?"), {initialValue});
+    else
+        mosvel::AddFilledField(FinanceDb(), table, field, declared, QString());
 }
 
 void EnsureIdColumns()

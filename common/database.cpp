@@ -366,6 +366,21 @@ SavedRecord SaveRecordFields(const QString &table, qint64 id, const QStringList 
     return out;
 }
 
+bool AddFilledField(const DbBinding &b, const QString &table, const QString &field, const QString &declaredType,
+                    const QString &value, const QVariantList &params)
+{
+    if (!TableExists(b, table))
+        return false;
+    const QString quotedTable = QuoteIdentifier(table);
+    const QString quotedField = QuoteIdentifier(field);
+    return RunInTransaction(b, [&](sql::Connection &c) {
+        if (!c.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(quotedTable, quotedField, declaredType)).ok)
+            return false;
+        return value.isEmpty()
+            || c.exec(QStringLiteral("UPDATE %1 SET %2=%3").arg(quotedTable, quotedField, value), params).ok;
+    });
+}
+
 QVariant LookupValue(const QString &table, const QVariant &key, const QString &keyField,
                      const QString &resultField)
 {

@@ -117,6 +117,15 @@ struct SavedRecord {
 // is written when a name is unknown or the engine refuses, and reason says why.
 SavedRecord SaveRecordFields(const QString &table, qint64 id, const QStringList &fields, const QVariantList &values);
 
+// Adds a field to a table and sets it in every row already there, in one
+// transaction: upgrades run only while the field is missing, so a stop
+// between the two statements would leave it empty for good. `value` is an
+// SQL expression over the row ("rowid", "?" with params), or empty to leave
+// the new field at its default; `declaredType` is put in as written (callers
+// pass a plain type name). False, with nothing changed, when either fails.
+bool AddFilledField(const DbBinding &binding, const QString &table, const QString &field,
+                    const QString &declaredType, const QString &value, const QVariantList &params = {});
+
 // The result field of the first row whose key field equals the key, or ""
 // when no row matches (or the names are not those of the table).
 QVariant LookupValue(const QString &table, const QVariant &key, const QString &keyField,

@@ -126,10 +126,9 @@ bool CheckSingleInstance()
 void UpgradeNotesTable()
 {
     // Notes written before the hub knew MTime get the start time, once.
-    if (!FieldExists(QStringLiteral("便笺"), QStringLiteral("MTime"))) {
-        ExecuteSql(QStringLiteral("ALTER TABLE 便笺 ADD MTime DATE"));
-        ExecuteSql(QStringLiteral("UPDATE 便笺 SET MTime=?"), {DateTimeText(platform::now())});
-    }
+    if (!FieldExists(QStringLiteral("便笺"), QStringLiteral("MTime")))
+        AddFilledField(CurrentDb(), QStringLiteral("便笺"), QStringLiteral("MTime"), QStringLiteral("DATE"),
+                       QStringLiteral("?"), {DateTimeText(platform::now())});
 }
 
 void ReleaseSingleInstance()

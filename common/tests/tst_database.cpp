@@ -282,6 +282,64 @@ private slots:
         QVERIFY(TableExists("参数"));
         QVERIFY(msgs.texts.isEmpty());
     }
+
+    // A field added to rows already there comes with its values or not at
+    // all: when filling it fails, the table is left as it was, so the next
+    // start tries the upgrade again instead of keeping an empty field.
+    void addFilledField_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<bool>("refuseUpdates");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QVariantList>("values");   // the field in rows 1-3; empty: the field is not there
+        QTest::newRow("bound value") << "便笺" << "Stamp" << "?" << QVariantList{"2026-01-02 03:04:05"} << false << true
+                                     << QVariantList{"2026-01-02 03:04:05", "2026-01-02 03:04:05", "2026-01-02 03:04:05"};
+        QTest::newRow("numbered from the row ids") << "便笺" << "Seq" << "rowid" << QVariantList{} << false << true
+                                                   << QVariantList{1LL, 2LL, 3LL};
+        QTest::newRow("left at its default") << "便笺" << "Seq" << "" << QVariantList{} << true << true
+                                             << QVariantList{QVariant(), QVariant(), QVariant()};
+        QTest::newRow("filling refused: no field") << "便笺" << "Seq" << "rowid" << QVariantList{} << true << false
+                                                   << QVariantList{};
+        QTest::newRow("field already there") << "便笺" << "Tit" << "rowid" << QVariantList{} << false << false
+                                             << QVariantList{"a", "b", "c"};
+        QTest::newRow("unknown table") << "便笺X" << "Seq" << "rowid" << QVariantList{} << false << false
+                                       << QVariantList{};
+    }
+    void addFilledField()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QVariantList, params);
+        QFETCH(bool, refuseUpdates);
+        QFETCH(bool, ok);
+        QFETCH(QVariantList, values);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        for (const char *t : {"a", "b", "c"})
+            QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit) VALUES (?)", {QString::fromLatin1(t)}));
+        if (refuseUpdates)
+            QVERIFY(ExecuteSql("CREATE TRIGGER refuse BEFORE UPDATE ON 便笺 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+
+        QCOMPARE(AddFilledField(CurrentDb(), table, field, QStringLiteral("INTEGER"), value, params), ok);
+
+        const QString stored = FieldOfTable("便笺", field);
+        QCOMPARE(!stored.isEmpty(), !values.isEmpty());
+        QVariantList got;
+        for (qlonglong id = 1; id <= 3 && !stored.isEmpty(); ++id)
+            got << LookupValue("便笺", id, "ID", stored);
+        if (!values.isEmpty() && values.first().isNull()) {
+            for (const QVariant &v : got)
+                QVERIFY(v.isNull() || v.toString().isEmpty());
+        } else {
+            QCOMPARE(got.size(), values.size());
+            for (int i = 0; i < got.size(); ++i)
+                QCOMPARE(got.at(i).toString(), values.at(i).toString());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDatabase)

@@ -77,6 +77,7 @@ private slots:
     void init();
     void cleanup();
     void notesUpgradeOnce();
+    void notesUpgradeWholeOrNotAtAll();
     void secondInstanceSaysSo();
     void startupCard_data();
     void startupCard();
@@ -157,6 +158,21 @@ void TstShellMainWindow::notesUpgradeOnce()
     m_clock.advanceSecs(3600);
     UpgradeNotesTable();
     QCOMPARE(LookupValue("便笺", "甲", "Tit", "MTime").toDateTime(), kNow);
+}
+
+void TstShellMainWindow::notesUpgradeWholeOrNotAtAll()
+{
+    QVERIFY(ExecuteSql("DROP TABLE 便笺"));
+    QVERIFY(ExecuteSql("CREATE TABLE 便笺 (ID INTEGER PRIMARY KEY AUTOINCREMENT, Tit TEXT, Con TEXT)"));
+    QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit,Con) VALUES('甲',''),('乙','')"));
+    // Filling the new field fails: the field is not left behind empty.
+    QVERIFY(ExecuteSql("CREATE TRIGGER refuse BEFORE UPDATE ON 便笺 BEGIN SELECT RAISE(ABORT, 'busy'); END"));
+    UpgradeNotesTable();
+    QVERIFY(!TableFields("便笺").contains("MTime"));
+    // So the next start upgrades the notes after all.
+    QVERIFY(ExecuteSql("DROP TRIGGER refuse"));
+    UpgradeNotesTable();
+    QCOMPARE(LookupValue("便笺", "乙", "Tit", "MTime").toDateTime(), kNow);
 }
 
 void TstShellMainWindow::secondInstanceSaysSo()

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace hardstop {
 
@@ -627,7 +628,7 @@ Figures RunCampaign(const Plan &plan)
 
 QString WriterFigures::summary() const
 {
-    return QStringLiteral("writers %1, saves reported %2, found %3, import rows expected %4, found %5, "
+    return QStringLiteral("writers %1%8 writing together for %9 ms, saves reported %2, found %3, import rows expected %4, found %5, "
                           "failed steps %6, integrity %7")
         .arg(writers)
         .arg(savesReported)
@@ -635,7 +636,9 @@ QString WriterFigures::summary() const
         .arg(importRowsExpected)
         .arg(importRowsFound)
         .arg(failedSteps)
-        .arg(intact ? QStringLiteral("ok") : QStringLiteral("FAILED"));
+        .arg(intact ? QStringLiteral("ok") : QStringLiteral("FAILED"))
+        .arg(stopped ? QStringLiteral(" (the last killed in its ") + stoppedIn + QLatin1Char(')') : QString())
+        .arg(overlapMs);
 }
 
 WriterFigures RunTwoWriters(const WriterPlan &plan)
@@ -667,29 +670,68 @@ WriterFigures RunTwoWriters(const WriterPlan &plan)
                                work.filePath(QStringLiteral("writer%1.csv").arg(w)), QString::number(plan.bigRows)});
         writers << p;
     }
+    // The last writer may be killed inside its import, as a tool is when the
+    // machine goes down while the hub goes on writing.
+    QProcess *last = writers.last();
+    if (plan.stopLastAfterImportMs >= 0) {
+        const QString logFile = work.filePath(QStringLiteral("writer%1.log").arg(plan.writers));
+        bool seen = false, ended = false;
+        while (!seen && !(ended = last->waitForFinished(1))) {
+            QFile lines(logFile);
+            seen = lines.open(QIODevice::ReadOnly) && lines.readAll().contains(" begin import ");
+        }
+        if (!ended && !last->waitForFinished(plan.stopLastAfterImportMs)) {
+            last->kill();   // SIGKILL
+            last->waitForFinished(30000);
+            out.stopped = true;
+        }
+    }
     for (QProcess *p : std::as_const(writers)) {
-        if (!p->waitForFinished(600000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+        const bool killed = out.stopped && p == last;
+        if (!killed && (!p->waitForFinished(600000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0))
             out.faults << QStringLiteral("a writer did not end normally");
         delete p;
     }
 
-    QSet<int> reported;
+    QSet<int> begun, reported;
+    QList<QString> importState;   // per writer: "", "begin" or "ok"
+    qint64 lastStart = 0, firstEnd = std::numeric_limits<qint64>::max();
     for (int w = 1; w <= plan.writers; ++w) {
-        for (const LogEntry &e : ReadLog(work.filePath(QStringLiteral("writer%1.log").arg(w)))) {
-            if (e.words.value(0) != QLatin1String("end"))
-                continue;
-            const bool ok = e.words.value(3) == QLatin1String("ok");
-            if (!ok) {
-                ++out.failedSteps;
-                out.faults << QStringLiteral("writer %1: %2 %3 failed").arg(w).arg(e.words.value(1), e.words.value(2));
-            } else if (e.words.value(1) == QLatin1String("insert")) {
-                reported.insert(e.words.value(2).toInt());
-            } else if (e.words.value(1) == QLatin1String("import")) {
-                out.importRowsExpected += plan.bigRows;
+        QString state;
+        const QList<LogEntry> log = ReadLog(work.filePath(QStringLiteral("writer%1.log").arg(w)));
+        if (!log.isEmpty() && log.first().words.value(0) == QLatin1String("start")) {
+            const qint64 started = log.first().words.value(1).toLongLong();
+            lastStart = qMax(lastStart, started);
+            firstEnd = qMin(firstEnd, started + log.last().ms);
+        }
+        for (const LogEntry &e : log) {
+            const QString what = e.words.value(0), kind = e.words.value(1);
+            if (what == QLatin1String("begin")) {
+                if (kind == QLatin1String("insert"))
+                    begun.insert(e.words.value(2).toInt());
+                else if (kind == QLatin1String("import"))
+                    state = QStringLiteral("begin");
+                if (w == plan.writers)
+                    out.stoppedIn = kind;
+            } else if (what == QLatin1String("end")) {
+                if (w == plan.writers)
+                    out.stoppedIn = QStringLiteral("between");
+                if (e.words.value(3) != QLatin1String("ok")) {
+                    ++out.failedSteps;
+                    out.faults << QStringLiteral("writer %1: %2 %3 failed").arg(w).arg(kind, e.words.value(2));
+                } else if (kind == QLatin1String("insert")) {
+                    reported.insert(e.words.value(2).toInt());
+                } else if (kind == QLatin1String("import")) {
+                    state = QStringLiteral("ok");
+                }
+            } else if (what == QLatin1String("done") && w == plan.writers) {
+                out.stoppedIn = QStringLiteral("done");
             }
         }
+        importState << state;
     }
     out.savesReported = reported.size();
+    out.overlapMs = qMax<qint64>(0, firstEnd - lastStart);
 
     QString error;
     auto c = sql::Connection::open(work.filePath(QStringLiteral("home/data.mdb")), defaultKey(), &error);
@@ -700,21 +742,35 @@ WriterFigures RunTwoWriters(const WriterPlan &plan)
     const sql::Result check = c->exec(QStringLiteral("PRAGMA integrity_check"));
     out.intact = check.ok && check.count() == 1 && check.value(0, 0).toString() == QLatin1String("ok");
     const sql::Result records = c->exec(QStringLiteral("SELECT ID, SD, ED, Con, Mem, Sta, Rem FROM 工作记录"));
+    QSet<int> seen;
     for (int i = 0; i < records.count(); ++i) {
         const int k = savedNumber(records.value(i, QStringLiteral("Con")).toString(), QStringLiteral("新增"));
         QString diff;
         if (k < 0)
             continue;
-        if (!reported.contains(k))
-            out.faults << QStringLiteral("record %1 is there but was not reported saved").arg(k);
+        if (seen.contains(k))
+            out.faults << QStringLiteral("record %1 is there twice").arg(k);
+        else if (!begun.contains(k))
+            out.faults << QStringLiteral("record %1 is there but its save never began").arg(k);
         else if (!wholeSave(records, i, SaveKind::Insert, k, &diff))
             out.faults << QStringLiteral("record %1 mixes fields: %2").arg(k).arg(diff);
-        else
+        else if (reported.contains(k))
             ++out.savesFound;
+        seen.insert(k);
     }
     for (int w = 1; w <= plan.writers; ++w) {
-        const sql::Result n = c->exec(QStringLiteral("SELECT count(*) FROM 通讯录 WHERE Corp=?"), {ImportMarker(100 + w)});
-        out.importRowsFound += n.value(0, 0).toInt();
+        const sql::Result r = c->exec(QStringLiteral("SELECT count(*) FROM 通讯录 WHERE Corp=?"), {ImportMarker(100 + w)});
+        const int n = r.value(0, 0).toInt();
+        out.importRowsFound += n;
+        const QString state = importState.at(w - 1);
+        if (n != 0 && n != plan.bigRows)
+            out.faults << QStringLiteral("writer %1's import holds %2 of %3 rows").arg(w).arg(n).arg(plan.bigRows);
+        else if (state == QLatin1String("ok"))
+            out.importRowsExpected += plan.bigRows;
+        else if (state == QLatin1String("begin"))
+            out.importRowsExpected += n;   // stopped inside: all or none
+        else if (n != 0)
+            out.faults << QStringLiteral("writer %1's import is there but never began").arg(w);
     }
     return out;
 }

@@ -136,6 +136,7 @@ struct WriterPlan {
     int writers = 2;
     int smallSaves = 0;      // one record per transaction
     int bigRows = 0;         // one import of this many rows in the middle
+    int stopLastAfterImportMs = -1;   // the last writer is killed this long after its import began
 };
 
 struct WriterFigures {
@@ -146,6 +147,9 @@ struct WriterFigures {
     int importRowsFound = 0;
     int failedSteps = 0;        // saves or imports reported as failed
     bool intact = false;
+    bool stopped = false;       // the last writer was killed
+    QString stoppedIn;          // the step it was killed in
+    qint64 overlapMs = 0;       // how long the writers ran at the same time
     QStringList faults;
     QString summary() const;
     bool clean() const

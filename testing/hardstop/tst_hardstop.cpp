@@ -185,9 +185,18 @@ private slots:
     }
 
     // Two programs write the shared file at once, each many small saves and
-    // one large import: every row either reports is there.
+    // one large import: every row either reports is there. When one of them
+    // is killed inside its import, the other loses nothing and the killed
+    // one's import is there whole or not at all.
+    void twoWriters_data()
+    {
+        QTest::addColumn<int>("stopMs");
+        QTest::newRow("both run to the end") << -1;
+        QTest::newRow("the second killed inside its import") << 40;
+    }
     void twoWriters()
     {
+        QFETCH(int, stopMs);
         QVERIFY(helperBuilt());
         QTemporaryDir work;
         WriterPlan plan;
@@ -195,11 +204,19 @@ private slots:
         plan.work = work.path();
         plan.smallSaves = 150;
         plan.bigRows = 3000;
+        plan.stopLastAfterImportMs = stopMs;
         const WriterFigures f = RunTwoWriters(plan);
         qInfo().noquote() << f.summary();
         QVERIFY2(f.clean(), qPrintable(f.faults.join('\n')));
-        QCOMPARE(f.savesReported, plan.writers * plan.smallSaves);
-        QCOMPARE(f.importRowsFound, plan.writers * plan.bigRows);
+        QCOMPARE(f.stopped, stopMs >= 0);
+        QVERIFY2(f.overlapMs > 0, "the writers never wrote at the same time");
+        if (f.stopped) {
+            QCOMPARE(f.stoppedIn, QStringLiteral("import"));
+            QVERIFY(f.savesReported >= plan.smallSaves + plan.smallSaves / 2);
+        } else {
+            QCOMPARE(f.savesReported, plan.writers * plan.smallSaves);
+            QCOMPARE(f.importRowsFound, plan.writers * plan.bigRows);
+        }
     }
 };
 
