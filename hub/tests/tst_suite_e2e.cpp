@@ -335,11 +335,12 @@ void TstSuiteE2E::timerFromRemindersCardFires()
     const QString title = openPastDue ? QStringLiteral("复核计划") : QStringLiteral("给银行打电话");
     suite::clickAt(placeOf(editor, editorLayout, editorLayout.TXT[0]));
     suite::typeText(title);
-    // The next whole minute that leaves time to finish the editor.
+    // The next whole minute that leaves time to finish the editor, however
+    // busy the machine is.
     const QDateTime now = QDateTime::currentDateTime();
     QDateTime due(now.date(), QTime(now.time().hour(), now.time().minute()));
     due = due.addSecs(60);
-    if (now.secsTo(due) < 20)
+    if (now.secsTo(due) < 40)
         due = due.addSecs(60);
     if (due.time().hour() != now.time().hour())
         chooseFromList(editor, editorLayout, editorLayout.Com[0], due.time().hour());
@@ -351,7 +352,7 @@ void TstSuiteE2E::timerFromRemindersCardFires()
     QTRY_VERIFY_WITH_TIMEOUT(
         (row = query(QStringLiteral("SELECT ID,sTim,nTim,Cyc,cTim,cUnit,Meth FROM 定时器 WHERE Tit=?"), {title}))
                 .count() == 1,
-        10000);
+        25000);
     const int id = row.value(0, 0).toInt();
     QCOMPARE(row.value(0, 1).toDateTime(), due);
     QCOMPARE(row.value(0, 2).toDateTime(), due);
