@@ -40,6 +40,10 @@ function(mosvel_add_test)
     # Checked code runs two to three times slower.
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   endif()
+  # Qt Test's own watchdog (five minutes, counted over the whole program in
+  # this Qt) follows the test's time limit instead of cutting it short.
+  math(EXPR qtest_timeout "${T_TIMEOUT} * 1000")
+  list(APPEND env "QTEST_FUNCTION_TIMEOUT=${qtest_timeout}")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 

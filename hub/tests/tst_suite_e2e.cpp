@@ -95,6 +95,16 @@ platform::sql::Result query(const QString &sql, const QVariantList &params = {})
     return RunSql(sql, params);
 }
 
+// What a failed check names: the titles the timers program wrote.
+QStringList timerTitles()
+{
+    const platform::sql::Result rows = query(QStringLiteral("SELECT Tit FROM 定时器 ORDER BY ID"));
+    QStringList titles;
+    for (int r = 0; r < rows.count(); ++r)
+        titles << rows.value(r, 0).toString();
+    return titles;
+}
+
 // With MOSVEL_E2E_SHOT_DIR set, a picture of that part of the screen is left there.
 void leavePicture(const QString &name, const QRect &area)
 {
@@ -349,9 +359,12 @@ void TstSuiteE2E::timerFromRemindersCardFires()
 
     // The editor wrote one row of 定时器 and the list stays.
     platform::sql::Result row;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    QTRY_VERIFY2_WITH_TIMEOUT(
         (row = query(QStringLiteral("SELECT ID,sTim,nTim,Cyc,cTim,cUnit,Meth FROM 定时器 WHERE Tit=?"), {title}))
                 .count() == 1,
+        qPrintable(QStringLiteral("timers in the table: ") + timerTitles().join(QStringLiteral(" | "))
+                   + QStringLiteral("; editor open: ")
+                   + (suite::hasWindowNamed(timers, kTimerEditor) ? QStringLiteral("yes") : QStringLiteral("no"))),
         25000);
     const int id = row.value(0, 0).toInt();
     QCOMPARE(row.value(0, 1).toDateTime(), due);
