@@ -103,46 +103,36 @@ int FillGridFromTag(QWidget *form, mosvel::RecordGrid *grid, const mosvel::GridF
     // Each column's source: a field index, a look-up or the running number;
     // known from the first row.
     QList<int> fieldIndex;
-    grid->beginBulkUpdate();
-    grid->setRows(fixedRows + expected);
     const int step = std::max(1, expected / 100);
-    int n = 0;
-    const sql::Result read = mosvel::ForEachRecord(db, sqlText, filter.values, [&](const sql::RowView &record) {
-        if (n >= expected)
-            return false;
-        if (fieldIndex.isEmpty())
-            for (const QString &name : names)
-                fieldIndex << (name.isEmpty() || name.contains(QLatin1Char(':')) ? -1 : record.columnIndex(name));
-        const int row = fixedRows + n;
-        for (int c = 0; c < cols; ++c) {
-            const QString &name = names.at(c);
-            if (name.isEmpty()) {
-                if (c == grid->FixedCols() - 1)
-                    grid->setTextMatrix(row, c, QString::number(n + 1));
-            } else if (name.contains(QLatin1Char(':'))) {
-                const QStringList parts = name.split(QLatin1Char(':'));
-                if (parts.size() >= 3) {
-                    const qint64 id = record.value(record.columnIndex(parts.at(1))).toLongLong();
-                    grid->setTextMatrix(row, c, LookupById(parts.at(0), id, parts.at(2)).toString());
+    const mosvel::StreamedRows streamed = mosvel::StreamRecordsIntoGrid(
+        grid, db, sqlText, filter.values, expected, [&](const sql::RowView &record, int index) {
+            if (fieldIndex.isEmpty())
+                for (const QString &name : names)
+                    fieldIndex << (name.isEmpty() || name.contains(QLatin1Char(':')) ? -1 : record.columnIndex(name));
+            const int row = fixedRows + index;
+            for (int c = 0; c < cols; ++c) {
+                const QString &name = names.at(c);
+                if (name.isEmpty()) {
+                    if (c == grid->FixedCols() - 1)
+                        grid->setTextMatrix(row, c, QString::number(index + 1));
+                } else if (name.contains(QLatin1Char(':'))) {
+                    const QStringList parts = name.split(QLatin1Char(':'));
+                    if (parts.size() >= 3) {
+                        const qint64 id = record.value(record.columnIndex(parts.at(1))).toLongLong();
+                        grid->setTextMatrix(row, c, LookupById(parts.at(0), id, parts.at(2)).toString());
+                    }
+                } else if (name == QLatin1String("Color")) {
+                    qint64 colour = record.value(record.columnIndex(name)).toLongLong();
+                    grid->setCellBackColorAt(row, c, colour == 0 ? 65793 : colour);
+                } else if (fieldIndex.at(c) >= 0) {
+                    grid->setTextMatrix(row, c, CellText(name, record.value(fieldIndex.at(c))));
                 }
-            } else if (name == QLatin1String("Color")) {
-                qint64 colour = record.value(record.columnIndex(name)).toLongLong();
-                grid->setCellBackColorAt(row, c, colour == 0 ? 65793 : colour);
-            } else if (fieldIndex.at(c) >= 0) {
-                grid->setTextMatrix(row, c, CellText(name, record.value(fieldIndex.at(c))));
             }
-        }
-        ++n;
-        if (progress && n % step == 0)
-            mosvel::StepProgress(step);
-        return n < expected;
-    });
-    // Records removed since the count leave no empty rows; a failed read
-    // leaves no rows at all.
-    if (!read.ok)
-        n = 0;
-    if (n < expected)
-        grid->setRows(fixedRows + n);
+            if (progress && (index + 1) % step == 0)
+                mosvel::StepProgress(step);
+        });
+    const sql::Result &read = streamed.result;
+    const int n = streamed.read;
     // Number columns sort as numbers (alignment above 4).
     for (int c = 0; c < cols; ++c) {
         const int index = read.columnIndex(names.at(c));
@@ -152,7 +142,6 @@ int FillGridFromTag(QWidget *form, mosvel::RecordGrid *grid, const mosvel::GridF
                 && (kind == sql::ColumnKind::Integer || kind == sql::ColumnKind::Real) && names.at(c) != QLatin1String("ID")))
             grid->setColAlignment(c, mosvel::flexAlignRightBottom);
     }
-    grid->endBulkUpdate();
     if (progress)
         mosvel::CloseProgress();
     if (!read.ok)

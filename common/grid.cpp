@@ -272,6 +272,34 @@ void SetGridCellFromRecord(RecordGrid *grid, int row, int col, const platform::s
     SetGridCell(grid, row, col, record.value(field), dateOnly);
 }
 
+StreamedRows StreamRecordsIntoGrid(RecordGrid *grid, const DbBinding &binding, const QString &sql,
+                                   const QVariantList &params, int rows,
+                                   const std::function<void(const platform::sql::RowView &, int)> &fillRow)
+{
+    StreamedRows streamed;
+    const int fixedRows = grid->FixedRows();
+    rows = std::max(rows, 0);
+    grid->beginBulkUpdate();
+    grid->setRows(fixedRows);
+    grid->setRows(fixedRows + rows);
+    if (rows > 0) {
+        streamed.result = ForEachRecord(binding, sql, params, [&](const platform::sql::RowView &record) {
+            if (streamed.read >= rows)
+                return false;
+            fillRow(record, streamed.read);
+            return ++streamed.read < rows;
+        });
+    } else {
+        streamed.result.ok = true;
+    }
+    if (!streamed.result.ok)
+        streamed.read = 0;
+    if (streamed.read < rows)
+        grid->setRows(fixedRows + streamed.read);
+    grid->endBulkUpdate();
+    return streamed;
+}
+
 QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &order, bool dateOnly, int rowCap)
 {
     constexpr int kRowsPerProgressStep = 64;
@@ -362,15 +390,10 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
             }
         };
 
-        grid->setRows(fixedRows + rows);
-        grid->beginBulkUpdate();
-        int read = 0;
-        auto addRow = [&](const platform::sql::RowView &record) {
-            if (read >= rows)
-                return false;
+        auto addRow = [&](const platform::sql::RowView &record, int index) {
             if (kinds.isEmpty())
                 plan(record);
-            const int row = fixedRows + read;
+            const int row = fixedRows + index;
             for (int c = 0; c < cols; ++c) {
                 switch (kinds[c]) {
                 case Empty:
@@ -398,30 +421,18 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
                     break;
                 }
             }
-            ++read;
+            const int read = index + 1;
             // The bar moves in small batches of rows: letting events run for
             // every row would cost more than reading it.
             if (withProgress && (read % kRowsPerProgressStep == 0 || read == rows))
                 StepProgress(((read - 1) % kRowsPerProgressStep) + 1, QStringLiteral("pages"));
-            return read < rows;
         };
-        bool ok = true;
-        if (rows > 0)
-            ok = ForEachRecord(sql, filter.values, addRow).ok;
-        if (!ok) {
-            // As a query that cannot be opened: the grid stays empty.
-            grid->setRows(fixedRows);
-        } else {
-            // Records another program removed since the count are not shown
-            // as empty rows.
-            if (read < rows) {
-                grid->setRows(fixedRows + read);
-                if (rowCap < 0 || rowCap > read)
-                    shown = std::min(shown, read);
-            }
+        const StreamedRows streamed = StreamRecordsIntoGrid(grid, CurrentDb(), sql, filter.values, rows, addRow);
+        if (streamed.result.ok) {
+            if (streamed.read < rows && (rowCap < 0 || rowCap > streamed.read))
+                shown = std::min(shown, streamed.read);
             result = QStringLiteral("%1/%2").arg(shown).arg(total);
         }
-        grid->endBulkUpdate();
     }
 
     grid->setUpdatesEnabled(wasEnabled);

@@ -1,6 +1,8 @@
 #pragma once
 #include "common/database.h"
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -241,6 +243,20 @@ struct GridFilter {
 // "shown/total", or "" when the table does not exist or the query fails.
 QString FillGrid(RecordGrid *grid, const GridFilter &filter = GridFilter(), const QString &order = QString(),
                  bool dateOnly = false, int rowCap = -1);
+// Replaces the grid's data rows by a query's rows as they are read, at most
+// `rows` of them: fillRow(record, index) fills the empty data row `index`
+// (0 is the first row below the fixed ones). The grid is sized for `rows`
+// first and ends with as many data rows as were read (records another
+// program removed since they were counted leave no empty rows), or none
+// when the read fails; the failure's message is shown. Returns the read's
+// result (ok, column kinds) and how many rows were read.
+struct StreamedRows {
+    platform::sql::Result result;
+    int read = 0;
+};
+StreamedRows StreamRecordsIntoGrid(RecordGrid *grid, const DbBinding &binding, const QString &sql,
+                                   const QVariantList &params, int rows,
+                                   const std::function<void(const platform::sql::RowView &, int)> &fillRow);
 // Writes one cell by the value's type (the column "Cor" gets a back colour).
 void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool dateOnly);
 // SetGridCell with a field of the row a query stands on.

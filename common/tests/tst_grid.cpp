@@ -172,6 +172,50 @@ private slots:
         QVERIFY(msgs.texts.isEmpty());
     }
 
+    void streamingFillsAtMostTheRowsAskedFor_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("messages");
+        const QString all = "SELECT Name FROM 通讯录 ORDER BY ID";
+        QTest::newRow("fewer asked than records") << all << 2 << true << QStringList{"联系人1", "联系人2"} << QStringList{};
+        // Records removed since they were counted leave no empty rows.
+        QTest::newRow("more asked than records")
+            << all << 6 << true << QStringList{"联系人1", "联系人2", "联系人3", "联系人4"} << QStringList{};
+        QTest::newRow("none asked") << all << 0 << true << QStringList{} << QStringList{};
+        QTest::newRow("failing query") << "SELECT Name FROM 没有这个表" << 3 << false << QStringList{}
+                                       << QStringList{"数据库打开错误(SELECT Name FROM 没有这个表)！"};
+    }
+    void streamingFillsAtMostTheRowsAskedFor()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, asked);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, messages);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(4));
+        RecordGrid grid;
+        shapeManual(grid, {"Name"}, {{"旧行"}, {"旧行"}, {"旧行"}, {"旧行"}, {"旧行"}, {"旧行"}, {"旧行"}, {"旧行"}});
+        testing::MessageRecorder msgs;
+        QList<int> indexes;
+        const StreamedRows streamed = StreamRecordsIntoGrid(
+            &grid, CurrentDb(), sql, {}, asked, [&](const platform::sql::RowView &record, int index) {
+                indexes << index;
+                grid.setTextMatrix(grid.FixedRows() + index, 2, record.value(0).toString());
+            });
+        QCOMPARE(streamed.result.ok, ok);
+        QCOMPARE(streamed.read, names.size());
+        QCOMPARE(column(grid, 2), names);
+        QCOMPARE(indexes.size(), names.size());
+        for (int i = 0; i < indexes.size(); ++i)
+            QCOMPARE(indexes[i], i);
+        QCOMPARE(msgs.texts, messages);
+    }
+
     void filterValuesAreBoundAndOrderIsChecked_data()
     {
         QTest::addColumn<QString>("filter");
