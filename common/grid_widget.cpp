@@ -731,7 +731,6 @@ double RecordGrid::FontSize() const { return font().pointSizeF(); }
 
 namespace {
 
-// The number a text starts with, 0 when none ("12abc" is 12).
 // The number a text starts with (0 when none), as "12abc" sorts as 12.
 double leadingNumber(QStringView text)
 {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -15,12 +16,23 @@ namespace platform::workbook::detail {
 
 namespace {
 
+// Little-endian values at `at`; 0 where they would run past the end.
+quint16 rec16(const QByteArray &b, qsizetype at)
+{
+    return at >= 0 && at + 2 <= b.size() ? qFromLittleEndian<quint16>(b.constData() + at) : 0;
+}
+
+quint32 rec32(const QByteArray &b, qsizetype at)
+{
+    return quint32(rec16(b, at)) | quint32(rec16(b, at + 2)) << 16;
+}
+
 // count UTF-16LE code units from b at `at` (the caller checked the length).
 QString utf16le(const QByteArray &b, qsizetype at, int count)
 {
     QString s(count, Qt::Uninitialized);
     for (int i = 0; i < count; ++i)
-        s[i] = QChar(quint16(quint8(b.at(at + 2 * i)) | quint8(b.at(at + 2 * i + 1)) << 8));
+        s[i] = QChar(rec16(b, at + 2 * i));
     return s;
 }
 
@@ -48,7 +60,7 @@ public:
         const QByteArray dir = chain(u32(0x30), -1);
         QByteArray miniStream;
         for (qsizetype e = 0; e + 128 <= dir.size(); e += 128) {
-            const int nameBytes = qMin<int>(64, le16(dir, e + 64));
+            const int nameBytes = qMin<int>(64, rec16(dir, e + 64));
             const int type = quint8(dir.at(e + 66));
             const quint32 start = le32(dir, e + 116);
             const quint32 size = le32(dir, e + 120);
@@ -69,15 +81,12 @@ public:
     }
 
 private:
-    static quint16 le16(const QByteArray &b, qsizetype at)
-    {
-        return at >= 0 && at + 2 <= b.size() ? quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8) : 0;
-    }
+    // Past the end a sector number reads as none (0xFFFFFFFF ends a chain).
     static quint32 le32(const QByteArray &b, qsizetype at)
     {
-        return at >= 0 && at + 4 <= b.size() ? quint32(le16(b, at)) | quint32(le16(b, at + 2)) << 16 : 0xFFFFFFFFu;
+        return at >= 0 && at + 4 <= b.size() ? rec32(b, at) : 0xFFFFFFFFu;
     }
-    quint16 u16(qsizetype at) const { return le16(m_data, at); }
+    quint16 u16(qsizetype at) const { return rec16(m_data, at); }
     quint32 u32(qsizetype at) const { return le32(m_data, at); }
     qsizetype sectorOffset(quint32 n) const { return (qsizetype(n) + 1) * m_sector; }
     bool validSector(quint32 n) const { return n < 0xFFFFFFFAu && sectorOffset(n) + m_sector <= m_data.size(); }
@@ -167,8 +176,8 @@ public:
     {
         if (m_at < 0 || m_at + 4 > m_s.size())
             return false;
-        r->id = quint8(m_s.at(m_at)) | quint8(m_s.at(m_at + 1)) << 8;
-        const int len = quint8(m_s.at(m_at + 2)) | quint8(m_s.at(m_at + 3)) << 8;
+        r->id = rec16(m_s, m_at);
+        const int len = rec16(m_s, m_at + 2);
         if (m_at + 4 + len > m_s.size())
             return false;
         r->data = m_s.mid(m_at + 4, len);
@@ -178,22 +187,12 @@ public:
     // The id of the record that next() reads, or -1 at the end.
     int peekId() const
     {
-        return m_at >= 0 && m_at + 2 <= m_s.size() ? quint8(m_s.at(m_at)) | quint8(m_s.at(m_at + 1)) << 8 : -1;
+        return m_at >= 0 && m_at + 2 <= m_s.size() ? rec16(m_s, m_at) : -1;
     }
 private:
     const QByteArray &m_s;
     qsizetype m_at;
 };
-
-quint16 rec16(const QByteArray &b, qsizetype at)
-{
-    return at >= 0 && at + 2 <= b.size() ? quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8) : 0;
-}
-
-quint32 rec32(const QByteArray &b, qsizetype at)
-{
-    return quint32(rec16(b, at)) | quint32(rec16(b, at + 2)) << 16;
-}
 
 enum : int {
     kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kCodePage = 0x0042, kBoundSheet = 0x0085,
