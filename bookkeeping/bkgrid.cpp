@@ -84,9 +84,7 @@ int FillGridFromTag(QWidget *form, mosvel::RecordGrid *grid, const mosvel::GridF
     // The rows go into the grid as they are read (a book may hold a hundred
     // thousand); the count comes first for the progress bar.
     const mosvel::DbBinding db = FinanceDb();
-    const sql::Result count = mosvel::RunSql(db, QStringLiteral("SELECT COUNT(*) FROM ") + mosvel::QuoteIdentifier(table)
-                                                     + (filter.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.text),
-                                             filter.values);
+    const sql::Result count = mosvel::CountRecords(db, table, filter);
     if (!count.ok) {
         mosvel::ReportQueryError(db, sqlText);
         return -1;

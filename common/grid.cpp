@@ -272,6 +272,14 @@ void SetGridCellFromRecord(RecordGrid *grid, int row, int col, const platform::s
     SetGridCell(grid, row, col, record.value(field), dateOnly);
 }
 
+platform::sql::Result CountRecords(const DbBinding &binding, const QString &table, const GridFilter &filter)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + QuoteIdentifier(table);
+    if (!filter.text.isEmpty())
+        sql += QStringLiteral(" WHERE ") + filter.text;
+    return RunSql(binding, sql, filter.values);
+}
+
 StreamedRows StreamRecordsIntoGrid(RecordGrid *grid, const DbBinding &binding, const QString &sql,
                                    const QVariantList &params, int rows,
                                    const std::function<void(const platform::sql::RowView &, int)> &fillRow)
@@ -334,12 +342,11 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
         }
         // The rows are read as they come, not held twice: the count the
         // limit and the progress need is asked first, without the order.
-        const QString countSql = isQuery ? QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql)
-                                         : QStringLiteral("SELECT COUNT(*) FROM ") + QuoteIdentifier(tag)
-                                               + (filter.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.text);
+        const platform::sql::Result count = isQuery
+            ? RunSql(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql), filter.values)
+            : CountRecords(CurrentDb(), tag, filter);
         if (!orderSql.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + orderSql;
-        const platform::sql::Result count = RunSql(countSql, filter.values);
         if (!count.ok) {
             ReportQueryError(sql);
             break;

@@ -243,6 +243,8 @@ struct GridFilter {
 // "shown/total", or "" when the table does not exist or the query fails.
 QString FillGrid(RecordGrid *grid, const GridFilter &filter = GridFilter(), const QString &order = QString(),
                  bool dateOnly = false, int rowCap = -1);
+// Counts the table's records that pass the filter: one row, one value.
+platform::sql::Result CountRecords(const DbBinding &binding, const QString &table, const GridFilter &filter);
 // Replaces the grid's data rows by a query's rows as they are read, at most
 // `rows` of them: fillRow(record, index) fills the empty data row `index`
 // (0 is the first row below the fixed ones). The grid is sized for `rows`
