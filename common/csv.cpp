@@ -309,23 +309,27 @@ void CleanMapItems(QStringList &specs)
         s = CleanMapItem(s);
 }
 
-QString EvaluateColumnSpec(const QString &spec, const std::function<QString(int)> &cell)
+ColumnSpec::ColumnSpec(const QString &spec)
 {
-    QString value;
     if (spec.isEmpty())
-        return value;
+        return;
     for (const QString &item : spec.split(QLatin1Char(','))) {
         if (item.size() >= 2 && item.startsWith(QLatin1Char('"')) && item.endsWith(QLatin1Char('"'))) {
-            value += QStringView(item).mid(1, item.size() - 2);
+            if (item.size() > 2)
+                m_items.append({0, item.mid(1, item.size() - 2)});
             continue;
         }
         if (item.trimmed().isEmpty() || item == QLatin1String("\""))
             continue;
         const int column = ColumnLettersToNumber(item);
         if (column > 0)
-            value += cell(column);
+            m_items.append({column, QString()});
     }
-    return value;
+}
+
+QString EvaluateColumnSpec(const QString &spec, const std::function<QString(int)> &cell)
+{
+    return ColumnSpec(spec).value(cell);
 }
 
 // ---- conversion ----

@@ -111,6 +111,31 @@ QString CleanMapItem(QString spec);
 // supplies (1-based column). Items that name no column add nothing.
 QString EvaluateColumnSpec(const QString &spec, const std::function<QString(int column)> &cell);
 
+// A cleaned spec taken apart once, for an import that applies it to every
+// row: the same rules as EvaluateColumnSpec without splitting the text again
+// for each row. A spec of one column hands that cell on as it is.
+class ColumnSpec {
+public:
+    ColumnSpec() = default;
+    explicit ColumnSpec(const QString &cleanedSpec);
+    template <typename Cell>
+    QString value(const Cell &cell) const
+    {
+        if (m_items.size() == 1)
+            return m_items.first().column > 0 ? QString(cell(m_items.first().column)) : m_items.first().literal;
+        QString v;
+        for (const Item &item : m_items)
+            v += item.column > 0 ? QString(cell(item.column)) : item.literal;
+        return v;
+    }
+private:
+    struct Item {
+        int column = 0;   // 1-based; 0 for a literal
+        QString literal;
+    };
+    QList<Item> m_items;
+};
+
 // ---- conversion by the field's declared type ----
 
 // The number a text begins with (leading spaces ignored, 0 when none).

@@ -265,10 +265,11 @@ QString ExcelErrorText(int errorNumber)
 
 namespace {
 
-// One row ready to be stored: quoted field names and their values.
+// One row ready to be stored: a value for each column of the import's
+// insert (ImportTarget's columns), an invalid one where the row leaves the
+// column to its default.
 struct PreparedRow {
     int line = 0;   // source line or sheet row, for the closing message
-    QStringList columns;
     QVariantList values;
 };
 
@@ -282,10 +283,41 @@ struct ImportReport {
     int unreadableCount = 0;
 };
 
-// The table an import writes to, its fields and their declared kinds.
+QString rowPlace(int line)
+{
+    return QStringLiteral("第") + QString::number(line) + QStringLiteral("行");
+}
+
+// While an import's transaction runs, the engine keeps every page it wrote
+// in memory (up to 64 MiB) instead of spilling pages to the log once its
+// usual 2 MiB are full and reading them back for the next rows; the
+// connection's own size comes back afterwards.
+class LargePageCache {
+public:
+    explicit LargePageCache(platform::sql::Connection &c) : m_c(c)
+    {
+        const platform::sql::Result r = c.exec(QStringLiteral("PRAGMA cache_size"));
+        m_previous = r.ok && r.count() == 1 ? r.value(0, 0).toLongLong() : 0;
+        if (m_previous != 0)
+            c.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    }
+    ~LargePageCache()
+    {
+        if (m_previous != 0)
+            m_c.exec(QStringLiteral("PRAGMA cache_size=") + QString::number(m_previous));
+    }
+private:
+    platform::sql::Connection &m_c;
+    qlonglong m_previous = 0;
+};
+
+// The table an import writes to, its fields and their declared kinds. Names,
+// kinds and the columns of the insert are looked up once here, not per row.
 class ImportTarget {
 public:
-    bool open(const QString &table, const QStringList &mappedFields)
+    // specs are the cleaned specs, parallel to mappedFields: a field with an
+    // empty spec is not mapped and keeps its default.
+    bool open(const QString &table, const QStringList &mappedFields, const QStringList &specs)
     {
         if (!TableExists(table)) {
             MsgBox(QStringLiteral("数据库打开错误(SELECT * FROM ") + table + QStringLiteral(" WHERE 0)！"),
@@ -297,8 +329,11 @@ public:
         const QStringList names = TableFields(table, &types);
         for (int i = 0; i < names.size(); ++i)
             m_kinds.insert(names.at(i).toLower(), {names.at(i), platform::sql::kindOfDeclaredType(types.at(i))});
-        for (const QString &f : mappedFields)
-            m_columns << m_kinds.value(f.trimmed().toLower()).first;   // "" when the table lacks it
+        for (int k = 0; k < mappedFields.size(); ++k) {
+            const QString f = field(mappedFields.at(k).trimmed());   // "" when the table lacks it
+            m_fields << f;
+            m_slots << (specs.value(k).isEmpty() ? -1 : columnFor(f));
+        }
         // The titles the user saw in the mapping dialog name the fields in messages.
         QStringList layoutNames, layoutTitles;
         LoadFieldLayout(table, layoutNames, layoutTitles, false);
@@ -306,7 +341,7 @@ public:
             m_titles.insert(layoutNames.at(i).toLower(), layoutTitles.at(i));
         return true;
     }
-    QString fieldAt(int k) const { return m_columns.value(k); }
+    QString fieldAt(int k) const { return m_fields.value(k); }
     QString field(const QString &name) const { return m_kinds.value(name.toLower()).first; }
     ColumnKind kindOf(const QString &field) const { return m_kinds.value(field.toLower()).second; }
     QString titleOf(const QString &field) const
@@ -314,50 +349,57 @@ public:
         const QString t = m_titles.value(field.toLower());
         return t.isEmpty() ? field : t;
     }
+    // The insert's column for a field of the table, added when new; -1 when
+    // the table has no such field. Call before the rows are prepared.
+    int columnFor(const QString &name)
+    {
+        const QString f = field(name);
+        if (f.isEmpty())
+            return -1;
+        const qsizetype at = m_columns.indexOf(f);
+        if (at >= 0)
+            return int(at);
+        m_columns << f;
+        m_columnKinds << kindOf(f);
+        return int(m_columns.size() - 1);
+    }
 
     // Converts one source row. Fields without a spec are not mapped and keep
     // their defaults; so do fields that refuse their text or whose cell could
     // not be read (skip[k]), which are noted for the closing message.
-    // exact[k], when valid, is a workbook number to store as it is.
-    PreparedRow prepare(int line, const QString &where, const QStringList &specs, const QStringList &values,
-                        const QList<bool> &skip, const QList<std::optional<double>> &exact,
-                        const QList<QPair<QString, QVariant>> &extra, ImportReport *report) const
+    // exact[k], when valid, is a workbook number to store as it is; extra
+    // holds values for columnFor() columns. A field mapped twice takes the
+    // later value.
+    PreparedRow prepare(int line, const QStringList &values, const QList<bool> &skip,
+                        const QList<std::optional<double>> &exact, const QList<QPair<int, QVariant>> &extra,
+                        ImportReport *report) const
     {
         PreparedRow row;
         row.line = line;
-        QHash<QString, int> placed;
-        auto put = [&](const QString &field, const QVariant &v) {
-            if (placed.contains(field)) {
-                row.values[placed.value(field)] = v;
-                return;
-            }
-            placed.insert(field, row.values.size());
-            row.columns << QuoteIdentifier(field);
-            row.values << v;
-        };
-        for (int k = 0; k < values.size(); ++k) {
-            const QString f = fieldAt(k);
-            if (f.isEmpty() || specs.value(k).isEmpty() || skip.value(k))
+        row.values.resize(m_columns.size());
+        for (int k = 0; k < values.size() && k < m_slots.size(); ++k) {
+            const int slot = m_slots.at(k);
+            if (slot < 0 || skip.value(k))
                 continue;
-            const ColumnKind kind = kindOf(f);
+            const ColumnKind kind = m_columnKinds.at(slot);
             const std::optional<double> number = exact.value(k);
             bool fits = true;
             const qint64 whole = number && kind == ColumnKind::Integer ? roundHalfEvenToInt(*number, &fits) : 0;
             if (number && (kind == ColumnKind::Integer || kind == ColumnKind::Real) && fits) {
-                put(f, kind == ColumnKind::Real ? QVariant(*number) : QVariant(qlonglong(whole)));
+                row.values[slot] = kind == ColumnKind::Real ? QVariant(*number) : QVariant(qlonglong(whole));
                 continue;
             }
             QVariant v;
             bool readable = true;
             if (ConvertImportValue(values.at(k), kind, &v, &readable))
-                put(f, v);
+                row.values[slot] = v;
             if (!readable)
-                noteUnreadable(report, where + QStringLiteral("“") + titleOf(f) + QStringLiteral("”：")
-                                           + values.at(k).left(40));
+                noteUnreadable(report, rowPlace(line) + QStringLiteral("“") + titleOf(m_fields.at(k))
+                                           + QStringLiteral("”：") + values.at(k).left(40));
         }
         for (const auto &e : extra)
-            if (!field(e.first).isEmpty())
-                put(field(e.first), e.second);
+            if (e.first >= 0)
+                row.values[e.first] = e.second;
         return row;
     }
 
@@ -370,18 +412,32 @@ public:
 
     // Stores the prepared rows in one transaction. No window event runs in
     // here: nothing else of this program may write or ask while it is open.
+    // Rows that set the same columns share one statement.
     void write(const QList<PreparedRow> &rows, ImportReport *report) const
     {
-        const QString into = QStringLiteral("INSERT INTO ") + QuoteIdentifier(m_table);
         QList<int> refused;
         int saved = 0;
+        QHash<QByteArray, QString> statements;
+        QByteArray present(m_columns.size(), '\0');
+        QVariantList some;
         report->committed = RunInTransaction([&](platform::sql::Connection &c) {
+            const LargePageCache cache(c);
             for (const PreparedRow &row : rows) {
-                const QString sqlText = row.columns.isEmpty()
-                    ? into + QStringLiteral(" DEFAULT VALUES")
-                    : into + QStringLiteral(" (") + row.columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                        + QString(QStringLiteral("?,")).repeated(row.columns.size()).chopped(1) + QLatin1Char(')');
-                const platform::sql::Result r = c.exec(sqlText, row.values);
+                bool all = true;
+                for (qsizetype i = 0; i < row.values.size(); ++i) {
+                    present[i] = row.values.at(i).isValid() ? '1' : '0';
+                    all = all && row.values.at(i).isValid();
+                }
+                auto st = statements.constFind(present);
+                if (st == statements.constEnd())
+                    st = statements.insert(present, insertText(present));
+                if (!all) {
+                    some.clear();
+                    for (const QVariant &v : row.values)
+                        if (v.isValid())
+                            some << v;
+                }
+                const platform::sql::Result r = c.exec(st.value(), all ? row.values : some);
                 if (r.ok) {
                     ++saved;
                     continue;
@@ -402,10 +458,27 @@ public:
     }
 
 private:
+    // The insert of the columns marked '1' in present.
+    QString insertText(const QByteArray &present) const
+    {
+        QStringList names;
+        for (qsizetype i = 0; i < present.size(); ++i)
+            if (present.at(i) == '1')
+                names << QuoteIdentifier(m_columns.at(i));
+        const QString into = QStringLiteral("INSERT INTO ") + QuoteIdentifier(m_table);
+        if (names.isEmpty())
+            return into + QStringLiteral(" DEFAULT VALUES");
+        return into + QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+            + QString(QStringLiteral("?,")).repeated(names.size()).chopped(1) + QLatin1Char(')');
+    }
+
     QString m_table;
     QHash<QString, QPair<QString, ColumnKind>> m_kinds;
     QHash<QString, QString> m_titles;
-    QStringList m_columns;
+    QStringList m_fields;            // per mapping row: the table's field, "" when it has none
+    QList<int> m_slots;              // per mapping row: its insert column, -1 when not mapped
+    QStringList m_columns;           // the insert's columns
+    QList<ColumnKind> m_columnKinds;
 };
 
 // Steps the progress window about a hundred times per import, not per row.
@@ -465,16 +538,12 @@ void reportImportEnd(const ImportReport &r)
     MsgBox(parts.join(QStringLiteral("\n\n")), MsgButtons::Ok, MsgIcon::Warning);
 }
 
-QStringList rowValues(const QStringList &specs, const std::function<QString(int)> &cell, bool *filled)
+QList<ColumnSpec> compiledSpecs(const QStringList &specs)
 {
-    QStringList values;
-    *filled = false;
-    for (const QString &spec : specs) {
-        const QString v = EvaluateColumnSpec(spec, cell);
-        *filled = *filled || !v.isEmpty();
-        values << v;
-    }
-    return values;
+    QList<ColumnSpec> out;
+    for (const QString &spec : specs)
+        out << ColumnSpec(spec);
+    return out;
 }
 
 } // namespace
@@ -530,8 +599,9 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         reader.readLine();
     CleanMapItems(specs);
     ImportTarget target;
-    if (!target.open(table, fields))
+    if (!target.open(table, fields, specs))
         return 0;
+    const QList<ColumnSpec> compiled = compiledSpecs(specs);
 
     ImportReport report;
     QList<PreparedRow> rows;
@@ -546,12 +616,16 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
             if (line.isEmpty())
                 continue;
             const QStringList record = AssembleCsvRecord(line, reader);
+            const auto cell = [&record](int column) { return record.value(column - 1); };
+            QStringList values;
+            values.reserve(compiled.size());
             bool filled = false;
-            const QStringList values =
-                rowValues(specs, [&record](int column) { return record.value(column - 1); }, &filled);
+            for (const ColumnSpec &spec : compiled) {
+                values << spec.value(cell);
+                filled = filled || !values.last().isEmpty();
+            }
             if (filled)
-                rows << target.prepare(lineNumber, QStringLiteral("第") + QString::number(lineNumber) + QStringLiteral("行"),
-                                       specs, values, {}, {}, {}, &report);
+                rows << target.prepare(lineNumber, values, {}, {}, {}, &report);
         }
         progress.storing();
         target.write(rows, &report);
@@ -578,12 +652,17 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
     }
     CleanMapItems(specs);
     ImportTarget target;
-    if (!target.open(table, fields))
+    if (!target.open(table, fields, specs))
         return 0;
+    const QList<ColumnSpec> compiled = compiledSpecs(specs);
     // Contacts get their letter tab and ordering date, as the editor gives them.
     const bool contacts = table == QStringLiteral("通讯录");
-    if (contacts)
+    int wordColumn = -1, dateColumn = -1;
+    if (contacts) {
         InitInitialTables();
+        wordColumn = target.columnFor(QStringLiteral("WORD"));
+        dateColumn = target.columnFor(QStringLiteral("DAT"));
+    }
     const int nameIndex = fields.indexOf(QStringLiteral("Name"));
     QList<int> singleColumns;
     for (const QString &spec : specs)
@@ -602,7 +681,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
             for (int k = 0; k < specs.size(); ++k) {
                 bool unreadable = false;
                 QStringList cells;
-                const QString v = EvaluateColumnSpec(specs.at(k), [&](int column) {
+                const QString v = compiled.at(k).value([&](int column) {
                     if (data.isUnreadable(row, column)) {
                         unreadable = true;
                         cells << ColumnNumberToLetters(column) + QString::number(row);
@@ -617,19 +696,19 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
                 exact << (c > 0 && data.isNumber(row, c) ? std::optional<double>(data.number(row, c)) : std::nullopt);
             }
             if (filled) {
-                const QString where = QStringLiteral("第") + QString::number(row) + QStringLiteral("行");
+                const QString where = rowPlace(row);
                 for (int k = 0; k < specs.size(); ++k)
                     if (skip.at(k) && !target.fieldAt(k).isEmpty())
                         ImportTarget::noteUnreadable(&report, where + QStringLiteral("“") + target.titleOf(target.fieldAt(k))
                                                                   + QStringLiteral("”：单元格") + missing.at(k).join(QStringLiteral("、"))
                                                                   + QStringLiteral("的公式结果没有保存在文件中"));
-                QList<QPair<QString, QVariant>> extra;
+                QList<QPair<int, QVariant>> extra;
                 if (contacts) {
                     const QString name = nameIndex >= 0 ? values.value(nameIndex) : QString();
-                    extra << qMakePair(QStringLiteral("WORD"), QVariant(GetInitials(name.left(1)).toUpper()))
-                          << qMakePair(QStringLiteral("DAT"), QVariant(platform::now()));
+                    extra << qMakePair(wordColumn, QVariant(GetInitials(name.left(1)).toUpper()))
+                          << qMakePair(dateColumn, QVariant(platform::now()));
                 }
-                rows << target.prepare(row, where, specs, values, skip, exact, extra, &report);
+                rows << target.prepare(row, values, skip, exact, extra, &report);
             }
             progress.step();
         }

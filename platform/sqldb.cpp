@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -147,7 +148,39 @@ QString errorText(sqlite3 *db, int rc)
     return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
 }
 
-bool bindValue(sqlite3_stmt *st, int index, const QVariant &v)
+// UTF-8 of the texts of one statement run, written into one buffer the
+// caller keeps until the statement is reset: the engine reads them in place
+// (SQLITE_STATIC) instead of each text getting a conversion and a copy of its
+// own. An import binds a few hundred thousand of them.
+class TextArena {
+public:
+    explicit TextArena(QByteArray &buffer) : m_buffer(buffer) {}
+    // Room for every text of params, taken before the first is bound: the
+    // buffer must not move while the engine holds pointers into it.
+    void reserveFor(const QVariantList &params)
+    {
+        qsizetype need = 0;
+        for (const QVariant &v : params)
+            if (v.typeId() == QMetaType::QString)
+                need += m_encoder.requiredSpace(static_cast<const QString *>(v.constData())->size());
+        if (m_buffer.size() < need)
+            m_buffer.resize(need);
+        m_used = 0;
+    }
+    QByteArrayView put(const QString &text)
+    {
+        char *start = m_buffer.data() + m_used;
+        char *end = m_encoder.appendToBuffer(start, text);
+        m_used += end - start;
+        return QByteArrayView(start, end - start);
+    }
+private:
+    QByteArray &m_buffer;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    qsizetype m_used = 0;
+};
+
+bool bindValue(sqlite3_stmt *st, int index, const QVariant &v, TextArena &texts)
 {
     int rc = SQLITE_OK;
     if (!v.isValid() || v.isNull()) {
@@ -184,6 +217,12 @@ bool bindValue(sqlite3_stmt *st, int index, const QVariant &v)
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
             rc = sqlite3_bind_blob(st, index, b.constData(), b.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QString: {
+            // A null pointer would bind NULL: the empty text stays a text.
+            const QByteArrayView t = texts.put(*static_cast<const QString *>(v.constData()));
+            rc = sqlite3_bind_text(st, index, t.isEmpty() ? "" : t.data(), int(t.size()), SQLITE_STATIC);
             break;
         }
         default: {
@@ -331,8 +370,9 @@ sqlite3_stmt *Connection::prepare(const QString &sql, int *rc)
 namespace {
 
 // Binds the values and reads the statement's columns into r; false (with
-// r's error set) when a value cannot be bound.
-bool prepareRun(sqlite3 *db, sqlite3_stmt *st, const QVariantList &params, Result &r)
+// r's error set) when a value cannot be bound. The texts are bound from
+// textBuffer, which must stay untouched until the statement is reset.
+bool prepareRun(sqlite3 *db, sqlite3_stmt *st, const QVariantList &params, Result &r, QByteArray &textBuffer)
 {
     if (sqlite3_bind_parameter_count(st) != params.size()) {
         r.code = SQLITE_RANGE;
@@ -341,8 +381,10 @@ bool prepareRun(sqlite3 *db, sqlite3_stmt *st, const QVariantList &params, Resul
                       .arg(params.size());
         return false;
     }
+    TextArena texts(textBuffer);
+    texts.reserveFor(params);
     for (int i = 0; i < params.size(); ++i) {
-        if (!bindValue(st, i + 1, params.at(i))) {
+        if (!bindValue(st, i + 1, params.at(i), texts)) {
             r.code = sqlite3_errcode(db);
             r.error = errorText(db, r.code);
             return false;
@@ -419,7 +461,9 @@ Result Connection::exec(const QString &sql, const QVariantList &params)
         r.error = errorText(m_db, rc);
         return r;
     }
-    if (!prepareRun(m_db, st, params, r)) {
+    // No other statement runs on this connection before this one is reset,
+    // so every exec() may bind from the same buffer.
+    if (!prepareRun(m_db, st, params, r, m_textBuffer)) {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         return r;
@@ -459,7 +503,9 @@ Result Connection::forEachRow(const QString &sql, const QVariantList &params,
         return r;
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
-    if (!prepareRun(m_db, st, params, r))
+    // The callback may run other statements: these texts have a buffer of their own.
+    QByteArray textBuffer;
+    if (!prepareRun(m_db, st, params, r, textBuffer))
         return r;
     const RowView row(st, &r.columns, &r.kinds);
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {

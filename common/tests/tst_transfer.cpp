@@ -865,6 +865,23 @@ print('ok')
         QCOMPARE(insideTransaction, 0);
     }
 
+    // The import widens the engine's page cache for its transaction only:
+    // the connection every other query of the program uses gets its own
+    // size back, also when the engine refuses rows.
+    void importLeavesThePageCacheAsItWas()
+    {
+        const QString path = m_home->file(QStringLiteral("缓存.csv"));
+        writeGbk(path, QStringLiteral("甲,1\r\n乙,2\r\n"));
+        Connection c = OpenConnection();
+        QVERIFY(c->exec(QStringLiteral("PRAGMA cache_size=-3000")).ok);
+        InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}, {QStringLiteral("Mob"), QStringLiteral("B")}});
+        dlg->T[0]->setText(QStringLiteral("1"));
+        dlg->Com_MouseDown(0);
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 2);
+        QCOMPARE(c->exec(QStringLiteral("PRAGMA cache_size")).value(0, 0).toInt(), -3000);
+    }
+
     void cancelStoresTheSpecs()
     {
         const QString path = m_home->file(QStringLiteral("c.csv"));

@@ -142,6 +142,50 @@ private slots:
         QCOMPARE(r.value(0, 0).toString(), hostile);
     }
 
+    // Every text of a statement is bound from one buffer: each keeps its own
+    // bytes, the empty text stays a text, and a later, longer row or a
+    // statement run inside a row callback does not disturb texts still bound.
+    void boundTextsKeepTheirOwnBytes_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::newRow("short texts around a number")
+            << QVariantList{QStringLiteral("张三"), 7, QString(), QStringLiteral("a,b"), QStringLiteral("")};
+        QTest::newRow("long text after short ones")
+            << QVariantList{QStringLiteral("甲"), QStringLiteral("乙"), 0, QString(5000, QChar(0x5802)),
+                            QStringLiteral("😀 end")};
+        QTest::newRow("texts only, with a NUL inside")
+            << QVariantList{QStringLiteral("x"), QString(QStringLiteral("a\0b")), QStringLiteral("€"), QStringLiteral("y"),
+                            QStringLiteral("z")};
+    }
+    void boundTextsKeepTheirOwnBytes()
+    {
+        QFETCH(QVariantList, values);
+        QString err;
+        auto c = Connection::create(path(QString("texts-%1.db").arg(QTest::currentDataTag())), "k", &err);
+        QVERIFY(c);
+        QVERIFY(c->exec("CREATE TABLE t (a TEXT, b TEXT, c TEXT, d TEXT, e TEXT)").ok);
+        // A short row first, so the buffer has to grow for the one under test.
+        QVERIFY(c->exec("INSERT INTO t VALUES (?, ?, ?, ?, ?)", {"1", "2", "3", "4", "5"}).ok);
+        QVERIFY(c->exec("INSERT INTO t VALUES (?, ?, ?, ?, ?)", values).ok);
+        const Result r = c->exec("SELECT a, b, c, d, e, c IS NULL, e IS NULL FROM t WHERE rowid=2");
+        QCOMPARE(r.count(), 1);
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(r.value(0, i).toString(), values.at(i).toString());
+        QCOMPARE(r.value(0, 5).toInt(), 0);
+        QCOMPARE(r.value(0, 6).toInt(), 0);
+
+        // The row callback runs statements with other texts while the outer
+        // query still holds its own bound ones.
+        int rows = 0;
+        const Result outer = c->forEachRow("SELECT ?, ?, a FROM t", {values.at(0), values.at(3)}, [&](const RowView &row) {
+            ++rows;
+            c->exec("SELECT ?, ?, ?", {QString(300, 'q'), QStringLiteral("别的"), QString(20, 'w')});
+            return row.value(0).toString() == values.at(0).toString() && row.value(1).toString() == values.at(3).toString();
+        });
+        QVERIFY(outer.ok);
+        QCOMPARE(rows, 2);
+    }
+
     void wrongParameterCountIsAnError()
     {
         QString err;
