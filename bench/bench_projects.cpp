@@ -1,14 +1,16 @@
 // Load, renumber and save a 1,000-task project, and build the chart model
-// for 1,000 tasks over 365 days, beside the bare SQL reads and writes of
-// the same rows, and paint the chart while scrolling it. Prints
-// milliseconds (median of several runs; frame times as median, 95th
-// percentile and worst).
+// for 1,000 tasks over 365 days, and paint the chart while scrolling it.
+// Load and save are set beside the same rows read and written through the
+// engine's C API (the floor, as the list benchmarks use it) and through the
+// suite's own query layer. Prints milliseconds (median of several runs, with
+// the spread; frame times as median, 95th percentile and worst).
 #include "projects/dbaccess.h"
 #include "projects/gantt.h"
 #include "projects/ganttview.h"
 #include "projects/projectfile.h"
 #include "projects/settingsstore.h"
 
+#include "bench/benchsupport.h"
 #include "common/database.h"
 #include "platform/sqldb.h"
 #include "testing/testsupport.h"
@@ -28,7 +30,17 @@ using namespace projects;
 
 namespace {
 
-double medianMs(int runs, const std::function<void()> &work)
+struct Timing {
+    double median, low, high;
+};
+
+Timing timingOf(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.first(), times.last()};
+}
+
+Timing timeRuns(int runs, const std::function<void()> &work)
 {
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -37,16 +49,28 @@ double medianMs(int runs, const std::function<void()> &work)
         work();
         times << t.nsecsElapsed() / 1e6;
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return timingOf(times);
 }
 
-void print(const char *what, double ms, double bare = -1)
+double medianMs(int runs, const std::function<void()> &work)
 {
-    if (bare > 0)
-        std::printf("%-44s %8.2f ms   bare SQL %8.2f ms   ratio %.2f\n", what, ms, bare, ms / bare);
-    else
-        std::printf("%-44s %8.2f ms\n", what, ms);
+    return timeRuns(runs, work).median;
+}
+
+void print(const char *what, double ms)
+{
+    std::printf("%-44s %8.2f ms\n", what, ms);
+}
+
+// Ours beside the C-API floor and the query layer, each as median (spread).
+void printAgainstEngine(const char *what, const Timing &ours, const Timing &capi, const Timing &layer)
+{
+    std::printf("%s\n", what);
+    std::printf("    %-40s %8.2f ms  (%.2f to %.2f)\n", "ours", ours.median, ours.low, ours.high);
+    std::printf("    %-40s %8.2f ms  (%.2f to %.2f)   ratio %.2f x (target: within 2 x)\n", "engine's C API", capi.median,
+                capi.low, capi.high, ours.median / capi.median);
+    std::printf("    %-40s %8.2f ms  (%.2f to %.2f)   ratio %.2f x\n", "the suite's query layer", layer.median,
+                layer.low, layer.high, ours.median / layer.median);
 }
 
 double threadCpuMs()
@@ -102,35 +126,57 @@ int main(int argc, char **argv)
     const int runs = 7;
     std::printf("1,000 tasks, %d runs each (median)\n", runs);
 
-    const double bareRead = medianMs(runs, [&] {
-        auto c = mosvel::OpenConnection(db, true);
-        const platform::sql::Result r = c->exec(QStringLiteral("SELECT * FROM 任务 ORDER BY ORD"));
-        volatile int n = r.count();
-        (void)n;
-    });
+    // Runs of the sides are interleaved, so a machine that gets busier or
+    // quieter meanwhile weighs on each alike.
+    const QString taskQuery = QStringLiteral("SELECT * FROM 任务 ORDER BY ORD");
+    QList<double> capiRead, layerRead, loads;
     TaskSheet loaded;
-    const double load = medianMs(runs, [&] {
-        ProjectValues v;
-        loaded = LoadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &v);
-    });
-    print("load project (query + sheet + numbering)", load, bareRead);
+    for (int i = 0; i < runs; ++i) {
+        qint64 rows = 0, bytes = 0;
+        capiRead << bench::bareReadMs(db, taskQuery, {}, &rows, &bytes);
+        layerRead << timeRuns(1, [&] {
+                         auto c = mosvel::OpenConnection(db, true);
+                         const platform::sql::Result r = c->exec(taskQuery);
+                         volatile int n = r.count();
+                         (void)n;
+                     }).median;
+        loads << timeRuns(1, [&] {
+                     ProjectValues v;
+                     loaded = LoadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &v);
+                 }).median;
+    }
+    printAgainstEngine("load project (query + sheet + numbering)", timingOf(loads), timingOf(capiRead),
+                       timingOf(layerRead));
 
     const double renumber = medianMs(runs, [&] { loaded.RenumberOutline(-1, -1, true); });
     print("renumber outline", renumber);
 
-    const double bareWrite = medianMs(runs, [&] {
-        mosvel::RunInTransaction(db, [&](platform::sql::Connection &c) {
-            c.exec(QStringLiteral("DELETE FROM 任务"));
-            for (int r = 0; r < loaded.count(); ++r)
-                c.exec(QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {1, 0, QStringLiteral("任务"), QStringLiteral("张三/李四"), QString(), QString(), 5, 50,
-                        QStringLiteral("2024-01-01 00:00:00"), r + 1});
-            return true;
-        });
-    });
-    const double save = medianMs(runs, [&] { WriteProjectFile(path, loaded, values); });
-    print("save project (one transaction)", save, bareWrite);
+    // The rows the save writes, in the engine's forms, for the C-API side.
+    const QString insert = QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QList<QVariantList> taskRows;
+    for (int r = 0; r < loaded.count(); ++r)
+        taskRows << QVariantList{loaded.level(r), r > 0 && loaded.level(r) > 0 ? r : 0,
+                                 TaskSheet::BareTitle(loaded.cell(r, QStringLiteral("Tit"))),
+                                 loaded.cell(r, QStringLiteral("Exc")), loaded.cell(r, QStringLiteral("Res")),
+                                 loaded.cell(r, QStringLiteral("Mem")), LeadingNumber(loaded.cell(r, QStringLiteral("DNum"))),
+                                 LeadingNumber(loaded.cell(r, QStringLiteral("Stu"))),
+                                 DateFromCell(loaded.cell(r, QStringLiteral("SDAT"))).toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
+                                 r + 1};
+    QList<double> capiWrite, layerWrite, saves;
+    for (int i = 0; i < runs; ++i) {
+        capiWrite << bench::bareWriteMs(db, QStringLiteral("DELETE FROM 任务"), insert, taskRows);
+        layerWrite << timeRuns(1, [&] {
+                          mosvel::RunInTransaction(db, [&](platform::sql::Connection &c) {
+                              c.exec(QStringLiteral("DELETE FROM 任务"));
+                              for (const QVariantList &row : taskRows)
+                                  c.exec(insert, row);
+                              return true;
+                          });
+                      }).median;
+        saves << timeRuns(1, [&] { WriteProjectFile(path, loaded, values); }).median;
+    }
+    printAgainstEngine("save project (one transaction)", timingOf(saves), timingOf(capiWrite), timingOf(layerWrite));
 
     TaskSheet yearLong = loaded;
     for (int r = 0; r < yearLong.count(); ++r) {

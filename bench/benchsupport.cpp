@@ -79,4 +79,92 @@ __attribute__((noinline)) double bareReadMs(const mosvel::DbBinding &binding, co
     return best;
 }
 
+namespace {
+
+// A value in the form the engine takes it.
+struct EngineValue {
+    enum Kind { Null, Whole, Real, Text } kind = Null;
+    qint64 whole = 0;
+    double real = 0;
+    QByteArray text;
+};
+
+EngineValue engineValue(const QVariant &v)
+{
+    EngineValue e;
+    if (!v.isValid() || v.isNull())
+        return e;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        e.kind = EngineValue::Whole;
+        e.whole = v.toLongLong();
+        break;
+    case QMetaType::Double:
+        e.kind = EngineValue::Real;
+        e.real = v.toDouble();
+        break;
+    default:
+        e.kind = EngineValue::Text;
+        e.text = v.toString().toUtf8();
+    }
+    return e;
+}
+
+bool exec(sqlite3 *db, const QString &sql)
+{
+    return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+__attribute__((noinline)) double bareWriteMs(const mosvel::DbBinding &binding, const QString &clearSql,
+                                              const QString &insertSql, const QList<QVariantList> &rows)
+{
+    const mosvel::Connection c = mosvel::OpenConnection(binding, true);
+    if (!c)
+        return -1;
+    QList<QList<EngineValue>> values;
+    for (const QVariantList &row : rows) {
+        QList<EngineValue> r;
+        for (const QVariant &v : row)
+            r << engineValue(v);
+        values << r;
+    }
+    const QByteArray insert = insertSql.toUtf8();
+    sqlite3 *db = c->handle();
+    QElapsedTimer t;
+    t.start();
+    if (!exec(db, QStringLiteral("BEGIN IMMEDIATE")))
+        return -1;
+    sqlite3_stmt *st = nullptr;
+    bool ok = exec(db, clearSql)
+        && sqlite3_prepare_v2(db, insert.constData(), int(insert.size()), &st, nullptr) == SQLITE_OK;
+    for (qsizetype r = 0; ok && r < values.size(); ++r) {
+        const QList<EngineValue> &row = values.at(r);
+        for (int i = 0; i < row.size(); ++i) {
+            const EngineValue &v = row.at(i);
+            switch (v.kind) {
+            case EngineValue::Null: sqlite3_bind_null(st, i + 1); break;
+            case EngineValue::Whole: sqlite3_bind_int64(st, i + 1, v.whole); break;
+            case EngineValue::Real: sqlite3_bind_double(st, i + 1, v.real); break;
+            case EngineValue::Text:
+                sqlite3_bind_text(st, i + 1, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+                break;
+            }
+        }
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    ok = ok && exec(db, QStringLiteral("COMMIT"));
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (!ok) {
+        exec(db, QStringLiteral("ROLLBACK"));
+        return -1;
+    }
+    return ms;
+}
+
 } // namespace bench

@@ -18,4 +18,13 @@ long peakKb();
 double bareReadMs(const mosvel::DbBinding &binding, const QString &sql, const QVariantList &params, qint64 *rows,
                   qint64 *bytes);
 
+// Writes the rows through the engine's C API on the binding's connection, as
+// a program that knows its table writes them: one transaction (BEGIN
+// IMMEDIATE), clearSql run once, insertSql prepared once and each row's
+// values bound and stepped, then COMMIT. The values are turned into the
+// engine's forms (UTF-8 texts, whole numbers, doubles) before the clock
+// starts. Milliseconds, or -1 on failure.
+double bareWriteMs(const mosvel::DbBinding &binding, const QString &clearSql, const QString &insertSql,
+                   const QList<QVariantList> &rows);
+
 } // namespace bench

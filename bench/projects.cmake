@@ -1,1 +1,1 @@
-mosvel_add_bench(NAME bench_projects SOURCES bench_projects.cpp LIBS mosvel_projects_ui mosvel_testing)
+mosvel_add_bench(NAME bench_projects SOURCES bench_projects.cpp LIBS mosvel_projects_ui mosvel_testing mosvel_benchsupport)

@@ -461,9 +461,10 @@ Result Connection::exec(const QString &sql, const QVariantList &params)
         r.error = errorText(m_db, rc);
         return r;
     }
-    // No other statement runs on this connection before this one is reset,
-    // so every exec() may bind from the same buffer.
-    if (!prepareRun(m_db, st, params, r, m_textBuffer)) {
+    // No other statement runs in this thread before this one is reset, so
+    // every exec() of the thread may bind from the same buffer.
+    thread_local QByteArray textBuffer;
+    if (!prepareRun(m_db, st, params, r, textBuffer)) {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         return r;

@@ -112,7 +112,6 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_statements;
-    QByteArray m_textBuffer;   // the bound texts of the statement exec() runs
 };
 
 // Commits on commit(), rolls back when it goes out of scope otherwise.

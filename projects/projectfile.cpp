@@ -142,38 +142,67 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
     if (d.isValid())
         v.title.Date = d;
 
-    mosvel::Recordset rs = OpenCurrentDbRecordset(db, QStringLiteral("SELECT * FROM 任务 ORDER BY ORD"));
-    sheet.rows.reserve(rs.RecordCount());
-    for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext()) {
-        QStringList row;
-        row.reserve(fields.size());
-        const int level = std::max(0, LeadingNumber(valueText(rs.Field(QStringLiteral("Cls")))));
-        for (const QString &f : fields) {
+    // The rows are read as the engine steps them, each column found once by
+    // name; a start date is read as written, without the local-time
+    // conversion a date-time value costs.
+    int cls = -1, sdat = -1, dnum = -1;
+    QList<int> columnOf;
+    const auto text = [](const sql::RowView &row, int column) {
+        return column < 0 ? QString() : valueText(row.value(column));
+    };
+    const auto startDate = [](const sql::RowView &row, int column) {
+        QDate d;
+        QTime t;
+        if (column < 0)
+            return QDate();
+        if (row.storedDateTime(column, &d, &t))
+            return d;
+        return valueDate(row.value(column));
+    };
+    const QString query = QStringLiteral("SELECT * FROM 任务 ORDER BY ORD");
+    const auto readRow = [&](const sql::RowView &row) {
+        if (columnOf.isEmpty()) {
+            for (const QString &f : fields)
+                columnOf << (f.isEmpty() ? -1 : row.columnIndex(f));
+            cls = row.columnIndex(QStringLiteral("Cls"));
+            sdat = row.columnIndex(QStringLiteral("SDAT"));
+            dnum = row.columnIndex(QStringLiteral("DNum"));
+        }
+        QStringList cells;
+        cells.reserve(fields.size());
+        const int level = std::max(0, LeadingNumber(text(row, cls)));
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString &f = fields.at(i);
+            const int column = columnOf.at(i);
             if (f.isEmpty()) {
-                row << QString::number(sheet.rows.size() + 1);
+                cells << QString::number(sheet.rows.size() + 1);
             } else if (f == QLatin1String("Stu")) {
-                row << valueText(rs.Field(f)) + QLatin1Char('%');
+                cells << text(row, column) + QLatin1Char('%');
             } else if (f == QLatin1String("SDAT")) {
-                row << DateCellText(valueDate(rs.Field(f)));
+                cells << DateCellText(startDate(row, column));
             } else if (f == QLatin1String("EDAT")) {
                 // Derived from start and duration; a stored end is ignored.
-                const QDate s = valueDate(rs.Field(QStringLiteral("SDAT")));
+                const QDate s = startDate(row, sdat);
                 bool ok = false;
-                const int days = LeadingNumber(valueText(rs.Field(QStringLiteral("DNum"))), &ok);
-                row << (s.isValid() && ok ? DateCellText(s.addDays(days - 1)) : QString());
+                const int days = LeadingNumber(text(row, dnum), &ok);
+                cells << (s.isValid() && ok ? DateCellText(s.addDays(days - 1)) : QString());
             } else if (f == QLatin1String("Tit")) {
-                row << QString(tabSpaces * level, QLatin1Char(' ')) + valueText(rs.Field(f));
+                cells << QString(tabSpaces * level, QLatin1Char(' ')) + text(row, column);
             } else if (f == QLatin1String("ID") || f == QLatin1String("Cls") || f == QLatin1String("PID")
                        || f == QLatin1String("DNum") || f == QLatin1String("Exc") || f == QLatin1String("Res")
                        || f == QLatin1String("Mem")) {
-                row << valueText(rs.Field(f));
+                cells << text(row, column);
             } else {
-                row << QString();
+                cells << QString();
             }
         }
-        sheet.rows << row;
-    }
-    mosvel::CloseRecordset(rs);
+        sheet.rows << cells;
+        return true;
+    };
+    if (db.path.isEmpty())
+        OpenCurrentDbRecordset(db, query);   // no file: the same message as any failed query
+    else
+        mosvel::ForEachRecord(db, query, {}, readRow);
     sheet.RenumberOutline(-1, -1, v.autoNumber);
     if (values)
         *values = v;
