@@ -48,10 +48,12 @@ function(mosvel_add_test)
 endfunction()
 
 # mosvel_add_program(NAME <exe> SOURCES <files...> LIBS <targets...>)
+#   Each program is also listed for the target `programs` (CMakeLists.txt).
 function(mosvel_add_program)
   cmake_parse_arguments(P "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${P_NAME} ${P_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
+  set_property(GLOBAL APPEND PROPERTY MOSVEL_PROGRAMS ${P_NAME})
 endfunction()
 
 # mosvel_add_bench(NAME <name> SOURCES <files...> LIBS <targets...>)

@@ -43,6 +43,7 @@ class TstScripts : public QObject
     Q_OBJECT
 private slots:
     void setupFindsEverythingInstalled();
+    void programsTargetHoldsNoTests();
     void runWithoutDisplay_data();
     void runWithoutDisplay();
     void endToEndWithoutDisplay_data();
@@ -59,6 +60,34 @@ void TstScripts::setupFindsEverythingInstalled()
                             QProcessEnvironment::systemEnvironment());
     QVERIFY2(r.exitCode == 0, qPrintable(QStringLiteral("missing: ") + r.out + r.err));
     QCOMPARE(r.out, QString());
+}
+
+// scripts/run builds the target `programs`: every program of the suite and
+// what it links, and none of the tests, fuzz replays and benchmarks.
+void TstScripts::programsTargetHoldsNoTests()
+{
+    const auto ninja = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("ninja"), QStringList{QStringLiteral("-C"), QStringLiteral(BUILD_DIR)} + args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString query = ninja({QStringLiteral("-t"), QStringLiteral("query"), QStringLiteral("programs")});
+    QStringList programs;
+    for (const QString &line : query.split(QLatin1Char('\n')))
+        if (line.trimmed().startsWith(QStringLiteral("bin/")))
+            programs << line.trimmed().mid(4);
+    programs.sort();
+    QCOMPARE(programs, (QStringList{"MosvelAssistant", "MosvelContacts", "MosvelFinance", "MosvelImaging", "MosvelLookup",
+                                    "MosvelNotes", "MosvelProjects", "MosvelRename", "MosvelSnapshot", "MosvelTimer",
+                                    "MosvelWorklog"}));
+    const QStringList inputs =
+        ninja({QStringLiteral("-t"), QStringLiteral("inputs"), QStringLiteral("programs")}).split(QLatin1Char('\n'));
+    QVERIFY(inputs.size() > 100);
+    for (const QString &input : inputs)
+        QVERIFY2(!input.contains(QStringLiteral("tst_")) && !input.contains(QStringLiteral("bench"))
+                     && !input.contains(QStringLiteral("fuzz")) && !input.contains(QStringLiteral("testing/")),
+                 qPrintable(input));
 }
 
 void TstScripts::runWithoutDisplay_data()
@@ -90,7 +119,7 @@ void TstScripts::runWithoutDisplay()
     QVERIFY(QFile::copy(QStringLiteral(SCRIPTS_DIR "/run"), run));
     QFile build(tree.filePath(QStringLiteral("scripts/build")));
     QVERIFY(build.open(QIODevice::WriteOnly));
-    build.write("#!/usr/bin/env bash\ntouch \"$(dirname \"$0\")/../built\"\n");
+    build.write("#!/usr/bin/env bash\necho \"$@\" > \"$(dirname \"$0\")/../built\"\n");
     build.close();
     build.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -105,6 +134,11 @@ void TstScripts::runWithoutDisplay()
     const bool built = QFile::exists(tree.filePath(QStringLiteral("built")));
     if (starts) {
         QVERIFY2(built, qPrintable(r.err));
+        // Only the programs: the tests, fuzz replays and benchmarks are
+        // scripts/test's, and would make a first start three times as long.
+        QFile args(tree.filePath(QStringLiteral("built")));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll().trimmed(), QByteArray("--programs"));
         // Nothing was built here, so there is no hub to start.
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QStringLiteral("not built yet")), qPrintable(r.out));
