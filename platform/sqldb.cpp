@@ -480,6 +480,8 @@ Result Connection::exec(const QString &sql, const QVariantList &params)
     finishRun(m_db, rc, r);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
+    if (textBuffer.size() > (1 << 20))
+        textBuffer = QByteArray();   // a rare long text: its room is not kept
     return r;
 }
 
