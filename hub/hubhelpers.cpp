@@ -140,24 +140,80 @@ QString CutAt(QString &text, const QString &marker, bool fromStart)
     return after;
 }
 
+namespace {
+
+// The text still being worked on: `carry` (what the last replacement put in,
+// searched again) followed by `source` from `from` on. Positions count from
+// the start of `carry`.
+struct ReplaceTail {
+    const QString &source;
+    qsizetype from = 0;
+    QString carry;
+
+    qsizetype size() const { return carry.size() + source.size() - from; }
+    // First `needle` at or after `start`, or -1; one found in `carry` may run
+    // on into `source`.
+    qsizetype find(const QString &needle, qsizetype start) const
+    {
+        if (start < carry.size()) {
+            const QString joint = carry + source.mid(from, needle.size() - 1);
+            const qsizetype j = joint.indexOf(needle, start);
+            if (j >= 0 && j < carry.size())
+                return j;
+            start = carry.size();
+        }
+        const qsizetype i = source.indexOf(needle, from + (start - carry.size()));
+        return i < 0 ? -1 : i - from + carry.size();
+    }
+    // Appends the first `count` characters to `out` and drops them.
+    void moveTo(QString &out, qsizetype count)
+    {
+        const qsizetype inCarry = qMin(count, carry.size());
+        out += QStringView(carry).left(inCarry);
+        carry.remove(0, inCarry);
+        out += QStringView(source).mid(from, count - inCarry);
+        from += count - inCarry;
+    }
+    void drop(qsizetype count)
+    {
+        const qsizetype inCarry = qMin(count, carry.size());
+        carry.remove(0, inCarry);
+        from += count - inCarry;
+    }
+};
+
+} // namespace
+
 QString ReplaceBetween(QString &text, const QString &openMark, const QString &closeMark,
                        const QString &replacement)
 {
     if (text.isEmpty() || openMark.isEmpty() || closeMark.isEmpty())
         return text;
-    // Search again from where the last span began (the inserted text is seen
-    // too), except when the replacement itself holds a whole span: then go
-    // on after it, or the replacing would never end.
+    // The search goes on from where the last span began, so the inserted text
+    // is seen too; except when the replacement itself holds a whole span: then
+    // it goes on after it, or the replacing would never end. The result is
+    // built in one pass (a page of megabytes with many thousand tags must not
+    // be copied once per tag).
     const qsizetype inner = replacement.indexOf(openMark);
     const bool selfSpanning = inner >= 0 && replacement.indexOf(closeMark, inner + openMark.size()) >= 0;
-    qsizetype p = text.indexOf(openMark);
-    while (p >= 0) {
-        const qsizetype q = text.indexOf(closeMark, p + openMark.size());
+    const QString source = text;
+    ReplaceTail tail{source};
+    QString out;
+    out.reserve(source.size());
+    for (;;) {
+        const qsizetype p = tail.find(openMark, 0);
+        const qsizetype q = p < 0 ? -1 : tail.find(closeMark, p + openMark.size());
         if (q < 0)
             break;
-        text = text.left(p) + replacement + text.mid(q + closeMark.size());
-        p = text.indexOf(openMark, selfSpanning ? p + replacement.size() : p);
+        tail.moveTo(out, p);
+        tail.drop(q + closeMark.size() - p);
+        if (selfSpanning)
+            out += replacement;
+        else
+            tail.carry.prepend(replacement);
     }
+    tail.moveTo(out, tail.size());
+    text = out;
     return text;
 }
 

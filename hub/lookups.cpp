@@ -5,6 +5,7 @@
 
 #include "common/database.h"
 #include "common/messages.h"
+#include "common/offthread.h"
 #include "common/settings.h"
 #include "platform/registry.h"
 #include "platform/webfetch.h"
@@ -151,7 +152,10 @@ QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<voi
         busy(true);
     QString page;
     platform::FetchWebPage(url, page, QStringLiteral("复制查询结果"), 40, 1, &Hub().ExitRequested);
-    const QString result = CleanLookupPage(kind, page);
+    // Cut aside: a huge page must not stop the hub's clock and reminders.
+    const QString result = ComputeOffThread<QString>([kind, page] { return CleanLookupPage(kind, page); },
+                                                     [] { return Hub().ExitRequested; })
+                               .value_or(QString());
     if (busy)
         busy(false);
     return result;

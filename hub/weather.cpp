@@ -1,5 +1,6 @@
 #include "hub/weather.h"
 
+#include "common/offthread.h"
 #include "hub/hubhelpers.h"
 #include "hub/hubstate.h"
 #include "hub/skins.h"
@@ -29,6 +30,39 @@ QString withoutTags(QString text)
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// Every run of line breaks as one line break, in one pass (replacing pairs
+// until none is left takes a pass per halving on a page of many tags).
+QString withSingleLineBreaks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype p = text.indexOf(kCrLf); p >= 0; p = text.indexOf(kCrLf, from)) {
+        out += QStringView(text).mid(from, p - from + 2);
+        from = p + 2;
+        while (QStringView(text).mid(from, 2) == kCrLf)
+            from += 2;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+// The first `count` lines of the text (fewer when it has fewer); the report
+// reads no further, and a huge page need not be split whole.
+QStringList firstLines(const QString &text, int count)
+{
+    QStringList lines;
+    qsizetype from = 0;
+    while (lines.size() < count) {
+        const qsizetype p = text.indexOf(kCrLf, from);
+        lines << text.mid(from, p < 0 ? -1 : p - from);
+        if (p < 0)
+            break;
+        from = p + 2;
+    }
+    return lines;
+}
+
 } // namespace
 
 WeatherReport ParseWeatherPage(const QString &page, const QString &city)
@@ -40,10 +74,8 @@ WeatherReport ParseWeatherPage(const QString &page, const QString &city)
     text = tomorrow < 0 ? QString() : text.left(tomorrow);
     ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), kCrLf);
     text.remove(QLatin1Char(' '));
-    const QString twice = kCrLf + kCrLf;
-    while (text.contains(twice))
-        text.replace(twice, kCrLf);
-    const QStringList lines = text.split(kCrLf);
+    text = withSingleLineBreaks(text);
+    const QStringList lines = firstLines(text, 8);
     if (lines.size() < 5)
         return r;
 
@@ -103,7 +135,11 @@ QString ShowWeather(QLabel *pic0, QLabel *pic1, QLabel *label, const QString &ci
         return QString();
     QString page;
     platform::FetchWebPage(url, page, QStringLiteral(">温馨提示"), 90, 5, &Hub().ExitRequested);
-    const WeatherReport r = ParseWeatherPage(page, city);
+    // A page may be megabytes: cut it aside so the clock and tray stay live.
+    const WeatherReport r =
+        ComputeOffThread<WeatherReport>([page, city] { return ParseWeatherPage(page, city); },
+                                        [] { return Hub().ExitRequested; })
+            .value_or(WeatherReport());
     if (r.text.isEmpty())
         return QString();
     const QString folder = SkinFolder();

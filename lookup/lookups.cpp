@@ -3,6 +3,7 @@
 #include "common/grid.h"
 #include "common/helpers.h"
 #include "common/numbertext.h"
+#include "common/offthread.h"
 #include "common/pinyin.h"
 #include "common/progress.h"
 #include "lookup/lookupdb.h"
@@ -188,6 +189,18 @@ bool Lookups::click(int element, int waitLimit)
 
 #undef MOSVEL_WATCH_CANCEL
 
+template <class T>
+bool Lookups::cutAside(std::function<T()> work, T *out)
+{
+    std::optional<T> r = ComputeOffThread<T>(std::move(work), [this] { return m_stop || !ProgressShown(); });
+    if (!r) {
+        m_status = QStringLiteral("查询已停止。");
+        return false;
+    }
+    *out = std::move(*r);
+    return true;
+}
+
 void Lookups::fillGrid(RecordGrid *grid, const QStringList &titles, const QList<QStringList> &rows)
 {
     SetGridHeaders(grid, titles, titles);
@@ -211,7 +224,8 @@ bool Lookups::downloadTrainList(const QString &cls, const QString &key, const st
     fillForm();
     if (!submit(m_page.formByName(form), -1, waitLimit))
         return false;
-    *text = cut(m_page.bodyText());
+    if (!cutAside<QString>([cut, page = m_page.bodyText()] { return cut(page); }, text))
+        return false;
     SaveCachedResult(cls, key, *text);
     return true;
 }
@@ -227,8 +241,11 @@ void Lookups::runTrainList(RecordGrid *grid, const QString &cls, const QString &
     bool ok = true;
     if (text.isEmpty())
         ok = downloadTrainList(cls, key, fillForm, form, waitLimit, cut, &text);
+    QList<QStringList> found;
+    if (ok && !cutAside<QList<QStringList>>([rows, text] { return rows(text); }, &found))
+        return;
     StepProgress(1, QStringLiteral("pages"));
-    fillGrid(grid, titles, ok ? rows(text) : QList<QStringList>());
+    fillGrid(grid, titles, found);
     StepProgress(1, QStringLiteral("pages"));
     AutoFormatGrid(m_form, grid, 0);
 }
@@ -239,7 +256,7 @@ void Lookups::QueryTrainsByStation(RecordGrid *grid, const QString &station, boo
     runTrainList(
         grid, kClsStation, key, reDownload, [&] { m_page.setValue(m_page.elementById("stationname"), key); },
         QStringLiteral("bystation"), 20000, CutStationPage, StationTitles(),
-        [this](const QString &text) { return StationRows(text, m_sites.train); });
+        [root = m_sites.train](const QString &text) { return StationRows(text, root); });
 }
 
 void Lookups::QueryTrainByNumber(RecordGrid *grid, const QString &number, bool reDownload)
@@ -248,7 +265,7 @@ void Lookups::QueryTrainByNumber(RecordGrid *grid, const QString &number, bool r
     runTrainList(
         grid, kClsTrain, key, reDownload, [&] { m_page.setValue(m_page.elementById("trainname"), key); },
         QStringLiteral("bytrain"), 5000, CutTrainNumberPage, TrainNumberTitles(),
-        [this](const QString &text) { return TrainNumberRows(text, m_sites.train + QStringLiteral("/train/")); });
+        [root = m_sites.train + QStringLiteral("/train/")](const QString &text) { return TrainNumberRows(text, root); });
 }
 
 void Lookups::QueryTrainsByRoute(RecordGrid *grid, const QString &from, const QString &to, bool reDownload)
@@ -262,7 +279,7 @@ void Lookups::QueryTrainsByRoute(RecordGrid *grid, const QString &from, const QS
             m_page.setValue(m_page.elementById("to"), b);
         },
         QStringLiteral("byroute"), 5000, CutRoutePage, RouteTitles(),
-        [this](const QString &text) { return RouteRows(text, m_sites.train + QStringLiteral("/train/")); });
+        [root = m_sites.train + QStringLiteral("/train/")](const QString &text) { return RouteRows(text, root); });
 }
 
 void Lookups::ShowTrainDetails(RecordGrid *grid, bool reDownload)
@@ -280,13 +297,17 @@ void Lookups::ShowTrainDetails(RecordGrid *grid, bool reDownload)
     if (text.isEmpty()) {
         if (!navigate(url, -1))
             return;
-        text = CutTrainDetailsPage(m_page.bodyText());
+        if (!cutAside<QString>([page = m_page.bodyText()] { return CutTrainDetailsPage(page); }, &text))
+            return;
         SaveCachedResult(kClsDetails, key, text);
     }
+    TrainDetails details;
+    if (!cutAside<TrainDetails>([text] { return ParseTrainDetails(text); }, &details))
+        return;
     if (!m_details)
         m_details = new TrainDetailsWindow;
     StepProgress(1, QStringLiteral("pages"));
-    m_details->showDetails(ParseTrainDetails(text));
+    m_details->showDetails(details);
     StepProgress(2, QStringLiteral("pages"));
 }
 
@@ -305,8 +326,11 @@ void Lookups::searchFlights(RecordGrid *grid, const QString &from, const QString
     StepProgress(1, QStringLiteral("pages"));
     if (!click(m_page.elementById(QLatin1String(button)), 5000))
         return;
+    QList<QStringList> found;
+    if (!cutAside<QList<QStringList>>([rows, page = m_page.bodyText()] { return rows(page); }, &found))
+        return;
     StepProgress(1, QStringLiteral("pages"));
-    fillGrid(grid, titles, rows(m_page.bodyText()));
+    fillGrid(grid, titles, found);
     StepProgress(1, QStringLiteral("pages"));
     AutoFormatGrid(m_form, grid, 0);
 }
@@ -336,7 +360,13 @@ void Lookups::QueryViolationSites(RecordGrid *grid, bool reDownload)
         text = m_page.bodyText();
         SaveCachedResult(kClsViolations, kClsViolations, text);
     }
-    const auto rows = ViolationRows(CutVehicleTable(text, QStringLiteral(">全国车辆交通违章查询表</")));
+    QList<QList<VehicleCell>> rows;
+    if (!cutAside<QList<QList<VehicleCell>>>(
+            [text] { return ViolationRows(CutVehicleTable(text, QStringLiteral(">全国车辆交通违章查询表</"))); },
+            &rows)) {
+        grid->setVisible(true);
+        return;
+    }
     for (int c = 0; c < 3; ++c)
         grid->setColWidth(c, 0);
     for (int c = 3; c < 6; ++c)
@@ -374,7 +404,12 @@ void Lookups::QueryPlateRegions(RecordGrid *grid, bool reDownload)
         text = m_page.bodyText();
         SaveCachedResult(kClsPlates, kClsPlates, text);
     }
-    const auto rows = PlateRows(CutVehicleTable(text, QStringLiteral(">全国各地车牌查询表</")));
+    QList<QList<VehicleCell>> rows;
+    if (!cutAside<QList<QList<VehicleCell>>>(
+            [text] { return PlateRows(CutVehicleTable(text, QStringLiteral(">全国各地车牌查询表</"))); }, &rows)) {
+        grid->setVisible(true);
+        return;
+    }
     StepProgress(1, QStringLiteral("pages"));
     grid->setRows(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {

@@ -82,6 +82,11 @@ private:
     bool submit(int form, int submitter, int waitLimit);
     bool click(int element, int waitLimit);
     bool finish(platform::WebPage::Result r);
+    // Runs a page cut aside while the progress window shows, so the window
+    // stays live and the user can stop it: false (and the status says the
+    // look-up was stopped) when stop() or a closed progress window came first.
+    template <class T>
+    bool cutAside(std::function<T()> work, T *out);
     int timeoutFor(int waitLimit) const;
     struct BusyScope;
     // Lays the grid out with the titles (as field names too) and adds the rows.

@@ -19,6 +19,8 @@ private slots:
     void cutAt();
     void replaceBetween_data();
     void replaceBetween();
+    void replaceBetweenManyTags_data();
+    void replaceBetweenManyTags();
     void repeatChar_data();
     void repeatChar();
     void delayPasses_data();
@@ -69,6 +71,11 @@ void TstHubHelpers::replaceBetween_data()
     QTest::newRow("open without close") << "a[1]b[2" << "[" << "]" << "-" << "a-b[2";
     QTest::newRow("replacement seen again") << "x((a)b)" << "(" << ")" << "(" << "x(";
     QTest::newRow("self-spanning replacement ends") << "a[1]b[2]" << "[" << "]" << "[x]" << "a[x]b[x]";
+    // The replacement and the text after it form a new opening mark.
+    QTest::newRow("span across the replacement") << "<!x>!y>z" << "<!" << ">" << "<" << "<z";
+    QTest::newRow("long marks, replacement kept") << "a>新!x其他翻译。b>新!y其他翻译。" << ">新!" << "其他翻译。" << ">"
+                                                  << "a>b>";
+    QTest::newRow("nested opening") << "<a<b>c>" << "<" << ">" << "" << "c>";
 }
 
 void TstHubHelpers::replaceBetween()
@@ -80,6 +87,33 @@ void TstHubHelpers::replaceBetween()
     QFETCH(QString, result);
     QCOMPARE(ReplaceBetween(text, open, close, replacement), result);
     QCOMPARE(text, result);
+}
+
+void TstHubHelpers::replaceBetweenManyTags_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::newRow("tags removed") << QString();
+    QTest::newRow("tags to line breaks") << QStringLiteral("\r\n");
+}
+
+// A page as large as a download may be, with 400,000 tags, as the weather
+// and look-up pages come: every tag goes, every text between them stays in order.
+void TstHubHelpers::replaceBetweenManyTags()
+{
+    QFETCH(QString, replacement);
+    QString page;
+    QString expected;
+    for (int i = 0; i < 400000; ++i) {
+        const QString tag = i % 3 ? QStringLiteral("<td>") : QStringLiteral("</tr>");
+        const QString words = QStringLiteral("车%1").arg(i);
+        page += tag + words;
+        expected += replacement + words;
+    }
+    page += QStringLiteral("<尾");
+    expected += QStringLiteral("<尾");
+    QString text = page;
+    QCOMPARE(ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), replacement), expected);
+    QCOMPARE(text, expected);
 }
 
 void TstHubHelpers::repeatChar_data()

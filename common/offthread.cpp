@@ -1,0 +1,31 @@
+#include "common/offthread.h"
+
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+
+namespace mosvel {
+
+bool RunOffThread(std::function<void()> job, const std::function<bool()> &stopped)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool::globalInstance()->start([job = std::move(job), done] {
+        job();
+        done->store(true);
+    });
+    QEventLoop loop;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (done->load() || (stopped && stopped()))
+            loop.quit();
+    });
+    watch.start();
+    if (!done->load())
+        loop.exec();
+    return done->load();
+}
+
+} // namespace mosvel
