@@ -205,11 +205,26 @@ void ZMsgBox::unload()
     deleteLater();
 }
 
+void ZMsgBox::answerNo()
+{
+    CountdownAnswer() = QStringLiteral("7");
+    unload();
+}
+
+void ZMsgBox::reject()
+{
+    // Escape dismisses the question: that is a no, never a hidden box that
+    // goes on counting down to its default.
+    answerNo();
+}
+
 void ZMsgBox::closeEvent(QCloseEvent *e)
 {
-    // The title bar's close leaves the default answer, like the countdown's end.
+    // Closing the box from its title bar is a no as well; only 是 or the
+    // countdown the user can see running out gives the default.
     e->accept();
-    unload();
+    if (!property("mosvelUnloaded").toBool())
+        answerNo();
 }
 
 int ShowCountdownBox(const QString &caption, const QString &question, int defaultCode, int seconds)

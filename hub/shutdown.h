@@ -46,7 +46,7 @@ void CheckShutdownDue(QTimer *timer);
 bool ShutdownDue(const QTime &time, const QTime &now);
 
 // The countdown message box: answers `defaultCode` (6 yes, 7 no) by itself
-// when the seconds run out.
+// when the seconds run out; Escape and the title bar's close answer no.
 class ZMsgBox : public QDialog {
     Q_OBJECT
 public:
@@ -63,8 +63,12 @@ public:
     void pressAnswer(int index);
     // Closes and marks the box unloaded.
     void unload();
+    // Escape: answers no.
+    void reject() override;
 protected:
     void closeEvent(QCloseEvent *e) override;
+private:
+    void answerNo();
 };
 // The answer the open box leaves ("6" or "7").
 QString &CountdownAnswer();

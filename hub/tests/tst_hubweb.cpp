@@ -511,6 +511,63 @@ private slots:
         QVERIFY(!timer.isActive());
     }
 
+    // Only 是 or the countdown the user sees running out powers off; every
+    // other way of leaving the question is a no, with no box left counting.
+    void shutdownQuestionAnswers_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("powerOffs");
+        QTest::newRow("Escape") << "escape" << 0;
+        QTest::newRow("title bar close") << "close" << 0;
+        QTest::newRow("否") << "no" << 0;
+        QTest::newRow("是") << "yes" << 1;
+        QTest::newRow("countdown runs out") << "timeout" << 1;
+    }
+
+    void shutdownQuestionAnswers()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, powerOffs);
+        platform::FakeClock clock(QDateTime(QDate(2026, 12, 12), QTime(23, 0, 3)));
+        platform::ScopedClock use(&clock);
+        SaveSettingValue(kShutdownSetting, ShutdownSettingText(false, QTime(23, 0)));
+        QTimer timer;
+        ArmShutdownTimer(&timer);
+        bool shown = false;
+        QStringList countdown;
+        QTimer::singleShot(0, [&] {
+            ZMsgBox *box = OpenCountdownBox();
+            QVERIFY(box);
+            shown = box->isVisible();
+            if (action == "escape") {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else if (action == "close") {
+                box->close();
+            } else if (action == "no" || action == "yes") {
+                QTest::mousePress(box->ZB[action == "yes" ? 0 : 1], Qt::LeftButton);
+                QTest::mouseRelease(box->ZB[action == "yes" ? 0 : 1], Qt::LeftButton);
+            } else {
+                for (int i = 0; i < 31 && OpenCountdownBox(); ++i) {
+                    box->ShutDown_Timer();
+                    if (box->isVisible())
+                        countdown << box->LS->text();
+                }
+            }
+        });
+        CheckShutdownDue(&timer);
+        QVERIFY(shown);
+        QCOMPARE(m_power.calls, powerOffs);
+        if (action == "timeout") {
+            QCOMPARE(countdown.size(), 30);
+            QCOMPARE(countdown.last(), QStringLiteral("剩余：0秒"));
+        }
+        // Nothing is left behind that could still count down and answer.
+        QTRY_VERIFY(!OpenCountdownBox());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(w->windowTitle() != kShutdownQuestionCaption || !w->isVisible());
+        QCOMPARE(m_power.calls, powerOffs);
+    }
+
     void dailyTimerAsksAgainNextDay()
     {
         platform::FakeClock clock(QDateTime(QDate(2026, 12, 12), QTime(23, 0, 3)));
