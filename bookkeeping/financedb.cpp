@@ -12,6 +12,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace finance {
 
@@ -303,6 +304,41 @@ mosvel::GridFilter RecordCondition(const RecordFilter &filter, bool *ok, QString
     return f;
 }
 
+bool AddMissingName(sql::Connection &c, const QString &table, const QString &name, QSet<QString> *known)
+{
+    if (name.isEmpty() || (known && known->contains(name)))
+        return true;
+    const QString field = NameField(table);
+    const sql::Result found = c.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?")
+                                         .arg(mosvel::QuoteIdentifier(table), mosvel::QuoteIdentifier(field)),
+                                     {name});
+    if (!found.ok)
+        return false;
+    if (found.value(0, 0).toInt() == 0) {
+        const sql::Result r = table == kAccountTable
+            ? c.exec(QStringLiteral("INSERT INTO 资金库列表(资金库名, 账户名, 账号, 初始额, 备注) VALUES(?, '', '', 0, '')"), {name})
+            : c.exec(QStringLiteral("INSERT INTO %1(%2, 备注) VALUES(?, '')")
+                         .arg(mosvel::QuoteIdentifier(table), mosvel::QuoteIdentifier(field)),
+                     {name});
+        if (!r.ok)
+            return false;
+    }
+    if (known)
+        known->insert(name);
+    return true;
+}
+
+QString NameField(const QString &table)
+{
+    if (table == kAccountTable)
+        return QStringLiteral("资金库名");
+    if (table == kSubjectTable)
+        return QStringLiteral("科目名称");
+    if (table == kPersonTable)
+        return QStringLiteral("人员名称");
+    return QString();
+}
+
 bool SaveRecord(Record &r, QString *reason)
 {
     const QVariantList values = {r.account, r.item, r.subject, r.cents, DateToStored(r.date), r.person, r.remark};
@@ -322,6 +358,13 @@ bool SaveRecord(Record &r, QString *reason)
                          values);
             if (res.ok)
                 r.id = res.lastInsertId;
+        }
+        // A name typed into the editor joins its list, so the balances and
+        // the editor's lists count the record.
+        if (res.ok && !(AddMissingName(c, kAccountTable, r.account) && AddMissingName(c, kSubjectTable, r.subject)
+                        && AddMissingName(c, kPersonTable, r.person))) {
+            res.ok = false;
+            res.error = QStringLiteral("无法添加资金库、科目或人员。");
         }
         if (!res.ok && reason)
             *reason = res.error;

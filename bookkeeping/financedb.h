@@ -3,6 +3,7 @@
 #include "common/grid.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -81,7 +82,15 @@ struct Record {
     qint64 cents = 0;
     QDate date;
 };
-// Adds (id 0) or changes a record; false with the engine's reason.
+// The name field of the account, subject or person table ("" for others).
+QString NameField(const QString &table);
+// Adds the name to the account, subject or person table when the table lacks
+// it (an account opens with 0); an empty name is never added. known, when
+// given, holds the names already checked in this transaction.
+bool AddMissingName(platform::sql::Connection &c, const QString &table, const QString &name,
+                    QSet<QString> *known = nullptr);
+// Adds (id 0) or changes a record, and adds its account, subject and person
+// to their lists when they are new; false with the engine's reason.
 bool SaveRecord(Record &record, QString *reason = nullptr);
 bool LoadRecord(qint64 id, Record *record);
 

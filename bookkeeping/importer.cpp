@@ -82,29 +82,6 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, int *errorRow)
     return 0;
 }
 
-bool AddMissingName(sql::Connection &c, const QString &table, const QString &field, const QString &name,
-                    QSet<QString> &known)
-{
-    if (name.isEmpty() || known.contains(name))
-        return true;
-    const sql::Result found = c.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?")
-                                         .arg(mosvel::QuoteIdentifier(table), mosvel::QuoteIdentifier(field)),
-                                     {name});
-    if (!found.ok)
-        return false;
-    if (found.value(0, 0).toInt() == 0) {
-        const sql::Result r = table == kAccountTable
-            ? c.exec(QStringLiteral("INSERT INTO 资金库列表(资金库名, 账户名, 账号, 初始额, 备注) VALUES(?, '', '', 0, '')"), {name})
-            : c.exec(QStringLiteral("INSERT INTO %1(%2, 备注) VALUES(?, '')")
-                         .arg(mosvel::QuoteIdentifier(table), mosvel::QuoteIdentifier(field)),
-                     {name});
-        if (!r.ok)
-            return false;
-    }
-    known.insert(name);
-    return true;
-}
-
 } // namespace
 
 ImportResult ImportRecords(const ImportRequest &req)
@@ -177,9 +154,9 @@ ImportResult ImportRecords(const ImportRequest &req)
                                                           "VALUES(?, ?, ?, ?, ?, ?, ?)"),
                                            {r.texts[0], r.texts[1], r.texts[2], r.cents,
                                             r.date.isEmpty() ? QVariant() : QVariant(r.date), r.texts[5], r.texts[6]});
-            if (!ins.ok || !AddMissingName(c, kAccountTable, QStringLiteral("资金库名"), r.texts[0], accounts)
-                || !AddMissingName(c, kSubjectTable, QStringLiteral("科目名称"), r.texts[2], subjects)
-                || !AddMissingName(c, kPersonTable, QStringLiteral("人员名称"), r.texts[5], persons)) {
+            if (!ins.ok || !AddMissingName(c, kAccountTable, r.texts[0], &accounts)
+                || !AddMissingName(c, kSubjectTable, r.texts[2], &subjects)
+                || !AddMissingName(c, kPersonTable, r.texts[5], &persons)) {
                 error = ins.ok ? QStringLiteral("无法添加资金库、科目或人员。") : ins.error;
                 return false;
             }

@@ -97,6 +97,10 @@ private:
     void storeLeavingWidths();
     void setRecordCount();
     bool m_loaded = false;
+    // The failure each chart page last told (monthly, composition): a page
+    // is drawn again at every resize and tells it once.
+    QString m_chartError[2];
+    void ReportChartError(int chart, const QString &error);
     bool m_closing = false;
 };
 

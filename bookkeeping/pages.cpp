@@ -8,6 +8,7 @@
 #include "textfuncs.h"
 #include "tools.h"
 
+#include "common/messages.h"
 #include "common/progress.h"
 
 #include <QComboBox>
@@ -221,7 +222,17 @@ void MF::BalanceStatistics()
         SaveRegistryWidths(M[4], QStringLiteral("M4"));
     }
     const QDate from = DTP5[4]->date(), to = DTP5[5]->date();
-    const QList<AccountBalance> balances = AccountBalances(from, to);
+    // Every sum first: one that overflows (or cannot be read) shows no figure
+    // at all rather than a wrong one.
+    QString error;
+    QList<AccountBalance> balances = AccountBalances(from, to, &error);
+    qint64 opening = 0, closing = 0;
+    if (error.isEmpty() && !BalanceTotals(balances, &opening, &closing))
+        error = kSumOverflowText;
+    const qint64 income = error.isEmpty() ? PeriodTotal(from, to, 1, &error) : 0;
+    const qint64 expense = error.isEmpty() ? PeriodTotal(from, to, -1, &error) : 0;
+    if (!error.isEmpty())
+        balances.clear();
     g->setRows(4);
     g->setCols(1 + balances.size());
     g->setFixedCols(1);
@@ -229,7 +240,6 @@ void MF::BalanceStatistics()
     g->setTextMatrix(1, 0, QStringLiteral("期初金额"));
     g->setTextMatrix(2, 0, QStringLiteral("期末余额"));
     g->setTextMatrix(3, 0, QStringLiteral("资金增量"));
-    qint64 opening = 0, closing = 0;
     for (int i = 0; i < balances.size(); ++i) {
         const AccountBalance &b = balances[i];
         const int c = i + 1;
@@ -241,8 +251,6 @@ void MF::BalanceStatistics()
         const QColor colour = b.change() != 0 ? QColor(255, 0, 0) : QColor(1, 1, 1);
         for (int r : {1, 2})
             g->setCellForeColorAt(r, c, colour);
-        opening += b.opening;
-        closing += b.closing;
     }
     mosvel::AutoFormatGrid(this, g, 0);
     for (int k = 0; k < 2; ++k) {
@@ -252,12 +260,29 @@ void MF::BalanceStatistics()
         FillGridFromTag(this, list, PeriodCondition(from, to, k == 0 ? 1 : -1), QStringLiteral("收支日期 DESC, ID DESC"));
         RestoreRegistryWidths(list, k == 0 ? QStringLiteral("MSF1") : QStringLiteral("M4"));
     }
-    LBL[0]->setText(QStringLiteral("总收入：￥") + PlainCentsText(PeriodTotal(from, to, 1)));
-    LBL[1]->setText(QStringLiteral("总支出：￥") + PlainCentsText(PeriodTotal(from, to, -1)));
-    LBL[2]->setText(QStringLiteral("期初总额：") + CentsMoneyLabel(opening) + QStringLiteral(" 期末总额：")
-                    + CentsMoneyLabel(closing) + QStringLiteral(" 期间变化：") + CentsMoneyLabel(closing - opening));
+    if (error.isEmpty()) {
+        LBL[0]->setText(QStringLiteral("总收入：￥") + PlainCentsText(income));
+        LBL[1]->setText(QStringLiteral("总支出：￥") + PlainCentsText(expense));
+        LBL[2]->setText(QStringLiteral("期初总额：") + CentsMoneyLabel(opening) + QStringLiteral(" 期末总额：")
+                        + CentsMoneyLabel(closing) + QStringLiteral(" 期间变化：") + CentsMoneyLabel(closing - opening));
+    } else {
+        const QString none = QStringLiteral("无法统计");
+        LBL[0]->setText(QStringLiteral("总收入：") + none);
+        LBL[1]->setText(QStringLiteral("总支出：") + none);
+        LBL[2]->setText(QStringLiteral("期初总额：%1 期末总额：%1 期间变化：%1").arg(none));
+    }
     RestoreRegistryWidths(g, QStringLiteral("MSF0"));
     mosvel::CloseProgress();
+    if (!error.isEmpty())
+        mosvel::MsgBox(error, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning);
+}
+
+void MF::ReportChartError(int chart, const QString &error)
+{
+    const bool tell = !error.isEmpty() && error != m_chartError[chart];
+    m_chartError[chart] = error;
+    if (tell)
+        mosvel::MsgBox(error, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning);
 }
 
 void MF::buildMonthlyPage()
@@ -308,8 +333,14 @@ void MF::MonthlyStatistics()
     g->setColAlignment(1, mosvel::flexAlignRightBottom);
     g->setColAlignment(2, mosvel::flexAlignRightBottom);
     PIC[0]->Cls();
+    QString error;
     const QList<MonthTotals> months = MonthlyTotals(DTP5[0]->date(), DTP5[1]->date(), CMB[0]->currentText(),
-                                                    CMB[3]->currentText());
+                                                    CMB[3]->currentText(), &error);
+    if (!error.isEmpty()) {
+        g->setTextMatrix(1, 1, QString());
+        g->setTextMatrix(1, 2, QString());
+    }
+    ReportChartError(0, error);
     if (months.isEmpty())
         return;
     g->setRows(1 + months.size());
@@ -361,7 +392,8 @@ void MF::CompositionChart()
     QDate from = DTP5[6]->date(), to = DTP5[7]->date();
     if (to < from)
         std::swap(from, to);
-    composition = Composition(from, to, CMB[4]->currentText(), CMB[5]->currentText());
+    QString error;
+    composition = Composition(from, to, CMB[4]->currentText(), CMB[5]->currentText(), &error);
     mosvel::RecordGrid *g = M[7];
     g->setRows(1 + composition.size());
     g->setCols(3);
@@ -379,6 +411,7 @@ void MF::CompositionChart()
     }
     mosvel::AutoFormatGrid(this, g, 0);
     PIC[1]->Cls();
+    ReportChartError(1, error);
     if (composition.isEmpty())
         return;
     DrawPieChart(PIC[1], composition);

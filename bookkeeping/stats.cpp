@@ -32,9 +32,50 @@ QString PeriodOfFund(const QDate &from, const QDate &to, const QString &fund, QV
     }
     return cond;
 }
+
+// False (with the reason) when the database could not give its sums: the
+// engine refuses a SUM of whole numbers that overflows.
+bool SumsRead(const sql::Result &r, QString *error)
+{
+    if (r.ok)
+        return true;
+    if (error)
+        *error = r.error.contains(QLatin1String("overflow"), Qt::CaseInsensitive) ? kSumOverflowText : r.error;
+    return false;
+}
+
+bool Overflowed(QString *error)
+{
+    if (error)
+        *error = kSumOverflowText;
+    return false;
+}
 } // namespace
 
-QList<AccountBalance> AccountBalances(QDate from, QDate to)
+bool AddCents(qint64 &sum, qint64 value)
+{
+    qint64 result;
+    if (__builtin_add_overflow(sum, value, &result))
+        return false;
+    sum = result;
+    return true;
+}
+
+bool BalanceTotals(const QList<AccountBalance> &balances, qint64 *opening, qint64 *closing)
+{
+    qint64 a = 0, z = 0;
+    for (const AccountBalance &b : balances)
+        if (!AddCents(a, b.opening) || !AddCents(z, b.closing))
+            return false;
+    qint64 change;
+    if (__builtin_sub_overflow(z, a, &change))
+        return false;
+    *opening = a;
+    *closing = z;
+    return true;
+}
+
+QList<AccountBalance> AccountBalances(QDate from, QDate to, QString *error)
 {
     Order(from, to);
     const sql::Result r = RunSql(QStringLiteral(
@@ -43,12 +84,18 @@ QList<AccountBalance> AccountBalances(QDate from, QDate to)
         "(SELECT COALESCE(SUM(r.收支金额), 0) FROM 收支列表 r WHERE r.资金库名=a.资金库名 AND r.收支日期<=?) "
         "FROM 资金库列表 a ORDER BY a.资金库名 DESC"), {StartText(from), EndText(to)});
     QList<AccountBalance> out;
+    if (!SumsRead(r, error))
+        return out;
     for (const auto &row : r.rows) {
         AccountBalance b;
         b.name = row.value(0).toString();
-        const qint64 initial = row.value(1).toLongLong();
-        b.opening = initial + row.value(2).toLongLong();
-        b.closing = initial + row.value(3).toLongLong();
+        b.opening = b.closing = row.value(1).toLongLong();
+        qint64 change;
+        if (!AddCents(b.opening, row.value(2).toLongLong()) || !AddCents(b.closing, row.value(3).toLongLong())
+            || __builtin_sub_overflow(b.closing, b.opening, &change)) {
+            Overflowed(error);
+            return {};
+        }
         out << b;
     }
     return out;
@@ -62,12 +109,11 @@ mosvel::GridFilter PeriodCondition(QDate from, QDate to, int kind)
     return f;
 }
 
-qint64 PeriodTotal(QDate from, QDate to, int kind)
+qint64 PeriodTotal(QDate from, QDate to, int kind, QString *error)
 {
     const mosvel::GridFilter f = PeriodCondition(from, to, kind);
-    return RunSql(QStringLiteral("SELECT COALESCE(SUM(收支金额), 0) FROM 收支列表 WHERE ") + f.text, f.values)
-        .value(0, 0)
-        .toLongLong();
+    const sql::Result r = RunSql(QStringLiteral("SELECT COALESCE(SUM(收支金额), 0) FROM 收支列表 WHERE ") + f.text, f.values);
+    return SumsRead(r, error) ? r.value(0, 0).toLongLong() : 0;
 }
 
 QString PlainCentsText(qint64 cents)
@@ -82,7 +128,7 @@ QString PlainCentsText(qint64 cents)
     return t;
 }
 
-QList<MonthTotals> MonthlyTotals(QDate from, QDate to, const QString &fund, const QString &subject)
+QList<MonthTotals> MonthlyTotals(QDate from, QDate to, const QString &fund, const QString &subject, QString *error)
 {
     Order(from, to);
     QVariantList values;
@@ -96,7 +142,7 @@ QList<MonthTotals> MonthlyTotals(QDate from, QDate to, const QString &fund, cons
         "SUM(CASE WHEN 收支金额<0 THEN -收支金额 ELSE 0 END) FROM 收支列表 WHERE ") + cond
         + QStringLiteral(" GROUP BY m ORDER BY m"), values);
     QList<MonthTotals> out;
-    if (!r.ok || r.rows.isEmpty())
+    if (!SumsRead(r, error) || r.rows.isEmpty())
         return out;
     QDate month = QDate::fromString(r.rows.first().value(0).toString() + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
     for (const auto &row : r.rows) {
@@ -114,7 +160,7 @@ QList<MonthTotals> MonthlyTotals(QDate from, QDate to, const QString &fund, cons
     return out;
 }
 
-QList<SubjectShare> Composition(QDate from, QDate to, const QString &fund, const QString &kind)
+QList<SubjectShare> Composition(QDate from, QDate to, const QString &fund, const QString &kind, QString *error)
 {
     Order(from, to);
     QVariantList values;
@@ -124,12 +170,17 @@ QList<SubjectShare> Composition(QDate from, QDate to, const QString &fund, const
                                      + cond + QStringLiteral(" GROUP BY COALESCE(收支科目, '') ORDER BY t DESC, 1 ASC"),
                                  values);
     QList<SubjectShare> out;
+    if (!SumsRead(r, error))
+        return out;
     qint64 total = 0;
     for (const auto &row : r.rows) {
         SubjectShare s;
         s.subject = row.value(0).toString();
         s.cents = row.value(1).toLongLong();
-        total += s.cents;
+        if (!AddCents(total, s.cents)) {
+            Overflowed(error);
+            return {};
+        }
         out << s;
     }
     for (SubjectShare &s : out) {
@@ -181,6 +232,14 @@ bool SaveTransfer(const QList<TransferLine> &paying, const QList<TransferLine> &
                 error = r.error;
                 return false;
             }
+            if (!AddMissingName(c, kAccountTable, l.account) || !AddMissingName(c, kSubjectTable, l.subject)) {
+                error = QStringLiteral("无法添加资金库或科目。");
+                return false;
+            }
+        }
+        if (!AddMissingName(c, kPersonTable, person.trimmed())) {
+            error = QStringLiteral("无法添加人员。");
+            return false;
         }
         return true;
     });

@@ -8,7 +8,13 @@
 
 namespace finance {
 
-// Sums are taken by the database over whole cents.
+// Sums are taken by the database over whole cents. A sum that does not fit
+// the 64-bit cent counter is never shown as a number: the functions below
+// then give *error (kSumOverflowText, or the engine's reason when the book
+// cannot be read) and no figures.
+inline const QString kSumOverflowText = QStringLiteral("金额合计超出可以计算的范围（约9.2亿亿元），无法统计！");
+// sum += value; false (sum unchanged) when the result does not fit.
+bool AddCents(qint64 &sum, qint64 value);
 
 // One fund account over a period.
 struct AccountBalance {
@@ -18,11 +24,13 @@ struct AccountBalance {
     qint64 change() const { return closing - opening; }
 };
 // Every account, names descending; the dates in either order.
-QList<AccountBalance> AccountBalances(QDate from, QDate to);
+QList<AccountBalance> AccountBalances(QDate from, QDate to, QString *error = nullptr);
+// The opening and closing totals over all accounts; false on overflow.
+bool BalanceTotals(const QList<AccountBalance> &balances, qint64 *opening, qint64 *closing);
 // The condition of the period's income (kind >= 1) or expense records.
 mosvel::GridFilter PeriodCondition(QDate from, QDate to, int kind);
 // Total of the period's income or expense records, in cents.
-qint64 PeriodTotal(QDate from, QDate to, int kind);
+qint64 PeriodTotal(QDate from, QDate to, int kind, QString *error = nullptr);
 
 // One month of the monthly statistics.
 struct MonthTotals {
@@ -32,7 +40,8 @@ struct MonthTotals {
 };
 // From the month of the first record to that of the last, gap months
 // included; fund "全部资金" and subject "全部科目" mean no condition.
-QList<MonthTotals> MonthlyTotals(QDate from, QDate to, const QString &fund, const QString &subject);
+QList<MonthTotals> MonthlyTotals(QDate from, QDate to, const QString &fund, const QString &subject,
+                                 QString *error = nullptr);
 // "150.5", "100", "0": a plain number text of cents.
 QString PlainCentsText(qint64 cents);
 
@@ -45,7 +54,8 @@ struct SubjectShare {
 };
 // Income ("收入", amounts above 0) or expense (any other kind, below 0) per
 // subject, largest first; fund "全部资金" means every account.
-QList<SubjectShare> Composition(QDate from, QDate to, const QString &fund, const QString &kind);
+QList<SubjectShare> Composition(QDate from, QDate to, const QString &fund, const QString &kind,
+                                QString *error = nullptr);
 
 // One line of a transfer.
 struct TransferLine {

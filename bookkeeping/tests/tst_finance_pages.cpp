@@ -32,6 +32,8 @@ private slots:
     void init();
     void cleanup();
     void balancePage();
+    void sumsThatOverflow_data();
+    void sumsThatOverflow();
     void monthlyChart();
     void compositionPie();
     void listPages();
@@ -125,6 +127,52 @@ void TestFinancePages::balancePage()
     w.DTP5[4]->setDate(QDate(2024, 3, 31));
     w.DTP5[5]->setDate(QDate(2024, 3, 1));
     QCOMPARE(w.LBL[2]->text(), QStringLiteral("期初总额：￥1,000.10 期末总额：￥8,974.60 期间变化：￥7,974.50"));
+}
+
+// Sums beyond the cent counter (100 records of 999,999,999,999,999.99) are
+// reported, never shown as a figure.
+void TestFinancePages::sumsThatOverflow_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::newRow("balances") << 2;
+    QTest::newRow("monthly") << 3;
+    QTest::newRow("composition") << 4;
+}
+
+void TestFinancePages::sumsThatOverflow()
+{
+    QFETCH(int, item);
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 资金库列表(资金库名, 初始额) VALUES('现金', 0)")).ok);
+    for (int i = 0; i < 100; ++i)
+        add(QStringLiteral("现金"), QStringLiteral("工资"), 99999999999999999LL, QDate(2024, 3, 2));
+    MF &w = *m_window;
+    for (int i : {0, 4, 6})
+        w.DTP5[i]->setDate(QDate(2024, 3, 1));
+    for (int i : {1, 5, 7})
+        w.DTP5[i]->setDate(QDate(2024, 3, 31));
+    if (item == 4)
+        w.CMB[5]->setCurrentText(QStringLiteral("收入"));
+    m_messages->texts.clear();
+    w.List_ItemClick(1, item);
+    QCOMPARE(m_messages->texts, QStringList{kSumOverflowText});
+    QStringList shown;
+    if (item == 2) {
+        shown << w.LBL[0]->text() << w.LBL[1]->text() << w.LBL[2]->text();
+        QCOMPARE(w.MSF[0]->Cols(), 1);
+        QCOMPARE(shown.join('|'), QStringLiteral("总收入：无法统计|总支出：无法统计|期初总额：无法统计 期末总额：无法统计 期间变化：无法统计"));
+        // With eight records fewer the sums fit: the figures come back, exact to the cent.
+        QVERIFY(RunSql(QStringLiteral("DELETE FROM 收支列表 WHERE ID IN (SELECT ID FROM 收支列表 LIMIT 8)")).ok);
+        m_messages->texts.clear();
+        w.BalanceStatistics();
+        QVERIFY(m_messages->texts.isEmpty());
+        QCOMPARE(w.LBL[0]->text(), QStringLiteral("总收入：￥91999999999999999.08"));
+        return;
+    }
+    mosvel::RecordGrid *g = item == 3 ? w.M[5] : w.M[7];
+    for (int r = 1; r < g->Rows(); ++r)
+        for (int c = 1; c < g->Cols(); ++c)
+            shown << g->TextMatrix(r, c);
+    QVERIFY2(shown.join(QString()).isEmpty(), qPrintable(shown.join('|')));
 }
 
 void TestFinancePages::monthlyChart()

@@ -28,6 +28,8 @@ private slots:
     void compositionShares();
     void transfer_data();
     void transfer();
+    void newNamesJoinTheirLists_data();
+    void newNamesJoinTheirLists();
     void import_data();
     void import();
     void importWrongSheetSavesNothing();
@@ -199,6 +201,51 @@ void TestFinanceStats::transfer()
                                       QStringLiteral("张三"), QStringLiteral("备注")}));
     QCOMPARE(r.rows[1], (QVariantList{QStringLiteral("B"), qint64(50000), QStringLiteral("取现"), QStringLiteral("2024-05-01 00:00:00"),
                                       QStringLiteral("张三"), QStringLiteral("备注")}));
+}
+
+// A record saved with an account, subject and person that are not in their
+// lists yet adds them, so the balance counts it; known names are not doubled.
+void TestFinanceStats::newNamesJoinTheirLists_data()
+{
+    QTest::addColumn<bool>("transfer");
+    QTest::newRow("record editor") << false;
+    QTest::newRow("transfer") << true;
+}
+
+void TestFinanceStats::newNamesJoinTheirLists()
+{
+    QFETCH(bool, transfer);
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 资金库列表(资金库名, 初始额) VALUES('现金', 100)")).ok);
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 科目列表(科目名称) VALUES('餐饮')")).ok);
+    const QDate day(2024, 6, 3);
+    for (int round = 0; round < 2; ++round) {
+        if (transfer) {
+            QString reason;
+            QVERIFY2(SaveTransfer({{QStringLiteral("现金"), QStringLiteral("转账"), QStringLiteral("20")}},
+                                  {{QStringLiteral("新卡"), QStringLiteral("转账"), QStringLiteral("20")}},
+                                  QStringLiteral("存钱"), day, QStringLiteral("王五"), QString(), &reason),
+                     qPrintable(reason));
+        } else {
+            Record r;
+            r.account = QStringLiteral("新卡");
+            r.subject = QStringLiteral("餐饮");
+            r.person = QStringLiteral("王五");
+            r.cents = 2000;
+            r.date = day;
+            QVERIFY(SaveRecord(r));
+        }
+    }
+    QMap<QString, qint64> closing;
+    for (const AccountBalance &b : AccountBalances(day, day))
+        closing[b.name] = b.closing;
+    QCOMPARE(closing.value(QStringLiteral("新卡")), qint64(4000));
+    QCOMPARE(closing.value(QStringLiteral("现金")), transfer ? qint64(100 - 4000) : qint64(100));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表")), qint64(2));
+    QCOMPARE(sql(QStringLiteral("SELECT 初始额 FROM 资金库列表 WHERE 资金库名='新卡'")), qint64(0));
+    QCOMPARE(DistinctValues(kSubjectTable, QStringLiteral("科目名称")),
+             transfer ? (QStringList{QStringLiteral("转账"), QStringLiteral("餐饮")}) : QStringList{QStringLiteral("餐饮")});
+    QCOMPARE(DistinctValues(kPersonTable, QStringLiteral("人员名称")), QStringList{QStringLiteral("王五")});
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 人员列表")), qint64(1));
 }
 
 void TestFinanceStats::import_data()
