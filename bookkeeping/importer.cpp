@@ -3,6 +3,7 @@
 #include "textfuncs.h"
 
 #include "common/csv.h"
+#include "common/transfer.h"
 #include "platform/workbook.h"
 
 #include <QFileInfo>
@@ -34,19 +35,15 @@ QStringList ImportFields()
 
 QString ImportErrorText(int errorNumber)
 {
-    switch (errorNumber) {
-    case 5: return QStringLiteral("无法打开Excel文件，请检查后重新输入文件名及路径！");
-    case 9: return QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！");
-    case 438: return QStringLiteral("文件类型不对，请选择Excel文档！");
-    case 1004: return QStringLiteral("输入表格列号超界，请重新输入！");
-    default: return QStringLiteral("未知错误，错误号：%1　请检查输入值！").arg(errorNumber);
-    }
+    // The same texts as every other import of the suite.
+    return mosvel::ExcelErrorText(errorNumber);
 }
 
 namespace {
 
 // The rows first..last of the source, each as its cells by column number.
-int ReadRows(const ImportRequest &req, QList<QStringList> *rows, int *errorRow)
+// A CSV file the reader refuses gives -1 and the reader's message.
+int ReadRows(const ImportRequest &req, QList<QStringList> *rows, int *errorRow, QString *message)
 {
     const int maxCol = *std::max_element(std::begin(req.columns), std::end(req.columns));
     if (req.file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
@@ -62,6 +59,11 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, int *errorRow)
             const QStringList fields = line.isEmpty() ? QStringList() : mosvel::AssembleCsvRecord(line, reader);
             if (record >= req.firstRow)
                 rows->append(fields);
+        }
+        if (reader.failed()) {
+            *errorRow = reader.problem().line;
+            *message = mosvel::CsvProblemMessage(reader.problem());
+            return -1;
         }
         while (rows->size() < req.lastRow - req.firstRow + 1)
             rows->append(QStringList()); // rows beyond the file's end are empty
@@ -99,11 +101,13 @@ ImportResult ImportRecords(const ImportRequest &req)
         }
     QList<QStringList> rows;
     int errorRow = 0;
-    const int rc = ReadRows(req, &rows, &errorRow);
+    QString readerMessage;
+    const int rc = ReadRows(req, &rows, &errorRow, &readerMessage);
     if (rc != 0) {
         result.errorNumber = rc;
         result.errorRow = errorRow;
-        result.message = ImportErrorText(rc) + QStringLiteral("错误行：%1").arg(errorRow);
+        result.message = readerMessage.isEmpty() ? ImportErrorText(rc) + QStringLiteral("错误行：%1").arg(errorRow)
+                                                 : readerMessage;
         return result;
     }
     // Everything is checked before anything is written.

@@ -24,6 +24,7 @@ void CsvRecordParser::reset()
     m_fieldStarted = false;
     m_pendingEvenRun = false;
     m_evenRunLength = 0;
+    m_longField = 0;
 }
 
 void CsvRecordParser::endField()
@@ -33,6 +34,8 @@ void CsvRecordParser::endField()
         // field, so "" is empty and """" is one quote.
         m_field = QString(m_evenRunLength / 2 - 1, QLatin1Char('"'));
     }
+    if (!m_longField && m_field.size() > kCsvFieldLimit)
+        m_longField = int(m_fields.size() + 1);
     m_fields << m_field;
     m_field.clear();
     m_fieldStarted = false;
@@ -73,6 +76,8 @@ void CsvRecordParser::feed(QStringView text)
         m_pendingEvenRun = false;
         ++i;
     }
+    if (!m_longField && m_field.size() > kCsvFieldLimit)
+        m_longField = int(m_fields.size() + 1);
 }
 
 QStringList CsvRecordParser::finish()
@@ -168,6 +173,9 @@ bool CsvLineReader::open(const QString &path)
     m_lines = 0;
     m_eof = true;
     m_text = false;
+    m_problem = CsvProblem();
+    m_badBytes = false;
+    m_suspect = false;
     const CsvFileKind kind = DetectCsvFile(path);
     if (!kind.readable || !kind.text)
         return false;
@@ -177,7 +185,9 @@ bool CsvLineReader::open(const QString &path)
         return false;
     m_file.read(kind.bomBytes);
     // GB18030 is a superset of GBK that also decodes GBK-only characters.
-    m_decoder = kind.gbk ? QStringDecoder("GB18030") : QStringDecoder(kind.encoding);
+    // Made in place: a decoder assigned from another loses its count of
+    // unreadable bytes (and the ICU state of a character cut between chunks).
+    m_decoder = kind.gbk ? std::make_unique<QStringDecoder>("GB18030") : std::make_unique<QStringDecoder>(kind.encoding);
     m_eof = false;
     return true;
 }
@@ -196,8 +206,22 @@ bool CsvLineReader::fill()
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
-    m_buffer += m_decoder.decode(chunk);
+    m_buffer += m_decoder->decode(chunk);
+    // The decoder puts U+FFFD for bytes it cannot read and keeps counting.
+    m_badBytes = m_badBytes || m_decoder->hasError();
     return true;
+}
+
+void CsvLineReader::fail(CsvProblem::Kind kind, int line, int field)
+{
+    if (failed())
+        return;
+    m_problem = {kind, line, field};
+    // Nothing more is read: the buffer goes, so a refused file holds no memory.
+    m_buffer = QString();
+    m_pos = 0;
+    m_eof = true;
+    m_file.close();
 }
 
 bool CsvLineReader::atEnd() const
@@ -212,15 +236,28 @@ bool CsvLineReader::atEnd() const
 
 QString CsvLineReader::readLine()
 {
+    m_suspect = false;
+    if (failed())
+        return QString();
     qsizetype from = m_pos;
     for (;;) {
         qsizetype j = from;
         const qsizetype size = m_buffer.size();
-        while (j < size && m_buffer.at(j) != QLatin1Char('\r') && m_buffer.at(j) != QLatin1Char('\n'))
-            ++j;
+        const char16_t *data = reinterpret_cast<const char16_t *>(m_buffer.constData());
+        for (; j < size; ++j) {
+            const char16_t c = data[j];
+            if (c == u'\r' || c == u'\n')
+                break;
+            if (c == 0 || (c == 0xFFFD && m_badBytes))
+                m_suspect = true;
+        }
         if (j == size || (m_buffer.at(j) == QLatin1Char('\r') && j + 1 == size)) {
             // No line end yet, or a CR whose LF may be in the next chunk.
             const qsizetype offset = j - m_pos;
+            if (offset > kCsvRecordLimit) {
+                fail(CsvProblem::RecordTooLong, m_lines + 1);
+                return QString();
+            }
             if (fill()) {
                 from = m_pos + offset;
                 continue;
@@ -244,15 +281,76 @@ QString CsvLineReader::readLine()
     }
 }
 
+namespace {
+// The 1-based field of the record that holds the character, 0 when none does.
+int fieldHolding(const QStringList &fields, QChar ch)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields.at(i).contains(ch))
+            return int(i + 1);
+    return 0;
+}
+} // namespace
+
 QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader)
 {
+    const int startLine = reader.lineCount();
+    bool suspect = reader.lastLineSuspect();
+    qsizetype size = firstLine.size();
     CsvRecordParser p;
     p.feed(firstLine);
-    while (p.inQuote() && !reader.atEnd()) {
+    while (p.inQuote() && !p.longField() && !reader.atEnd()) {
+        const QString next = reader.readLine();
+        if (reader.failed())
+            return {};
+        size += next.size() + 2;
+        if (size > kCsvRecordLimit) {
+            reader.fail(CsvProblem::RecordTooLong, startLine);
+            return {};
+        }
+        suspect = suspect || reader.lastLineSuspect();
         p.feed(u"\r\n");
-        p.feed(reader.readLine());
+        p.feed(next);
     }
-    return p.finish();
+    if (reader.failed())
+        return {};
+    if (p.longField()) {
+        reader.fail(CsvProblem::FieldTooLong, startLine, p.longField());
+        return {};
+    }
+    QStringList fields = p.finish();
+    if (suspect) {
+        if (const int at = fieldHolding(fields, QChar(0))) {
+            reader.fail(CsvProblem::NulCharacter, startLine, at);
+            return {};
+        }
+        if (const int at = fieldHolding(fields, QChar(QChar::ReplacementCharacter))) {
+            reader.fail(CsvProblem::BadBytes, startLine, at);
+            return {};
+        }
+    }
+    return fields;
+}
+
+QString CsvProblemMessage(const CsvProblem &problem)
+{
+    const QString where = QStringLiteral("CSV文件第") + QString::number(problem.line) + QStringLiteral("行")
+        + (problem.field > 0 ? QStringLiteral("第") + QString::number(problem.field) + QStringLiteral("列") : QString());
+    switch (problem.kind) {
+    case CsvProblem::RecordTooLong:
+        return where + QStringLiteral("的记录超过") + QString::number(kCsvRecordLimit)
+            + QStringLiteral("个字符，文件可能已损坏，无法导入！");
+    case CsvProblem::FieldTooLong:
+        return where + QStringLiteral("的内容超过") + QString::number(kCsvFieldLimit)
+            + QStringLiteral("个字符，文件可能已损坏，无法导入！");
+    case CsvProblem::BadBytes:
+        return where + QStringLiteral("含有无法识别的字符编码，无法导入！请将文件另存为GBK或UTF-8编码后再试。");
+    case CsvProblem::NulCharacter:
+        return where + QStringLiteral("含有空字符（NUL），不是正常的文本，无法导入！");
+    case CsvProblem::None:
+        break;
+    }
+    return QString();
 }
 
 // ---- column specs ----

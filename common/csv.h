@@ -14,6 +14,12 @@
 // record or a worksheet row) into the values of one new table row.
 namespace mosvel {
 
+// How far the reader goes before it refuses a file: no real cell comes near
+// these sizes (spreadsheet programs hold 32,767 characters per cell), and
+// a damaged or hostile file must not make the reader take all memory.
+constexpr qsizetype kCsvFieldLimit = qsizetype(1) << 20;    // characters per field
+constexpr qsizetype kCsvRecordLimit = qsizetype(4) << 20;   // characters per record
+
 // Fields of one CSV record with the quoting removed. `complete` is false while
 // a quoted stretch is still open at the end of the text given: the record goes
 // on in the next physical line.
@@ -35,6 +41,8 @@ class CsvRecordParser {
 public:
     void feed(QStringView text);
     bool inQuote() const { return m_inQuote; }
+    // The 1-based first field longer than kCsvFieldLimit, 0 while none is.
+    int longField() const { return m_longField; }
     // The record's fields; a stretch still open is taken as closed at the end.
     QStringList finish();
     void reset();
@@ -46,10 +54,22 @@ private:
     bool m_fieldStarted = false;   // anything but a quote run seen in the field
     bool m_pendingEvenRun = false; // the field so far is one even quote run
     int m_evenRunLength = 0;
+    int m_longField = 0;
 };
 
 // Number of consecutive copies of c in text from index start (0-based).
 int RunLength(QStringView text, QChar c, int start);
+
+// Why the reader stopped before the end of a file. `line` is the physical
+// line where the record began, `field` its 1-based field (0 when not known).
+struct CsvProblem {
+    enum Kind { None, RecordTooLong, FieldTooLong, BadBytes, NulCharacter };
+    Kind kind = None;
+    int line = 0;
+    int field = 0;
+};
+// The message that refuses the file for the problem.
+QString CsvProblemMessage(const CsvProblem &problem);
 
 // What a CSV file holds, judged from its bytes: not text at all (a picture,
 // a program, a workbook renamed), or text in UTF-8 (with or without a
@@ -65,7 +85,10 @@ struct CsvFileKind {
 CsvFileKind DetectCsvFile(const QString &path);
 
 // Physical lines of a CSV file, decoded as DetectCsvFile finds. LF, CR LF and
-// CR each end a line.
+// CR each end a line. A line longer than kCsvRecordLimit is not kept: the
+// reader stops there with a problem, as AssembleCsvRecord does for a record
+// or field beyond its limit, for bytes that are no character of the file's
+// encoding and for NUL characters. After a problem the reader is at its end.
 class CsvLineReader {
 public:
     // False when the file cannot be read or is not text.
@@ -75,10 +98,20 @@ public:
     QString readLine();
     // Lines read so far.
     int lineCount() const { return m_lines; }
+    const CsvProblem &problem() const { return m_problem; }
+    bool failed() const { return m_problem.kind != CsvProblem::None; }
+    // Stops the reader with the problem (the first one stands).
+    void fail(CsvProblem::Kind kind, int line, int field = 0);
+    // True when the line last read held a NUL character or a character
+    // put in place of bytes the decoder could not read.
+    bool lastLineSuspect() const { return m_suspect; }
 private:
     bool fill();
+    CsvProblem m_problem;
+    bool m_badBytes = false;   // the decoder met bytes it could not read
+    bool m_suspect = false;
     QFile m_file;
-    QStringDecoder m_decoder;
+    std::unique_ptr<QStringDecoder> m_decoder;
     QString m_buffer;
     qsizetype m_pos = 0;
     bool m_eof = true;
@@ -88,7 +121,9 @@ private:
 
 // Reads the record that begins with `firstLine` (not empty), taking further
 // physical lines from the reader while a quoted stretch is open. A file that
-// ends inside a quote ends the record there.
+// ends inside a quote ends the record there. A record or field beyond its
+// limit, unreadable bytes or a NUL character in it stop the reader with a
+// problem (reader.failed()); the record returned then is empty.
 QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader);
 
 // ---- column specs ----

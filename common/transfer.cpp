@@ -258,6 +258,10 @@ QString ExcelErrorText(int errorNumber)
     case 438: return QStringLiteral("文件类型不对，请选择Excel文档！");
     case 5: return QStringLiteral("无法打开Excel文件，请检查后重新输入文件名及路径！");
     case 9: return QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！");
+    case wb::TooLarge:
+        return QStringLiteral("Excel文件太大（其中的数据超过") + QString::number(wb::maxEntryBytes() / (1024 * 1024))
+            + QStringLiteral("MB），可能已损坏，无法导入！");
+    case wb::Damaged: return QStringLiteral("Excel文件已损坏（文件内部的结构有循环或互相矛盾），无法导入！");
     default:
         return QStringLiteral("未知错误，错误号：") + QString::number(errorNumber) + QStringLiteral("　请检查输入值！");
     }
@@ -563,6 +567,8 @@ void PreviewCsv(RecordGrid *grid, const QString &file)
         for (int i = 1; i < grid->Cols() && i <= record.size(); ++i)
             grid->setTextMatrix(j, i, record.at(i - 1));
     }
+    if (reader.failed())
+        MsgBox(CsvProblemMessage(reader.problem()), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 QString NotTextMessage()
@@ -627,8 +633,15 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
             if (filled)
                 rows << target.prepare(lineNumber, values, {}, {}, {}, &report);
         }
-        progress.storing();
-        target.write(rows, &report);
+        // Nothing of a file the reader refused is stored.
+        if (!reader.failed()) {
+            progress.storing();
+            target.write(rows, &report);
+        }
+    }
+    if (reader.failed()) {
+        MsgBox(CsvProblemMessage(reader.problem()), MsgButtons::Ok, MsgIcon::Warning);
+        return 0;
     }
     reportImportEnd(report);
     return 0;

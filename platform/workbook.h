@@ -19,6 +19,7 @@ enum ErrorCode : int {
     NoError = 0,
     FileNotOpened = 5,     // missing, unreadable or unwritable file
     TooLarge = 7,          // a part of the file is beyond what we agree to unpack
+    Damaged = 8,           // the file's inner structure loops or contradicts itself
     NoSuchSheet = 9,       // the workbook holds no sheet of that name
     NotAWorkbook = 438,    // neither .xlsx nor .xls inside
     OutOfRange = 1004,     // a cell address outside the sheet

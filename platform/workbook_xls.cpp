@@ -37,11 +37,16 @@ QString utf16le(const QByteArray &b, qsizetype at, int count)
 }
 
 // A compound file (the container of .xls): its sectors, the allocation
-// table and the named streams of the root storage. A chain that loops or
-// leaves the file ends there.
+// table and the named streams of the root storage. Every chain is walked
+// once with a note of the sectors it passed: a chain that comes back to one
+// of them loops, and the file is damaged. A chain that leaves the file ends
+// there.
 class CompoundFile {
 public:
     explicit CompoundFile(const QByteArray &data) : m_data(data) {}
+
+    // A chain looped: the file is refused, not read in part.
+    bool damaged() const { return m_damaged; }
 
     // The named stream of the root storage, or an empty array.
     QByteArray stream(const QString &name)
@@ -57,25 +62,30 @@ public:
         m_miniCutoff = u32(0x38);
         if (!readFat())
             return {};
-        const QByteArray dir = chain(u32(0x30), -1);
-        QByteArray miniStream;
-        for (qsizetype e = 0; e + 128 <= dir.size(); e += 128) {
+        if (m_directory.isEmpty())
+            m_directory = chain(u32(0x30), -1);
+        const QByteArray &dir = m_directory;
+        if (m_damaged || dir.size() < 128)
+            return {};
+        // The root entry comes first and holds the mini stream.
+        if (quint8(dir.at(66)) != 5)
+            return {};
+        for (qsizetype e = 128; e + 128 <= dir.size(); e += 128) {
             const int nameBytes = qMin<int>(64, rec16(dir, e + 64));
             const int type = quint8(dir.at(e + 66));
-            const quint32 start = le32(dir, e + 116);
-            const quint32 size = le32(dir, e + 120);
-            if (type == 5) {   // root: holds the mini stream
-                miniStream = chain(start, size);
-                continue;
-            }
             if (type != 2 || nameBytes < 2)
                 continue;
             const QString entry = utf16le(dir, e, nameBytes / 2 - 1);
             if (entry.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
-            if (size < m_miniCutoff)
-                return miniChain(miniStream, start, size);
-            return chain(start, size);
+            const quint32 start = le32(dir, e + 116);
+            const quint32 size = le32(dir, e + 120);
+            if (size < m_miniCutoff) {
+                const QByteArray miniStream = chain(le32(dir, 116), le32(dir, 120));
+                return m_damaged ? QByteArray() : miniChain(miniStream, start, size);
+            }
+            const QByteArray out = chain(start, size);
+            return m_damaged ? QByteArray() : out;
         }
         return {};
     }
@@ -91,30 +101,53 @@ private:
     qsizetype sectorOffset(quint32 n) const { return (qsizetype(n) + 1) * m_sector; }
     bool validSector(quint32 n) const { return n < 0xFFFFFFFAu && sectorOffset(n) + m_sector <= m_data.size(); }
 
+    // Notes sector n of a chain as passed; false (and the file damaged) when
+    // the chain passed it before.
+    bool pass(QList<bool> &seen, quint32 n)
+    {
+        if (n < quint32(seen.size()) && seen.at(n)) {
+            m_damaged = true;
+            return false;
+        }
+        if (n < quint32(seen.size()))
+            seen[n] = true;
+        return true;
+    }
+
     bool readFat()
     {
+        if (!m_fat.isEmpty())
+            return true;
         QList<quint32> fatSectors;
         for (int i = 0; i < 109; ++i)
             fatSectors << u32(0x4C + 4 * i);
-        // No chain is longer than the file has sectors; a longer one loops.
         m_sectorCount = m_data.size() / m_sector;
         quint32 difat = u32(0x44);
-        for (qsizetype guard = 0; validSector(difat) && guard < m_sectorCount; ++guard) {
+        QList<bool> seen(m_sectorCount, false);
+        while (validSector(difat)) {
+            if (!pass(seen, difat))
+                return false;
             const qsizetype at = sectorOffset(difat);
             const int perSector = m_sector / 4 - 1;
             for (int i = 0; i < perSector; ++i)
                 fatSectors << u32(at + 4 * i);
             difat = u32(at + 4 * perSector);
         }
+        seen.fill(false);
         for (quint32 f : fatSectors) {
-            if (!validSector(f) || m_fat.size() >= m_sectorCount * (m_sector / 4))
+            if (!validSector(f))
                 continue;
+            if (!pass(seen, f))
+                return false;
             const qsizetype at = sectorOffset(f);
             for (int i = 0; i < m_sector / 4; ++i)
                 m_fat << u32(at + 4 * i);
         }
         quint32 mini = u32(0x3C);
-        for (qsizetype guard = 0; validSector(mini) && guard < m_sectorCount; ++guard) {
+        seen.fill(false);
+        while (validSector(mini)) {
+            if (!pass(seen, mini))
+                return false;
             const qsizetype at = sectorOffset(mini);
             for (int i = 0; i < m_sector / 4; ++i)
                 m_miniFat << u32(at + 4 * i);
@@ -123,34 +156,35 @@ private:
         return !m_fat.isEmpty();
     }
 
-    // The sectors of a chain; size < 0 reads to the chain's end. A loop or a
-    // sector outside the file ends it.
-    QByteArray chain(quint32 start, qint64 size) const
+    // The sectors of a chain; size < 0 reads to the chain's end. A sector
+    // outside the file ends it; a loop marks the file damaged.
+    QByteArray chain(quint32 start, qint64 size)
     {
         QByteArray out;
-        quint32 n = start;
-        for (qsizetype guard = 0; validSector(n) && guard < m_sectorCount; ++guard) {
-            out += m_data.mid(sectorOffset(n), m_sector);
+        if (size >= 0)
+            out.reserve(qMin<qint64>(size, m_data.size()));
+        QList<bool> seen(m_sectorCount, false);
+        for (quint32 n = start; validSector(n); n = m_fat.value(n, 0xFFFFFFFEu)) {
+            if (!pass(seen, n))
+                return {};
+            out += QByteArrayView(m_data).sliced(sectorOffset(n), m_sector);
             if (size >= 0 && out.size() >= size)
                 break;
-            n = m_fat.value(n, 0xFFFFFFFEu);
         }
         return size >= 0 ? out.left(size) : out;
     }
 
-    QByteArray miniChain(const QByteArray &miniStream, quint32 start, qint64 size) const
+    QByteArray miniChain(const QByteArray &miniStream, quint32 start, qint64 size)
     {
         QByteArray out;
-        quint32 n = start;
         const qsizetype miniSectors = miniStream.size() / m_miniSector;
-        for (qsizetype guard = 0; n < 0xFFFFFFFAu && guard < miniSectors; ++guard) {
-            const qsizetype at = qsizetype(n) * m_miniSector;
-            if (at + m_miniSector > miniStream.size())
-                break;
-            out += miniStream.mid(at, m_miniSector);
+        QList<bool> seen(miniSectors, false);
+        for (quint32 n = start; n < quint32(miniSectors); n = m_miniFat.value(n, 0xFFFFFFFEu)) {
+            if (!pass(seen, n))
+                return {};
+            out += QByteArrayView(miniStream).sliced(qsizetype(n) * m_miniSector, m_miniSector);
             if (out.size() >= size)
                 break;
-            n = m_miniFat.value(n, 0xFFFFFFFEu);
         }
         return out.left(size);
     }
@@ -162,6 +196,8 @@ private:
     quint32 m_miniCutoff = 4096;
     QList<quint32> m_fat;
     QList<quint32> m_miniFat;
+    QByteArray m_directory;
+    bool m_damaged = false;
 };
 
 struct BiffRecord {
@@ -432,7 +468,7 @@ bool readGlobals(const QByteArray &book, XlsGlobals *g)
     return true;
 }
 
-// The workbook stream of an .xls file: TooLarge, NotAWorkbook or NoError.
+// The workbook stream of an .xls file: TooLarge, Damaged, NotAWorkbook or NoError.
 int readWorkbookStream(const QString &path, XlsGlobals *globals, QByteArray *book)
 {
     QFile f(path);
@@ -442,8 +478,10 @@ int readWorkbookStream(const QString &path, XlsGlobals *globals, QByteArray *boo
         return TooLarge;
     CompoundFile cf(f.readAll());
     *book = cf.stream(QStringLiteral("Workbook"));
-    if (book->isEmpty())
+    if (book->isEmpty() && !cf.damaged())
         *book = cf.stream(QStringLiteral("Book"));
+    if (cf.damaged())
+        return Damaged;
     if (book->isEmpty() || !readGlobals(*book, globals))
         return NotAWorkbook;
     return NoError;

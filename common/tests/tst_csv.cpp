@@ -120,6 +120,78 @@ private slots:
         QVERIFY(!DetectCsvFile(dir.filePath("missing.csv")).readable);
     }
 
+    // Files the reader refuses part-way, with the line (and field) named.
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("field");
+        const QByteArray head("a,b\r\n");
+        QTest::newRow("field over the limit") << head + "x," + QByteArray(kCsvFieldLimit + 1, 'y') + "\r\n"
+                                              << int(CsvProblem::FieldTooLong) << 2 << 2;
+        QTest::newRow("field at the limit is read, the next is not")
+            << QByteArray(kCsvFieldLimit, 'y') + "\r\n" + QByteArray(kCsvFieldLimit + 1, 'y')
+            << int(CsvProblem::FieldTooLong) << 2 << 1;
+        QTest::newRow("line without end over the limit") << head + QByteArray(kCsvRecordLimit + 10, 'z')
+                                                          << int(CsvProblem::RecordTooLong) << 2 << 0;
+        QByteArray quoted;
+        for (int i = 0; i < 5; ++i)
+            quoted += (i ? "," : "") + ('"' + QByteArray(900000, 'q') + "\n" + QByteArray(10, 'q') + '"');
+        QTest::newRow("quoted record over many lines") << head + quoted + "\r\n"
+                                                        << int(CsvProblem::RecordTooLong) << 2 << 0;
+        QTest::newRow("NUL far past the start") << head.repeated(20000) + QByteArray("c,d\0e\r\n", 7)
+                                                 << int(CsvProblem::NulCharacter) << 20001 << 2;
+        QTest::newRow("bytes no GB18030 character")
+            << QByteArray("\xd5\xc5,ok\r\n\xb9\xfb,1,x\xff\xfey\r\n") << int(CsvProblem::BadBytes) << 2 << 3;
+        QTest::newRow("bad bytes in a quoted line")
+            << QByteArray("\xd5\xc5,\"a\r\nb\xff\"\r\n") << int(CsvProblem::BadBytes) << 1 << 2;
+    }
+    void refusedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        QFETCH(int, line);
+        QFETCH(int, field);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("t.csv"), bytes);
+        QVERIFY(!path.isEmpty());
+        CsvLineReader reader;
+        QVERIFY(reader.open(path));
+        QList<QStringList> got;
+        while (!reader.atEnd()) {
+            const QString text = reader.readLine();
+            if (!text.isEmpty())
+                got << AssembleCsvRecord(text, reader);
+        }
+        QVERIFY(reader.failed());
+        QCOMPARE(int(reader.problem().kind), kind);
+        QCOMPARE(reader.problem().line, line);
+        QCOMPARE(reader.problem().field, field);
+        // No record holds the refused text.
+        for (const QStringList &record : got)
+            for (const QString &f : record) {
+                QVERIFY(f.size() <= kCsvFieldLimit);
+                QVERIFY(!f.contains(QChar(0)) && !f.contains(QChar(QChar::ReplacementCharacter)));
+            }
+        const QString message = CsvProblemMessage(reader.problem());
+        QVERIFY2(message.contains(QStringLiteral("第%1行").arg(line)), qPrintable(message));
+        if (field)
+            QVERIFY2(message.contains(QStringLiteral("第%1列").arg(field)), qPrintable(message));
+    }
+
+    void refusalMessages()
+    {
+        QCOMPARE(CsvProblemMessage({CsvProblem::FieldTooLong, 7, 3}),
+                 QStringLiteral("CSV文件第7行第3列的内容超过1048576个字符，文件可能已损坏，无法导入！"));
+        QCOMPARE(CsvProblemMessage({CsvProblem::RecordTooLong, 2, 0}),
+                 QStringLiteral("CSV文件第2行的记录超过4194304个字符，文件可能已损坏，无法导入！"));
+        QCOMPARE(CsvProblemMessage({CsvProblem::BadBytes, 4, 1}),
+                 QStringLiteral("CSV文件第4行第1列含有无法识别的字符编码，无法导入！请将文件另存为GBK或UTF-8编码后再试。"));
+        QCOMPARE(CsvProblemMessage({CsvProblem::NulCharacter, 9, 2}),
+                 QStringLiteral("CSV文件第9行第2列含有空字符（NUL），不是正常的文本，无法导入！"));
+    }
+
     void linesAcrossChunks()
     {
         // A CR LF split over the reader's 1 MiB chunks still ends one line.

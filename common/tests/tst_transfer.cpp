@@ -687,6 +687,33 @@ print(json.dumps({
                  (QList<QVariantList>{{"张三", "东方"}, {QStringLiteral("김철수😀"), QStringLiteral("堃")}}));
     }
 
+    // A file the CSV reader refuses part-way stores nothing and names the row.
+    void refusedCsvStoresNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray rows = QByteArray("\xd5\xc5\xc8\xfd,1\r\n").repeated(20000);
+        QTest::newRow("NUL far past the start") << rows + QByteArray("x\0y,2\r\n", 7)
+                                                 << CsvProblemMessage({CsvProblem::NulCharacter, 20001, 1});
+        QTest::newRow("bytes no character") << rows + "\xb9\xfb,\xff\xff\r\n"
+                                             << CsvProblemMessage({CsvProblem::BadBytes, 20001, 2});
+        QTest::newRow("field over the limit") << rows + QByteArray(kCsvFieldLimit + 1, 'x') + "\r\n"
+                                               << CsvProblemMessage({CsvProblem::FieldTooLong, 20001, 1});
+    }
+    void refusedCsvStoresNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString path = m_home->file(QStringLiteral("坏.csv"));
+        writeBytesTo(path, bytes);
+        testing::MessageRecorder messages;
+        int first = 1, last = 30000;
+        QStringList specs = {QStringLiteral("A")};
+        ImportCsv(QStringLiteral("通讯录"), path, first, last, {QStringLiteral("Name")}, specs);
+        QCOMPARE(messages.texts, QStringList{message});
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
+    }
+
     // A picture named .csv is refused with a message and imports nothing.
     void notTextCsvRefused()
     {
