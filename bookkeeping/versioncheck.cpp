@@ -3,6 +3,7 @@
 #include "common/helpers.h"
 #include "common/messages.h"
 #include "platform/registry.h"
+#include "platform/webfetch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -77,13 +78,14 @@ void VersionCheck::CheckNewVersion(QWidget *window, int productNumber)
     request.setTransferTimeout(15000);
     QNetworkReply *reply = m_net->get(request);
     QPointer<QWidget> owner(window);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, owner, url] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+    // The page is read as it comes, up to the size cap; a longer answer is
+    // cut off there and the check gives up.
+    platform::readCapped(reply, platform::kPageSizeCap, [this, owner, url](QNetworkReply *reply, const QByteArray &body,
+                                                                           bool tooLarge) {
+        if (tooLarge || reply->error() != QNetworkReply::NoError) {
             emit finished();
             return;
         }
-        const QByteArray body = reply->read(4 * 1024 * 1024);
         const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLower();
         QString html;
         if (type.contains(QLatin1String("gb")) )

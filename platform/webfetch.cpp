@@ -122,6 +122,7 @@ PageReply fetchPage(const PageRequest &request)
         req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
 
     QPointer<QNetworkReply> reply = request.post ? nam->post(req, request.postData) : nam->get(req);
+    reply->setReadBufferSize(kReplyReadBuffer);
     QEventLoop loop;
     bool tooLarge = false;
     bool finished = false;
@@ -195,6 +196,40 @@ PageReply fetchPage(const PageRequest &request)
         reply->deleteLater();
     }
     return result;
+}
+
+void readCapped(QNetworkReply *reply, qint64 maxBytes,
+                std::function<void(QNetworkReply *, const QByteArray &, bool)> done)
+{
+    struct State {
+        QByteArray body;
+        bool tooLarge = false;
+        bool reported = false;
+    };
+    auto state = std::make_shared<State>();
+    reply->setReadBufferSize(kReplyReadBuffer);
+    const auto take = [reply, maxBytes, state] {
+        while (!state->tooLarge && reply->bytesAvailable() > 0) {
+            const qint64 room = qMax<qint64>(maxBytes - state->body.size(), 0);
+            const QByteArray chunk = reply->read(room + 1);
+            if (chunk.size() > room) {
+                state->body.append(chunk.left(room));
+                state->tooLarge = true;
+                reply->abort();   // finished follows
+                return;
+            }
+            state->body.append(chunk);
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, take, done] {
+        if (state->reported)
+            return;
+        take();
+        state->reported = true;
+        reply->deleteLater();
+        done(reply, state->body, state->tooLarge);
+    });
 }
 
 bool checkReachable(const QUrl &url, int timeoutMs)

@@ -10,7 +10,8 @@
 //         if (r.outcome == platform::PageReply::Complete) use(r.text);
 //     fetchPage waits in a nested event loop, so windows stay responsive; it
 //     gives up at the deadline, when *req.cancel turns true, or when the body
-//     passes req.maxBytes (the page so far is kept, outcome TooLarge). r.text
+//     passes req.maxBytes (the transfer is aborted there; the page so far is
+//     kept, outcome TooLarge). r.text
 //     is the body decoded by the page's own charset (HTTP header, byte-order
 //     mark or <meta>); gb2312/gbk pages are read as GB18030. Only http and
 //     https URLs are fetched. Form submits: set req.postData (and
@@ -27,7 +28,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace platform {
 
@@ -60,6 +64,19 @@ struct PageReply {
 };
 
 PageReply fetchPage(const PageRequest &request);
+
+// How much of a reply the network layer may hold before we have taken it:
+// beyond this it stops reading from the connection until we read, so a
+// server sending without end costs no memory while the reader is busy.
+inline constexpr qint64 kReplyReadBuffer = 64 * 1024;
+
+// For a reply the caller does not wait for (no nested loop): takes what
+// arrives into a body of at most maxBytes and aborts the transfer as soon as
+// more comes. `done` runs once, when the reply has finished or been cut,
+// with the body and whether it was cut; the reply is still valid then (its
+// headers and error can be read) and is deleted later.
+void readCapped(QNetworkReply *reply, qint64 maxBytes,
+                std::function<void(QNetworkReply *reply, const QByteArray &body, bool tooLarge)> done);
 
 // The charset a page declares: a byte-order mark, else the Content-Type
 // header's charset, else a <meta> in the first 4 KB. Lower case, "" when none.

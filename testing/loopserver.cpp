@@ -36,6 +36,28 @@ void LoopbackHttpServer::serveRaw(const QString &path, const QByteArray &respons
 
 void LoopbackHttpServer::serveNothing(const QString &path) { m_answers.insert(path, Answer{{}, true}); }
 
+void LoopbackHttpServer::serveEndless(const QString &path, const QByteArray &head)
+{
+    m_answers.insert(path, Answer{head, false, true});
+}
+
+void LoopbackHttpServer::sendEndless(QTcpSocket *socket, const QByteArray &head)
+{
+    ++endlessOpen;
+    const QByteArray block(64 * 1024, 'x');
+    // Keeps about a megabyte queued: the client's reading sets the pace.
+    const auto topUp = [this, socket, block] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20)) {
+            socket->write(block);
+            endlessSent += block.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, topUp);
+    connect(socket, &QTcpSocket::disconnected, this, [this] { --endlessOpen; });
+    socket->write(head);
+    topUp();
+}
+
 int LoopbackHttpServer::hits(const QString &path) const
 {
     int n = 0;
@@ -89,6 +111,10 @@ void LoopbackHttpServer::onReadable(QTcpSocket *socket)
     }
     if (a.silent)
         return;
+    if (a.endless) {
+        sendEndless(socket, a.raw);
+        return;
+    }
     socket->write(a.raw);
     socket->disconnectFromHost();
 }

@@ -31,6 +31,13 @@ public:
     void serveRaw(const QString &path, const QByteArray &response);
     // The request is read and never answered (the connection stays open).
     void serveNothing(const QString &path);
+    // The head (status line and headers) and then body bytes without end,
+    // as fast as the client takes them, until the client closes.
+    void serveEndless(const QString &path, const QByteArray &head);
+    // Body bytes the endless answers have written, and whether every one of
+    // their connections has been closed by the client.
+    qint64 endlessSent = 0;
+    int endlessOpen = 0;
 
     struct Request {
         QByteArray method;
@@ -48,7 +55,9 @@ private:
     struct Answer {
         QByteArray raw;
         bool silent = false;
+        bool endless = false;
     };
+    void sendEndless(QTcpSocket *socket, const QByteArray &head);
     QTcpServer *m_server;
     QHash<QString, Answer> m_answers;
     QHash<QTcpSocket *, QByteArray> m_pending;

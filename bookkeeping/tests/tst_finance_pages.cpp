@@ -12,6 +12,7 @@
 
 #include "common/transfer.h"
 #include "platform/registry.h"
+#include "platform/webfetch.h"
 #include "testing/loopserver.h"
 #include "testing/testsupport.h"
 
@@ -46,6 +47,7 @@ private slots:
     void salaryTax();
     void versionCheck_data();
     void versionCheck();
+    void versionCheckEndlessPage();
 
 private:
     void add(const QString &account, const QString &subject, qint64 cents, const QDate &date);
@@ -425,6 +427,28 @@ void TestFinancePages::versionCheck()
     // Once per run.
     check.CheckNewVersion(&owner, 16);
     QCOMPARE(server.hits(QStringLiteral("/product")), page.isEmpty() ? 0 : 1);
+}
+
+void TestFinancePages::versionCheckEndlessPage()
+{
+    if (auto *timer = m_window->findChild<QTimer *>(QStringLiteral("TestNewEdition")))
+        timer->stop();
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("MosvelFinance1.55"));
+    testing::LoopbackHttpServer server;
+    QVERIFY(server.listen());
+    // A page that starts like a version page and never ends.
+    server.serveEndless(QStringLiteral("/product"),
+                        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>");
+    platform::setSuiteSetting(QStringLiteral("Finance/VersionPage"), server.base() + QStringLiteral("/product?ID="));
+    VersionCheck check;
+    QSignalSpy done(&check, &VersionCheck::finished);
+    check.CheckNewVersion(&owner, 16);
+    // The check gives up at the size cap, closes the connection and asks nothing.
+    QVERIFY(done.count() == 1 || done.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.endlessOpen, 0, 10000);
+    QVERIFY(server.endlessSent < 4 * platform::kPageSizeCap);
+    QCOMPARE(m_messages->texts.size(), 0);
 }
 
 QTEST_MAIN(TestFinancePages)

@@ -2,6 +2,8 @@
 #include "platform/webfetch.h"
 #include "testing/loopserver.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QtTest>
@@ -139,6 +141,53 @@ private slots:
         const PageReply r = fetchPage(req);
         QCOMPARE(int(r.outcome), int(PageReply::TooLarge));
         QCOMPARE(r.body.size(), 1000);
+    }
+
+    // A server that never stops sending: the transfer ends at the cap, the
+    // connection is closed, and far less than the whole stream is taken in.
+    void endlessReplyIsCutAtTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("no length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+        QTest::newRow("huge length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                                   "Content-Length: 100000000000\r\n\r\n");
+    }
+    void endlessReplyIsCutAtTheCap()
+    {
+        QFETCH(QByteArray, head);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serveEndless("/endless", head);
+        PageRequest req;
+        req.url = QUrl(server.base() + "/endless");
+        req.timeoutMs = 60000;
+        const PageReply r = fetchPage(req);
+        QCOMPARE(int(r.outcome), int(PageReply::TooLarge));
+        QCOMPARE(r.body.size(), kPageSizeCap);
+        QTRY_COMPARE_WITH_TIMEOUT(server.endlessOpen, 0, 10000);
+        QVERIFY2(server.endlessSent < 4 * kPageSizeCap, qPrintable(QString::number(server.endlessSent)));
+    }
+
+    // The asynchronous reader keeps to the same cap and reports the cut.
+    void readCappedEndsEndlessReply()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serveEndless("/endless", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n");
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(server.base() + "/endless")));
+        bool done = false, cut = false;
+        qsizetype size = 0;
+        readCapped(reply, 100000, [&](QNetworkReply *, const QByteArray &body, bool tooLarge) {
+            done = true;
+            cut = tooLarge;
+            size = body.size();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QVERIFY(cut);
+        QCOMPARE(size, 100000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.endlessOpen, 0, 10000);
+        QVERIFY2(server.endlessSent < 4 * kPageSizeCap, qPrintable(QString::number(server.endlessSent)));
     }
 
     void cancelFlagEndsTheWait()
