@@ -237,7 +237,7 @@ AppearanceWindow::AppearanceWindow(ProjectWindow *owner) : QDialog(owner), m_own
     indentRow->addWidget(new QLabel(QStringLiteral("子任务缩进："), params));
     m_indent = new QSpinBox(params);
     m_indent->setObjectName(QStringLiteral("T0"));
-    m_indent->setRange(0, 20);
+    m_indent->setRange(0, kMaxTabSpaces);
     m_indent->setValue(Settings().TabSpaces);
     indentRow->addWidget(m_indent);
     indentRow->addWidget(new QLabel(QStringLiteral("个空格"), params));

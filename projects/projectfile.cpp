@@ -146,6 +146,8 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
     // name; a start date is read as written, without the local-time
     // conversion a date-time value costs.
     int cls = -1, sdat = -1, dnum = -1;
+    int previousLevel = -1;
+    v.levelFixedRows.clear();
     QList<int> columnOf;
     const auto text = [](const sql::RowView &row, int column) {
         return column < 0 ? QString() : valueText(row.value(column));
@@ -170,7 +172,14 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
         }
         QStringList cells;
         cells.reserve(fields.size());
-        const int level = std::max(0, LeadingNumber(text(row, cls)));
+        // A level beyond kMaxTaskLevel cannot be drawn (its indent and
+        // outline number alone would take all memory): it is read as one
+        // below the row above, where the outline can hold it.
+        const int stored = std::max(0, LeadingNumber(text(row, cls)));
+        const int level = stored > kMaxTaskLevel ? std::min(previousLevel + 1, kMaxTaskLevel) : stored;
+        if (level != stored)
+            v.levelFixedRows << int(sheet.rows.size() + 1);
+        previousLevel = level;
         for (int i = 0; i < fields.size(); ++i) {
             const QString &f = fields.at(i);
             const int column = columnOf.at(i);
@@ -188,7 +197,9 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
                 cells << (s.isValid() && ok ? DateCellText(s.addDays(days - 1)) : QString());
             } else if (f == QLatin1String("Tit")) {
                 cells << QString(tabSpaces * level, QLatin1Char(' ')) + text(row, column);
-            } else if (f == QLatin1String("ID") || f == QLatin1String("Cls") || f == QLatin1String("PID")
+            } else if (f == QLatin1String("Cls")) {
+                cells << (level == stored ? text(row, column) : QString::number(level));
+            } else if (f == QLatin1String("ID") || f == QLatin1String("PID")
                        || f == QLatin1String("DNum") || f == QLatin1String("Exc") || f == QLatin1String("Res")
                        || f == QLatin1String("Mem")) {
                 cells << text(row, column);
@@ -207,6 +218,16 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
     if (values)
         *values = v;
     return sheet;
+}
+
+QString LevelFixedMessage(const QList<int> &rows)
+{
+    QStringList shown;
+    for (int i = 0; i < rows.size() && i < 10; ++i)
+        shown << QString::number(rows.at(i));
+    return QStringLiteral("项目文件中第") + shown.join(QStringLiteral("、")) + (rows.size() > 10 ? QStringLiteral("等") : QString())
+        + QStringLiteral("行任务的级别超过") + QString::number(kMaxTaskLevel)
+        + QStringLiteral("级，无法显示，已改为上一行任务的下一级。");
 }
 
 bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const ProjectValues &values, QString *error,

@@ -11,12 +11,19 @@
 namespace projects {
 
 // What a project file keeps about itself besides its tasks.
+// The deepest task level a file may hold: far deeper than any plan, yet
+// its indent and outline number still fit a title cell.
+inline constexpr int kMaxTaskLevel = 99;
+
 struct ProjectValues {
     bool autoNumber = false;
     bool hasSplitBarLeft = false;
     int splitBarLeft = 0;      // twips
     TitleBlock title;
     bool hasDate = false;      // P_Date held a date
+    // Rows (1-based) whose stored level was beyond kMaxTaskLevel and was
+    // read as one below the row above.
+    QList<int> levelFixedRows;
 };
 
 // Reads the tasks of a file in their saved order into a sheet laid out by
@@ -24,6 +31,10 @@ struct ProjectValues {
 // the queries' messages; the sheet then has no rows.
 TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const QStringList &titles,
                           int tabSpaces, ProjectValues *values);
+
+// Says which rows had a level deeper than the outline allows and what was
+// done with them.
+QString LevelFixedMessage(const QList<int> &rows);
 
 // Writes the rows (in grid order, parents by outline level) and the project
 // values into the file, all in one transaction: on failure the file is left

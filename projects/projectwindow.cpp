@@ -773,6 +773,8 @@ bool ProjectWindow::OpenProject(QString path)
     m_modified = false;
     setFile(path);
     SST_Click();
+    if (!v.levelFixedRows.isEmpty())
+        mosvel::MsgBox(LevelFixedMessage(v.levelFixedRows), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning);
     return true;
 }
 

@@ -195,13 +195,17 @@ ProjectSettings &Settings()
 void LoadSettings()
 {
     ProjectSettings &s = Settings();
-    auto colour = [](const char *key) { return qint64(LeadingNumber(ReadParam(QString::fromUtf8(key), true))); };
+    // Numbers from the file are kept to what the settings window can set:
+    // colours to 24 bits, the indent to its 0-20 spaces.
+    auto colour = [](const char *key) {
+        return qint64(std::clamp(double(LeadingNumber(ReadParam(QString::fromUtf8(key), true))), 0.0, double(0xFFFFFF)));
+    };
     s.colours.pending = colour("Color_WT");
     s.colours.running = colour("Color_ET");
     s.colours.finished = colour("Color_FT");
     s.colours.weekend = colour("Color_WK");
     s.colours.today = colour("Color_TD");
-    s.TabSpaces = LeadingNumber(ReadParam(QStringLiteral("TabSpaces"), true));
+    s.TabSpaces = std::min(LeadingNumber(ReadParam(QStringLiteral("TabSpaces"), true)), kMaxTabSpaces);
     if (s.TabSpaces <= 0)
         s.TabSpaces = 3;
     bool ok = false;

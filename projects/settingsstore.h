@@ -34,9 +34,12 @@ QString ReadParamIn(const QString &path, const QString &key);
 bool WriteParamIn(const QString &path, const QString &key, const QString &value);
 
 // The program-wide values.
+// The most spaces the settings window sets for one level of indent.
+inline constexpr int kMaxTabSpaces = 20;
+
 struct ProjectSettings {
     ChartColours colours;
-    int TabSpaces = 3;
+    int TabSpaces = 3;   // 1..kMaxTabSpaces
     bool AutoOpen = false;
     QStringList ColumnFields;
     QStringList ColumnTitles;

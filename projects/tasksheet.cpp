@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace projects {
 
@@ -40,7 +41,9 @@ int LeadingNumber(const QString &text, bool *ok)
             ++j;
         v = t.left(j).toDouble();
     }
-    return int(std::llround(v));
+    // Beyond what an int holds a number is no level, day count or colour:
+    // kept at the nearest end rather than wrapped.
+    return int(std::clamp(std::round(v), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 TaskSheet::TaskSheet(const QStringList &f, const QStringList &t) : fields(f), titles(t) {}

@@ -110,6 +110,8 @@ private slots:
         QTest::newRow("zero indent reads as 3") << "0" << "1" << 3 << true;
         QTest::newRow("missing indent reads as 3") << "" << "0" << 3 << false;
         QTest::newRow("indent 5") << "5" << "" << 5 << false;
+        QTest::newRow("huge indent kept to the window's 20") << "100000000" << "0" << 20 << false;
+        QTest::newRow("indent beyond any number kept to 20") << "99999999999999999999999" << "0" << 20 << false;
         QTest::newRow("text is off") << "2" << "yes" << 2 << false;
         QTest::newRow("1.0 is on") << "2" << "1.0" << 2 << true;
     }
@@ -269,6 +271,33 @@ private slots:
         QVERIFY(!v.hasSplitBarLeft);
         QCOMPARE(v.title.Date, QDate(2020, 1, 1)); // no P_Date: the date stays
         QVERIFY(messages.texts.isEmpty());
+    }
+
+    // A level no outline can draw is read as one below the row above, and
+    // the rows are named; levels within reach stay as stored.
+    void absurdLevelsAreKeptInReach()
+    {
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        QVERIFY(EnsureSettingsFile());
+        LoadSettings();
+        const QString path = home.file("deep.pro");
+        QVERIFY(CreateProjectFile(path));
+        QVERIFY(mosvel::ExecuteSql(ProjectDb(path),
+                                   "INSERT INTO 任务 (Cls, Tit, DNum, ORD) VALUES "
+                                   "(0, '甲', 1, 1), (400000000, '乙', 1, 2), (3, '丙', 1, 3), "
+                                   "(99999999999999, '丁', 1, 4)"));
+        ProjectValues v;
+        const TaskSheet s = LoadProjectFile(path, Settings().ColumnFields, Settings().ColumnTitles, 3, &v);
+        QCOMPARE(s.count(), 4);
+        QCOMPARE(s.level(0), 0);
+        QCOMPARE(s.level(1), 1);
+        QCOMPARE(s.level(2), 3);
+        QCOMPARE(s.level(3), 4);
+        QCOMPARE(s.cell(1, "Tit"), QString("   1.1\t 乙"));
+        QCOMPARE(v.levelFixedRows, (QList<int>{2, 4}));
+        QCOMPARE(LevelFixedMessage(v.levelFixedRows),
+                 QString("项目文件中第2、4行任务的级别超过99级，无法显示，已改为上一行任务的下一级。"));
     }
 
     void failedSaves_data()
