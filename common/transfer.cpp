@@ -251,6 +251,13 @@ void RunImportRefreshHook(const QString &table)
 
 // ---- import ----
 
+QString SizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024)
+        return QString::number(bytes / (1024 * 1024)) + QStringLiteral("MB");
+    return QString::number(qMax<qint64>(1, bytes / 1024)) + QStringLiteral("KB");
+}
+
 QString ExcelErrorText(int errorNumber)
 {
     switch (errorNumber) {
@@ -259,8 +266,8 @@ QString ExcelErrorText(int errorNumber)
     case 5: return QStringLiteral("无法打开Excel文件，请检查后重新输入文件名及路径！");
     case 9: return QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！");
     case wb::TooLarge:
-        return QStringLiteral("Excel文件太大（其中的数据超过") + QString::number(wb::maxEntryBytes() / (1024 * 1024))
-            + QStringLiteral("MB），可能已损坏，无法导入！");
+        return QStringLiteral("Excel文件太大（其中的数据超过") + SizeText(wb::maxEntryBytes())
+            + QStringLiteral("），可能已损坏，无法导入！");
     case wb::Damaged: return QStringLiteral("Excel文件已损坏（文件内部的结构有循环或互相矛盾），无法导入！");
     default:
         return QStringLiteral("未知错误，错误号：") + QString::number(errorNumber) + QStringLiteral("　请检查输入值！");

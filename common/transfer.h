@@ -63,6 +63,8 @@ void PreviewCsv(RecordGrid *grid, const QString &file);
 bool CheckCsvSource(const QString &file);
 QString NotTextMessage();
 
+// A size in a message: "256MB", "64KB".
+QString SizeText(qint64 bytes);
 // The message for an error number of the workbook import.
 QString ExcelErrorText(int errorNumber);
 

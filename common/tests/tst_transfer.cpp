@@ -1119,6 +1119,39 @@ print('ok')
         QCOMPARE(got.at(0), (QVariantList{"张三", "东方公司", "13800138000", "Z"}));
         QCOMPARE(got.at(1), (QVariantList{"李四", "西城商行", "13912345678", "L"}));
     }
+
+    // A workbook the reader refuses gets a text that says why: each refusal
+    // its own words, never the "unknown error" of a number without text.
+    void workbookRefusalsSayWhy()
+    {
+        namespace wb = platform::workbook;
+        const QList<int> codes = {wb::FileNotOpened, wb::TooLarge, wb::Damaged, wb::NoSuchSheet, wb::NotAWorkbook,
+                                  wb::OutOfRange};
+        QSet<QString> texts;
+        for (int code : codes) {
+            const QString text = ExcelErrorText(code);
+            QVERIFY2(!text.contains(QStringLiteral("未知错误")), qPrintable(text));
+            texts.insert(text);
+        }
+        QCOMPARE(texts.size(), codes.size());
+        // A part that unpacks beyond the limit (a zip bomb) is refused with its own text.
+        const QString path = m_home->file(QStringLiteral("大.xlsx"));
+        wb::WorkbookWriter w;
+        w.addSheet(QStringLiteral("Sheet1")).setText(0, 0, QString(5000, QLatin1Char('x')));
+        QVERIFY(w.save(path));
+        wb::setMaxEntryBytes(2000);
+        testing::MessageRecorder messages;
+        int first = 1, last = 10;
+        QStringList specs = {QStringLiteral("A")};
+        QCOMPARE(ImportExcel(QStringLiteral("通讯录"), path, QStringLiteral("Sheet1"), first, last,
+                             {QStringLiteral("Name")}, specs),
+                 int(wb::TooLarge));
+        const QString expected = ExcelErrorText(wb::TooLarge);
+        wb::setMaxEntryBytes(0);
+        QCOMPARE(messages.texts, QStringList{expected});
+        QVERIFY(messages.texts.first().startsWith(QStringLiteral("Excel文件太大")));
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
+    }
 };
 
 QTEST_MAIN(TestTransfer)
