@@ -60,8 +60,9 @@ QString GetRegString(const QString &app, const QString &section, const QString &
 // and messages; on this system the file has no extension.
 QString ProgramFileName(const QString &exeName);
 QString ProgramPath(const QString &exeName);
-// True when a process of the current user runs an executable of exactly this
-// name ("MosvelAssistant.exe" finds the file MosvelAssistant).
+// True when a process of this session (the current user's, on the same display
+// and login) runs an executable of exactly this name ("MosvelAssistant.exe"
+// finds the file MosvelAssistant).
 bool IsProcessRunning(const QString &exeName);
 
 } // namespace mosvel

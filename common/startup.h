@@ -11,7 +11,9 @@ namespace mosvel {
 // argument, rounded half to even. hasId is false for an empty command line.
 qint64 CommandLineRecordId(const QStringList &arguments, bool *hasId);
 
-// True when the hub runs for this user. Tools check it before they open the
+// True when the hub runs in this session (same display and login, see
+// platform::isProcessRunning): a hub of another login or on another display
+// does not count. Tools check it before they open the
 // display, so a start without the hub ends silently even with no display.
 bool HubIsRunning();
 

@@ -46,7 +46,57 @@ QList<ProcEntry> userProcesses()
     return out;
 }
 
+QString displayWithoutScreen(QString display)
+{
+    // ":1.0" and ":1" are the same display; the screen number follows the last dot
+    // after the colon.
+    const int colon = display.lastIndexOf(QLatin1Char(':'));
+    const int dot = display.indexOf(QLatin1Char('.'), colon + 1);
+    if (colon >= 0 && dot > colon)
+        display.truncate(dot);
+    return display;
+}
+
+Session sessionFrom(const QString &display, const QString &login)
+{
+    return {displayWithoutScreen(display.trimmed()), login.trimmed()};
+}
+
+bool inThisSession(qint64 pid, const Session &mine)
+{
+    const std::optional<Session> theirs = sessionOfProcess(pid);
+    return theirs && sameSession(mine, *theirs);
+}
+
 } // namespace
+
+Session currentSession()
+{
+    return sessionFrom(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("XDG_SESSION_ID"));
+}
+
+std::optional<Session> sessionOfProcess(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString display, login;
+    const QList<QByteArray> vars = f.readAll().split('\0');
+    for (const QByteArray &v : vars) {
+        if (v.startsWith("DISPLAY="))
+            display = QString::fromLocal8Bit(v.mid(8));
+        else if (v.startsWith("XDG_SESSION_ID="))
+            login = QString::fromLocal8Bit(v.mid(15));
+    }
+    return sessionFrom(display, login);
+}
+
+bool sameSession(const Session &a, const Session &b)
+{
+    if (a.display != b.display)
+        return false;
+    return a.login.isEmpty() || b.login.isEmpty() || a.login == b.login;
+}
 
 QList<qint64> userProcessesNamed(const QString &exeBaseName)
 {
@@ -71,21 +121,43 @@ QList<qint64> userProcessesOfFile(const QString &absolutePath)
     return pids;
 }
 
+QList<qint64> sessionProcessesNamed(const QString &exeBaseName)
+{
+    const Session mine = currentSession();
+    QList<qint64> pids = userProcessesNamed(exeBaseName);
+    pids.removeIf([&](qint64 pid) { return !inThisSession(pid, mine); });
+    return pids;
+}
+
+QList<qint64> sessionProcessesOfFile(const QString &absolutePath)
+{
+    const Session mine = currentSession();
+    QList<qint64> pids = userProcessesOfFile(absolutePath);
+    pids.removeIf([&](qint64 pid) { return !inThisSession(pid, mine); });
+    return pids;
+}
+
 bool isProcessRunning(const QString &exeBaseName)
 {
-    return !userProcessesNamed(exeBaseName).isEmpty();
+    return !sessionProcessesNamed(exeBaseName).isEmpty();
+}
+
+bool terminateProcess(qint64 pid)
+{
+    return pid > 0 && pid != getpid() && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+}
+
+bool killProcess(qint64 pid)
+{
+    return pid > 0 && pid != getpid() && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
 int terminateProcessesOfFile(const QString &absolutePath)
 {
     int n = 0;
-    const qint64 self = getpid();
-    for (qint64 pid : userProcessesOfFile(absolutePath)) {
-        if (pid == self)
-            continue;
-        if (::kill(static_cast<pid_t>(pid), SIGTERM) == 0)
+    for (qint64 pid : sessionProcessesOfFile(absolutePath))
+        if (terminateProcess(pid))
             ++n;
-    }
     return n;
 }
 
