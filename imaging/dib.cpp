@@ -117,6 +117,52 @@ bool EncodeJpeg(const DibSection &section, int quality, QByteArray *out, QString
     return true;
 }
 
+bool EncodeJpeg(const QImage &picture, int quality, QByteArray *out, QString *error)
+{
+    if (picture.isNull()) {
+        if (error)
+            *error = QStringLiteral("empty picture");
+        return false;
+    }
+    // 32-bit rows are blue, green, red, unused in memory: libjpeg reads them
+    // in place, with no 24-bit copy of the picture.
+    const QImage src = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
+    jpeg_compress_struct cinfo;
+    JpegError jerr;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&jerr.mgr);
+    jerr.mgr.error_exit = onJpegError;
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(jerr.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        free(buffer);
+        if (error)
+            *error = QString::fromLocal8Bit(jerr.message);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(src.width());
+    cinfo.image_height = JDIMENSION(src.height());
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, qBound(0, quality, 100), TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(src.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    *out = QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    free(buffer);
+    return true;
+}
+
 bool WriteFileAtomically(const QString &path, const QByteArray &data, QString *error)
 {
     QSaveFile file(path);

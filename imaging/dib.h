@@ -32,6 +32,8 @@ private:
 // JPEG data of the section; quality is clamped to 0..100 (the batch's bar
 // goes to 120). False with the encoder's message when it fails.
 bool EncodeJpeg(const DibSection &section, int quality, QByteArray *out, QString *error = nullptr);
+// The same from a picture's own 32-bit rows (no section copy is made).
+bool EncodeJpeg(const QImage &picture, int quality, QByteArray *out, QString *error = nullptr);
 // Writes the JPEG file; the old file at the path is replaced only when the
 // new one is complete.
 bool SaveJPG(const DibSection &section, const QString &path, int quality, QString *error = nullptr);

@@ -1,6 +1,7 @@
 #include "imaging/engine.h"
 
 #include "imaging/dib.h"
+#include "imaging/picturefile.h"
 
 #include "common/csv.h"
 #include "common/helpers.h"
@@ -22,7 +23,8 @@ using mosvel::roundHalfEven;
 
 namespace {
 
-int rhe(double v) { return int(roundHalfEven(v)); }
+// Rounded and kept within int, so absurd ratios give a size the checks refuse.
+int rhe(double v) { return int(qBound(-2147483647.0, roundHalfEven(v), 2147483647.0)); }
 
 QImage asRgb32(const QImage &picture)
 {
@@ -48,30 +50,62 @@ QSize plannedSize(const QSize &sourcePixels, const PipelineSettings &s, QStringL
     return QSize(rhe(double(tw.width()) / kTwipsPerPixel), rhe(double(tw.height()) / kTwipsPerPixel));
 }
 
+bool quarterTurn(const PipelineSettings &s)
+{
+    return s.rotateStep && (s.turn == Turn::Clockwise90 || s.turn == Turn::Anticlockwise90);
+}
+
+bool outputTooLarge(const QSize &size)
+{
+    return qint64(size.width()) * qint64(size.height()) > kMaxPicturePixels;
+}
+
+PipelineResult failed(const QString &why)
+{
+    PipelineResult result;
+    result.error = why;
+    return result;
+}
+
+// A step's copy that could not be made (the memory ran out).
+const QString kNoMemory = QStringLiteral("内存不足，无法处理这张图片");
+
 PipelineResult run(QImage picture, const QSize &sourcePixels, const PipelineSettings &s)
 {
     PipelineResult result;
-    if (picture.isNull()) {
-        result.error = QStringLiteral("unreadable picture");
-        return result;
-    }
+    if (picture.isNull())
+        return failed(FailureText(PictureFailure::Unreadable));
     QImage work = asRgb32(picture);
     picture = QImage();
+    if (work.isNull())
+        return failed(kNoMemory);
 
-    // Quarter turn.
-    if (s.rotateStep && (s.turn == Turn::Clockwise90 || s.turn == Turn::Anticlockwise90))
-        work = RotatePicture(work, s.turn == Turn::Clockwise90 ? 90 : -90);
-
-    // Scale (sizes are carried in twips, as the stored settings are).
+    // The size the scale step asks for (carried in twips, as the stored
+    // settings are), checked before anything of that size is made.
     const QSize target = plannedSize(sourcePixels, s, &result.messages);
     const int w = target.width();
     const int h = target.height();
     if (w <= 0 || h <= 0) {
-        result.error = QStringLiteral("picture size %1×%2").arg(w).arg(h);
+        result.error = QStringLiteral("输出尺寸为%1×%2像素，请检查尺寸设置").arg(w).arg(h);
         return result;
     }
-    if (work.size() != QSize(w, h))
+    if (outputTooLarge(target)) {
+        result.error = QStringLiteral("输出图片太大(%1×%2像素)，超出可处理的%3百万像素")
+                           .arg(w)
+                           .arg(h)
+                           .arg(kMaxPicturePixels / 1000000);
+        return result;
+    }
+
+    // Quarter turn.
+    if (quarterTurn(s))
+        work = RotatePicture(work, s.turn == Turn::Clockwise90 ? 90 : -90);
+    if (work.size() != QSize(w, h) && !work.isNull())
         work = work.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (work.isNull()) {
+        result.error = kNoMemory;
+        return result;
+    }
 
     // Flip.
     if (s.rotateStep) {
@@ -81,12 +115,16 @@ PipelineResult run(QImage picture, const QSize &sourcePixels, const PipelineSett
         case Turn::FlipVertical: work = work.mirrored(false, true); break;
         default: break;
         }
+        if (work.isNull()) {
+            result.error = kNoMemory;
+            return result;
+        }
     }
 
     if (s.cropStep) {
         work = CropPicture(work, s, &result.messages);
         if (work.isNull()) {
-            result.error = QStringLiteral("empty crop");
+            result.error = QStringLiteral("裁切后没有剩余的图片，请检查裁切设置");
             return result;
         }
     }
@@ -398,25 +436,49 @@ QString BuildTextMark(const QString &text, const QFont &font, QColor colour, con
     return SaveBmp(canvas, target) ? target : QString();
 }
 
+namespace {
+
+// The JPEG reduction (2, 4 or 8) that gives exactly the size the steps ask
+// for, or 1. The reduction applies to the stored rows, before they are
+// turned upright.
+int exactReduction(const PictureInfo &info, const PipelineSettings &s)
+{
+    if (!info.jpeg || s.cropStep || !info.size.isValid())
+        return 1;
+    const QSize planned = plannedSize(info.size, s, nullptr);
+    const QSize upright = quarterTurn(s) ? planned.transposed() : planned;
+    const QSize wanted = info.orientation >= 5 ? upright.transposed() : upright;
+    const QSize stored = info.storedSize;
+    for (int k : {8, 4, 2})
+        if (stored.width() % k == 0 && stored.height() % k == 0 && wanted == stored / k)
+            return k;
+    return 1;
+}
+
+} // namespace
+
 QImage LoadPicture(const QString &path, const PipelineSettings *settings)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    if (settings && reader.format() == "jpeg" && !settings->cropStep) {
-        const QSize source = reader.size();
-        const QSize planned = plannedSize(source, *settings, nullptr);
-        const bool quarter = settings->rotateStep
-                             && (settings->turn == Turn::Clockwise90 || settings->turn == Turn::Anticlockwise90);
-        const QSize wanted = quarter ? planned.transposed() : planned;
-        for (int k : {8, 4, 2}) {
-            if (source.width() % k == 0 && source.height() % k == 0 && wanted == source / k) {
-                reader.setScaledSize(wanted);
-                break;
-            }
-        }
-    }
-    QImage picture = reader.read();
-    return picture;
+    const int reduce = settings ? exactReduction(ProbePicture(path), *settings) : 1;
+    return ReadPicture(path, reduce).image;
+}
+
+qint64 EstimatePictureMemory(const QString &path, const PipelineSettings &settings)
+{
+    const PictureInfo info = ProbePicture(path);
+    if (info.failure != PictureFailure::None || !info.size.isValid())
+        return 1 << 20;
+    const int reduce = exactReduction(info, settings);
+    const qint64 decoded = qint64(info.storedSize.width() / reduce) * (info.storedSize.height() / reduce) * 4;
+    const QSize out = plannedSize(info.size, settings, nullptr);
+    const qint64 output = out.width() > 0 && out.height() > 0 && !outputTooLarge(out)
+                              ? qint64(out.width()) * out.height() * 4
+                              : 0;
+    // Turning a picture upright or by a quarter holds two copies; scaling
+    // holds the source beside the result; the encoded file and a flipped or
+    // cropped copy come on top of the result.
+    const bool turned = info.orientation != 1 || quarterTurn(settings);
+    return qMax(turned ? decoded * 2 : decoded, decoded + output) + output;
 }
 
 PipelineResult ProcessImage(QImage picture, const PipelineSettings &settings)
@@ -427,21 +489,14 @@ PipelineResult ProcessImage(QImage picture, const PipelineSettings &settings)
 
 PipelineResult ProcessPicture(const QString &path, const PipelineSettings &settings)
 {
-    PipelineResult result;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        result.error = QStringLiteral("no such file");
-        return result;
-    }
-    QImageReader probe(path);
-    probe.setDecideFormatFromContent(true);
-    const QSize source = probe.size();
-    QImage picture = LoadPicture(path, &settings);
-    if (picture.isNull()) {
-        result.error = QStringLiteral("unreadable picture");
-        return result;
-    }
-    const QSize sourceSize = source.isValid() ? source : picture.size();
-    return run(std::move(picture), sourceSize, settings);
+    const PictureInfo info = ProbePicture(path);
+    if (info.failure != PictureFailure::None)
+        return failed(FailureText(info.failure, info.size));
+    const LoadedPicture loaded = ReadPicture(path, exactReduction(info, settings));
+    if (loaded.image.isNull())
+        return failed(FailureText(loaded.failure == PictureFailure::None ? PictureFailure::Unreadable : loaded.failure,
+                                  loaded.size));
+    return run(loaded.image, info.size.isValid() ? info.size : loaded.image.size(), settings);
 }
 
 } // namespace imaging

@@ -74,7 +74,7 @@ struct PipelineResult {
     bool ok = false;          // false: no file, unreadable picture or a size that cannot be made
     QImage image;             // full-size result, watermarks included
     QStringList messages;     // bad-ratio messages, in the order they came
-    QString error;            // why ok is false
+    QString error;            // why ok is false, as the batch's final message lists it
 };
 
 // Loads the file and runs every step. A missing or unreadable file gives
@@ -83,11 +83,14 @@ PipelineResult ProcessPicture(const QString &path, const PipelineSettings &setti
 // The same on a picture already in memory.
 PipelineResult ProcessImage(QImage picture, const PipelineSettings &settings);
 
-// Loads a picture for the pipeline (JPEG, BMP, PNG, GIF, TIFF...). When the
-// pipeline's steps end in a plain reduction by 2, 4 or 8 the JPEG decoder is
-// asked for the smaller picture directly (the result is the same picture,
-// made far faster). Null when unreadable.
+// Loads a picture for the pipeline (JPEG, BMP, PNG, GIF, TIFF...), upright
+// by its orientation tag. When the pipeline's steps end in a plain reduction
+// by 2, 4 or 8 the JPEG decoder is asked for the smaller picture directly
+// (the result is the same picture, made far faster). Null when unreadable.
 QImage LoadPicture(const QString &path, const PipelineSettings *settings = nullptr);
+// What processing the file with these settings holds in memory at its
+// peak, in bytes, worked out from the file's header.
+qint64 EstimatePictureMemory(const QString &path, const PipelineSettings &settings);
 
 // Steps, public for the tests and the capture code.
 // The size (twips) after the scale step; bad ratios add the message and keep the size.

@@ -1,11 +1,13 @@
 #include "imaging/mainwindow.h"
 
+#include "imaging/batch.h"
 #include "imaging/capture.h"
 #include "imaging/captureframe.h"
 #include "imaging/capturepanel.h"
 #include "imaging/dib.h"
 #include "imaging/overwrite.h"
 #include "imaging/parafile.h"
+#include "imaging/picturefile.h"
 #include "imaging/preview.h"
 
 #include "common/csv.h"
@@ -42,6 +44,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -65,23 +68,24 @@ QString fontSizeText(double points)
     return QString::number(points, 'g', 10);
 }
 
-// Reads a thumbnail at the slot's size; the decoder shrinks large JPEGs itself.
+// Reads a thumbnail upright at the slot's size; a large JPEG is reduced while
+// it is decoded.
 Thumbnail loadThumbnail(const QString &path, const QSize &box)
 {
     Thumbnail t;
     t.path = path;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    t.size = reader.size();
-    if (t.size.isValid() && (t.size.width() > box.width() * 2 || t.size.height() > box.height() * 2))
-        reader.setScaledSize(t.size.scaled(box * 2, Qt::KeepAspectRatio));
-    const QImage img = reader.read();
-    if (!img.isNull()) {
-        t.image = img.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (!t.size.isValid())
-            t.size = img.size();
-    } else {
-        t.size = QSize();
+    const PictureInfo info = ProbePicture(path);
+    int reduce = 1;
+    if (info.jpeg)
+        for (int k : {8, 4, 2})
+            if (info.size.width() / k >= box.width() * 2 && info.size.height() / k >= box.height() * 2) {
+                reduce = k;
+                break;
+            }
+    const LoadedPicture loaded = ReadPicture(path, reduce);
+    if (!loaded.image.isNull()) {
+        t.image = loaded.image.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        t.size = loaded.size;
     }
     return t;
 }
@@ -90,25 +94,19 @@ const QList<QList<int>> kOp1Groups = {{0, 1, 2, 22, 23, 24}, {3, 4, 5},    {6, 7
                                       {12, 13, 14, 21},       {25, 26, 27}, {28, 29, 30}, {31, 32, 33},
                                       {34, 35, 36}};
 
-struct BatchOutcome {
-    PipelineResult result;
-    QByteArray data;
-    bool encoded = false;
-};
-
-// Runs while the future is not ready, letting the window's events run.
-template <typename T>
-T waitLive(QFuture<T> future)
+// The files a batch did not write, each with its reason, under the count.
+QString batchSummary(int written, const QList<QPair<QString, QString>> &failures)
 {
-    if (!future.isFinished()) {
-        QFutureWatcher<T> watcher;
-        QEventLoop loop;
-        QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec();
-    }
-    return future.result();
+    QString done = QStringLiteral("图片处理完成(成功处理图片%1张)!").arg(written);
+    if (failures.isEmpty())
+        return done;
+    const int shown = 30;
+    done += QStringLiteral("\n\n以下%1个文件未处理：").arg(failures.size());
+    for (int i = 0; i < failures.size() && i < shown; ++i)
+        done += QStringLiteral("\n%1：%2").arg(failures.at(i).first, failures.at(i).second);
+    if (failures.size() > shown)
+        done += QStringLiteral("\n……(另有%1个)").arg(failures.size() - shown);
+    return done;
 }
 
 } // namespace
@@ -1167,13 +1165,29 @@ void MainWindow::Img_Click(int i)
 
 QString MainWindow::outputPathFor(const QString &folder, const QString &source) const
 {
-    QString name = source;
-    const int cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (cut >= 0)
-        name = name.mid(cut + 1);
+    // Only "/" separates folders here: a "\" is part of a file's name.
+    QString name = QFileInfo(source).fileName();
     if (name.size() > 4 && name.at(name.size() - 4) == QLatin1Char('.'))
         name.chop(4);
     return folder + name + (m_op[0]->isChecked() ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
+}
+
+bool MainWindow::makeOutputFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+        return true;
+    mosvel::MsgBox(QStringLiteral("无法创建图片输出目录“%1”,请重新设置图片输出目录!").arg(folder),
+                   mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning, kTitle);
+    return false;
+}
+
+void MainWindow::showBatchResult(const QString &source, const QImage &result)
+{
+    // The path box names the picture the preview shows.
+    m_processed = result;
+    m_preview->setPicture(m_processed);
+    const QSignalBlocker quiet(m_txt[0]);
+    m_txt[0]->setText(source);
 }
 
 void MainWindow::RunBatch(int first, int last)
@@ -1201,56 +1215,33 @@ void MainWindow::RunBatch(int first, int last)
     if (first >= m_grid->Rows() || first < fixed)
         return;
     last = qMin(last, m_grid->Rows() - 1);
+    if (!makeOutputFolder(folder))
+        return;
 
     m_running = true;
     m_tabs->setEnabled(false);
     menuBar()->setEnabled(false);
     mosvel::ShowProgress(QStringLiteral("正在批量处理图片..."), m_grid->Rows() - fixed, 0);
 
-    const PipelineSettings settings = currentSettings();
-    const bool bmp = m_op[0]->isChecked();
-    const int quality = m_hs[1]->value();
-    auto work = [settings, bmp, quality](const QString &source) {
-        BatchOutcome o;
-        o.result = ProcessPicture(source, settings);
-        if (o.result.ok) {
-            DibSection section;
-            section.CreateFromPicture(o.result.image);
-            if (bmp) {
-                o.data = EncodeBmp(section);
-                o.encoded = !section.isEmpty();
-            } else {
-                o.encoded = EncodeJpeg(section, quality, &o.data);
-            }
-        }
-        return o;
-    };
-    // Pictures are made on every core ahead of the loop; questions, messages
-    // and writes still come one picture after another in list order.
-    const int ahead = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
-    QList<QFuture<BatchOutcome>> jobs;
-    int started = first;
-    auto startUpTo = [&](int row) {
-        for (; started <= qMin(row, last); ++started)
-            jobs << QtConcurrent::run(work, m_grid->TextMatrix(started, m_grid->Cols() - 1));
-    };
+    QStringList sources;
+    for (int row = first; row <= last; ++row)
+        sources << m_grid->TextMatrix(row, m_grid->Cols() - 1);
+    // Pictures are made ahead on every core within the memory budget;
+    // questions, messages and writes still come in list order.
+    BatchQueue queue(sources, currentSettings(), m_op[0]->isChecked(), m_hs[1]->value(), m_batchBudget);
     int count = 0;
     int remembered = 0;
-    QStringList unreadable;
-    for (int row = first; row <= last; ++row) {
-        startUpTo(row + ahead);
-        const BatchOutcome o = waitLive(jobs[row - first]);
-        jobs[row - first] = QFuture<BatchOutcome>(); // frees the picture
+    QList<QPair<QString, QString>> failures;
+    for (const QString &source : std::as_const(sources)) {
+        const BatchOutcome o = queue.takeNext();
         if (!mosvel::ProgressShown())
             break; // the user closed the progress window: stop here
         for (const QString &m : o.result.messages)
             mosvel::MsgBox(m, mosvel::MsgButtons::Ok, mosvel::MsgIcon::None, kTitle);
-        if (!o.result.ok)
-            unreadable << m_grid->TextMatrix(row, m_grid->Cols() - 1);
-        if (o.result.ok) {
-            m_processed = o.result.image;
-            m_preview->setPicture(m_processed);
-            const QString source = m_grid->TextMatrix(row, m_grid->Cols() - 1);
+        if (!o.result.ok) {
+            failures.append({source, o.result.error});
+        } else {
+            showBatchResult(source, o.result.image);
             const QString out = outputPathFor(folder, source);
             bool write = true;
             if (QFileInfo::exists(out)) {
@@ -1262,32 +1253,19 @@ void MainWindow::RunBatch(int first, int last)
                 if (QWidget *p = mosvel::ProgressWindow())
                     p->show();
             }
-            if (write) {
-                if (o.encoded && WriteFileAtomically(out, o.data))
-                    ++count;
-                else
-                    mosvel::MsgBox(QStringLiteral("保存图片出错！"), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning,
-                                   kTitle);
-            }
+            QString why = o.encodeError;
+            if (write && o.encoded && WriteFileAtomically(out, o.data, &why))
+                ++count;
+            else if (write)
+                failures.append({source, QStringLiteral("保存图片出错(%1)").arg(why)});
         }
         mosvel::StepProgress(1, QStringLiteral("pages"));
     }
-    for (QFuture<BatchOutcome> &f : jobs)
-        if (f.isValid())
-            f.waitForFinished();
     mosvel::CloseProgress();
     m_tabs->setEnabled(true);
     menuBar()->setEnabled(true);
     m_running = false;
-    QString done = QStringLiteral("图片处理完成(成功处理图片%1张)!").arg(count);
-    if (!unreadable.isEmpty()) {
-        // Files the pipeline could not read are named, so none goes missing unseen.
-        done += QStringLiteral("\n\n以下%1个文件无法读取，未处理：\n").arg(unreadable.size());
-        done += QStringList(unreadable.mid(0, 10)).join(QLatin1Char('\n'));
-        if (unreadable.size() > 10)
-            done += QStringLiteral("\n……");
-    }
-    mosvel::MsgBox(done, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Information, kTitle);
+    mosvel::MsgBox(batchSummary(count, failures), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Information, kTitle);
 }
 
 // ---- settings file ----

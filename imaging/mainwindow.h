@@ -4,6 +4,7 @@
 // text. Its controls are the settings: the pipeline, the batch and Para.txt
 // read them by control array and index.
 #include "imaging/captureframe.h"
+#include "imaging/batch.h"
 #include "imaging/engine.h"
 
 #include "common/popmenu.h"
@@ -80,6 +81,8 @@ public:
     bool RemoveSelectedRows(bool ask);
     void LoadThumbnails(int start);
     void RunBatch(int first, int last);
+    // The memory the pictures a batch makes ahead may take at once.
+    void setBatchMemoryBudget(qint64 bytes) { m_batchBudget = bytes; }
     bool refreshPreview();
     void rebuildPictureMark();
     void rebuildTextMark();
@@ -122,6 +125,9 @@ private:
     void askTolerance();
     void showColorPicker();
     QString outputPathFor(const QString &folder, const QString &source) const;
+    // Makes a missing output folder; says so once when it cannot.
+    bool makeOutputFolder(const QString &folder);
+    void showBatchResult(const QString &source, const QImage &result);
 
     QTabWidget *m_tabs = nullptr;
     mosvel::RecordGrid *m_grid = nullptr;
@@ -158,6 +164,7 @@ private:
     QRect m_capRect; // twips
     bool m_loading = false;
     bool m_running = false;
+    qint64 m_batchBudget = DefaultBatchMemoryBudget();
     QPointer<CaptureFrame> m_frame;
     QPointer<QWidget> m_picker;
     mosvel::CommonDialog m_saveDialog;

@@ -4,12 +4,19 @@
 #include "imaging/dib.h"
 #include "imaging/engine.h"
 #include "imaging/parafile.h"
+#include "imaging/picturefile.h"
+#include "photos.h"
 
 #include "testing/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 using namespace imaging;
 
@@ -68,6 +75,16 @@ private slots:
     void badFilesFailQuietly_data();
     void badFilesFailQuietly();
     void reducedJpegLoadMatchesSteps();
+    void cutOffJpegFails_data();
+    void cutOffJpegFails();
+    void cameraPhotoSizes_data();
+    void cameraPhotoSizes();
+    void tooLargeSaysSo_data();
+    void tooLargeSaysSo();
+    void settingsFailuresSayWhy_data();
+    void settingsFailuresSayWhy();
+    void orientationTag_data();
+    void orientationTag();
     void paraTextRoundTrip();
     void paraTooShortLoadsNothing();
 };
@@ -423,9 +440,24 @@ void TestEngine::writersReadBackOutside()
     QCOMPARE(lines.value(3), QStringLiteral("(100, 36, 77)"));
     // A folder that does not exist: no file and a failure, not a crash.
     QVERIFY(!SaveJPG(section, dir.filePath("no/such/a.jpg"), 85));
-    // The old file stays when a write fails midway: replace it with a good write first.
-    QVERIFY(WriteFileAtomically(dir.filePath("a.bmp"), QByteArray("x")));
-    QCOMPARE(QFileInfo(dir.filePath("a.bmp")).size(), 1);
+    // The old file stays whole when a write fails midway: the process may
+    // write no file larger than 4 KB, so the new 40 KB cannot be written.
+    const QByteArray old = "old content";
+    QVERIFY(WriteFileAtomically(dir.filePath("a.bmp"), old));
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const bool wrote = WriteFileAtomically(dir.filePath("a.bmp"), QByteArray(40000, 'n'));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!wrote);
+    QFile kept(dir.filePath("a.bmp"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary file left
 }
 
 void TestEngine::scanLineBytes_data()
@@ -474,8 +506,7 @@ void TestEngine::badFilesFailQuietly()
 
 void TestEngine::reducedJpegLoadMatchesSteps()
 {
-    // A truncated JPEG still loads without a crash, and the halving load gives
-    // the size the steps ask for.
+    // The halving load gives the size the steps ask for.
     QTemporaryDir dir;
     const QString path = dir.filePath("p.jpg");
     QVERIFY(solid(640, 480, Qt::darkCyan).save(path, "JPEG", 90));
@@ -487,13 +518,155 @@ void TestEngine::reducedJpegLoadMatchesSteps()
     const PipelineResult r = ProcessPicture(path, s);
     QVERIFY(r.ok);
     QCOMPARE(r.image.size(), QSize(240, 320));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.resize(f.size() / 3));
-    f.close();
-    const PipelineResult cut = ProcessPicture(path, s);
-    if (cut.ok)
-        QCOMPARE(cut.image.size(), QSize(240, 320));
+}
+
+void TestEngine::cutOffJpegFails_data()
+{
+    QTest::addColumn<QString>("ratio");
+    QTest::newRow("whole decode") << "3/4";
+    QTest::newRow("halving decode") << "50%";
+}
+
+void TestEngine::cutOffJpegFails()
+{
+    // A JPEG cut off after a third of its data is a damaged file, not a
+    // picture with a grey lower part.
+    QFETCH(QString, ratio);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cut.jpg");
+    const QByteArray whole = testphotos::jpegOf(testphotos::busy(640, 480));
+    QVERIFY(testphotos::writeFile(path, whole.left(whole.size() / 3)));
+    PipelineSettings s;
+    s.scaleMode = ScaleMode::Ratio;
+    s.scaleRatio = ratio;
+    const PipelineResult r = ProcessPicture(path, s);
+    QVERIFY(!r.ok);
+    QVERIFY(r.image.isNull());
+    QCOMPARE(r.error, QStringLiteral("图片文件不完整或已损坏"));
+    // The whole file is fine.
+    QVERIFY(testphotos::writeFile(path, whole));
+    QVERIFY(ProcessPicture(path, s).ok);
+}
+
+void TestEngine::cameraPhotoSizes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("48 MP") << QSize(8000, 6000);
+    QTest::newRow("100 MP") << QSize(12500, 8000);
+}
+
+void TestEngine::cameraPhotoSizes()
+{
+    // Today's camera photos load whole and turn; the turn's step is no
+    // plain reduction, so the decoder reads every pixel.
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("camera.jpg");
+    QVERIFY(testphotos::writeFile(path, testphotos::jpegOf(testphotos::quadrants(size.width(), size.height()), 80)));
+    PipelineSettings s = none();
+    s.rotateStep = true;
+    s.turn = Turn::Clockwise90;
+    const PipelineResult r = ProcessPicture(path, s);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.image.size(), size.transposed());
+    // Turned clockwise: the blue bottom left is now the top left.
+    const QColor topLeft = r.image.pixelColor(10, 10);
+    QVERIFY2(topLeft.blue() > 200 && topLeft.red() < 50, qPrintable(topLeft.name()));
+}
+
+void TestEngine::tooLargeSaysSo_data()
+{
+    QTest::addColumn<QSize>("header");
+    QTest::addColumn<QSize>("output");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("400 MP photo") << QSize(20000, 20000) << QSize() << "图片太大(20000×20000像素)，超出可处理的250百万像素";
+    QTest::newRow("output of 10 gigapixels") << QSize() << QSize(100000, 100000)
+                                             << "输出图片太大(100000×100000像素)，超出可处理的250百万像素";
+}
+
+void TestEngine::tooLargeSaysSo()
+{
+    // A picture refused for its size says so instead of "cannot read"; an
+    // output too large to make fails with that reason, never an empty success.
+    QFETCH(QSize, header);
+    QFETCH(QSize, output);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.jpg");
+    QByteArray jpeg = testphotos::jpegOf(solid(64, 48, Qt::gray));
+    if (header.isValid())
+        jpeg = testphotos::withHeaderSize(jpeg, header.width(), header.height());
+    QVERIFY(testphotos::writeFile(path, jpeg));
+    PipelineSettings s;
+    s.scaleMode = ScaleMode::ToSize;
+    s.sizeWidth = output.isValid() ? output.width() : 32;
+    s.sizeHeight = output.isValid() ? output.height() : 24;
+    const PipelineResult r = ProcessPicture(path, s);
+    QVERIFY(!r.ok);
+    QVERIFY(r.image.isNull());
+    QCOMPARE(r.error, error);
+}
+
+void TestEngine::settingsFailuresSayWhy_data()
+{
+    QTest::addColumn<bool>("crop");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("size 0") << false << "输出尺寸为0×300像素，请检查尺寸设置";
+    QTest::newRow("crop to nothing") << true << "裁切后没有剩余的图片，请检查裁切设置";
+}
+
+void TestEngine::settingsFailuresSayWhy()
+{
+    QFETCH(bool, crop);
+    QFETCH(QString, error);
+    PipelineSettings s;
+    s.scaleStep = !crop;
+    s.cropStep = crop;
+    s.sizeWidth = 0;
+    s.cropTarget = CropTarget::Height;
+    s.cropHeight = 0;
+    const PipelineResult r = ProcessImage(solid(80, 60, Qt::red), s);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, error);
+}
+
+void TestEngine::orientationTag_data()
+{
+    // The stored picture is 64 x 32: red, green / blue, white.
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("topLeft");
+    QTest::addColumn<QColor>("topRight");
+    QTest::newRow("1 upright") << 1 << QSize(64, 32) << QColor(Qt::red) << QColor(Qt::green);
+    QTest::newRow("2 mirrored") << 2 << QSize(64, 32) << QColor(Qt::green) << QColor(Qt::red);
+    QTest::newRow("3 turned 180") << 3 << QSize(64, 32) << QColor(Qt::white) << QColor(Qt::blue);
+    QTest::newRow("4 flipped") << 4 << QSize(64, 32) << QColor(Qt::blue) << QColor(Qt::white);
+    QTest::newRow("5 transposed") << 5 << QSize(32, 64) << QColor(Qt::red) << QColor(Qt::blue);
+    QTest::newRow("6 portrait, turn clockwise") << 6 << QSize(32, 64) << QColor(Qt::blue) << QColor(Qt::red);
+    QTest::newRow("7 transverse") << 7 << QSize(32, 64) << QColor(Qt::white) << QColor(Qt::green);
+    QTest::newRow("8 turn anticlockwise") << 8 << QSize(32, 64) << QColor(Qt::green) << QColor(Qt::white);
+}
+
+void TestEngine::orientationTag()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, size);
+    QFETCH(QColor, topLeft);
+    QFETCH(QColor, topRight);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("phone.jpg");
+    QVERIFY(testphotos::writeFile(
+        path, testphotos::withOrientation(testphotos::jpegOf(testphotos::quadrants(64, 32), 95), orientation)));
+    QCOMPARE(ProbePicture(path).size, size);
+    const PipelineResult r = ProcessPicture(path, none());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.image.size(), size);
+    auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+    };
+    QVERIFY2(near(r.image.pixelColor(3, 3), topLeft), qPrintable(r.image.pixelColor(3, 3).name()));
+    QVERIFY2(near(r.image.pixelColor(size.width() - 4, 3), topRight),
+             qPrintable(r.image.pixelColor(size.width() - 4, 3).name()));
 }
 
 void TestEngine::paraTextRoundTrip()

@@ -2,7 +2,9 @@
 // into a real folder with the overwrite question, the settings file across a
 // restart, thumbnails, and the capture card against a fake screen.
 #include "imaging/mainwindow.h"
+#include "imaging/picturefile.h"
 #include "imaging/preview.h"
+#include "photos.h"
 
 #include "common/grid.h"
 #include "common/helpers.h"
@@ -11,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -113,6 +117,12 @@ private slots:
     void batchReportsUnreadableAndGoesOn();
     void batchMessages_data();
     void batchMessages();
+    void batchMakesMissingFolderAndReportsOnce();
+    void batchFailuresListed_data();
+    void batchFailuresListed();
+    void batchStaysWithinMemoryBudget();
+    void phonePhotosUpright();
+    void backslashStaysInName();
     void settingsSurviveRestart();
     void thumbnailsAndClick();
     void zoomBeforePreview();
@@ -258,7 +268,9 @@ void TestImagingWindow::batchMessages_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("empty list") << false << "/tmp" << "未添加图片,请先在图片导入中添加要批量处理的图片!";
     QTest::newRow("no folder") << true << "" << "未设置图片输出目录,请先设置图片输出目录!";
-    QTest::newRow("missing folder") << true << "/no/such/folder" << "保存图片出错！";
+    QTest::newRow("missing folder is made") << true << "%1/new/sub" << "图片处理完成(成功处理图片1张)!";
+    QTest::newRow("folder that cannot be made")
+        << true << "%1/x.png/sub" << "无法创建图片输出目录“%1/x.png/sub/”,请重新设置图片输出目录!";
 }
 
 void TestImagingWindow::batchMessages()
@@ -268,10 +280,181 @@ void TestImagingWindow::batchMessages()
     QFETCH(QString, message);
     if (withPicture)
         m_window->AddPictureFiles({makePicture(m_dir->filePath("x.png"), {10, 10}, Qt::red)});
-    m_window->Txt(1)->setText(folder);
+    m_window->Txt(1)->setText(folder.arg(m_dir->path()));
     m_messages->clear();
     m_window->RunBatch(-1, -1);
-    QCOMPARE(m_messages->texts.value(0), message);
+    QCOMPARE(m_messages->texts, QStringList{message.arg(m_dir->path())});
+}
+
+void TestImagingWindow::batchMakesMissingFolderAndReportsOnce()
+{
+    // The output folder does not exist yet: it is made and every picture
+    // written; a file that cannot be written is named in the one final
+    // message instead of a box of its own.
+    QStringList files;
+    for (int i = 1; i <= 6; ++i)
+        files << makePicture(m_dir->filePath(QStringLiteral("p%1.png").arg(i)), {20, 10}, Qt::red);
+    m_window->AddPictureFiles(files);
+    const QString out = m_dir->filePath("Pictures/new");
+    m_window->Txt(1)->setText(out);
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("图片处理完成(成功处理图片6张)!")});
+    for (int i = 1; i <= 6; ++i)
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/p%1.jpg").arg(i)));
+
+    // Two outputs blocked by folders of their names: overwriting cannot work.
+    for (const char *name : {"/p2.jpg", "/p5.jpg"})
+        QVERIFY(QFile::remove(out + name) && QDir().mkpath(out + name + "/x"));
+    OverwriteAnswerer answer(QStringLiteral("覆   盖"), true);
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts.size(), 1);
+    const QString done = m_messages->texts.value(0);
+    QVERIFY2(done.startsWith(QStringLiteral("图片处理完成(成功处理图片4张)!\n\n以下2个文件未处理：\n")),
+             qPrintable(done));
+    QVERIFY2(done.contains(files[1] + QStringLiteral("：保存图片出错")), qPrintable(done));
+    QVERIFY2(done.contains(files[4] + QStringLiteral("：保存图片出错")), qPrintable(done));
+}
+
+void TestImagingWindow::batchFailuresListed_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut-off JPEG") << "" << "图片文件不完整或已损坏";
+    QTest::newRow("size 0") << "size 0" << "输出尺寸为0×300像素，请检查尺寸设置";
+    QTest::newRow("crop to nothing") << "crop 0" << "裁切后没有剩余的图片，请检查裁切设置";
+}
+
+void TestImagingWindow::batchFailuresListed()
+{
+    // Each picture that was not written is named with its reason in the
+    // final message; settings failures are not called unreadable.
+    QFETCH(QString, setting);
+    QFETCH(QString, reason);
+    QTemporaryDir out;
+    const QString good = m_dir->filePath("good.jpg");
+    const QByteArray whole = testphotos::jpegOf(testphotos::busy(320, 240));
+    QVERIFY(testphotos::writeFile(good, whole));
+    const QString bad = m_dir->filePath("bad.jpg");
+    QVERIFY(testphotos::writeFile(bad, setting.isEmpty() ? whole.left(whole.size() / 3) : whole));
+    m_window->AddPictureFiles({good, bad});
+    m_window->Txt(1)->setText(out.path());
+    if (setting == "size 0") {
+        m_window->Op(5)->click();
+        m_window->Op1(21)->click();
+        m_window->Txt(12)->setText(QStringLiteral("0"));
+        m_window->Txt(13)->setText(QStringLiteral("300"));
+    } else {
+        m_window->Op(6)->click();
+        m_window->Op1(10)->click();
+        m_window->Txt(3)->setText(setting.isEmpty() ? QStringLiteral("100") : QStringLiteral("0"));
+    }
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts.size(), 1);
+    const QString done = m_messages->texts.value(0);
+    QVERIFY2(done.contains(bad + QStringLiteral("：") + reason), qPrintable(done));
+    QVERIFY2(!done.contains(QStringLiteral("无法读取")), qPrintable(done));
+    QCOMPARE(QFileInfo::exists(out.filePath("good.jpg")), setting.isEmpty());
+}
+
+namespace {
+
+// The process's peak resident memory in kB since the last reset.
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+} // namespace
+
+void TestImagingWindow::batchStaysWithinMemoryBudget()
+{
+    // Scaling by 3 makes 27 MP outputs of 108 MB each: with a budget of
+    // 300 MB at most a few are in flight, whatever the number of cores.
+    QStringList files;
+    const QByteArray photo = testphotos::jpegOf(testphotos::busy(1500, 1000), 85);
+    for (int i = 1; i <= 12; ++i) {
+        files << m_dir->filePath(QStringLiteral("big%1.jpg").arg(i));
+        QVERIFY(testphotos::writeFile(files.last(), photo));
+    }
+    m_window->AddPictureFiles(files);
+    QTemporaryDir out;
+    m_window->Txt(1)->setText(out.path());
+    m_window->Op(5)->click();
+    m_window->Op1(14)->click();
+    m_window->Txt(7)->setText(QStringLiteral("3"));
+    m_window->setBatchMemoryBudget(300LL << 20);
+    if (!resetPeakResident())
+        QSKIP("this kernel cannot reset the peak memory figure");
+    const qint64 before = peakResidentKb();
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    const qint64 grown = peakResidentKb() - before;
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("图片处理完成(成功处理图片12张)!"));
+    QCOMPARE(QImageReader(out.filePath("big12.jpg")).size(), QSize(4500, 3000));
+    // The budget, plus the picture the window shows and the one being written.
+    QVERIFY2(grown < 600 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown / 1024)));
+}
+
+void TestImagingWindow::phonePhotosUpright()
+{
+    // A portrait phone photo (stored on its side, tagged "turn clockwise")
+    // is upright in the thumbnail, the preview and the output, and the
+    // output carries no orientation tag that would turn it again.
+    const QString phone = m_dir->filePath("phone.jpg");
+    QVERIFY(testphotos::writeFile(
+        phone, testphotos::withOrientation(testphotos::jpegOf(testphotos::quadrants(64, 32), 95), 6)));
+    m_window->AddPictureFiles({phone});
+    m_window->Op(7)->click();
+    m_window->Op1(24)->click();
+    m_window->SST()->setCurrentIndex(1);
+    QTRY_COMPARE(m_window->thumbnailSize(0)->text(), QStringLiteral("32×64"));
+    m_window->Img_Click(0);
+    QTRY_VERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:32×64")));
+    QTemporaryDir out;
+    m_window->Txt(1)->setText(out.path());
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("图片处理完成(成功处理图片1张)!"));
+    QImageReader reader(out.filePath("phone.jpg"));
+    QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+    const QImage written = reader.read();
+    QCOMPARE(written.size(), QSize(32, 64));
+    QVERIFY(qBlue(written.pixel(3, 3)) > 200 && qRed(written.pixel(3, 3)) < 60); // blue top left
+}
+
+void TestImagingWindow::backslashStaysInName()
+{
+    // "\" is an ordinary character of a file name here; after the batch the
+    // path box names the picture the preview shows.
+    const QString odd = makePicture(m_dir->filePath(QStringLiteral("a\\b.png")), {30, 20}, Qt::red);
+    const QString plain = makePicture(m_dir->filePath(QStringLiteral("c.png")), {40, 20}, Qt::blue);
+    m_window->AddPictureFiles({plain, odd});
+    QTemporaryDir out;
+    m_window->Txt(1)->setText(out.path());
+    m_window->Op(7)->click();
+    m_window->Op1(24)->click();
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("图片处理完成(成功处理图片2张)!"));
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("a\\b.jpg"))));
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("b.jpg"))));
+    QCOMPARE(m_window->Txt(0)->text(), odd);
+    QVERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:30×20")));
 }
 
 void TestImagingWindow::settingsSurviveRestart()

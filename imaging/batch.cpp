@@ -1,0 +1,109 @@
+#include "imaging/batch.h"
+
+#include "imaging/dib.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <unistd.h>
+
+namespace imaging {
+
+namespace {
+
+// Runs while the future is not ready, letting the window's events run.
+template <typename T>
+T waitLive(QFuture<T> future)
+{
+    if (!future.isFinished()) {
+        QFutureWatcher<T> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
+    }
+    return future.result();
+}
+
+} // namespace
+
+BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality)
+{
+    BatchOutcome o;
+    o.result = ProcessPicture(source, settings);
+    if (!o.result.ok)
+        return o;
+    if (bmp) {
+        DibSection section;
+        section.CreateFromPicture(o.result.image);
+        o.encoded = !section.isEmpty();
+        if (o.encoded)
+            o.data = EncodeBmp(section);
+        else
+            o.encodeError = QStringLiteral("内存不足，无法处理这张图片");
+    } else {
+        o.encoded = EncodeJpeg(o.result.image, quality, &o.data, &o.encodeError);
+    }
+    return o;
+}
+
+qint64 DefaultBatchMemoryBudget()
+{
+    const qint64 pages = sysconf(_SC_PHYS_PAGES);
+    const qint64 pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 mb = qint64(1024) * 1024;
+    const qint64 quarter = pages > 0 && pageSize > 0 ? pages * pageSize / 4 : 512 * mb;
+    return qBound(512 * mb, quarter, 1536 * mb);
+}
+
+BatchQueue::BatchQueue(const QStringList &sources, const PipelineSettings &settings, bool bmp, int quality,
+                       qint64 budgetBytes, int threads)
+    : m_sources(sources)
+    , m_settings(settings)
+    , m_bmp(bmp)
+    , m_quality(quality)
+    , m_budget(budgetBytes)
+    , m_threads(threads > 0 ? threads : qMax(1, QThreadPool::globalInstance()->maxThreadCount()))
+{
+}
+
+BatchQueue::~BatchQueue()
+{
+    for (QFuture<BatchOutcome> &f : m_jobs)
+        if (f.isValid())
+            f.waitForFinished();
+}
+
+void BatchQueue::startMore()
+{
+    while (m_jobs.size() < m_sources.size() && m_jobs.size() - m_taken < m_threads) {
+        const int i = int(m_jobs.size());
+        if (m_estimates.size() <= i)
+            m_estimates << EstimatePictureMemory(m_sources.at(i), m_settings);
+        const qint64 need = m_estimates.at(i);
+        // One picture always goes, however large; others wait for room.
+        if (m_inFlight > 0 && m_inFlight + need > m_budget)
+            break;
+        m_inFlight += need;
+        m_largest = qMax(m_largest, m_inFlight);
+        m_jobs << QtConcurrent::run(MakeBatchOutput, m_sources.at(i), m_settings, m_bmp, m_quality);
+    }
+}
+
+BatchOutcome BatchQueue::takeNext()
+{
+    if (m_taken >= m_sources.size())
+        return BatchOutcome();
+    startMore();
+    const int i = m_taken++;
+    BatchOutcome o = waitLive(m_jobs[i]);
+    m_jobs[i] = QFuture<BatchOutcome>(); // frees the picture
+    m_inFlight -= m_estimates.at(i);
+    startMore();
+    return o;
+}
+
+} // namespace imaging

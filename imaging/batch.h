@@ -1,0 +1,62 @@
+#pragma once
+// The pictures of a batch run, made ahead on worker threads: as many at once
+// as there are threads and as the memory budget allows (each picture is
+// counted at its estimated peak), handed out in list order so that the
+// questions and the writes still come one picture after another.
+#include "imaging/engine.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace imaging {
+
+// One picture of a batch, processed and encoded.
+struct BatchOutcome {
+    PipelineResult result;
+    QByteArray data;   // the file's bytes when encoded is true
+    bool encoded = false;
+    QString encodeError;
+};
+
+// Processes the source and encodes it as BMP or JPEG (quality 0..100; the
+// batch's bar goes to 120 and is clamped).
+BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality);
+
+// The memory the pictures in flight may take: a quarter of the machine's
+// memory, at least 512 MB and at most 1.5 GB.
+qint64 DefaultBatchMemoryBudget();
+
+class BatchQueue {
+public:
+    BatchQueue(const QStringList &sources, const PipelineSettings &settings, bool bmp, int quality,
+               qint64 budgetBytes = DefaultBatchMemoryBudget(), int threads = 0);
+    ~BatchQueue(); // waits for the pictures still being made
+    BatchQueue(const BatchQueue &) = delete;
+    BatchQueue &operator=(const BatchQueue &) = delete;
+
+    int size() const { return int(m_sources.size()); }
+    // The next picture in list order; the window's events run while it waits.
+    BatchOutcome takeNext();
+    // The largest sum of estimates that was in flight at one time.
+    qint64 largestInFlight() const { return m_largest; }
+
+private:
+    void startMore();
+
+    QStringList m_sources;
+    PipelineSettings m_settings;
+    bool m_bmp;
+    int m_quality;
+    qint64 m_budget;
+    int m_threads;
+    QList<QFuture<BatchOutcome>> m_jobs;
+    QList<qint64> m_estimates;
+    int m_taken = 0;
+    qint64 m_inFlight = 0;
+    qint64 m_largest = 0;
+};
+
+} // namespace imaging

@@ -1,0 +1,337 @@
+#include "imaging/picturefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTransform>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace imaging {
+
+namespace {
+
+bool tooLarge(const QSize &size)
+{
+    return size.isValid() && qint64(size.width()) * qint64(size.height()) > kMaxPicturePixels;
+}
+
+QSize upright(const QSize &stored, int orientation)
+{
+    return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
+}
+
+// libjpeg reports errors through a long jump; warnings about data that ends
+// early or breaks off in the middle mark the picture as damaged.
+struct JpegErrors {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    bool damaged = false;
+};
+
+void onJpegError(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<JpegErrors *>(info->err)->jump, 1);
+}
+
+void onJpegMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    auto *errors = reinterpret_cast<JpegErrors *>(info->err);
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
+        errors->damaged = true;
+    ++info->err->num_warnings;
+}
+
+// The JPEG data of a file, mapped rather than copied.
+struct MappedFile {
+    QFile file;
+    const uchar *data = nullptr;
+    qint64 size = 0;
+    bool open(const QString &path)
+    {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        size = file.size();
+        if (size <= 0)
+            return false;
+        data = file.map(0, size);
+        return data != nullptr;
+    }
+};
+
+bool looksLikeJpeg(const MappedFile &f)
+{
+    return f.size > 3 && f.data[0] == 0xFF && f.data[1] == 0xD8 && f.data[2] == 0xFF;
+}
+
+int orientationOf(jpeg_decompress_struct &cinfo)
+{
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1)
+            continue;
+        const int o = JpegOrientation(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(m->data), int(m->data_length)));
+        if (o != 1)
+            return o;
+    }
+    return 1;
+}
+
+// Reads the JPEG's header (and with `out` its pixels, divided by reduce).
+// Returns false when libjpeg cannot take the file; `cmyk` says the file is
+// one the 32-bit output cannot hold, for Qt's reader to take.
+bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out, bool *cmyk)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrors errors;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = onJpegError;
+    errors.mgr.emit_message = onJpegMessage;
+    // Only what lives outside this frame or is volatile is read after a jump.
+    volatile bool started = false;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        if (out)
+            *out = QImage();
+        info->failure = started ? PictureFailure::Damaged : PictureFailure::Unreadable;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, f.data, static_cast<unsigned long>(f.size));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+    info->jpeg = true;
+    info->orientation = orientationOf(cinfo);
+    info->storedSize = QSize(int(cinfo.image_width), int(cinfo.image_height));
+    info->size = upright(info->storedSize, info->orientation);
+    *cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (tooLarge(info->storedSize)) {
+        info->failure = PictureFailure::TooLarge;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (!out || *cmyk) {
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
+    cinfo.out_color_space = JCS_EXT_BGRX; // the byte order of QImage::Format_RGB32
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(reduce == 2 || reduce == 4 || reduce == 8 ? reduce : 1);
+    started = true;
+    jpeg_start_decompress(&cinfo);
+    *out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    if (out->isNull()) {
+        jpeg_destroy_decompress(&cinfo);
+        info->failure = PictureFailure::TooLarge;
+        return false;
+    }
+    // Rows are decoded straight into the picture, a few at a time.
+    JSAMPROW rows[16];
+    const int batch = qBound(1, cinfo.rec_outbuf_height, 16);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int first = int(cinfo.output_scanline);
+        const int n = qMin(batch, int(cinfo.output_height) - first);
+        for (int i = 0; i < n; ++i)
+            rows[i] = out->scanLine(first + i);
+        jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    if (errors.damaged) {
+        *out = QImage();
+        info->failure = PictureFailure::Damaged;
+        return false;
+    }
+    return true;
+}
+
+int orientationOfQt(QImageIOHandler::Transformations t)
+{
+    switch (int(t)) {
+    case QImageIOHandler::TransformationMirror: return 2;
+    case QImageIOHandler::TransformationRotate180: return 3;
+    case QImageIOHandler::TransformationFlip: return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90: return 5;
+    case QImageIOHandler::TransformationRotate90: return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90: return 7;
+    case QImageIOHandler::TransformationRotate270: return 8;
+    default: return 1;
+    }
+}
+
+PictureInfo probeWithQt(const QString &path)
+{
+    PictureInfo info;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    info.storedSize = reader.size();
+    if (!reader.canRead() || !info.storedSize.isValid()) {
+        info.failure = PictureFailure::Unreadable;
+        return info;
+    }
+    info.orientation = orientationOfQt(reader.transformation());
+    info.size = upright(info.storedSize, info.orientation);
+    if (tooLarge(info.storedSize))
+        info.failure = PictureFailure::TooLarge;
+    return info;
+}
+
+LoadedPicture readWithQt(const QString &path)
+{
+    LoadedPicture loaded;
+    const PictureInfo info = probeWithQt(path);
+    loaded.size = info.size;
+    if (info.failure == PictureFailure::TooLarge) {
+        loaded.failure = info.failure;
+        return loaded;
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    loaded.image = reader.read();
+    if (loaded.image.isNull()) {
+        loaded.failure = PictureFailure::Unreadable;
+        return loaded;
+    }
+    if (!loaded.size.isValid())
+        loaded.size = loaded.image.size();
+    return loaded;
+}
+
+} // namespace
+
+void SetPictureAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Megabytes of 32-bit pixels of the largest picture, with room for
+        // the reader's own rows.
+        QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 64);
+    });
+}
+
+QString FailureText(PictureFailure failure, const QSize &size)
+{
+    switch (failure) {
+    case PictureFailure::None: return QString();
+    case PictureFailure::Missing: return QStringLiteral("文件不存在");
+    case PictureFailure::Unreadable: return QStringLiteral("无法读取");
+    case PictureFailure::Damaged: return QStringLiteral("图片文件不完整或已损坏");
+    case PictureFailure::TooLarge:
+        if (size.isValid())
+            return QStringLiteral("图片太大(%1×%2像素)，超出可处理的%3百万像素")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(kMaxPicturePixels / 1000000);
+        return QStringLiteral("图片太大，超出可处理的%1百万像素").arg(kMaxPicturePixels / 1000000);
+    }
+    return QString();
+}
+
+int JpegOrientation(const QByteArray &app1)
+{
+    // "Exif\0\0", then a TIFF header and its first directory.
+    if (app1.size() < 14 || !app1.startsWith(QByteArray("Exif\0\0", 6)))
+        return 1;
+    const uchar *t = reinterpret_cast<const uchar *>(app1.constData()) + 6;
+    const qsizetype n = app1.size() - 6;
+    const bool little = t[0] == 'I' && t[1] == 'I';
+    if (!little && !(t[0] == 'M' && t[1] == 'M'))
+        return 1;
+    auto u16 = [&](qsizetype at) -> int {
+        return little ? t[at] | (t[at + 1] << 8) : (t[at] << 8) | t[at + 1];
+    };
+    auto u32 = [&](qsizetype at) -> quint32 {
+        return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16) : (quint32(u16(at)) << 16) | quint32(u16(at + 2));
+    };
+    if (u16(2) != 42)
+        return 1;
+    const quint32 dir = u32(4);
+    if (dir + 2 > quint64(n))
+        return 1;
+    const int entries = u16(dir);
+    for (int i = 0; i < entries; ++i) {
+        const qsizetype e = qsizetype(dir) + 2 + qsizetype(i) * 12;
+        if (e + 12 > n)
+            break;
+        if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+            const int v = u16(e + 8);
+            return v >= 1 && v <= 8 ? v : 1;
+        }
+    }
+    return 1;
+}
+
+QImage ApplyOrientation(const QImage &stored, int orientation)
+{
+    switch (orientation) {
+    case 2: return stored.mirrored(true, false);
+    case 3: return stored.mirrored(true, true);
+    case 4: return stored.mirrored(false, true);
+    case 5: return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return stored.transformed(QTransform().rotate(90));
+    case 7: return stored.transformed(QTransform().rotate(90)).mirrored(false, true);
+    case 8: return stored.transformed(QTransform().rotate(270));
+    default: return stored;
+    }
+}
+
+PictureInfo ProbePicture(const QString &path)
+{
+    PictureInfo info;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        info.failure = PictureFailure::Missing;
+        return info;
+    }
+    SetPictureAllocationLimit();
+    MappedFile f;
+    if (f.open(path) && looksLikeJpeg(f)) {
+        bool cmyk = false;
+        decodeJpeg(f, 1, &info, nullptr, &cmyk);
+        return info;
+    }
+    return probeWithQt(path);
+}
+
+LoadedPicture ReadPicture(const QString &path, int reduce)
+{
+    LoadedPicture loaded;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        loaded.failure = PictureFailure::Missing;
+        return loaded;
+    }
+    SetPictureAllocationLimit();
+    MappedFile f;
+    if (!f.open(path)) {
+        loaded.failure = PictureFailure::Unreadable;
+        return loaded;
+    }
+    if (!looksLikeJpeg(f))
+        return readWithQt(path);
+    PictureInfo info;
+    bool cmyk = false;
+    QImage stored;
+    const bool ok = decodeJpeg(f, reduce, &info, &stored, &cmyk);
+    loaded.size = info.size;
+    if (ok && cmyk)
+        return readWithQt(path);
+    if (!ok) {
+        loaded.failure = info.failure;
+        return loaded;
+    }
+    loaded.image = ApplyOrientation(stored, info.orientation);
+    return loaded;
+}
+
+} // namespace imaging

@@ -1,0 +1,52 @@
+#pragma once
+// Reading picture files for the pipeline, the preview and the thumbnails:
+// JPEGs go straight through libjpeg into 32-bit rows (optionally reduced by
+// 2, 4 or 8 while decoding), the camera's orientation tag is applied, a
+// cut-off or damaged JPEG is a failure, and a picture too large to hold is
+// refused with that reason. Other formats go through Qt's readers.
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace imaging {
+
+// The largest picture the program holds in memory, in pixels (a 256 MP
+// picture takes 1000 MB as 32-bit pixels). Qt's own reader limit is raised to
+// match, so 48 MP and 100 MP camera photos load on an ordinary machine.
+constexpr qint64 kMaxPicturePixels = 250000000;
+// Raises Qt's image reader allocation limit to kMaxPicturePixels (called
+// once before any picture is read; safe to call again).
+void SetPictureAllocationLimit();
+
+// Why a picture could not be used, in the words the batch's final message
+// lists next to the file.
+enum class PictureFailure { None, Missing, Unreadable, Damaged, TooLarge };
+QString FailureText(PictureFailure failure, const QSize &size = QSize());
+
+// What a file's header says: its size as the user sees it (after the
+// orientation tag) and the size as stored.
+struct PictureInfo {
+    QSize size;          // upright size
+    QSize storedSize;    // size of the stored pixel rows
+    int orientation = 1; // the EXIF orientation 1..8 (1: upright)
+    bool jpeg = false;
+    PictureFailure failure = PictureFailure::None;
+};
+PictureInfo ProbePicture(const QString &path);
+
+struct LoadedPicture {
+    QImage image; // upright, Format_RGB32 for JPEGs
+    PictureFailure failure = PictureFailure::None;
+    QSize size;   // upright size of the whole picture (before any reduction)
+};
+// Reads the file upright. reduce (1, 2, 4 or 8) asks a JPEG decoder for the
+// picture divided by that much (other formats ignore it).
+LoadedPicture ReadPicture(const QString &path, int reduce = 1);
+
+// Turns stored rows upright by the EXIF orientation (1..8).
+QImage ApplyOrientation(const QImage &stored, int orientation);
+
+// The EXIF orientation of JPEG data, 1 when it carries none.
+int JpegOrientation(const QByteArray &app1);
+
+} // namespace imaging
