@@ -241,10 +241,18 @@ QImage RotatePicture(const QImage &picture, double angleDegrees)
 
 QImage CropPicture(const QImage &picture, const PipelineSettings &s, QStringList *messages)
 {
-    const int W = picture.width();
-    const int H = picture.height();
-    if (W <= 0 || H <= 0)
+    const QRect keep = CropRect(picture.size(), s, messages);
+    if (keep.isEmpty())
         return QImage();
+    return keep == picture.rect() ? picture : picture.copy(keep);
+}
+
+QRect CropRect(const QSize &size, const PipelineSettings &s, QStringList *messages)
+{
+    const int W = size.width();
+    const int H = size.height();
+    if (W <= 0 || H <= 0)
+        return QRect();
     int cx = 0, cy = 0, left = 0, top = 0, right = W, bottom = H;
     const double r = double(H) / W;
     switch (s.cropTarget) {
@@ -253,7 +261,7 @@ QImage CropPicture(const QImage &picture, const PipelineSettings &s, QStringList
         if (!(t > 0.001)) {
             if (messages)
                 messages->append(kBadRatioMessage);
-            return picture;
+            return QRect(0, 0, W, H);
         }
         if (t >= r)
             cx = rhe(W - H / t);
@@ -283,8 +291,8 @@ QImage CropPicture(const QImage &picture, const PipelineSettings &s, QStringList
         }
     }
     if (right <= left || bottom <= top)
-        return QImage();
-    return picture.copy(left, top, right - left, bottom - top);
+        return QRect();
+    return QRect(left, top, right - left, bottom - top);
 }
 
 QPoint MarkPosition(const QSize &picture, const QSize &mark, const MarkPlacement &place)
@@ -485,6 +493,71 @@ PipelineResult ProcessImage(QImage picture, const PipelineSettings &settings)
 {
     const QSize size = picture.size();
     return run(std::move(picture), size, settings);
+}
+
+namespace {
+
+// The settings that make the same picture f times as large: every size in
+// output pixels (targets, crop sizes, watermark sizes, margins, shadows)
+// shrinks with it; ratios stay.
+PipelineSettings reducedSettings(PipelineSettings s, double f)
+{
+    s.scaleToWidth *= f;
+    s.scaleToHeight *= f;
+    s.sizeWidth *= f;
+    s.sizeHeight *= f;
+    s.cropHeight *= f;
+    s.cropWidth *= f;
+    s.pictureMarkWidth *= f;
+    s.pictureMarkHeight *= f;
+    for (MarkPlacement *p : {&s.pictureMarkPlace, &s.textMarkPlace}) {
+        p->horizontalMargin *= f;
+        p->verticalMargin *= f;
+        p->shadowDepth = rhe(p->shadowDepth * f);
+    }
+    if (!s.textMark.isNull()) {
+        const QSize mark(qMax(1, rhe(s.textMark.width() * f)), qMax(1, rhe(s.textMark.height() * f)));
+        s.textMark = s.textMark.scaled(mark, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    return s;
+}
+
+} // namespace
+
+PipelineResult ProcessPreview(const QString &path, const PipelineSettings &settings, int longestSide,
+                              QSize *fullSize)
+{
+    const PictureInfo info = ProbePicture(path);
+    if (info.failure != PictureFailure::None)
+        return failed(FailureText(info.failure, info.size));
+    QStringList messages;
+    const QSize planned = plannedSize(info.size, settings, &messages);
+    const QSize full = settings.cropStep ? CropRect(planned, settings, nullptr).size() : planned;
+    const int longest = qMax(planned.width(), planned.height());
+    if (longest <= longestSide || planned.width() <= 0 || planned.height() <= 0 || outputTooLarge(planned)) {
+        PipelineResult r = ProcessPicture(path, settings);
+        if (fullSize)
+            *fullSize = r.image.size();
+        return r;
+    }
+    const double f = double(longestSide) / longest;
+    const QSize source(qMax(1, rhe(info.size.width() * f)), qMax(1, rhe(info.size.height() * f)));
+    int reduce = 1;
+    if (info.jpeg)
+        for (int k : {8, 4, 2})
+            if (info.size.width() / k >= source.width() && info.size.height() / k >= source.height()) {
+                reduce = k;
+                break;
+            }
+    const LoadedPicture loaded = ReadPicture(path, reduce);
+    if (loaded.image.isNull())
+        return failed(FailureText(loaded.failure == PictureFailure::None ? PictureFailure::Unreadable : loaded.failure,
+                                  loaded.size));
+    const QImage small = loaded.image.scaled(source, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    PipelineResult r = ProcessImage(small, reducedSettings(settings, f));
+    if (fullSize)
+        *fullSize = r.ok ? full : QSize();
+    return r;
 }
 
 PipelineResult ProcessPicture(const QString &path, const PipelineSettings &settings)

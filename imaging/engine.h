@@ -80,6 +80,12 @@ struct PipelineResult {
 // Loads the file and runs every step. A missing or unreadable file gives
 // ok = false and a null image.
 PipelineResult ProcessPicture(const QString &path, const PipelineSettings &settings);
+// The result for the preview: when it would be larger than longestSide
+// pixels, the same steps run on the picture reduced so that the result is
+// about that large (sizes, margins and watermarks reduced with it), and
+// fullSize gives the size the whole result has.
+PipelineResult ProcessPreview(const QString &path, const PipelineSettings &settings, int longestSide,
+                              QSize *fullSize);
 // The same on a picture already in memory.
 PipelineResult ProcessImage(QImage picture, const PipelineSettings &settings);
 
@@ -99,6 +105,8 @@ QSize ScaleSize(const QSize &twips, const PipelineSettings &s, QStringList *mess
 // picture into the bounding box of the turned picture, corners left black.
 QImage RotatePicture(const QImage &picture, double angleDegrees);
 QImage CropPicture(const QImage &picture, const PipelineSettings &s, QStringList *messages);
+// The part of a picture of that size the crop step keeps (empty: nothing).
+QRect CropRect(const QSize &size, const PipelineSettings &s, QStringList *messages);
 
 // Where a mark of size w x h goes on a picture of pw x ph.
 QPoint MarkPosition(const QSize &picture, const QSize &mark, const MarkPlacement &place);

@@ -60,6 +60,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("MosvelImaging软件");
 const QString kMark = QStringLiteral("√");
+// The preview is made at most this many pixels wide or high; the view's
+// zoom and size still refer to the whole result.
+constexpr int kPreviewLongestSide = 1600;
 
 QString checkText(bool on) { return on ? kMark : QString(); }
 
@@ -144,12 +147,14 @@ MainWindow::MainWindow(QWidget *parent)
     m_cap->setInterval(3000);
     connect(m_cap, &QTimer::timeout, this, &MainWindow::Cap_Timer);
     connect(&m_thumbWatcher, &QFutureWatcher<QList<Thumbnail>>::finished, this, &MainWindow::thumbnailsReady);
+    connect(&m_previewWatcher, &QFutureWatcher<PreviewOutcome>::finished, this, &MainWindow::previewReady);
     resize(mosvel::TwipsToPixels(8085) + 420, mosvel::TwipsToPixels(5235) + 330);
 }
 
 MainWindow::~MainWindow()
 {
     m_thumbWatcher.waitForFinished();
+    m_previewWatcher.waitForFinished();
 }
 
 QWidget *MainWindow::buildListCard()
@@ -789,7 +794,7 @@ void MainWindow::Cap_Timer()
         return;
     }
     m_captured = picture;
-    m_captureView->setPicture(picture);
+    m_captureView->setPictureActualSize(picture);
     QApplication::beep();
     QApplication::beep();
 }
@@ -873,25 +878,54 @@ PipelineSettings MainWindow::currentSettings() const
     return s;
 }
 
-bool MainWindow::refreshPreview()
+void MainWindow::refreshPreview()
 {
     const QString path = m_txt[0]->text();
+    ++m_previewGeneration; // whatever is being made now is out of date
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        m_previewQueued = false;
         m_preview->clearView();
-        return false;
+        return;
     }
-    const PipelineResult r = ProcessPicture(path, currentSettings());
-    for (const QString &m : r.messages)
-        mosvel::MsgBox(m, mosvel::MsgButtons::Ok, mosvel::MsgIcon::None, kTitle);
-    if (!r.ok) {
-        // The last good result stays in view.
+    m_previewQueued = true;
+    startPreview();
+}
+
+void MainWindow::startPreview()
+{
+    // One preview is made at a time, off the window thread; requests that
+    // come meanwhile leave only the newest to be made next.
+    if (!m_previewQueued || m_previewWatcher.isRunning())
+        return;
+    m_previewQueued = false;
+    const QString path = m_txt[0]->text();
+    const PipelineSettings settings = currentSettings();
+    const quint64 generation = m_previewGeneration;
+    m_previewWatcher.setFuture(QtConcurrent::run([path, settings, generation] {
+        PreviewOutcome o;
+        o.generation = generation;
+        o.result = ProcessPreview(path, settings, kPreviewLongestSide, &o.fullSize);
+        return o;
+    }));
+}
+
+void MainWindow::previewReady()
+{
+    if (m_previewWatcher.future().resultCount() == 0)
+        return;
+    const PreviewOutcome o = m_previewWatcher.result();
+    if (o.generation == m_previewGeneration && !m_running) {
+        for (const QString &m : o.result.messages)
+            mosvel::MsgBox(m, mosvel::MsgButtons::Ok, mosvel::MsgIcon::None, kTitle);
+        if (o.result.ok) {
+            m_processed = o.result.image;
+            m_processedSize = o.fullSize;
+        }
+        // After a failure the last good result stays in view.
         if (!m_processed.isNull())
-            m_preview->setPicture(m_processed);
-        return false;
+            m_preview->setReducedPicture(m_processed, m_processedSize);
     }
-    m_processed = r.image;
-    m_preview->setPicture(m_processed);
-    return true;
+    startPreview();
 }
 
 void MainWindow::rebuildPictureMark()
@@ -1184,7 +1218,9 @@ bool MainWindow::makeOutputFolder(const QString &folder)
 void MainWindow::showBatchResult(const QString &source, const QImage &result)
 {
     // The path box names the picture the preview shows.
+    ++m_previewGeneration;
     m_processed = result;
+    m_processedSize = result.size();
     m_preview->setPicture(m_processed);
     const QSignalBlocker quiet(m_txt[0]);
     m_txt[0]->setText(source);

@@ -34,6 +34,12 @@ namespace imaging {
 
 class PreviewView;
 
+struct PreviewOutcome {
+    quint64 generation = 0;
+    PipelineResult result;
+    QSize fullSize;
+};
+
 struct Thumbnail {
     QString path;
     QImage image;
@@ -83,7 +89,10 @@ public:
     void RunBatch(int first, int last);
     // The memory the pictures a batch makes ahead may take at once.
     void setBatchMemoryBudget(qint64 bytes) { m_batchBudget = bytes; }
-    bool refreshPreview();
+    // Asks for a new preview of the picture in the path box with the
+    // current settings; it is made off the window thread.
+    void refreshPreview();
+    bool previewBusy() const { return m_previewQueued || m_previewWatcher.isRunning(); }
     void rebuildPictureMark();
     void rebuildTextMark();
     PipelineSettings currentSettings() const;
@@ -122,6 +131,8 @@ private:
     void Txt_Change(int i);
     void showFileCount();
     void thumbnailsReady();
+    void startPreview();
+    void previewReady();
     void askTolerance();
     void showColorPicker();
     QString outputPathFor(const QString &folder, const QString &source) const;
@@ -158,7 +169,11 @@ private:
     QString m_textMarkPath;
     QImage m_pictureMark;
     QImage m_textMark;
-    QImage m_processed;
+    QImage m_processed;      // the last preview or batch result (perhaps reduced)
+    QSize m_processedSize;   // the size of the whole result it stands for
+    QFutureWatcher<PreviewOutcome> m_previewWatcher;
+    quint64 m_previewGeneration = 0;
+    bool m_previewQueued = false;
     QImage m_captured;
     int m_capMode = 0;
     QRect m_capRect; // twips

@@ -47,13 +47,35 @@ PreviewView::PreviewView(QWidget *parent)
 
 void PreviewView::setPicture(const QImage &picture)
 {
+    present(picture, picture.size(), true);
+}
+
+void PreviewView::setPictureActualSize(const QImage &picture)
+{
+    present(picture, picture.size(), false);
+}
+
+void PreviewView::setReducedPicture(const QImage &shown, const QSize &fullSize)
+{
+    present(shown, fullSize.isValid() ? fullSize : shown.size(), true);
+}
+
+void PreviewView::present(const QImage &picture, const QSize &fullSize, bool fit)
+{
     m_picture = picture;
+    m_full = fullSize;
     if (picture.isNull()) {
         clearView();
         return;
     }
-    m_box->setToolTip(SizeTipText(picture.size()));
-    zoomBy(0);
+    m_box->setToolTip(SizeTipText(fullSize));
+    if (fit) {
+        zoomBy(0);
+        return;
+    }
+    m_zoom = 1;
+    redraw();
+    m_box->setToolTip(ZoomTipText(m_box->toolTip(), m_zoom));
 }
 
 void PreviewView::clearView()
@@ -66,11 +88,10 @@ void PreviewView::zoomBy(double delta)
 {
     if (m_picture.isNull())
         return;
-    const double zoom = delta == 0 ? FitZoom(viewport()->size() + QSize(2, 2), m_picture.size())
-                                   : StepZoom(m_zoom, delta);
+    const double zoom = delta == 0 ? FitZoom(viewport()->size() + QSize(2, 2), m_full) : StepZoom(m_zoom, delta);
     // The view is a real bitmap: past about 64 million pixels a further step
     // would only exhaust memory, so it stops there.
-    if (double(m_picture.width()) * zoom * double(m_picture.height()) * zoom > 64e6 && zoom > m_zoom)
+    if (double(m_full.width()) * zoom * double(m_full.height()) * zoom > 64e6 && zoom > m_zoom)
         return;
     m_zoom = zoom;
     redraw();
@@ -84,13 +105,13 @@ QString PreviewView::boxToolTip() const
 
 void PreviewView::redraw()
 {
-    const QSize size(qMax(0, int(m_picture.width() * m_zoom)), qMax(0, int(m_picture.height() * m_zoom)));
+    const QSize size(qMax(0, int(m_full.width() * m_zoom)), qMax(0, int(m_full.height() * m_zoom)));
     if (size.isEmpty()) {
         clearView();
         return;
     }
     m_box->setPixmap(QPixmap::fromImage(
-        m_picture.scaled(size, Qt::IgnoreAspectRatio, m_zoom < 1 ? Qt::SmoothTransformation : Qt::FastTransformation)));
+        m_picture.scaled(size, Qt::IgnoreAspectRatio, size.width() < m_picture.width() ? Qt::SmoothTransformation : Qt::FastTransformation)));
     m_box->resize(size);
 }
 

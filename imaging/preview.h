@@ -24,6 +24,11 @@ public:
     explicit PreviewView(QWidget *parent = nullptr);
     // Shows a new picture fitted into the frame (a null picture clears the view).
     void setPicture(const QImage &picture);
+    // Shows a new picture at 100 %, with scroll bars when it is larger than the frame.
+    void setPictureActualSize(const QImage &picture);
+    // Shows a reduced picture standing for a whole one of fullSize: the size
+    // and zoom refer to the whole picture.
+    void setReducedPicture(const QImage &shown, const QSize &fullSize);
     // Clears the view; the picture itself is kept for zooming again.
     void clearView();
     // delta 0 fits; ±0.1 zooms by ten points. Nothing before any picture.
@@ -35,7 +40,9 @@ public:
 private:
     void redraw();
     QLabel *m_box;
+    void present(const QImage &picture, const QSize &fullSize, bool fit);
     QImage m_picture;
+    QSize m_full; // the size m_picture stands for
     double m_zoom = 1;
 };
 

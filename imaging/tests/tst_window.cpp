@@ -123,6 +123,7 @@ private slots:
     void batchStaysWithinMemoryBudget();
     void phonePhotosUpright();
     void backslashStaysInName();
+    void previewOffWindowThread();
     void settingsSurviveRestart();
     void thumbnailsAndClick();
     void zoomBeforePreview();
@@ -404,10 +405,11 @@ void TestImagingWindow::batchStaysWithinMemoryBudget()
     m_messages->clear();
     m_window->RunBatch(-1, -1);
     const qint64 grown = peakResidentKb() - before;
+    qInfo("peak memory grew by %lld MB", grown / 1024);
     QCOMPARE(m_messages->texts.value(0), QStringLiteral("图片处理完成(成功处理图片12张)!"));
     QCOMPARE(QImageReader(out.filePath("big12.jpg")).size(), QSize(4500, 3000));
-    // The budget, plus the picture the window shows and the one being written.
-    QVERIFY2(grown < 600 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown / 1024)));
+    // Within the budget, plus the picture the window shows and the one being written.
+    QVERIFY2(grown < 450 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown / 1024)));
 }
 
 void TestImagingWindow::phonePhotosUpright()
@@ -455,6 +457,32 @@ void TestImagingWindow::backslashStaysInName()
     QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("b.jpg"))));
     QCOMPARE(m_window->Txt(0)->text(), odd);
     QVERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:30×20")));
+}
+
+void TestImagingWindow::previewOffWindowThread()
+{
+    // Typing a new scale ratio does not wait for the picture: the preview is
+    // made elsewhere from a reduced picture, requests typed meanwhile give
+    // way to the newest, and the view then names the whole result's size.
+    const QString photo = m_dir->filePath("photo.jpg");
+    QVERIFY(testphotos::writeFile(photo, testphotos::jpegOf(testphotos::busy(4000, 3000), 85)));
+    m_window->AddPictureFiles({photo});
+    m_window->Op(5)->click();
+    m_window->Op1(14)->click();
+    m_window->Txt(0)->setText(photo);
+    QTRY_VERIFY(!m_window->previewBusy());
+    const QString before = m_window->preview()->boxToolTip();
+    for (const char *ratio : {"1", "2", "3/2", "3"}) {
+        m_window->Txt(7)->setText(QString::fromLatin1(ratio));
+        QCOMPARE(m_window->preview()->boxToolTip(), before); // nothing was made on this thread
+        QVERIFY(m_window->previewBusy());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->previewBusy(), 20000);
+    QVERIFY2(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:12000×9000；比例:")),
+             qPrintable(m_window->preview()->boxToolTip()));
+    const QImage shown = m_window->preview()->picture();
+    QVERIFY(qMax(shown.width(), shown.height()) <= 1600);
+    QVERIFY(qAbs(shown.width() * 3 - shown.height() * 4) <= 6); // 4:3 within rounding
 }
 
 void TestImagingWindow::settingsSurviveRestart()
@@ -514,7 +542,7 @@ void TestImagingWindow::thumbnailsAndClick()
     m_window->Img_Click(2);
     QCOMPARE(m_window->Txt(0)->text(), files[3]);
     QCOMPARE(m_window->MSF()->Row(), m_window->MSF()->FixedRows() + 3);
-    QVERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:400×300；比例:")));
+    QTRY_VERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:400×300；比例:")));
 }
 
 void TestImagingWindow::zoomBeforePreview()
@@ -570,8 +598,10 @@ void TestImagingWindow::captures()
     QTRY_VERIFY(!m_window->capturedPicture().isNull());
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_window->capturedPicture(), m_screen->screen.copy(expected));
-    QVERIFY(m_window->captureView()->boxToolTip().startsWith(
-        QStringLiteral("尺寸:%1×%2").arg(expected.width()).arg(expected.height())));
+    // Shown at 100 %, not stretched to the frame.
+    QCOMPARE(m_window->captureView()->boxToolTip(),
+             QStringLiteral("尺寸:%1×%2；比例:100%").arg(expected.width()).arg(expected.height()));
+    QCOMPARE(m_window->captureView()->box()->size(), expected.size());
 }
 
 void TestImagingWindow::captureSaves()
