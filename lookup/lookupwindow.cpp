@@ -399,6 +399,8 @@ void LookupWindow::unitChanged(const QString &group, int index)
             if (i == index && i == 0)
                 continue;
             boxes.at(i)->setText(next.at(i));
+            // A long value shows from its first digit, not scrolled to its tail.
+            boxes.at(i)->setCursorPosition(0);
         }
     }
     m_converting = false;

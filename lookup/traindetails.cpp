@@ -25,8 +25,13 @@ TrainDetailsWindow::TrainDetailsWindow(QWidget *parent) : QWidget(parent, Qt::Wi
     MSF0 = new RecordGrid(this);
     MSF0->setObjectName(QStringLiteral("MSF0"));
     MSF0->setGeometry(TwipsToPixels(120), TwipsToPixels(600), 100, TwipsToPixels(240) + 4);
+    // One row of three cells and nothing fixed: the summary is the row the
+    // grid shows, not a header row.
     MSF0->setCols(3);
     MSF0->setRows(1);
+    MSF0->setFixedRows(0);
+    MSF0->setFixedCols(0);
+    MSF0->setFixedHeight(MSF0->rowHeight(0) + 2 * MSF0->frameWidth());
     MSF0->horizontalHeader()->hide();
     MSF0->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MSF0->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

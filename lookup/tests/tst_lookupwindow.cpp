@@ -103,6 +103,22 @@ const QString kTranslateForms = QStringLiteral(
     "<form action=\"/tran_en.asp\"><input name=q><input name=d1><input name=d2><input name=d3><input name=d4>"
     "<input name=d5><input type=submit></form>");
 
+// The texts a table row of the grid shows: the view's own cells (the fixed
+// rows live elsewhere), each with room on screen inside the viewport.
+QStringList shownRowTexts(RecordGrid *g, int viewRow)
+{
+    QStringList texts;
+    for (int c = 0; c < g->model()->columnCount(); ++c) {
+        const QModelIndex i = g->model()->index(viewRow, c);
+        const QRect cell = g->visualRect(i);
+        if (!i.isValid() || g->isColumnHidden(c) || cell.width() <= 0 || cell.height() <= 0
+            || !g->viewport()->rect().contains(cell.center()))
+            continue;
+        texts << i.data(Qt::DisplayRole).toString();
+    }
+    return texts;
+}
+
 QStringList gridRow(RecordGrid *g, int row)
 {
     QStringList cells;
@@ -137,6 +153,8 @@ private slots:
     void translation();
     void currencyAndCodes();
     void carriers();
+    void unitBoxesShowTheFirstDigit_data();
+    void unitBoxesShowTheFirstDigit();
     void inputsKeptAcrossRestarts();
     void storedPlacement_data();
     void storedPlacement();
@@ -150,6 +168,42 @@ private:
     std::unique_ptr<testing::LoopbackHttpServer> m_server;
     std::unique_ptr<LookupWindow> m_window;
 };
+
+void TstLookupWindow::unitBoxesShowTheFirstDigit_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("typedInto");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("acre-feet") << "UV" << 33 << "3";
+    QTest::newRow("minims") << "UV" << 23 << "7";
+    QTest::newRow("kilogram-metres") << "UH" << 0 << "3";
+}
+
+// Values longer than their box are shown from the start: the first digit is
+// at the box's left edge and the text runs on beyond the right one.
+void TstLookupWindow::unitBoxesShowTheFirstDigit()
+{
+    QFETCH(QString, group);
+    QFETCH(int, typedInto);
+    QFETCH(QString, typed);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QLineEdit *typedBox = m_window->unitBox(group, typedInto);
+    typedBox->setFocus();
+    typedBox->clear();
+    QTest::keyClicks(typedBox, typed);
+    int longValues = 0;
+    for (int i = 0; QLineEdit *e = m_window->unitBox(group, i); ++i) {
+        if (e == typedBox)
+            continue;
+        const int room = e->contentsRect().width() - 8;
+        if (e->fontMetrics().horizontalAdvance(e->text()) <= room)
+            continue;
+        ++longValues;
+        QVERIFY2(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 8, qPrintable(e->objectName() + QLatin1Char(' ') + e->text()));
+    }
+    QVERIFY(longValues > 0);
+}
 
 void TstLookupWindow::serveAll()
 {
@@ -337,7 +391,9 @@ void TstLookupWindow::trainDetails()
     QVERIFY(d);
     QCOMPARE(d->windowTitle(), QStringLiteral("列车时刻表"));
     QCOMPARE(d->LBL->text(), QStringLiteral("T1次列车时刻表"));
-    QCOMPARE(d->MSF0->TextMatrix(0, 2), QStringLiteral("空调特快  "));
+    // The summary as the window shows it: cells of the table part, in view.
+    d->show();
+    QCOMPARE(shownRowTexts(d->MSF0, 0), (QStringList{"北京西  ", "长沙  ", "空调特快  "}));
     QCOMPARE(d->MSF1->Rows(), 4);
     QCOMPARE(gridRow(d->MSF1, 3), (QStringList{"2", "长沙", "20:00", "--", "13", "1587"}));
     QCOMPARE(LoadCachedResult(kClsDetails, QStringLiteral("T1")).isEmpty(), false);

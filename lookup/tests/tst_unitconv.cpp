@@ -42,12 +42,10 @@ void TstUnitConv::factors_data()
     QTest::addColumn<int>("box");
     // How many of the unit make one base unit, from the unit's definition.
     QTest::addColumn<double>("published");
-    // The table gives some factors to 4 significant digits only.
-    QTest::addColumn<double>("relTolerance");
-
-    const double fine = 2e-7, coarse = 1e-3;
-    auto row = [](const char *g, int box, double v, double tol) {
-        QTest::addRow("%s(%d)", g, box) << QString::fromLatin1(g) << box << v << tol;
+    // Every factor within a millionth of its unit's definition.
+    const double fine = 1e-6;
+    auto row = [](const char *g, int box, double v, double) {
+        QTest::addRow("%s(%d)", g, box) << QString::fromLatin1(g) << box << v;
     };
     // Length per kilometre.
     const double km = 1000;
@@ -78,16 +76,16 @@ void TstUnitConv::factors_data()
     row("UV", 25, 8 / kUsGallon, fine); row("UV", 26, 1 / kUsGallon, fine); row("UV", 27, 1 / (usFlOz / 8), fine);
     row("UV", 28, 32 / kUsGallon, fine); row("UV", 29, 4 / kUsGallon, fine); row("UV", 30, 1 / (42 * kUsGallon), fine);
     row("UV", 31, 1 / (kYard * kYard * kYard), fine); row("UV", 32, 1 / (kFoot * kFoot * kFoot), fine);
-    row("UV", 33, 1 / (43560 * kFoot * kFoot * kFoot), 1e-4); row("UV", 34, 1 / (kInch * kInch * kInch), fine);
+    row("UV", 33, 1 / (43560 * kFoot * kFoot * kFoot), fine); row("UV", 34, 1 / (kInch * kInch * kInch), fine);
     // Power per watt.
-    row("UP", 1, 1 / kHorsepower, coarse); row("UP", 2, 1 / kGravity, coarse); row("UP", 3, 1 / kBtu, coarse);
-    row("UP", 4, 1, fine); row("UP", 5, 1e-3, fine); row("UP", 6, 1 / kMetricHp, coarse);
-    row("UP", 7, 1 / (1000 * kCalorie), coarse); row("UP", 8, 1 / kFootPound, coarse); row("UP", 9, 1, fine);
+    row("UP", 1, 1 / kHorsepower, fine); row("UP", 2, 1 / kGravity, fine); row("UP", 3, 1 / kBtu, fine);
+    row("UP", 4, 1, fine); row("UP", 5, 1e-3, fine); row("UP", 6, 1 / kMetricHp, fine);
+    row("UP", 7, 1 / (1000 * kCalorie), fine); row("UP", 8, 1 / kFootPound, fine); row("UP", 9, 1, fine);
     // Work per kilogram-metre (one kilogram-force through one metre).
-    row("UH", 1, kGravity / (kMetricHp * 3600), 0.01); row("UH", 2, kGravity / 3.6e6, 0.01);
-    row("UH", 3, kGravity / kBtu, coarse); row("UH", 4, kGravity, coarse);
-    row("UH", 5, kGravity / (kHorsepower * 3600), 0.02); row("UH", 6, kGravity / (1000 * kCalorie), coarse);
-    row("UH", 7, kGravity / kFootPound, coarse);
+    row("UH", 1, kGravity / (kMetricHp * 3600), fine); row("UH", 2, kGravity / 3.6e6, fine);
+    row("UH", 3, kGravity / kBtu, fine); row("UH", 4, kGravity, fine);
+    row("UH", 5, kGravity / (kHorsepower * 3600), fine); row("UH", 6, kGravity / (1000 * kCalorie), fine);
+    row("UH", 7, kGravity / kFootPound, fine);
     // Weight per tonne.
     const double t = 1000;
     row("UW", 1, 1e6, fine); row("UW", 2, 1e3, fine); row("UW", 3, 1e9, fine); row("UW", 4, t / 0.5, fine);
@@ -102,7 +100,7 @@ void TstUnitConv::factors_data()
     const double bar = 1e5;
     row("UPP", 1, 1000, fine); row("UPP", 2, bar, fine); row("UPP", 3, bar / kMmHg, fine);
     row("UPP", 4, bar / kPsi, fine); row("UPP", 5, bar / (kGravity * 1e4), fine);
-    row("UPP", 6, bar / kGravity, 1e-5); row("UPP", 7, 100, fine); row("UPP", 8, 1000, fine);
+    row("UPP", 6, bar / kGravity, fine); row("UPP", 7, 100, fine); row("UPP", 8, 1000, fine);
     row("UPP", 9, bar / kAtm, fine); row("UPP", 10, bar / (kPsi / 144), fine); row("UPP", 11, bar / kInHg, fine);
     row("UPP", 12, bar / kGravity, fine);
 }
@@ -112,14 +110,11 @@ void TstUnitConv::factors()
     QFETCH(QString, group);
     QFETCH(int, box);
     QFETCH(double, published);
-    QFETCH(double, relTolerance);
     const UnitGroup *g = FindUnitGroup(group);
     QVERIFY(g);
     QVERIFY(box < g->units.size());
     const double factor = mosvel::LeadingValue(g->units.at(box).factor);
-    // Seven decimals are all the table gives.
-    const double tolerance = std::max(published * relTolerance, 5.01e-8);
-    QVERIFY2(std::fabs(factor - published) <= tolerance,
+    QVERIFY2(std::fabs(factor - published) <= published * 1e-6,
              qPrintable(QStringLiteral("%1: %2, published %3").arg(g->units.at(box).label).arg(factor, 0, 'g', 12)
                             .arg(published, 0, 'g', 12)));
 }
@@ -157,6 +152,10 @@ void TstUnitConv::boxes_data()
     QTest::newRow("US fl oz to minims") << "UV" << 24 << "1" << 23 << "480";
     QTest::newRow("atm to Pa") << "UPP" << 9 << "1" << 2 << "101324.999662841";
     QTest::newRow("kW to W") << "UP" << 5 << "2.5" << 0 << "2500";
+    QTest::newRow("kW·h to J") << "UH" << 2 << "1" << 4 << "3600000";
+    QTest::newRow("HP·h to J") << "UH" << 5 << "1" << 4 << "2684519.53769617";
+    QTest::newRow("J to kW·h") << "UH" << 4 << "3600000" << 2 << "1";
+    QTest::newRow("HP to W") << "UP" << 1 << "1" << 0 << "745.69987158227";
     QTest::newRow("large") << "UW" << 3 << "1E12" << 0 << "1000";
     QTest::newRow("plain up to 15 digits") << "UL" << 12 << "1E20" << 0 << "100000000000";
     QTest::newRow("exponent form") << "UL" << 12 << "1E25" << 0 << "1E+16";
