@@ -104,10 +104,22 @@ void LookupCard::requestLookup()
 
 void LookupCard::RunLookup()
 {
+    const int mine = ++m_serial;
+    const auto latest = [this, mine] { return mine == m_serial; };
     SRes->clear();
-    const QString result =
-        RunLookupFor(SelectedLookupOption(), SKey->text(), [this](bool busy) { setBusy(busy); });
-    SRes->setPlainText(result);
+    const QString result = RunLookupFor(
+        SelectedLookupOption(), SKey->text(), [this, latest](bool busy) { webWait(busy, latest()); }, latest);
+    if (latest())
+        SRes->setPlainText(result);
+}
+
+void LookupCard::webWait(bool waiting, bool latest)
+{
+    m_webWaits += waiting ? 1 : -1;
+    // The searching caption belongs to the latest look-up; an earlier one
+    // that ends last only closes it.
+    if (waiting || latest || m_webWaits == 0)
+        setBusy(waiting);
 }
 
 void LookupCard::setBusy(bool busy)

@@ -161,7 +161,8 @@ QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<voi
     return result;
 }
 
-QString RunLookupFor(int option, const QString &rawKeyword, const std::function<void(bool)> &busy)
+QString RunLookupFor(int option, const QString &rawKeyword, const std::function<void(bool)> &busy,
+                     const std::function<bool()> &stillWanted)
 {
     const QString keyword = rawKeyword.trimmed();
     if (keyword.isEmpty())
@@ -175,6 +176,8 @@ QString RunLookupFor(int option, const QString &rawKeyword, const std::function<
     case 4: result = QueryWeb(WebLookup::IpRegion, keyword, busy); break;
     default: break;
     }
+    if (stillWanted && !stillWanted())
+        return result;
     SaveSettingValue(kLookupRecordSetting,
                      QString::number(option) + kFieldSeparator + keyword + kFieldSeparator + result);
     return result;

@@ -36,7 +36,10 @@ QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<voi
 
 // Option index (0..4) of the card, or 5 for none.
 // Runs one look-up and saves 查询记录; "" for an empty keyword (nothing saved).
-QString RunLookupFor(int option, const QString &keyword, const std::function<void(bool)> &busy = {});
+// stillWanted, asked when the result is there: false when a later look-up
+// took this one's place, and then nothing is saved.
+QString RunLookupFor(int option, const QString &keyword, const std::function<void(bool)> &busy = {},
+                     const std::function<bool()> &stillWanted = {});
 
 // The stored 查询记录 split into option, keyword and result.
 struct LookupRecord {

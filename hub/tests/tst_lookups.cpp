@@ -202,6 +202,35 @@ private slots:
         QVERIFY(again.SRes->toPlainText().contains("0311"));
     }
 
+    // A look-up started while a web look-up waits for its page wins: its
+    // result stays on the card and is the one remembered.
+    void laterCardLookupWins()
+    {
+        auto server = std::make_unique<testing::LoopbackHttpServer>();
+        QVERIFY(server->listen());
+        server->serveNothing("/tools/getmobile.asp");
+        platform::setSuiteSetting(kLookupHostSetting, server->base());
+        LookupCard card;
+        card.Op[2]->setChecked(true);
+        card.SKey->setText("13800138000");
+        QString secondShown;
+        QTimer::singleShot(300, [&] {
+            QCOMPARE(server->hits("/tools/getmobile.asp"), 1);
+            card.Op[0]->setChecked(true);
+            card.SKey->setText("石家庄");
+            card.RunLookup();
+            secondShown = card.SRes->toPlainText();
+            server.reset(); // the waiting page's connection drops: the first look-up returns
+        });
+        card.RunLookup();
+        QVERIFY(secondShown.contains("050000"));
+        QCOMPARE(card.SRes->toPlainText(), secondShown);
+        // (the box shows the stored line ends as plain line feeds)
+        QCOMPARE(SettingValue(kLookupRecordSetting).replace("\r\n", "\n"),
+                 QStringLiteral("0") + kFieldSeparator + QStringLiteral("石家庄") + kFieldSeparator + secondShown);
+        QCOMPARE(card.L2->text(), QStringLiteral("查询结果如下："));
+    }
+
     void cardMobileFaultClosesCaption()
     {
         LookupCard card;
