@@ -41,9 +41,11 @@ QString ImportErrorText(int errorNumber)
 
 namespace {
 
-// The rows first..last of the source, each as its cells by column number.
+// The rows first..last of the source, each as its cells by column number;
+// lost holds, per row, the columns of formula cells saved without a result.
 // A CSV file the reader refuses gives -1 and the reader's message.
-int ReadRows(const ImportRequest &req, QList<QStringList> *rows, int *errorRow, QString *message)
+int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>> *lost, int *errorRow,
+             QString *message)
 {
     const int maxCol = *std::max_element(std::begin(req.columns), std::end(req.columns));
     if (req.file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
@@ -67,6 +69,8 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, int *errorRow, 
         }
         while (rows->size() < req.lastRow - req.firstRow + 1)
             rows->append(QStringList()); // rows beyond the file's end are empty
+        while (lost->size() < rows->size())
+            lost->append(QSet<int>());
         return 0;
     }
     wb::SheetData data;
@@ -77,16 +81,31 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, int *errorRow, 
     }
     for (int r = req.firstRow; r <= req.lastRow; ++r) {
         QStringList cells;
-        for (int c = 1; c <= maxCol; ++c)
+        QSet<int> unreadable;
+        for (int c = 1; c <= maxCol; ++c) {
             cells << data.text(r, c);
+            if (data.isUnreadable(r, c))
+                unreadable.insert(c);
+        }
         rows->append(cells);
+        lost->append(unreadable);
     }
     return 0;
 }
 
+
+// What is said about the refused rows: one line each, the first twenty.
+QString RefusedList(const QStringList &refused)
+{
+    QStringList shown = refused.mid(0, 20);
+    if (refused.size() > shown.size())
+        shown << QStringLiteral("……（共%1行）").arg(refused.size());
+    return shown.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
-ImportResult ImportRecords(const ImportRequest &req)
+ImportResult ImportRecords(const ImportRequest &req, const std::function<bool(const QString &)> &importTheRest)
 {
     ImportResult result;
     if (req.firstRow > req.lastRow) {
@@ -100,9 +119,10 @@ ImportResult ImportRecords(const ImportRequest &req)
             return result;
         }
     QList<QStringList> rows;
+    QList<QSet<int>> lost;
     int errorRow = 0;
     QString readerMessage;
-    const int rc = ReadRows(req, &rows, &errorRow, &readerMessage);
+    const int rc = ReadRows(req, &rows, &lost, &errorRow, &readerMessage);
     if (rc != 0) {
         result.errorNumber = rc;
         result.errorRow = errorRow;
@@ -110,44 +130,66 @@ ImportResult ImportRecords(const ImportRequest &req)
                                                  : readerMessage;
         return result;
     }
-    // Everything is checked before anything is written.
+    // Everything is checked before anything is written. A row that cannot
+    // become a whole record (a formula whose result the file lacks, no date,
+    // an amount or date that does not read) is refused and named.
+    const QStringList fields = ImportFields();
     struct NewRecord { QStringList texts; qint64 cents; QString date; };
     QList<NewRecord> records;
+    QStringList refused;
     for (int i = 0; i < rows.size(); ++i) {
         const int rowNumber = req.firstRow + i;
         QStringList texts;
         bool empty = true;
+        QString why;
         for (int f = 0; f < 7; ++f) {
             const QString t = rows[i].value(req.columns[f] - 1).trimmed();
-            empty = empty && t.isEmpty();
+            const bool unreadable = lost.value(i).contains(req.columns[f]);
+            empty = empty && t.isEmpty() && !unreadable;
             texts << t;
+            if (unreadable && why.isEmpty())
+                why = QStringLiteral("第%1行“%2”：单元格%3的公式结果没有保存在文件中")
+                          .arg(QString::number(rowNumber), fields[f],
+                               mosvel::ColumnNumberToLetters(req.columns[f]) + QString::number(rowNumber));
         }
         if (empty)
             continue;
         NewRecord rec{texts, 0, QString()};
-        if (!texts[3].isEmpty()) {
+        if (why.isEmpty() && !texts[3].isEmpty()) {
             bool ok = false;
             rec.cents = ParseCents(texts[3], &ok);
-            if (!ok) {
-                result.errorRow = rowNumber;
-                result.message = QStringLiteral("第%1行的收支金额“%2”不是数字，没有导入任何数据！").arg(rowNumber).arg(texts[3]);
-                result.errorNumber = -1;
-                return result;
-            }
+            if (!ok)
+                why = QStringLiteral("第%1行“收支金额”“%2”不是数字").arg(rowNumber).arg(texts[3]);
         }
-        if (!texts[4].isEmpty()) {
+        if (why.isEmpty() && texts[4].isEmpty())
+            why = QStringLiteral("第%1行“收支日期”为空").arg(rowNumber);
+        if (why.isEmpty()) {
             QString d = texts[4];
             d.replace(QLatin1Char('.'), QLatin1Char('-'));
             const QDateTime dt = mosvel::ParseImportDate(d);
-            if (!dt.isValid()) {
+            if (dt.isValid())
+                rec.date = DateToStored(dt.date());
+            else
+                why = QStringLiteral("第%1行“收支日期”“%2”无效").arg(rowNumber).arg(texts[4]);
+        }
+        if (!why.isEmpty()) {
+            refused << why;
+            if (result.errorRow == 0)
                 result.errorRow = rowNumber;
-                result.message = QStringLiteral("第%1行的收支日期“%2”无效，没有导入任何数据！").arg(rowNumber).arg(texts[4]);
-                result.errorNumber = -1;
-                return result;
-            }
-            rec.date = DateToStored(dt.date());
+            continue;
         }
         records << rec;
+    }
+    result.refusedRows = refused;
+    if (!refused.isEmpty()) {
+        const QString list = RefusedList(refused);
+        if (records.isEmpty() || !importTheRest
+            || !importTheRest(QStringLiteral("以下%1行不能导入：\n%2\n\n是否导入其余%3行数据？")
+                                  .arg(refused.size()).arg(list).arg(records.size()))) {
+            result.errorNumber = -1;
+            result.message = QStringLiteral("没有导入任何数据！以下%1行不能导入：\n").arg(refused.size()) + list;
+            return result;
+        }
     }
     result.rowsRead = rows.size();
     QString error;
@@ -174,6 +216,8 @@ ImportResult ImportRecords(const ImportRequest &req)
     }
     result.recordsAdded = records.size();
     result.message = QStringLiteral("数据导入成功（共导入%1行数据）！").arg(records.size());
+    if (!refused.isEmpty())
+        result.message += QStringLiteral("\n未导入以下%1行：\n").arg(refused.size()) + RefusedList(refused);
     return result;
 }
 

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace finance {
 
 // "A" = 1 … "Z" = 26, "AA" = 27; 0 for an empty or longer text.
@@ -22,12 +24,18 @@ struct ImportResult {
     int errorRow = 0;        // the row being read when it failed
     int rowsRead = 0;        // rows of the range gone through
     int recordsAdded = 0;    // wholly empty rows are skipped
+    QStringList refusedRows; // "第5行“收支日期”为空", one per refused row
     QString message;         // what the window shows
 };
 // Reads the rows, adds one record per row that is not wholly empty and the
 // accounts, subjects and persons the book lacks, all in one transaction:
-// on any failure nothing is saved and the message says why.
-ImportResult ImportRecords(const ImportRequest &request);
+// on any failure nothing is saved and the message says why. A row that
+// cannot become a whole record (a formula cell saved without its result, an
+// empty or unreadable date, an amount that is not a number) is refused and
+// named; the other rows are stored only when importTheRest, asked with the
+// list, says yes (without it nothing is stored then).
+ImportResult ImportRecords(const ImportRequest &request,
+                           const std::function<bool(const QString &question)> &importTheRest = {});
 // The message for a failed import's error number.
 QString ImportErrorText(int errorNumber);
 

@@ -363,7 +363,9 @@ void ImportDialog::Command2_Click(int index)
     req.sheet = TXT[1]->text();
     req.firstRow = TXT[2]->text().toInt();
     req.lastRow = TXT[3]->text().toInt();
-    const ImportResult result = ImportRecords(req);
+    const ImportResult result = ImportRecords(req, [](const QString &question) {
+        return MsgBox(question, MsgButtons::OkCancel, MsgIcon::Question) == MsgResult::Ok;
+    });
     lastMessage = result.message;
     MsgBox(result.message, MsgButtons::Ok, result.errorNumber ? MsgIcon::Warning : MsgIcon::Information);
     if (m_main)

@@ -34,6 +34,8 @@ private slots:
     void import();
     void importWrongSheetSavesNothing();
     void importBadAmountSavesNothing();
+    void importRefusesIncompleteRows_data();
+    void importRefusesIncompleteRows();
     void colChange_data();
     void colChange();
     void bookFiles();
@@ -347,6 +349,88 @@ void TestFinanceStats::importBadAmountSavesNothing()
     QVERIFY(res.message.contains(QStringLiteral("第3行")));
     QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(0));
     QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表")), qint64(0));
+}
+
+// Rows that cannot become whole records are refused and named; the rest is
+// stored only when the user goes on, and nothing at all when he cancels.
+void TestFinanceStats::importRefusesIncompleteRows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("goOn");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QStringList>("refused");
+    const QStringList workbook = {QStringLiteral("第3行“收支金额”：单元格E3的公式结果没有保存在文件中"),
+                                  QStringLiteral("第4行“收支日期”为空")};
+    QTest::newRow("xlsx, go on") << "xlsx" << true << 1 << workbook;
+    QTest::newRow("xlsx, cancel") << "xlsx" << false << 0 << workbook;
+    QTest::newRow("csv, go on") << "csv" << true << 1 << QStringList{QStringLiteral("第3行“收支日期”为空")};
+    QTest::newRow("xls, only refused rows") << "xls" << true << 0
+                                            << QStringList{QStringLiteral("第2行“经手人”：单元格E2的公式结果没有保存在文件中")};
+}
+
+void TestFinanceStats::importRefusesIncompleteRows()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, goOn);
+    QFETCH(int, records);
+    QFETCH(QStringList, refused);
+    ImportRequest req;
+    req.firstRow = 2;
+    req.lastRow = 4;
+    if (kind == QLatin1String("xlsx")) {
+        // openpyxl stores formulas without their results, as a program that
+        // never calculated the sheet does.
+        req.file = m_home->file(QStringLiteral("公式.xlsx"));
+        const QByteArray ok = testing::runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Mosvel理财'
+ws.append(['序号', '资金库', '收支项目', '收支科目', '收支金额', '收支日期', '经手人', '备注'])
+ws.append([1, '现金', '午饭', '餐饮', -28.5, '2024-05-06', '张三', ''])
+ws.append([2, '银行', '工资', '工资', '=8000*1', '2024-05-10', '李四', ''])
+ws.append([3, '银行', '奖金', '工资', 500, None, '李四', ''])
+wb.save(sys.argv[1])
+print('ok')
+)"), {req.file});
+        QCOMPARE(ok.trimmed(), QByteArray("ok"));
+        req.sheet = QStringLiteral("Mosvel理财");
+    } else if (kind == QLatin1String("csv")) {
+        req.file = m_home->file(QStringLiteral("无日期.csv"));
+        QFile f(req.file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringEncoder("GBK").encode(QStringLiteral("h\r\n1,现金,午饭,餐饮,-28.5,2024-05-06,张三,\r\n"
+                                                            "2,银行,工资,工资,8000,,李四,\r\n")));
+    } else {
+        // 数据 row 2: A 5, B 甲乙, C False, D #DIV/0!, E a formula saved without its result, F 2009-10-01.
+        req.file = QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls");
+        req.sheet = QStringLiteral("数据");
+        req.lastRow = 2;
+        const int cols[7] = {2, 3, 4, 1, 6, 5, 2};
+        std::copy(std::begin(cols), std::end(cols), req.columns);
+    }
+    QString asked;
+    const ImportResult res = ImportRecords(req, [&](const QString &question) {
+        asked = question;
+        return goOn;
+    });
+    QCOMPARE(res.refusedRows, refused);
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(records));
+    QCOMPARE(res.recordsAdded, records);
+    // The question is asked only when there is something else to import.
+    QCOMPARE(asked.isEmpty(), kind == QLatin1String("xls"));
+    if (!asked.isEmpty())
+        QVERIFY(asked.contains(refused.join('\n')));
+    if (records > 0) {
+        QCOMPARE(res.message, QStringLiteral("数据导入成功（共导入%1行数据）！\n未导入以下%2行：\n").arg(records).arg(refused.size())
+                                  + refused.join('\n'));
+        QCOMPARE(RunSql(QStringLiteral("SELECT 收支项目, 收支金额, 收支日期 FROM 收支列表")).rows.first(),
+                 (QVariantList{QStringLiteral("午饭"), qint64(-2850), QStringLiteral("2024-05-06 00:00:00")}));
+    } else {
+        QCOMPARE(res.message, QStringLiteral("没有导入任何数据！以下%1行不能导入：\n").arg(refused.size()) + refused.join('\n'));
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表")), qint64(0));
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 人员列表")), qint64(0));
+    }
 }
 
 void TestFinanceStats::colChange_data()
