@@ -74,16 +74,22 @@ QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader, 
     QByteArray cs = declaredCharset(body, contentTypeHeader);
     if (isGbFamily(cs))
         cs = "gb18030";
+    QString text;
     QStringDecoder decoder;
     if (!cs.isEmpty())
         decoder = QStringDecoder(cs.constData(), QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid()) {
+    if (decoder.isValid())
+        text = decoder.decode(body);
+    // No charset, an unknown one, or bytes that are not in the declared one
+    // (a Chinese site that says utf-8 and sends GBK): read the bytes as they
+    // are, UTF-8 when they are valid UTF-8, else GB18030.
+    if (!decoder.isValid() || decoder.hasError()) {
         cs = validUtf8(body) ? QByteArray("utf-8") : QByteArray("gb18030");
         decoder = QStringDecoder(cs.constData(), QStringDecoder::Flag::Stateless);
+        text = decoder.decode(body);
     }
     if (charsetUsed)
         *charsetUsed = cs;
-    QString text = decoder.decode(body);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
@@ -180,8 +186,10 @@ PageReply fetchPage(const PageRequest &request)
             } else {
                 result.outcome = PageReply::NetworkError;
                 result.errorText = reply->errorString();
-                // An HTTP error still carries a page (an error page is text too).
-                if (result.httpStatus > 0)
+                // An HTTP error still carries a page (an error page is text
+                // too); a redirect that was not followed (to an address that
+                // is not a web page, or round in a loop) brought none.
+                if (result.httpStatus >= 400)
                     result.outcome = PageReply::Complete;
             }
         } else if (request.cancel && *request.cancel) {

@@ -144,6 +144,9 @@ private slots:
     void trainLookups();
     void reDownloadRefreshesTheKeptRow();
     void stoppedServerKeepsNothing();
+    void redirectNotFollowedKeepsNothing_data();
+    void redirectNotFollowedKeepsNothing();
+    void pageInAnotherCharsetIsKeptReadable();
     void closingTheProgressWindowStopsAWait();
     void trainDetails();
     void flights_data();
@@ -353,6 +356,44 @@ void TstLookupWindow::stoppedServerKeepsNothing()
     QCOMPARE(m_window->text(11)->text(), QString());
     m_window->Cmb_Click(0);
     QCOMPARE(m_window->text(9)->text(), QString());
+}
+
+void TstLookupWindow::redirectNotFollowedKeepsNothing_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("to a file") << QByteArray("file:///etc/passwd");
+    QTest::newRow("to itself") << QByteArray("/train/station.asp");
+}
+
+// A redirect the page loader does not follow brings no page: the look-up
+// says the page was not opened and keeps nothing.
+void TstLookupWindow::redirectNotFollowedKeepsNothing()
+{
+    QFETCH(QByteArray, location);
+    m_server->serveRaw("/train/station.asp", "HTTP/1.1 302 Found\r\nLocation: " + location
+                                                 + "\r\nContent-Type: text/html\r\nContent-Length: 0\r\n\r\n");
+    m_window->text(0)->setText(QStringLiteral("北京西"));
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->statusText(), QStringLiteral("网页没有打开，请检查网络连接或网址设置。"));
+    QCOMPARE(m_window->grid(0)->Rows(), 2);
+    QCOMPARE(cachedRows(), 0);
+}
+
+// A site that names one charset and sends another (GBK bytes under a
+// utf-8 label) is read in what it sent: shown and kept readable.
+void TstLookupWindow::pageInAnotherCharsetIsKeptReadable()
+{
+    const QString page = QString::fromUtf8(html(stationPage("T1")));
+    QVERIFY(page.contains(QStringLiteral("charset=\"utf-8\"")));
+    QStringEncoder gbk("GBK");
+    m_server->serve("/train/station.asp", gbk.encode(page), "text/html; charset=utf-8");
+    m_window->text(0)->setText(QStringLiteral("北京西"));
+    m_window->Com_Click(0);
+    QCOMPARE(m_window->statusText(), QString());
+    QCOMPARE(m_window->grid(0)->TextMatrix(2, 4), QStringLiteral("北京西"));
+    const QString kept = LoadCachedResult(kClsStation, QStringLiteral("北京西"));
+    QVERIFY(kept.contains(QStringLiteral("北京西")));
+    QVERIFY(!kept.contains(QChar::ReplacementCharacter));
 }
 
 void TstLookupWindow::closingTheProgressWindowStopsAWait()

@@ -60,6 +60,11 @@ private slots:
         QTest::newRow("nothing declared, GBK bytes") << gbk(t) << QByteArray() << t << QByteArray("gb18030");
         QTest::newRow("unknown charset name") << gbk(t) << QByteArray("text/html; charset=x-nonsense") << t
                                               << QByteArray("gb18030");
+        QTest::newRow("says utf-8, sends GBK") << gbk(t) << QByteArray("text/html; charset=utf-8") << t
+                                               << QByteArray("gb18030");
+        QTest::newRow("meta utf-8, GBK bytes")
+            << QByteArray("<meta charset=\"utf-8\">") + gbk(t) << QByteArray()
+            << QStringLiteral("<meta charset=\"utf-8\">") + t << QByteArray("gb18030");
     }
     void decodesByDeclaredCharset()
     {
@@ -82,6 +87,9 @@ private slots:
         QTest::newRow("error page is a page") << "/missing" << int(PageReply::Complete) << 404
                                               << QStringLiteral("<html><body>not found</body></html>");
         QTest::newRow("no answer") << "/silent" << int(PageReply::TimedOut) << 0 << QString();
+        // A redirect that is not followed brings no page.
+        QTest::newRow("redirect to a file") << "/tofile" << int(PageReply::NetworkError) << 302 << QString();
+        QTest::newRow("redirect loop") << "/loop" << int(PageReply::NetworkError) << 302 << QString();
     }
     void fetchOutcomes()
     {
@@ -93,9 +101,13 @@ private slots:
         QVERIFY(server.listen());
         server.serve("/page", gbk(kGbkOnly), "text/html; charset=gb2312");
         server.serveNothing("/silent");
+        server.serveRaw("/tofile", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\n"
+                                   "Content-Type: text/html\r\nContent-Length: 5\r\n\r\nmoved");
+        server.serveRaw("/loop", "HTTP/1.1 302 Found\r\nLocation: /loop\r\n"
+                                 "Content-Type: text/html\r\nContent-Length: 5\r\n\r\nmoved");
         PageRequest req;
         req.url = QUrl(server.base() + path);
-        req.timeoutMs = 300;
+        req.timeoutMs = path == "/silent" ? 300 : 3000;
         const PageReply r = fetchPage(req);
         QCOMPARE(int(r.outcome), outcome);
         QCOMPARE(r.httpStatus, status);
