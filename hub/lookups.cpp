@@ -61,7 +61,10 @@ QString InternationalLine(int number, const QString &continent, const QString &c
 
 QString LookupPostcode(const QString &keyword, bool domestic, int retried)
 {
-    const QString p = likePattern(keyword);
+    // A dialling code is often typed with its international "+" ("+81"); the
+    // table holds the digits alone.
+    const bool plusCode = keyword.size() > 1 && keyword.startsWith(QLatin1Char('+')) && allDigits(keyword.mid(1));
+    const QString p = likePattern(plusCode ? keyword.mid(1) : keyword);
     const QString sql = domestic
         ? QStringLiteral("SELECT 省份, 地区, 邮编, 区号 FROM 邮编 WHERE 省份 LIKE ?1 ESCAPE '\\' OR 地区 LIKE ?1 "
                          "ESCAPE '\\' OR 邮编 LIKE ?1 ESCAPE '\\' OR 区号 LIKE ?1 ESCAPE '\\' ORDER BY 区号")

@@ -51,6 +51,10 @@ PROVINCE_SHORT = {
     "香港特别行政区": "香港", "澳门特别行政区": "澳门",
 }
 
+# Calling codes the data set gives wrongly: Kosovo is listed with the codes of
+# Monaco, Serbia and Slovenia that served it before it got its own, 383.
+CALLING_CODES = {"XK": "383"}
+
 CONTINENTS = {"AF": "非洲", "AN": "南极洲", "AS": "亚洲", "EU": "欧洲", "NA": "北美洲",
               "OC": "大洋洲", "SA": "南美洲"}
 
@@ -112,7 +116,7 @@ def international_rows(countries_list, i18n):
             continue  # no country of its own (Ascension, Tristan da Cunha)
         if isinstance(zh, list):
             zh = zh[0]
-        codes = ",".join(str(p) for p in c["phone"])
+        codes = CALLING_CODES.get(iso) or ",".join(str(p) for p in c["phone"])
         rows.append((CONTINENTS[c["continent"]], zh, codes))
     rows.sort(key=lambda r: (r[0], r[2], r[1]))
     return rows

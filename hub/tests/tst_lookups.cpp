@@ -52,6 +52,12 @@ private slots:
         QTest::newRow("country") << "日本" << false << japan;
         QTest::newRow("dialling code") << "376" << false
                                        << "1  欧洲" + spaces(6) + "安道尔" + spaces(11) + "376\r\n";
+        QTest::newRow("dialling code typed with its plus") << "+376" << false
+                                                         << "1  欧洲" + spaces(6) + "安道尔" + spaces(11) + "376\r\n";
+        QTest::newRow("Kosovo has its own code") << "科索沃" << false
+                                                 << "1  欧洲" + spaces(6) + "科索沃" + spaces(11) + "383\r\n";
+        QTest::newRow("Slovenia's code is Slovenia's") << "386" << false
+                                                       << "1  欧洲" + spaces(6) + "斯洛文尼亚" + spaces(7) + "386\r\n";
         QTest::newRow("country while domestic is chosen: the other table") << "日本" << true << japan;
         QTest::newRow("place while international is chosen: the other table") << "石家庄" << false
                                                                               << shijiazhuang;
@@ -66,6 +72,13 @@ private slots:
         QFETCH(QString, result);
         QCOMPARE(LookupPostcode(keyword, domestic, 0), result);
         QVERIFY(m_messages->texts.isEmpty());
+    }
+
+    void plusCodeFindsItsCountry()
+    {
+        const QString found = LookupPostcode("+81", false, 0);
+        QVERIFY(found.contains("日本" + spaces(13) + "81\r\n"));
+        QCOMPARE(found, LookupPostcode("81", false, 0));
     }
 
     void keywordWithQuoteIsSearchedAsTyped()

@@ -166,12 +166,12 @@ INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '摩尔多瓦',
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '白俄罗斯', '375');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '安道尔', '376');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '摩纳哥', '377');
-INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '科索沃', '377,381,383,386');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '圣马力诺', '378');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '梵蒂冈', '379');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '乌克兰', '380');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '塞尔维亚', '381');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '黑山', '382');
+INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '科索沃', '383');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '克罗地亚', '385');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '斯洛文尼亚', '386');
 INSERT INTO 国际区号 (洲, 国家, 区号) VALUES ('欧洲', '波黑', '387');
