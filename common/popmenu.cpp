@@ -82,6 +82,19 @@ QString FilterExtension(const QString &vbFilter, int index)
     return ext;
 }
 
+QString WithFilterExtension(const QString &name, const QString &vbFilter, int index)
+{
+    QString file = name.trimmed();
+    if (file.isEmpty() || !QFileInfo(file).suffix().isEmpty())
+        return name;
+    const QString ext = FilterExtension(vbFilter, index);
+    if (ext.isEmpty())
+        return name;
+    while (file.endsWith(QLatin1Char('.')))
+        file.chop(1);
+    return file + ext;
+}
+
 bool CommonDialog::show(bool open)
 {
     FileDialogRequest r;
@@ -93,9 +106,10 @@ bool CommonDialog::show(bool open)
     const std::optional<QString> chosen = chooser()(r);
     if (!chosen)
         return false;
-    FileName = *chosen;
     if (r.chosenFilterIndex > 0)
         FilterIndex = r.chosenFilterIndex;
+    // The name promises the content the chosen filter writes.
+    FileName = open ? *chosen : WithFilterExtension(*chosen, Filter, FilterIndex);
     return true;
 }
 

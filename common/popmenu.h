@@ -34,6 +34,9 @@ FileChooser SetFileChooser(FileChooser chooser);
 QString QtFileFilter(const QString &vbFilter);
 // The extension (".csv") of the first pattern of the 1-based filter, or "".
 QString FilterExtension(const QString &vbFilter, int index);
+// A name typed without an extension takes the filter's ("报告" → "报告.Pro",
+// "报告." too); a name with one, or a filter without one ("*.*"), stays.
+QString WithFilterExtension(const QString &name, const QString &vbFilter, int index);
 
 // The library's common file dialog: its properties stay set from one use to
 // the next, as the export and ChooseFile expect.
@@ -42,7 +45,8 @@ struct CommonDialog {
     QString Filter;
     int FilterIndex = 1;   // after a use: the filter the user chose
     QString InitDir;
-    // False when the user cancelled (FileName then stays as it was).
+    // False when the user cancelled (FileName then stays as it was). A name
+    // saved without an extension gets the chosen filter's.
     bool ShowOpen();
     bool ShowSave();
 private:

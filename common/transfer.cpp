@@ -83,14 +83,6 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     QString file = dialog.FileName.trimmed();
     if (file.isEmpty())
         return false;
-    // A name typed without an extension takes the chosen filter's, and so
-    // gets the content that extension promises.
-    if (QFileInfo(file).suffix().isEmpty()) {
-        while (file.endsWith(QLatin1Char('.')))
-            file.chop(1);
-        file += FilterExtension(dialog.Filter, dialog.FilterIndex);
-        dialog.FileName = file;
-    }
     if (QFileInfo::exists(file)) {
         if (MsgBox(QStringLiteral("该文件已存在，是否覆盖？"), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
             return false;

@@ -3,6 +3,7 @@
 #include "projects/dbaccess.h"
 #include "projects/gridcells.h"
 
+#include "common/transfer.h"
 #include "platform/clock.h"
 #include "platform/sqldb.h"
 #include "testing/testsupport.h"
@@ -154,6 +155,52 @@ private slots:
         QCOMPARE(asked[0].filter, expectedFilter);
         QCOMPARE(asked[0].filterIndex, 1);
         QCOMPARE(asked[1].fileName, QString("/tmp/x/第一.pro"));
+    }
+
+    // A name typed without an extension is saved with the chosen filter's;
+    // one typed with its own extension, and names picked to open, stay.
+    void savedNameTakesFilterExtension_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("chosenFilter");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        const QString pictures = QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp");
+        QTest::newRow("project") << kProjectSaveFilter << 1 << true << "/d/计划" << "/d/计划.Pro";
+        QTest::newRow("project, trailing full stop") << kProjectSaveFilter << 1 << true << "/d/计划." << "/d/计划.Pro";
+        QTest::newRow("project, dialog does not say") << kProjectSaveFilter << 0 << true << "/d/计划" << "/d/计划.Pro";
+        QTest::newRow("picture, JPEG chosen") << pictures << 1 << true << "/d/图" << "/d/图.jpg";
+        QTest::newRow("picture, BMP chosen") << pictures << 2 << true << "/d/图" << "/d/图.bmp";
+        QTest::newRow("own extension stays") << pictures << 2 << true << "/d/图.png" << "/d/图.png";
+        QTest::newRow("folder with a full stop") << kProjectSaveFilter << 1 << true << "/d/v1.2/计划"
+                                                 << "/d/v1.2/计划.Pro";
+        QTest::newRow("all files: nothing added") << QStringLiteral("所有文件(*.*)|*.*") << 1 << true << "/d/计划"
+                                                  << "/d/计划";
+        QTest::newRow("open: as chosen") << kProjectOpenFilter << 1 << false << "/d/计划" << "/d/计划";
+    }
+    void savedNameTakesFilterExtension()
+    {
+        QFETCH(QString, filter);
+        QFETCH(int, chosenFilter);
+        QFETCH(bool, save);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        testing::TempHome home;
+        mosvel::FileChooser previous = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) {
+            r.chosenFilterIndex = chosenFilter;
+            return std::optional<QString>(typed);
+        });
+        mosvel::CommonDialog dialog;
+        const QString chosen = save ? AskSaveFileName(dialog, filter) : AskOpenFileName(dialog, filter);
+        // The library's ChooseFile goes through the same dialog.
+        QString shared = filter;
+        mosvel::PopMenu::instance()->Comm.FilterIndex = 1;
+        const QString viaChooseFile = mosvel::ChooseFile(shared, !save, QString());
+        mosvel::SetFileChooser(previous);
+        QCOMPARE(chosen, expected);
+        QCOMPARE(dialog.FileName, expected);
+        QCOMPARE(viaChooseFile, expected);
     }
 
     void fileDate_data()
