@@ -52,6 +52,7 @@ DbBinding SharedDb()
 {
     DbBinding b;
     b.path = platform::dataFile(QStringLiteral("data.mdb"));
+    b.journal = sql::Journal::WriteAhead;
     return b;
 }
 
@@ -117,7 +118,7 @@ Connection OpenConnection(bool quiet)
 Connection OpenConnection(const DbBinding &b, bool quiet)
 {
     QString error;
-    Connection c = sql::cachedConnection(b.path, [&b] { return DatabaseKey(b); }, &error);
+    Connection c = sql::cachedConnection(b.path, [&b] { return DatabaseKey(b); }, &error, b.journal);
     if (!c && !quiet)
         MsgBox(QStringLiteral("无法建立数据库连接！"), MsgButtons::Ok, MsgIcon::Critical);
     return c;
@@ -488,7 +489,7 @@ bool EnsureDatabaseFromSeed(const DbBinding &b, const QString &seedFolder, QStri
         }
         return true;
     }
-    Connection c = sql::cachedConnection(b.path, key, error);
+    Connection c = sql::cachedConnection(b.path, key, error, b.journal);
     if (!c)
         return false;
     return applyMissingSeeds(*c, seeds, error);

@@ -17,6 +17,9 @@ struct DbBinding {
     QString passwordSetting = QStringLiteral("Database/Password");
     QString defaultPassword = QStringLiteral("46382417");
     bool normaliseDates = true;                     // SqlDateText on every statement
+    // Only the shared database, written by several programs at once, keeps
+    // a write-ahead log; every other file is a document that stays whole.
+    platform::sql::Journal journal = platform::sql::Journal::Document;
 };
 
 // The shared database data.mdb in the data folder.

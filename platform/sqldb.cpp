@@ -294,7 +294,7 @@ void Connection::finalizeAll()
 }
 
 std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByteArray &key, int flags,
-                                                 QString *error)
+                                                 Journal journal, QString *error)
 {
     sqlite3 *db = nullptr;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
@@ -322,19 +322,32 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
         c->finalizeAll();
         return fail(QStringLiteral("cannot read %1: %2").arg(path, probe.error));
     }
-    c->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (journal == Journal::WriteAhead) {
+        c->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    } else {
+        // Asking for the mode changes nothing; setting it would write.
+        const Result mode = c->exec(QStringLiteral("PRAGMA journal_mode"));
+        c->m_documentInLog = mode.value(0, 0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    }
     c->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
     return c;
 }
 
-std::shared_ptr<Connection> Connection::open(const QString &path, const QByteArray &key, QString *error)
+std::shared_ptr<Connection> Connection::open(const QString &path, const QByteArray &key, QString *error,
+                                             Journal journal)
 {
     if (!QFileInfo(path).isFile()) {
         if (error)
             *error = QStringLiteral("database file not found: %1").arg(path);
         return {};
     }
-    return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, error);
+    // The engine falls back to reading when the file cannot be written.
+    return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, journal, error);
+}
+
+bool Connection::readOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 std::shared_ptr<Connection> Connection::create(const QString &path, const QByteArray &key, QString *error)
@@ -346,7 +359,8 @@ std::shared_ptr<Connection> Connection::create(const QString &path, const QByteA
     }
     // The engine would create it open to everyone under the usual umask.
     createPrivateFile(path);
-    return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, error);
+    return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, Journal::Document,
+                    error);
 }
 
 sqlite3_stmt *Connection::prepare(const QString &sql, int *rc)
@@ -549,8 +563,20 @@ bool Connection::commit(QString *error)
         if (error)
             *error = r.error;
         rollback();
+        return false;
     }
-    return r.ok;
+    leaveDocumentWhole();
+    return true;
+}
+
+void Connection::leaveDocumentWhole()
+{
+    if (!m_documentInLog)
+        return;
+    // Takes the log into the file and removes it; refused (and tried again
+    // after the next commit) while another connection holds the file.
+    const Result mode = exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    m_documentInLog = !(mode.ok && mode.value(0, 0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0);
 }
 
 void Connection::rollback()
@@ -579,7 +605,7 @@ QString cacheKey(const QString &path)
 } // namespace
 
 std::shared_ptr<Connection> cachedConnection(const QString &path, const std::function<QByteArray()> &key,
-                                             QString *error)
+                                             QString *error, Journal journal)
 {
     // The path as given is looked up first: resolving it costs system calls.
     auto it = cache().constFind(path);
@@ -591,7 +617,7 @@ std::shared_ptr<Connection> cachedConnection(const QString &path, const std::fun
         cache().insert(path, it.value());
         return it.value();
     }
-    auto c = Connection::open(path, key(), error);
+    auto c = Connection::open(path, key(), error, journal);
     if (c) {
         cache().insert(k, c);
         cache().insert(path, c);
@@ -599,9 +625,10 @@ std::shared_ptr<Connection> cachedConnection(const QString &path, const std::fun
     return c;
 }
 
-std::shared_ptr<Connection> cachedConnection(const QString &path, const QByteArray &key, QString *error)
+std::shared_ptr<Connection> cachedConnection(const QString &path, const QByteArray &key, QString *error,
+                                             Journal journal)
 {
-    return cachedConnection(path, [&key] { return key; }, error);
+    return cachedConnection(path, [&key] { return key; }, error, journal);
 }
 
 void closeConnection(const QString &path)

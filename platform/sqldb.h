@@ -72,6 +72,13 @@ private:
     const QList<ColumnKind> *m_kinds;
 };
 
+// How a connection keeps its file between writes. A document (a project
+// file, a book, a backup) stays one whole file that can be copied, mailed or
+// opened from a read-only folder: the engine's rollback journal, and opening
+// changes nothing. The shared database several programs write at once may
+// use the write-ahead log, which lets readers go on while one writes.
+enum class Journal { Document, WriteAhead };
+
 class Connection {
 public:
     ~Connection();
@@ -79,8 +86,11 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Opens an existing file with its key. A missing file is an error: files
-    // are only created through create().
-    static std::shared_ptr<Connection> open(const QString &path, const QByteArray &key, QString *error);
+    // are only created through create(). A Document is read as it is
+    // stored; a file the process may not write (a read-only folder or file)
+    // opens for reading.
+    static std::shared_ptr<Connection> open(const QString &path, const QByteArray &key, QString *error,
+                                            Journal journal = Journal::Document);
     // Creates a new keyed file (fails when the file exists).
     static std::shared_ptr<Connection> create(const QString &path, const QByteArray &key, QString *error);
 
@@ -102,15 +112,22 @@ public:
 
     QString path() const { return m_path; }
     sqlite3 *handle() const { return m_db; }
+    // True when the file was opened for reading only.
+    bool readOnly() const;
 
 private:
     Connection(sqlite3 *db, const QString &path);
-    static std::shared_ptr<Connection> openWith(const QString &path, const QByteArray &key, int flags, QString *error);
+    static std::shared_ptr<Connection> openWith(const QString &path, const QByteArray &key, int flags,
+                                                Journal journal, QString *error);
     sqlite3_stmt *prepare(const QString &sql, int *rc);
     void finalizeAll();
+    void leaveDocumentWhole();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    // A document an older version left in write-ahead mode: put back into
+    // one file after the next commit.
+    bool m_documentInLog = false;
     QHash<QString, sqlite3_stmt *> m_statements;
 };
 
@@ -132,9 +149,11 @@ private:
 // is kept until closeConnection() or process end.
 // The key is only asked for when the file has to be opened. Call
 // closeConnection() before a file is replaced (restore) or removed.
-std::shared_ptr<Connection> cachedConnection(const QString &path, const QByteArray &key, QString *error);
+// The journal is that of the connection's first opening in the process.
+std::shared_ptr<Connection> cachedConnection(const QString &path, const QByteArray &key, QString *error,
+                                             Journal journal = Journal::Document);
 std::shared_ptr<Connection> cachedConnection(const QString &path, const std::function<QByteArray()> &key,
-                                             QString *error);
+                                             QString *error, Journal journal = Journal::Document);
 void closeConnection(const QString &path);
 void closeAllConnections();
 

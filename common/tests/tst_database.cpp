@@ -5,9 +5,58 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace mosvel;
+namespace sql = platform::sql;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// What the engine left beside a file.
+QStringList sideFiles(const QString &path)
+{
+    QStringList found;
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        if (QFile::exists(path + suffix))
+            found << QString::fromLatin1(suffix);
+    return found;
+}
+
+// A keyed file with one table, made as the suite makes its files.
+bool makeDocument(const QString &path, bool writeAheadLog)
+{
+    QString error;
+    auto c = platform::sql::Connection::create(path, "46382417", &error);
+    return c && c->exec("CREATE TABLE 记录 (ID INTEGER PRIMARY KEY, 内容 TEXT)").ok
+           && c->exec("INSERT INTO 记录 (内容) VALUES ('旧')").ok
+           && (!writeAheadLog || c->exec("PRAGMA journal_mode=WAL").value(0, 0).toString() == "wal");
+}
+
+// The rows of the file alone, copied into a folder of its own and read there.
+QStringList rowsOfCopy(const QString &path)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("copy.dat");
+    if (!QFile::copy(path, copy))
+        return {"<no copy>"};
+    QString error;
+    auto c = platform::sql::Connection::open(copy, "46382417", &error);
+    if (!c)
+        return {"<" + error + ">"};
+    QStringList rows;
+    for (const QVariantList &row : c->exec("SELECT 内容 FROM 记录 ORDER BY ID").rows)
+        rows << row.value(0).toString();
+    return rows;
+}
+
+} // namespace
 
 class TstDatabase : public QObject {
     Q_OBJECT
@@ -184,6 +233,83 @@ private slots:
             QVERIFY(!t.contains("00000000") && !t.contains("46382417"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+    }
+
+    // A document (any file but the shared database) is one whole file after
+    // every write, while the connection stays open: a copy of the file alone
+    // holds the change and nothing is left beside it. A document an older
+    // version left in write-ahead mode is made whole by its next save. The
+    // shared database keeps its log, which lets the programs write at once.
+    void documentsStayWhole_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<bool>("storedInLog");
+        QTest::addColumn<bool>("inTransaction");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("document, transaction") << false << false << true << "delete";
+        QTest::newRow("document, single statement") << false << false << false << "delete";
+        QTest::newRow("document left in the log") << false << true << true << "delete";
+        QTest::newRow("shared database") << true << false << true << "wal";
+    }
+    void documentsStayWhole()
+    {
+        QFETCH(bool, shared);
+        QFETCH(bool, storedInLog);
+        QFETCH(bool, inTransaction);
+        QFETCH(QString, mode);
+        testing::TempHome home;
+        DbBinding b = shared ? SharedDb() : DbBinding();
+        b.path = home.file(shared ? "data.mdb" : "账本.dat");
+        QVERIFY(makeDocument(b.path, storedInLog));
+        platform::sql::closeAllConnections();
+        const auto write = [&](sql::Connection &c) {
+            return c.exec("INSERT INTO 记录 (内容) VALUES ('新')").ok;
+        };
+        if (inTransaction)
+            QVERIFY(RunInTransaction(b, write));
+        else
+            QVERIFY(ExecuteSql(b, "INSERT INTO 记录 (内容) VALUES ('新')"));
+        // The connection is still open, as it stays for the whole session.
+        Connection c = OpenConnection(b, true);
+        QVERIFY(c);
+        QCOMPARE(c->exec("PRAGMA journal_mode").value(0, 0).toString(), mode);
+        if (!shared) {
+            QCOMPARE(sideFiles(b.path), QStringList());
+            QCOMPARE(rowsOfCopy(b.path), QStringList({"旧", "新"}));
+        }
+    }
+
+    // Opening a document and reading it changes not a byte of it, and
+    // leaves nothing beside it; a file that is no database (an empty one)
+    // stays as it was after the failed read.
+    void openingChangesNothing_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("document") << false;
+        QTest::newRow("empty file") << true;
+    }
+    void openingChangesNothing()
+    {
+        QFETCH(bool, empty);
+        testing::TempHome home;
+        DbBinding b;
+        b.path = home.file("项目.pro");
+        if (empty) {
+            QFile f(b.path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(makeDocument(b.path, false));
+        }
+        platform::sql::closeAllConnections();
+        const QByteArray before = fileBytes(b.path);
+        testing::MessageRecorder messages;
+        const Recordset rs = OpenRecordset(b, "SELECT 内容 FROM 记录");
+        QCOMPARE(rs.isOpen(), !empty);
+        QCOMPARE(fileBytes(b.path), before);
+        QCOMPARE(sideFiles(b.path), QStringList());
+        platform::sql::closeAllConnections();
+        QCOMPARE(fileBytes(b.path), before);
+        QCOMPARE(sideFiles(b.path), QStringList());
     }
 
     void missingDatabaseIsNotCreatedByAQuery()
