@@ -104,7 +104,9 @@ private slots:
         QCOMPARE(m_dialogKinds, QList<bool>({false}));
         QVERIFY(QFile::exists(chosen + QStringLiteral(".DVT")));
         QCOMPARE(m_messages->texts, QStringList({QStringLiteral("数据备份成功！")}));
-        QCOMPARE(GetRegString("DovettaDesktop", "Para", "iDir", QString()), chosen);
+        // The name typed without an extension took the filter's: the file
+        // remembered is the one written.
+        QCOMPARE(GetRegString("DovettaDesktop", "Para", "iDir", QString()), chosen + QStringLiteral(".DVT"));
         QCOMPARE(m_pauses, QList<bool>({false, true}));
 
         // Later changes...
