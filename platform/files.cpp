@@ -91,3 +91,15 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error)
 }
 
 } // namespace platform
+
+namespace platform {
+
+QString fileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+} // namespace platform

@@ -10,3 +10,12 @@ namespace platform {
 bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr);
 
 } // namespace platform
+
+namespace platform {
+
+// Which file stands at the path (device and inode), "" when none: another
+// file put in its place (renamed over it) has another identity, although
+// its name, size and times may be the same.
+QString fileIdentity(const QString &path);
+
+} // namespace platform

@@ -60,9 +60,24 @@ void GanttView::setLeftCol(int col) { horizontalScrollBar()->setValue(col); }
 int GanttView::visibleRows() const { return std::max(0, (viewport()->height() - m_headerHeight) / m_rowHeight); }
 int GanttView::visibleCols() const { return std::max(0, viewport()->width() / m_colWidth); }
 
+void GanttView::setTopRowLimit(int row)
+{
+    m_topRowLimit = row;
+    updateScrollBars();
+}
+
+void GanttView::setRowShift(int px)
+{
+    if (px == m_rowShift)
+        return;
+    m_rowShift = px;
+    viewport()->update();
+}
+
 void GanttView::updateScrollBars()
 {
-    verticalScrollBar()->setRange(0, std::max(0, m_chart.rowCount() - visibleRows()));
+    const int ownLimit = std::max(0, m_chart.rowCount() - visibleRows());
+    verticalScrollBar()->setRange(0, m_topRowLimit >= 0 ? m_topRowLimit : ownLimit);
     verticalScrollBar()->setPageStep(std::max(1, visibleRows()));
     horizontalScrollBar()->setRange(0, std::max(0, m_chart.days - visibleCols()));
     horizontalScrollBar()->setPageStep(std::max(1, visibleCols()));
@@ -79,7 +94,7 @@ QRect GanttView::cellRect(int row, int col) const
     const int x = (col - LeftCol()) * m_colWidth;
     if (row < 0)
         return QRect(x, 0, m_colWidth, m_headerHeight);
-    return QRect(x, m_headerHeight + (row - TopRow()) * m_rowHeight, m_colWidth, m_rowHeight);
+    return QRect(x, m_headerHeight + m_rowShift + (row - TopRow()) * m_rowHeight, m_colWidth, m_rowHeight);
 }
 
 int GanttView::todayLineX() const
@@ -110,13 +125,13 @@ void GanttView::paintEvent(QPaintEvent *event)
         p.fillRect(QRect(a.topLeft(), b.bottomRight()), mosvel::ColorFromBgr(s.colour));
     }
     p.setPen(gridLine);
-    const int bottom = std::min(viewport()->height(), m_headerHeight + (lastRow - top + 1) * m_rowHeight);
+    const int bottom = std::min(viewport()->height(), m_headerHeight + m_rowShift + (lastRow - top + 1) * m_rowHeight);
     for (int c = left; c <= lastCol + 1; ++c) {
         const int x = (c - left) * m_colWidth - 1;
         p.drawLine(x, 0, x, bottom);
     }
     for (int r = top; r <= lastRow + 1; ++r) {
-        const int y = m_headerHeight + (r - top) * m_rowHeight - 1;
+        const int y = m_headerHeight + m_rowShift + (r - top) * m_rowHeight - 1;
         p.drawLine(0, y, (lastCol - left + 1) * m_colWidth, y);
     }
 

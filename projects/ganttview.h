@@ -30,6 +30,13 @@ public:
     // First task row / first day column in view.
     int TopRow() const;
     void setTopRow(int row);
+    // The last first row the chart may scroll to (the partner grid's), or
+    // -1 for as far as its own rows reach.
+    void setTopRowLimit(int row);
+    // Pixels the rows stand lower than a whole-row scroll puts them: at the
+    // end of its list the partner grid shows its last row whole at the
+    // bottom, and the chart's rows follow it there.
+    void setRowShift(int px);
     int LeftCol() const;
     void setLeftCol(int col);
 
@@ -55,6 +62,8 @@ private:
     int m_rowHeight = 17;
     int m_headerHeight = 17;
     int m_colWidth = 24;
+    int m_topRowLimit = -1;
+    int m_rowShift = 0;
 };
 
 } // namespace projects

@@ -3,12 +3,15 @@
 
 #include "common/database.h"
 #include "platform/dbcopy.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/sqldb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -17,6 +20,9 @@ namespace projects {
 namespace sql = platform::sql;
 
 namespace {
+
+// The 参数 value every save renews.
+const QString kStampKey = QStringLiteral("SaveStamp");
 
 QString valueText(const QVariant &v)
 {
@@ -108,7 +114,9 @@ bool writeInto(sql::Connection &c, const TaskSheet &sheet, const ProjectValues &
     for (const auto &p : params)
         if (!writeParams(c, p.first, p.second, error))
             return false;
-    return true;
+    // Tells a copy of the planner that loaded the file before this save
+    // that it is no longer what that copy shows.
+    return writeParams(c, kStampKey, QUuid::createUuid().toString(QUuid::WithoutBraces), error);
 }
 
 bool replaceFile(const QString &temp, const QString &target)
@@ -119,25 +127,98 @@ bool replaceFile(const QString &temp, const QString &target)
 
 } // namespace
 
-TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const QStringList &titles, int tabSpaces,
-                          ProjectValues *values)
+namespace {
+
+// The fields of a table, as PRAGMA table_info gives them.
+QStringList fieldsOf(sql::Connection &c, const QString &table, QString *error)
 {
+    const sql::Result r = c.exec(QStringLiteral("PRAGMA table_info(") + mosvel::QuoteIdentifier(table) + ')');
+    QStringList names;
+    for (const QVariantList &row : r.rows)
+        names << row.value(1).toString();
+    if (!r.ok && error)
+        *error = r.error;
+    return names;
+}
+
+// The fields a save writes and a load reads must all be there: a file whose
+// task table is another one's would otherwise open empty, and its next save
+// would replace rows it never showed.
+bool hasProjectTables(sql::Connection &c, QString *error)
+{
+    const QList<QPair<QString, QStringList>> needed = {
+        {QStringLiteral("任务"),
+         {"ID", "Cls", "PID", "Tit", "Exc", "Res", "Mem", "DNum", "Stu", "SDAT", "ORD"}},
+        {QStringLiteral("参数"), {"Var", "Con"}},
+    };
+    for (const auto &table : needed) {
+        const QStringList have = fieldsOf(c, table.first, error);
+        for (const QString &f : table.second)
+            if (!have.contains(f, Qt::CaseInsensitive)) {
+                if (error && error->isEmpty())
+                    *error = QStringLiteral("table %1 has no field %2").arg(table.first, f);
+                return false;
+            }
+    }
+    return true;
+}
+
+// Every value of 参数, the parts of one name joined by "|" in their order.
+bool readValues(sql::Connection &c, QHash<QString, QString> *values, QString *error)
+{
+    const sql::Result r = c.exec(QStringLiteral("SELECT Var, Con FROM 参数 ORDER BY ID"));
+    if (!r.ok) {
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    for (const QVariantList &row : r.rows) {
+        const QString key = row.value(0).toString();
+        const QString part = row.value(1).toString();
+        auto it = values->find(key);
+        if (it == values->end())
+            values->insert(key, part);
+        else
+            *it += QLatin1Char('|') + part;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadProjectFile(const QString &path, const QStringList &fields, const QStringList &titles, int tabSpaces,
+                     TaskSheet *sheetOut, ProjectValues *values, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no project file"));
+    mosvel::Connection c = mosvel::OpenConnection(ProjectDb(path), true);
+    if (!c)
+        return fail(QStringLiteral("cannot open the project file"));
+    QString why;
+    QHash<QString, QString> params;
+    if (!hasProjectTables(*c, &why) || !readValues(*c, &params, &why))
+        return fail(why);
+
     TaskSheet sheet(fields, titles);
     sheet.tabSpaces = tabSpaces;
-    const mosvel::DbBinding db = ProjectDb(path);
     ProjectValues v;
     if (values)
         v = *values;
-    v.autoNumber = LeadingNumber(ReadParamIn(path, QStringLiteral("AutoNumber"))) != 0;
-    const QString split = ReadParamIn(path, QStringLiteral("SplitBarLeft"));
+    v.autoNumber = LeadingNumber(params.value(QStringLiteral("AutoNumber"))) != 0;
+    const QString split = params.value(QStringLiteral("SplitBarLeft"));
     v.hasSplitBarLeft = !split.isEmpty();
     if (v.hasSplitBarLeft)
         v.splitBarLeft = LeadingNumber(split);
-    v.title.Title = ReadParamIn(path, QStringLiteral("P_Tit"));
-    v.title.Author = ReadParamIn(path, QStringLiteral("P_Author"));
-    v.title.Company = ReadParamIn(path, QStringLiteral("P_Company"));
-    v.title.Depart = ReadParamIn(path, QStringLiteral("P_Depart"));
-    const QDate d = DateFromCell(ReadParamIn(path, QStringLiteral("P_Date")));
+    v.title.Title = params.value(QStringLiteral("P_Tit"));
+    v.title.Author = params.value(QStringLiteral("P_Author"));
+    v.title.Company = params.value(QStringLiteral("P_Company"));
+    v.title.Depart = params.value(QStringLiteral("P_Depart"));
+    const QDate d = DateFromCell(params.value(QStringLiteral("P_Date")));
     v.hasDate = d.isValid();
     if (d.isValid())
         v.title.Date = d;
@@ -161,7 +242,6 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
             return d;
         return valueDate(row.value(column));
     };
-    const QString query = QStringLiteral("SELECT * FROM 任务 ORDER BY ORD");
     const auto readRow = [&](const sql::RowView &row) {
         if (columnOf.isEmpty()) {
             for (const QString &f : fields)
@@ -210,13 +290,24 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
         sheet.rows << cells;
         return true;
     };
-    if (db.path.isEmpty())
-        OpenCurrentDbRecordset(db, query);   // no file: the same message as any failed query
-    else
-        mosvel::ForEachRecord(db, query, {}, readRow);
+    // A damaged page fails the step that reaches it: then nothing is shown.
+    const sql::Result r = c->forEachRow(QStringLiteral("SELECT * FROM 任务 ORDER BY ORD"), {}, readRow);
+    if (!r.ok)
+        return fail(r.error);
     sheet.RenumberOutline(-1, -1, v.autoNumber);
+    if (sheetOut)
+        *sheetOut = std::move(sheet);
     if (values)
         *values = v;
+    return true;
+}
+
+TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const QStringList &titles, int tabSpaces,
+                          ProjectValues *values)
+{
+    TaskSheet sheet(fields, titles);
+    sheet.tabSpaces = tabSpaces;
+    ReadProjectFile(path, fields, titles, tabSpaces, &sheet, values);
     return sheet;
 }
 
@@ -228,6 +319,21 @@ QString LevelFixedMessage(const QList<int> &rows)
     return QStringLiteral("项目文件中第") + shown.join(QStringLiteral("、")) + (rows.size() > 10 ? QStringLiteral("等") : QString())
         + QStringLiteral("行任务的级别超过") + QString::number(kMaxTaskLevel)
         + QStringLiteral("级，无法显示，已改为上一行任务的下一级。");
+}
+
+ProjectFileState ReadProjectFileState(const QString &path)
+{
+    ProjectFileState state;
+    state.identity = platform::fileIdentity(path);
+    if (state.identity.isEmpty())
+        return state;
+    mosvel::Connection c = mosvel::OpenConnection(ProjectDb(path), true);
+    if (!c)
+        return state;
+    const sql::Result r = c->exec(QStringLiteral("SELECT Con FROM 参数 WHERE Var=? ORDER BY ID"), {kStampKey});
+    if (r.ok && r.count() > 0)
+        state.stamp = r.value(0, 0).toString();
+    return state;
 }
 
 bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const ProjectValues &values, QString *error,

@@ -27,8 +27,13 @@ struct ProjectValues {
 };
 
 // Reads the tasks of a file in their saved order into a sheet laid out by
-// the column order, titles indented and numbered. Failures are reported by
-// the queries' messages; the sheet then has no rows.
+// the column order, titles indented and numbered, and its values. False,
+// with sheet and values untouched and no message, when not every task can
+// be read: a missing file, another key, a task or value table without the
+// fields the planner reads and writes, a damaged page. error says why.
+bool ReadProjectFile(const QString &path, const QStringList &fields, const QStringList &titles, int tabSpaces,
+                     TaskSheet *sheet, ProjectValues *values, QString *error = nullptr);
+// The same, giving the sheet (no rows when the file cannot be read).
 TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const QStringList &titles,
                           int tabSpaces, ProjectValues *values);
 
@@ -36,9 +41,21 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
 // done with them.
 QString LevelFixedMessage(const QList<int> &rows);
 
-// Writes the rows (in grid order, parents by outline level) and the project
-// values into the file, all in one transaction: on failure the file is left
-// as it was and error says why.
+// The state a project file was in when it was loaded or saved: the stamp
+// every save leaves in it and the file standing at the path. Another copy of
+// the planner that saved the file, or a file put in its place, changes it.
+struct ProjectFileState {
+    QString identity;
+    QString stamp;
+    bool operator==(const ProjectFileState &o) const { return identity == o.identity && stamp == o.stamp; }
+    bool operator!=(const ProjectFileState &o) const { return !(*this == o); }
+};
+// Read without a message (an unreadable file gives an empty stamp).
+ProjectFileState ReadProjectFileState(const QString &path);
+
+// Writes the rows (in grid order, parents by outline level), the project
+// values and a new save stamp into the file, all in one transaction: on
+// failure the file is left as it was and error says why.
 // rowWritten, when given, runs after each task row is written.
 using RowWritten = std::function<void()>;
 bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const ProjectValues &values,

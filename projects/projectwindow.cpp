@@ -12,6 +12,8 @@
 #include "hub/about.h"
 #include "hub/hubhelpers.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/sqldb.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -38,7 +40,11 @@ namespace projects {
 namespace {
 
 const QString kNoProject = QStringLiteral("没有任务数据，请先打开项目文件后，再执行此操作！");
+const QString kNoProjectToAddTo =
+    QStringLiteral("没有任务数据，请先用“文件→新建”建立项目，或打开项目文件后，再执行此操作！");
 const int kRowTwips = 250;
+// The name the window's place is kept under in the shared settings.
+const QString kPlacementName = QStringLiteral("MosvelProjects");
 
 QDate today() { return platform::now().date(); }
 
@@ -49,6 +55,29 @@ QString shownText(const QString &cell)
     t.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return t;
 }
+
+// The open project's path beside the buttons. A long path is shortened in
+// its middle to the room the window gives it (the whole path in the tip),
+// instead of making the window wider than the screen.
+class PathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override
+    {
+        return QSize(std::min(QLabel::sizeHint().width(), fontMetrics().averageCharWidth() * 60),
+                     QLabel::sizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width()));
+    }
+};
 
 bool isWithin(QWidget *w, QWidget *editor)
 {
@@ -124,13 +153,13 @@ ProjectWindow::ProjectWindow(QWidget *parent) : QMainWindow(parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         for (QWidget *e : {static_cast<QWidget *>(m_tt), static_cast<QWidget *>(m_vs), static_cast<QWidget *>(m_dtp)})
             if (e->isVisible() && !isWithin(now, e)) {
-                const bool redraw = e != m_tt;
                 closeEditors();
-                if (redraw)
-                    rebuildChart();
                 return;
             }
     });
+    // Project files live in the data folder: the dialogs start there, not in
+    // the folder the program happened to be started from.
+    m_comm.InitDir = platform::dataFolder();
     m_dayTimer.setInterval(60 * 1000);
     connect(&m_dayTimer, &QTimer::timeout, this, &ProjectWindow::checkToday);
     m_dayTimer.start();
@@ -179,10 +208,11 @@ void ProjectWindow::buildPage0(QWidget *page)
     });
     bar->addWidget(m_chk);
     bar->addStretch(1);
-    m_lfile = new QLabel(page);
+    m_lfile = new PathLabel(page);
     m_lfile->setObjectName(QStringLiteral("LFile"));
     m_lfile->setStyleSheet(QStringLiteral("color: #404040"));
-    bar->addWidget(m_lfile);
+    m_lfile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(m_lfile, 100);
     v->addLayout(bar);
 
     auto *tit = new QWidget(page);
@@ -217,6 +247,8 @@ void ProjectWindow::buildPage0(QWidget *page)
     m_msf[0] = new mosvel::RecordGrid(m_split);
     m_msf[0]->setObjectName(QStringLiteral("MSF0"));
     m_msf[0]->verticalHeader()->setDefaultSectionSize(mosvel::TwipsToPixels(kRowTwips));
+    // As the chart's: both show the same number of rows.
+    m_msf[0]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_mtf = new GanttView(m_split);
     m_mtf->setObjectName(QStringLiteral("MTF0"));
     m_split->addWidget(m_msf[0]);
@@ -232,7 +264,15 @@ void ProjectWindow::buildPage0(QWidget *page)
         closeEditors();
         if (m_mtf->TopRow() != v)
             m_mtf->setTopRow(v);
+        alignChartRows();
     });
+    // The chart scrolls exactly as far as the task grid, so that at the end
+    // of a long list its rows still stand beside their tasks.
+    connect(m_msf[0]->verticalScrollBar(), &QScrollBar::rangeChanged, m_mtf,
+            [this](int, int max) {
+                m_mtf->setTopRowLimit(max);
+                alignChartRows();
+            });
     connect(m_mtf, &GanttView::topRowChanged, this, [this](int v) {
         if (m_msf[0]->verticalScrollBar()->value() != v)
             m_msf[0]->verticalScrollBar()->setValue(v);
@@ -262,6 +302,14 @@ void ProjectWindow::buildPage0(QWidget *page)
     m_vs->hide();
     m_dtp->hide();
     connect(m_tt, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // A TAB (pasted from a table) becomes a blank: in a cell it would
+        // read as the end of the outline number and hide what stands before it.
+        if (text.contains(QLatin1Char('\t'))) {
+            const int at = m_tt->cursorPosition();
+            m_tt->setText(QString(text).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+            m_tt->setCursorPosition(at);
+            return;
+        }
         const int r = editRowTask();
         const TaskSheet before = m_sheet;
         m_sheet.setCell(r, m_editCol, text);
@@ -460,7 +508,9 @@ void ProjectWindow::Form_Load(const QString &commandLineFile)
     } else if (Settings().AutoOpen && !recent.isEmpty() && QFile::exists(recent.first())) {
         OpenProject(recent.first());
     }
+    // Centred the first time; then where the user left it, as the other tools.
     mosvel::CenterForm(this);
+    mosvel::RestoreWindowPlacement(this, kPlacementName);
 }
 
 void ProjectWindow::SST_Click()
@@ -492,7 +542,9 @@ void ProjectWindow::SST_Click()
 void ProjectWindow::Com_Click(int index)
 {
     if (index < 30 && noProject()) {
-        mosvel::MsgBox(kNoProject, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Information);
+        // Adding a task is what a new user tries first: say how to begin.
+        mosvel::MsgBox(index == 0 || index == 6 ? kNoProjectToAddTo : kNoProject, mosvel::MsgButtons::Ok,
+                       mosvel::MsgIcon::Information);
         return;
     }
     mosvel::RecordGrid *g = m_msf[0];
@@ -579,7 +631,7 @@ void ProjectWindow::selectTasks(int first, int last, int col)
     g->setColSel(col >= 0 ? col : g->Cols() - 1);
 }
 
-void ProjectWindow::showSheet()
+void ProjectWindow::showSheet(bool fitColumns)
 {
     mosvel::RecordGrid *g = m_msf[0];
     const bool reshaped = g->Cols() != m_sheet.fields.size() || g->FixedRows() != 2
@@ -601,7 +653,9 @@ void ProjectWindow::showSheet()
     g->endBulkUpdate();
     for (int r = std::max(oldRows, g->FixedRows()); r < g->Rows(); ++r)
         g->setRowHeight(r, kRowTwips);
-    if (reshaped || m_sheet.count() < 200)
+    // Edits of a long list keep the widths (fitting costs a pass over every
+    // row); a project that opens is always fitted to its own texts.
+    if (fitColumns || reshaped || m_sheet.count() < 200)
         mosvel::AutoFormatGrid(this, g, 1);
     // The level, parent and record number travel with the rows but are not shown.
     for (int c = 0; c < g->FixedCols() - 1; ++c)
@@ -637,6 +691,14 @@ void ProjectWindow::rebuildChart()
     m_mtf->setToday(m_shownToday);
     m_mtf->setChart(FillGanttGrid(m_sheet, Settings().colours, m_shownToday));
     m_mtf->setTopRow(m_msf[0]->verticalScrollBar()->value());
+    alignChartRows();
+}
+
+void ProjectWindow::alignChartRows()
+{
+    // The grid has already placed its rows for the new position.
+    const int top = m_msf[0]->verticalScrollBar()->value();
+    m_mtf->setRowShift(top < m_sheet.count() ? m_msf[0]->rowViewportPosition(top) : 0);
 }
 
 void ProjectWindow::checkToday()
@@ -649,9 +711,14 @@ QString ProjectWindow::editField() const { return m_sheet.fields.value(m_editCol
 
 void ProjectWindow::closeEditors()
 {
+    const bool open = !m_tt->isHidden() || !m_vs->isHidden() || !m_dtp->isHidden();
     m_tt->hide();
     m_vs->hide();
     m_dtp->hide();
+    // However the editor closes (focus, scroll, a button), the chart shows
+    // what was edited.
+    if (open)
+        rebuildChart();
 }
 
 void ProjectWindow::MSF_DblClick()
@@ -695,7 +762,8 @@ void ProjectWindow::MSF_DblClick()
         const QDate d = DateFromCell(text);
         if (d.isValid())
             m_dtp->setDate(d);
-        m_dtp->setGeometry(at.x(), at.y(), std::max(w, mosvel::TwipsToPixels(1335)), h);
+        // Wide enough for the whole date beside its drop-down button.
+        m_dtp->setGeometry(at.x(), at.y(), std::max({w, mosvel::TwipsToPixels(1335), m_dtp->sizeHint().width()}), h);
         m_dtp->show();
         m_dtp->setFocus();
     }
@@ -710,6 +778,7 @@ void ProjectWindow::showTitleBlock()
 void ProjectWindow::setFile(const QString &path)
 {
     m_lfile->setText(path);
+    m_lfile->setToolTip(path);
     setWindowFilePath(path);
     if (!path.isEmpty())
         showRecentFiles(AddRecentFile(path));
@@ -747,29 +816,32 @@ bool ProjectWindow::OpenProject(QString path)
         path = AskOpenFileName(m_comm, kProjectOpenFilter);
     if (path.isEmpty())
         return false;
-    // One clear message for a file that is no project, instead of one per query.
-    {
-        QString error;
-        const mosvel::Connection c = mosvel::OpenConnection(ProjectDb(path), true);
-        if (!QFile::exists(path) || !c || !c->exec(QStringLiteral("SELECT count(*) FROM 任务")).ok) {
-            platform::sql::closeConnection(path);
-            mosvel::MsgBox(QStringLiteral("文件打开错误：“") + path + QStringLiteral("”不是可以打开的项目文件！"),
-                           mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
-            return false;
-        }
-    }
-    closeEditors();
-    SetCurrentDbPath(path);
+    // The whole file is read before anything of the open project changes: a
+    // file whose tasks cannot all be read is refused with one clear message,
+    // never shown as an empty project that the next save would write over.
     ProjectValues v = m_values;
     v.title = CurrentTitleBlock();
-    m_sheet = LoadProjectFile(path, Settings().ColumnFields, Settings().ColumnTitles, Settings().TabSpaces, &v);
+    TaskSheet loaded;
+    if (!ReadProjectFile(path, Settings().ColumnFields, Settings().ColumnTitles, Settings().TabSpaces, &loaded, &v)) {
+        if (QFileInfo(path) != QFileInfo(projectPath()))
+            platform::sql::closeConnection(path);
+        mosvel::MsgBox(QStringLiteral("文件打开错误：“") + path + QStringLiteral("”不是可以打开的项目文件！"),
+                       mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
+        return false;
+    }
+    closeEditors();
+    if (!projectPath().isEmpty() && QFileInfo(projectPath()) != QFileInfo(path))
+        platform::sql::closeConnection(projectPath());
+    SetCurrentDbPath(path);
+    m_loadedState = ReadProjectFileState(path);
+    m_sheet = std::move(loaded);
     m_values = v;
     m_chk->setChecked(v.autoNumber);
     if (v.hasSplitBarLeft)
         setSplitBarLeft(v.splitBarLeft);
     CurrentTitleBlock() = v.title;
     showTitleBlock();
-    showSheet();
+    showSheet(true);
     m_modified = false;
     setFile(path);
     SST_Click();
@@ -826,6 +898,8 @@ bool ProjectWindow::SaveProject(QString name)
                    != mosvel::MsgResult::Yes)
             return false;
     }
+    if (!mayWriteOver(working))
+        return false;
     ProjectValues v = m_values;
     v.autoNumber = m_chk->isChecked();
     v.splitBarLeft = splitBarLeft();
@@ -848,10 +922,31 @@ bool ProjectWindow::SaveProject(QString name)
     m_values = v;
     // An edit made while the rows were written is still unsaved.
     m_modified = m_sheet.rows != saved.rows;
-    if (QFileInfo(name) != QFileInfo(working)) {
+    if (!name.isEmpty() && QFileInfo(name) != QFileInfo(working)) {
         SetCurrentDbPath(name);
         setFile(name);
     }
+    m_loadedState = ReadProjectFileState(projectPath());
+    return true;
+}
+
+bool ProjectWindow::mayWriteOver(const QString &working)
+{
+    if (working.isEmpty() || !QFile::exists(working))
+        return true;
+    const ProjectFileState now = ReadProjectFileState(working);
+    if (now == m_loadedState)
+        return true;
+    // Another copy of the planner saved the file, or another file was put in
+    // its place, since it was loaded here: its work is not erased unasked.
+    if (mosvel::MsgBox(QStringLiteral("项目文件：“") + working
+                           + QStringLiteral("”在打开后已被其他程序修改，保存将覆盖这些修改，是否继续保存？"),
+                       mosvel::MsgButtons::YesNo, mosvel::MsgIcon::Question)
+        != mosvel::MsgResult::Yes)
+        return false;
+    // A file put in its place is written, not the one this process still holds.
+    if (now.identity != m_loadedState.identity)
+        platform::sql::closeConnection(working);
     return true;
 }
 
@@ -920,6 +1015,7 @@ void ProjectWindow::closeEvent(QCloseEvent *event)
         return;
     }
     WriteParam(QStringLiteral("SplitBarLeft"), QString::number(splitBarLeft()), true);
+    mosvel::SaveWindowPlacement(this, kPlacementName);
     event->accept();
 }
 

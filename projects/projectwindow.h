@@ -93,7 +93,8 @@ public:
     // After the settings windows change things.
     void applyAppearance(bool coloursChanged, bool indentChanged);
     void showTitleBlock();
-    void showSheet();
+    // fitColumns: fit every column to its texts, however long the list.
+    void showSheet(bool fitColumns = false);
     void rebuildChart();
     // Selects task rows first..last (0-based) in the grid.
     void selectTasks(int first, int last, int col = -1);
@@ -113,12 +114,17 @@ private:
     void writeRow(int row);
     void editedRows(const TaskSheet &before);
     bool askToSave();
+    void alignChartRows();
+    // False when the working file changed since it was loaded or saved here
+    // and the user does not want it written over.
+    bool mayWriteOver(const QString &working);
     bool noProject() const;
     int editRowTask() const { return m_editRow - m_msf[0]->FixedRows(); }
     QString editField() const;
 
     TaskSheet m_sheet;
     ProjectValues m_values;
+    ProjectFileState m_loadedState;   // of the working file, as loaded or last saved
     bool m_modified = false;
     bool m_saving = false;
     int m_editRow = -1, m_editCol = -1;

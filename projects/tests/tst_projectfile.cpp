@@ -370,6 +370,126 @@ private slots:
         QCOMPARE(dump(home.file("fresh.pro"), "SELECT count(*) FROM 任务"), QStringList{"5"});
     }
 
+    // A file whose tasks cannot all be read is refused: nothing of it is
+    // handed on (the sheet and values stay as they were), no message is
+    // shown by the read itself, and the file keeps every byte.
+    void unreadableFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("task table of another program") << "other columns";
+        QTest::newRow("no value table") << "no values";
+        QTest::newRow("one damaged page") << "damaged";
+        QTest::newRow("another key") << "other key";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("no file") << "missing";
+    }
+    void unreadableFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        QVERIFY(EnsureSettingsFile());
+        LoadSettings();
+        const ProjectSettings &st = Settings();
+        const QString path = home.file("坏.pro");
+        const auto run = [&](const QString &sql) {
+            QProcess p;
+            p.start("sqlcipher", {path});
+            p.write(("PRAGMA key='" + QString(kind == "other key" ? "12345678" : "46382417") + "';\n" + sql
+                     + "\n.quit\n").toUtf8());
+            p.closeWriteChannel();
+            return p.waitForFinished(20000) && p.exitCode() == 0;
+        };
+        if (kind == "other columns") {
+            QVERIFY(run("CREATE TABLE 任务 (ID INTEGER PRIMARY KEY, 名称 TEXT, 备注 TEXT);"
+                        "CREATE TABLE 参数 (ID INTEGER PRIMARY KEY, Var TEXT, Con TEXT);"
+                        "INSERT INTO 任务 (名称, 备注) VALUES ('客户甲', '一'), ('客户乙', '二');"));
+        } else if (kind == "no values" || kind == "other key") {
+            QVERIFY(run("CREATE TABLE 任务 (ID INTEGER PRIMARY KEY AUTOINCREMENT, Cls INTEGER, PID INTEGER, "
+                        "Tit TEXT, Exc TEXT, Res TEXT, Mem TEXT, DNum INTEGER, Stu INTEGER, SDAT DATE, "
+                        "EDAT DATE, ORD INTEGER);"
+                        "INSERT INTO 任务 (Tit, ORD) VALUES ('甲', 1);"));
+        } else if (kind == "damaged") {
+            // A real project of several hundred tasks, one page of its rows
+            // spoilt.
+            QVERIFY(CreateProjectFile(path));
+            TaskSheet big(st.ColumnFields, st.ColumnTitles);
+            for (int i = 0; i < 400; ++i) {
+                const int r = big.AddTaskRow(-1, QDate(2024, 3, 1));
+                big.setCell(r, "Tit", QStringLiteral("任务%1").arg(i));
+                big.setCell(r, "Mem", QString(60, QChar(u'备')));
+            }
+            QVERIFY(SaveProjectFile(path, path, big, ProjectValues()));
+            platform::sql::closeAllConnections();
+            const int pages = int(QFileInfo(path).size() / 1024);
+            QVERIFY(pages > 40);
+            QVERIFY(damagePage(path, pages / 2));
+        } else if (kind == "empty") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QByteArray before = fileBytes(path);
+        TaskSheet sheet(st.ColumnFields, st.ColumnTitles);
+        sheet.AddTaskRow(-1, QDate(2024, 1, 1));
+        sheet.setCell(0, "Tit", "开着的项目");
+        ProjectValues values;
+        values.title.Title = "开着的标题";
+        QString error;
+        QVERIFY(!ReadProjectFile(path, st.ColumnFields, st.ColumnTitles, 3, &sheet, &values, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(sheet.count(), 1);
+        QCOMPARE(sheet.cell(0, "Tit"), QString("开着的项目"));
+        QCOMPARE(values.title.Title, QString("开着的标题"));
+        QCOMPARE(messages.texts, QStringList());
+        platform::sql::closeAllConnections();
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(sideFiles(path), QStringList());
+    }
+
+    // A saved project is one whole file while the planner still holds it:
+    // a copy of the file alone has the saved rows, nothing lies beside it,
+    // and the file opens from a folder the user may not write to without
+    // a byte of it changing.
+    void savedFileIsWholeAndReadsFromAReadOnlyFolder()
+    {
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        QVERIFY(EnsureSettingsFile());
+        LoadSettings();
+        const ProjectSettings &st = Settings();
+        const QString folder = home.path() + "/只读";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/计划.pro";
+        QVERIFY(CreateProjectFile(path));
+        TaskSheet sheet = outline(st.ColumnFields, st.ColumnTitles);
+        QVERIFY(SaveProjectFile(path, path, sheet, ProjectValues()));
+        QCOMPARE(sideFiles(path), QStringList());
+        QCOMPARE(dumpCopy(path, "SELECT Tit FROM 任务 ORDER BY ORD"), QStringList({"A", "B", "C", "D", "E"}));
+        sheet.setCell(0, "Tit", "甲");
+        QVERIFY(SaveProjectFile(path, path, sheet, ProjectValues()));
+        QCOMPARE(dumpCopy(path, "SELECT Tit FROM 任务 ORDER BY ORD").value(0), QString("甲"));
+        QCOMPARE(sideFiles(path), QStringList());
+
+        platform::sql::closeAllConnections();
+        if (geteuid() == 0)
+            QSKIP("folder permissions do not bind the superuser");
+        const QByteArray before = fileBytes(path);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        TaskSheet back;
+        QString error;
+        const bool read = ReadProjectFile(path, st.ColumnFields, st.ColumnTitles, 3, &back, nullptr, &error);
+        platform::sql::closeAllConnections();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(back.count(), 5);
+        QCOMPARE(TaskSheet::BareTitle(back.cell(0, "Tit")), QString("甲"));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(sideFiles(path), QStringList());
+        QCOMPARE(messages.texts, QStringList());
+    }
+
     void scratchNames_data()
     {
         QTest::addColumn<QString>("name");

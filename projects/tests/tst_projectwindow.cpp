@@ -24,6 +24,9 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QScrollBar>
+#include <QApplication>
+#include <QDir>
 #include <QtTest>
 
 using namespace projects;
@@ -38,11 +41,16 @@ struct Fixture {
     platform::FakeClock clock{QDateTime(QDate(2024, 3, 4), QTime(9, 0))};
     platform::ScopedClock scoped{&clock};
     QList<std::optional<QString>> files;
+    QList<mosvel::FileDialogRequest> asked;
     mosvel::FileChooser previous;
     ProjectWindow w;
     Fixture()
     {
-        previous = mosvel::SetFileChooser([this](const mosvel::FileDialogRequest &) {
+        // The planner runs beside the hub, whose shared database keeps the
+        // window's place.
+        home.makeSharedDatabase();
+        previous = mosvel::SetFileChooser([this](const mosvel::FileDialogRequest &r) {
+            asked << r;
             return files.isEmpty() ? std::optional<QString>() : files.takeFirst();
         });
         w.show();
@@ -113,7 +121,7 @@ private slots:
     void noProjectRefuses()
     {
         Fixture f;
-        f.w.Com_Click(0);
+        f.w.Com_Click(2);
         QCOMPARE(f.messages.texts, QStringList{"没有任务数据，请先打开项目文件后，再执行此操作！"});
         QCOMPARE(f.w.sheet().count(), 0);
     }
@@ -193,23 +201,347 @@ private slots:
         QVERIFY(f.messages.texts.last().startsWith("您确定要删除第2-2行数据？"));
         QCOMPARE(w.sheet().count(), 3);
 
-        // The numbered file counts as unnamed: saving asks for a name.
-        f.files << QString(f.home.file("计划.pro"));
+        // The numbered file counts as unnamed: saving asks for a name, in
+        // the data folder, and a name typed bare gets the project extension.
+        f.files << QString(f.home.file("计划"));
         QVERIFY(w.isModified());
         QVERIFY(w.SaveProject(w.projectPath()));
-        QCOMPARE(w.projectPath(), f.home.file("计划.pro"));
+        QCOMPARE(f.asked.size(), 1);
+        QVERIFY(!f.asked[0].open);
+        QCOMPARE(QFileInfo(f.asked[0].initialFolder), QFileInfo(f.home.home()));
+        QCOMPARE(w.projectPath(), f.home.file("计划.Pro"));
+        QVERIFY(!QFile::exists(f.home.file("计划")));
         QVERIFY(!w.isModified());
-        QCOMPARE(dump(f.home.file("计划.pro"), "SELECT Tit, Cls, Exc, DNum, Stu FROM 任务 ORDER BY ORD"),
+        QCOMPARE(dump(f.home.file("计划.Pro"), "SELECT Tit, Cls, Exc, DNum, Stu FROM 任务 ORDER BY ORD"),
                  QStringList({"需求|0|张三/李四|5|20", "编码|1||1|0", "设计稿|0||1|0"}));
         QCOMPARE(dump(f.home.file("DATA0001.Pro"), "SELECT count(*) FROM 任务"), QStringList{"3"});
-        QCOMPARE(RecentFiles().first(), f.home.file("计划.pro"));
+        QCOMPARE(RecentFiles().first(), f.home.file("计划.Pro"));
+        // Right after the save, with the planner still holding the file, the
+        // file alone is the whole project.
+        QCOMPARE(sideFiles(f.home.file("计划.Pro")), QStringList());
+        QCOMPARE(dumpCopy(f.home.file("计划.Pro"), "SELECT Tit FROM 任务 ORDER BY ORD"),
+                 QStringList({"需求", "编码", "设计稿"}));
 
-        // Reopened, the project reads the same.
+        // Reopened, the project reads the same; the open dialog starts in
+        // the data folder too.
         const QStringList before = w.sheet().rows.first();
-        QVERIFY(w.OpenProject(f.home.file("计划.pro")));
+        f.files << QString(f.home.file("计划.Pro"));
+        QVERIFY(w.OpenProject(QString()));
+        QVERIFY(f.asked.last().open);
+        QCOMPARE(QFileInfo(f.asked.last().initialFolder), QFileInfo(f.home.home()));
         QCOMPARE(w.sheet().count(), 3);
         QCOMPARE(w.sheet().rows.first().mid(3), before.mid(3));
         QVERIFY(w.numberingBox()->isChecked());
+    }
+
+    // A file whose tasks cannot all be read is refused with its message;
+    // the open project stays, and its next save writes only its own file.
+    void unreadableFileIsRefused_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("task table of another program") << false;
+        QTest::newRow("one damaged page") << true;
+    }
+    void unreadableFileIsRefused()
+    {
+        QFETCH(bool, damaged);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        const QString bad = f.home.file("坏.pro");
+        if (damaged) {
+            QVERIFY(CreateProjectFile(bad));
+            TaskSheet big(Settings().ColumnFields, Settings().ColumnTitles);
+            for (int i = 0; i < 400; ++i) {
+                const int r = big.AddTaskRow(-1, QDate(2024, 3, 1));
+                big.setCell(r, "Tit", QStringLiteral("别人的任务%1").arg(i));
+                big.setCell(r, "Mem", QString(60, QChar(u'备')));
+            }
+            QVERIFY(SaveProjectFile(bad, bad, big, ProjectValues()));
+            platform::sql::closeAllConnections();
+            QVERIFY(damagePage(bad, int(QFileInfo(bad).size() / 1024 / 2)));
+        } else {
+            QProcess p;
+            p.start("sqlcipher", {bad});
+            p.write("PRAGMA key='46382417';\n"
+                    "CREATE TABLE 任务 (ID INTEGER PRIMARY KEY, 名称 TEXT, 备注 TEXT);\n"
+                    "CREATE TABLE 参数 (ID INTEGER PRIMARY KEY, Var TEXT, Con TEXT);\n"
+                    "INSERT INTO 任务 (名称, 备注) VALUES ('客户甲', '一'), ('客户乙', '二');\n.quit\n");
+            p.closeWriteChannel();
+            QVERIFY(p.waitForFinished(20000));
+        }
+        const QByteArray badBytes = fileBytes(bad);
+
+        w.NewProject();
+        addTasks(w, 3);
+        f.files << QString(f.home.file("好.Pro"));
+        QVERIFY(w.SaveProject(w.projectPath()));
+        f.messages.clear();
+
+        QVERIFY(!w.OpenProject(bad));
+        QCOMPARE(f.messages.texts, QStringList{"文件打开错误：“" + bad + "”不是可以打开的项目文件！"});
+        QCOMPARE(w.projectPath(), f.home.file("好.Pro"));
+        QCOMPARE(w.fileLabel()->text(), f.home.file("好.Pro"));
+        QCOMPARE(w.sheet().count(), 3);
+        QCOMPARE(w.taskGrid()->Rows(), 2 + 3);
+        QCOMPARE(RecentFiles().first(), f.home.file("好.Pro"));
+
+        w.sheet().setCell(0, "Exc", "张三");
+        w.setModified(true);
+        QVERIFY(w.SaveProject(w.projectPath()));
+        QCOMPARE(dump(f.home.file("好.Pro"), "SELECT Exc FROM 任务 ORDER BY ORD").value(0), QString("张三"));
+        platform::sql::closeAllConnections();
+        QCOMPARE(fileBytes(bad), badBytes);
+        QCOMPARE(sideFiles(bad), QStringList());
+    }
+
+    // Two copies of the planner on one file: a save over a file that another
+    // copy saved (or that another file replaced) since it was loaded here
+    // asks first; "否" keeps the other copy's work, "是" writes over it.
+    void changedFileAsksBeforeSaving_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("nothing changed: no question") << "none" << true;
+        QTest::newRow("saved here before: no question") << "saved here" << true;
+        QTest::newRow("another copy saved, kept") << "other copy" << false;
+        QTest::newRow("another copy saved, written over") << "other copy" << true;
+        QTest::newRow("another file put in place, kept") << "replaced" << false;
+        QTest::newRow("another file put in place, written over") << "replaced" << true;
+    }
+    void changedFileAsksBeforeSaving()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, overwrite);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        const QString path = f.home.file("共用.Pro");
+        QVERIFY(CreateProjectFile(path));
+        QVERIFY(w.OpenProject(path));
+        addTasks(w, 2);
+        w.setModified(true);
+        const auto otherSheet = [] {
+            TaskSheet other(Settings().ColumnFields, Settings().ColumnTitles);
+            other.setCell(other.AddTaskRow(-1, QDate(2024, 3, 1)), "Tit", "另一份的任务");
+            return other;
+        };
+        if (change == "saved here") {
+            QVERIFY(w.SaveProject(path));
+            w.sheet().setCell(0, "Exc", "李四");
+            w.setModified(true);
+        } else if (change == "other copy") {
+            // What the other copy's save does to the file.
+            QVERIFY(SaveProjectFile(path, path, otherSheet(), ProjectValues()));
+        } else if (change == "replaced") {
+            const QString made = f.home.file("另一份.Pro");
+            QVERIFY(CreateProjectFile(made));
+            QVERIFY(SaveProjectFile(made, made, otherSheet(), ProjectValues()));
+            platform::sql::closeConnection(made);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(made, path));
+        }
+        f.messages.clear();
+        f.messages.answers << (overwrite ? mosvel::MsgResult::Yes : mosvel::MsgResult::No);
+        const bool asks = change == "other copy" || change == "replaced";
+        QCOMPARE(w.SaveProject(path), overwrite);
+        QCOMPARE(f.messages.texts.size(), asks ? 1 : 0);
+        if (asks)
+            QCOMPARE(f.messages.texts.first(),
+                     "项目文件：“" + path + "”在打开后已被其他程序修改，保存将覆盖这些修改，是否继续保存？");
+        QCOMPARE(w.isModified(), !overwrite);
+        QCOMPARE(dump(path, "SELECT Tit FROM 任务 ORDER BY ORD"),
+                 overwrite ? QStringList({"任务1", "任务2"}) : QStringList{"另一份的任务"});
+        // Once written over, the next save asks no more.
+        if (overwrite) {
+            f.messages.clear();
+            w.setModified(true);
+            QVERIFY(w.SaveProject(path));
+            QCOMPARE(f.messages.texts, QStringList());
+        }
+    }
+
+    // A title pasted with a TAB in it keeps every part, the TAB read as a
+    // blank (in a cell it would end the outline number and hide the text
+    // before it).
+    void pastedTitleKeepsItsParts_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("into an empty title") << "" << 0 << "需求\t分析" << "需求 分析";
+        QTest::newRow("into the middle") << "设计稿" << 2 << "\t初\t" << "设计 初 稿";
+        QTest::newRow("no TAB") << "设计" << 2 << "稿" << "设计稿";
+    }
+    void pastedTitleKeepsItsParts()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, pasted);
+        QFETCH(QString, title);
+        Fixture f;
+        f.w.NewProject();
+        f.w.Com_Click(0);
+        f.edit(0, "Tit");
+        f.w.textEditor()->setText(before);
+        f.w.textEditor()->setCursorPosition(cursor);
+        f.w.textEditor()->insert(pasted);
+        QCOMPARE(f.w.textEditor()->text(), title);
+        QCOMPARE(TaskSheet::BareTitle(f.cell(0, "Tit")), title);
+        QCOMPARE(f.cell(0, "Tit"), "1、\t" + title);
+    }
+
+    // However an editor closes, the chart shows the edit at once.
+    void chartRedrawnWhenAnEditorCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the task list scrolls") << "scroll";
+        QTest::newRow("a button") << "button";
+        QTest::newRow("the focus leaves") << "focus";
+    }
+    void chartRedrawnWhenAnEditorCloses()
+    {
+        QFETCH(QString, how);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.resize(900, 500);
+        w.NewProject();
+        addTasks(w, 80);
+        const qint64 pending = w.chartView()->chart().cellColour(0, 0);
+        f.edit(0, "Stu");
+        w.stepEditor()->stepUp();
+        w.stepEditor()->stepUp();
+        QCOMPARE(f.cell(0, "Stu"), QString("20%"));
+        QCOMPARE(w.chartView()->chart().cellColour(0, 0), pending);
+        if (how == "scroll") {
+            QVERIFY(w.taskGrid()->verticalScrollBar()->maximum() > 0);
+            w.taskGrid()->verticalScrollBar()->setValue(3);
+        } else if (how == "button") {
+            w.selectTasks(5, 5);
+            w.Com_Click(1);
+        } else {
+            QApplication::setActiveWindow(&w);
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            w.stepEditor()->setFocus();
+            QTRY_VERIFY(w.stepEditor()->hasFocus());
+            w.chartView()->setFocus();
+        }
+        QTRY_VERIFY(!w.stepEditor()->isVisible());
+        QCOMPARE(w.chartView()->chart().cellColour(0, 0), Settings().colours.running);
+    }
+
+    // On open, every column is fitted to its texts however many tasks the
+    // project holds: no date cut to "2024-…".
+    void columnsFittedOnOpen_data()
+    {
+        QTest::addColumn<int>("tasks");
+        QTest::newRow("a few tasks") << 5;
+        QTest::newRow("250 tasks") << 250;
+    }
+    void columnsFittedOnOpen()
+    {
+        QFETCH(int, tasks);
+        Fixture f;
+        const QString path = f.home.file("大项目.Pro");
+        QVERIFY(CreateProjectFile(path));
+        TaskSheet sheet(Settings().ColumnFields, Settings().ColumnTitles);
+        for (int i = 0; i < tasks; ++i) {
+            const int r = sheet.AddTaskRow(-1, QDate(2024, 12, 28));
+            sheet.setCell(r, "Tit", QStringLiteral("第%1项：整理客户资料并归档").arg(i + 1));
+            sheet.setCell(r, "DNum", "30");
+        }
+        ProjectValues values;
+        values.splitBarLeft = 6495;
+        QVERIFY(SaveProjectFile(path, path, sheet, values));
+        QVERIFY(f.w.OpenProject(path));
+        mosvel::RecordGrid *g = f.w.taskGrid();
+        const QFontMetrics fm(g->font());
+        for (const QString &field : {"SDAT", "EDAT", "Tit"}) {
+            const int c = f.col(field);
+            const QString text = g->TextMatrix(2 + tasks - 1, c);
+            QVERIFY2(mosvel::TwipsToPixels(g->ColWidth(c)) >= fm.horizontalAdvance(text),
+                     qPrintable(QStringLiteral("%1 (%2 px) is narrower than %3 (%4 px)")
+                                    .arg(field).arg(mosvel::TwipsToPixels(g->ColWidth(c))).arg(text)
+                                    .arg(fm.horizontalAdvance(text))));
+        }
+    }
+
+    // A project in a deep folder: the path is shortened in the window, which
+    // stays as wide as it was; the whole path is in the tip.
+    void longPathDoesNotWidenTheWindow()
+    {
+        Fixture f;
+        QString folder = f.home.home();
+        for (int i = 0; i < 12; ++i)
+            folder += QStringLiteral("/第%1层项目资料文件夹").arg(i + 1);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/年度工作计划.Pro";
+        QVERIFY(CreateProjectFile(path));
+        f.w.resize(800, 600);
+        const int width = f.w.width();
+        QVERIFY(f.w.OpenProject(path));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.w.fileLabel()->text(), path);
+        QCOMPARE(f.w.fileLabel()->toolTip(), path);
+        QVERIFY2(f.w.minimumSizeHint().width() < 800, qPrintable(QString::number(f.w.minimumSizeHint().width())));
+        QCOMPARE(f.w.width(), width);
+    }
+
+    // The window comes back where the user left it, as the other tools do.
+    void placementKept()
+    {
+        Fixture f;
+        QVERIFY(f.home.makeSharedDatabase());
+        f.w.move(40, 30);
+        f.w.resize(700, 520);
+        QVERIFY(f.w.close());
+        ProjectWindow again;
+        again.show();
+        again.Form_Load();
+        QCOMPARE(again.pos(), QPoint(40, 30));
+        QCOMPARE(again.size(), QSize(700, 520));
+        again.close();
+    }
+
+    // At the end of a long list the chart's rows stand beside their tasks:
+    // both scroll exactly as far, and the last task's row lies at the same
+    // height in both.
+    void chartRowsAlignedAtTheEnd()
+    {
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.resize(900, 560);
+        w.NewProject();
+        addTasks(w, 300);
+        QCoreApplication::processEvents();
+        QScrollBar *gridBar = w.taskGrid()->verticalScrollBar();
+        QCOMPARE(w.chartView()->verticalScrollBar()->maximum(), gridBar->maximum());
+        const auto rowTops = [&w](int task) {
+            return QPair<int, int>(
+                w.chartView()->viewport()->mapToGlobal(w.chartView()->cellRect(task, 0).topLeft()).y(),
+                w.taskGrid()->viewport()->mapToGlobal(QPoint(0, w.taskGrid()->rowViewportPosition(task))).y());
+        };
+        gridBar->setValue(0);
+        QCOMPARE(rowTops(0).first, rowTops(0).second);
+        for (const bool fromChart : {false, true}) {
+            gridBar->setValue(0);
+            if (fromChart)
+                w.chartView()->setTopRow(w.chartView()->verticalScrollBar()->maximum());
+            else
+                gridBar->setValue(gridBar->maximum());
+            QCOMPARE(gridBar->value(), gridBar->maximum());
+            QCOMPARE(w.chartView()->TopRow(), gridBar->value());
+            const int last = w.sheet().count() - 1;
+            QCOMPARE(rowTops(last).first, rowTops(last).second);
+        }
+    }
+
+    // Without a project, 添加 says how to begin.
+    void addWithoutAProjectSaysHowToBegin()
+    {
+        Fixture f;
+        f.w.Com_Click(0);
+        QCOMPARE(f.messages.texts,
+                 QStringList{"没有任务数据，请先用“文件→新建”建立项目，或打开项目文件后，再执行此操作！"});
     }
 
     void chartFollowsTheClock()
