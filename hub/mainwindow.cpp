@@ -37,6 +37,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -258,7 +260,11 @@ void MainWindow::buildControls()
         m_lfw[i] = l;
         ShowSkinNormal(l);
     }
-    m_lfw[0]->setWordWrap(true);
+    m_lfw[0]->setWordWrap(false);
+    // The weather's room: from the old label's left to the window's right
+    // edge, from the pictures' top down to the cards.
+    m_weatherRoom = QRect(QPoint(m_lfw[0]->x(), m_fw[0]->y()),
+                          QPoint(TwipsToPixels(kWidthTwips) - 3, TwipsToPixels(1300) - 2));
     // The clock label holds three lines (date and time, lunar date,
     // festivals): as tall as three lines of its font, its bottom on the card
     // area, as wide as the banner allows before the weather pictures; the CPU
@@ -560,6 +566,31 @@ void MainWindow::lfwDoubleClick(int index)
     }
 }
 
+void MainWindow::placeWeather(const QString &text)
+{
+    QLabel *label = m_lfw[0];
+    label->setText(text);
+    // The banner's room right of the clock, above the cards: the text keeps
+    // its lines whole (no wrapping, so "℃" stays on its line) and the
+    // pictures stand in a column right of it, as large as the room allows.
+    const QRect room(m_weatherRoom);
+    const QFontMetrics fm(label->font());
+    int textWidth = 0;
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    for (const QString &line : lines)
+        textWidth = std::max(textWidth, fm.horizontalAdvance(line));
+    const int textHeight = int(lines.size()) * fm.lineSpacing();
+    const bool second = m_fw[1]->pixmap().isNull() == false;
+    const int pictures = second ? 2 : 1;
+    const int side = std::clamp(std::min(room.width() - textWidth - 4, room.height() / pictures), 16, 40);
+    label->setGeometry(room.left(), room.top() + std::max(0, (room.height() - textHeight) / 2), textWidth + 2,
+                       std::min(textHeight + 2, room.height()));
+    const int picLeft = std::min(label->geometry().right() + 2, room.right() - side);
+    const int picTop = room.top() + std::max(0, (room.height() - pictures * side) / 2);
+    m_fw[0]->setGeometry(picLeft, picTop, side, side);
+    m_fw[1]->setGeometry(picLeft, picTop + side, side, side);
+}
+
 void MainWindow::setWeatherVisible(bool visible)
 {
     m_lfw[0]->setVisible(visible);
@@ -648,7 +679,7 @@ void MainWindow::TSR_Timer()
         QString text;
         if (MainServices().showWeather)
             text = MainServices().showWeather(m_fw[0], m_fw[1], m_lfw[0], city);
-        m_lfw[0]->setText(text);
+        placeWeather(text);
         return text;
     });
     if (a.stop)

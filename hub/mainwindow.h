@@ -147,12 +147,16 @@ private:
     void lfwDoubleClick(int index);
     void reloadCard(int card);
     void setWeatherVisible(bool visible);
+    // Sets the weather report and lays the line and its pictures out so the
+    // whole text shows with the pictures beside it.
+    void placeWeather(const QString &text);
 
     std::array<ImageButton *, 11> m_com{};
     std::array<QWidget *, 8> m_frames{};
     std::array<RecordGrid *, 8> m_grids{};
     std::array<QLabel *, 3> m_lfw{};
     std::array<QLabel *, 2> m_fw{};
+    QRect m_weatherRoom; // where the weather text and pictures go
     QLabel *m_title = nullptr;
     QLabel *m_image1 = nullptr;
     CalendarCard *m_calendar = nullptr;

@@ -91,6 +91,8 @@ private slots:
     void snapBackOnlyFromOwnWindows();
     void ownWindowsRaisedAboveMainWindow();
     void clockLabelShowsThreeLines();
+    void weatherLineShowsWhole_data();
+    void weatherLineShowsWhole();
     void exitStopsToolsAndSavesState();
     void traySwitchesStored();
     void aboutWindowButtons();
@@ -446,6 +448,59 @@ void TstShellMainWindow::clockLabelShowsThreeLines()
     const QString dir = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         m_mf->grab().save(QDir(dir).filePath(QStringLiteral("hub-banner.png")));
+}
+
+void TstShellMainWindow::weatherLineShowsWhole_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("twoPictures");
+    QTest::newRow("turning weather, frost")
+        << QStringLiteral("乌鲁木齐\r\n天气:多云-小雨\r\n气温:-12--3℃\r\n风力:东北风3-4级") << true;
+    QTest::newRow("one weather") << QStringLiteral("北京\r\n天气:晴\r\n气温:12-20℃\r\n风力:北风3级") << false;
+}
+
+// The report's lines show whole, each on its own line ("℃" included), and
+// the pictures stand beside the text, over none of it and inside the window.
+void TstShellMainWindow::weatherLineShowsWhole()
+{
+    QFETCH(QString, report);
+    QFETCH(bool, twoPictures);
+    const auto saved = MainServices().showWeather;
+    MainServices().showWeather = [&](QLabel *pic0, QLabel *pic1, QLabel *, const QString &) {
+        QPixmap sun(40, 40);
+        sun.fill(Qt::yellow);
+        pic0->setPixmap(sun);
+        if (twoPictures)
+            pic1->setPixmap(sun);
+        return report;
+    };
+    QVERIFY(load());
+    m_mf->show();
+    m_mf->tsrTag() = QStringLiteral("0");
+    m_mf->TSR_Timer();
+    MainServices().showWeather = saved;
+    QLabel *line = m_mf->LFW(0);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), report);
+    const QFontMetrics fm(line->font());
+    const QStringList lines = report.split(QStringLiteral("\r\n"));
+    QVERIFY(line->height() >= lines.size() * fm.lineSpacing());
+    for (const QString &l : lines)
+        QVERIFY2(fm.horizontalAdvance(l) <= line->width(), qPrintable(l));
+    const QRect window = m_mf->rect();
+    QVERIFY(window.contains(line->geometry()));
+    for (int i = 0; i < (twoPictures ? 2 : 1); ++i) {
+        const QRect pic = m_mf->FW(i)->geometry();
+        QVERIFY2(!pic.intersects(line->geometry()), qPrintable(QString::number(i)));
+        QVERIFY(window.contains(pic));
+        QVERIFY(pic.width() >= 16);
+    }
+    QVERIFY(line->geometry().bottom() < m_mf->Frm(1)->geometry().top());
+    QVERIFY(!line->geometry().intersects(m_mf->LFW(1)->geometry()));
+    QVERIFY(!line->geometry().intersects(m_mf->LFW(2)->geometry()));
+    const QString dir = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        m_mf->grab().save(QDir(dir).filePath(QStringLiteral("hub-weather-%1.png").arg(QTest::currentDataTag())));
 }
 
 void TstShellMainWindow::exitStopsToolsAndSavesState()
