@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -37,9 +39,59 @@ QMessageBox::Icon iconOf(MsgIcon i)
     }
 }
 
+bool canOwnMessages(const QWidget *w)
+{
+    if (!w || !w->isWindow() || !w->isVisible())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop;
+}
+
+} // namespace
+
+QWidget *MessageOwner()
+{
+    // The window the user works in raised the message.
+    for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (canOwnMessages(w))
+            return w;
+    if (QWidget *f = QApplication::focusWidget(); f && canOwnMessages(f->window()))
+        return f->window();
+    // Without a window manager no window may be active: a window that stays
+    // on top is the one a message could end up behind.
+    QWidget *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!canOwnMessages(w))
+            continue;
+        if (w->windowFlags() & Qt::WindowStaysOnTopHint)
+            return w;
+        if (!shown)
+            shown = w;
+    }
+    return shown;
+}
+
+namespace {
+
+// The box belongs to its owner's window: a window manager keeps it above
+// that window (in its layer, for one that stays on top), and it stays on top
+// itself when its owner does. It is not the owner's child, so an owner that
+// goes away while the question is open does not take the box with it.
+void attachToOwner(QMessageBox &box, QWidget *owner)
+{
+    if (!owner)
+        return;
+    if (owner->windowFlags() & Qt::WindowStaysOnTopHint)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.winId(); // makes the box's window, so it can be told its owner
+    if (QWindow *handle = box.windowHandle(); handle && owner->windowHandle())
+        handle->setTransientParent(owner->windowHandle());
+}
+
 MsgResult showBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title)
 {
     QMessageBox box;
+    attachToOwner(box, MessageOwner());
     box.setIcon(iconOf(icon));
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
     box.setText(text);

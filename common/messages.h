@@ -3,6 +3,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace mosvel {
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -11,9 +13,16 @@ enum class MsgResult { Ok, Cancel, Yes, No };
 
 // Every fixed message box of the suite goes through here, so tests can read
 // and answer them. Without a handler it shows a QMessageBox (or prints to
-// stderr when there is no GUI) and returns the first button's answer.
+// stderr when there is no GUI) and returns the first button's answer. The
+// box belongs to the window that raised it (MessageOwner) and shows above
+// it, also above a window that stays on top.
 MsgResult MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                  const QString &title = QString());
+
+// The window a message raised now belongs to: the active (or modal) window,
+// else the window holding the focus, else a visible window that stays on
+// top, else any visible window; null when none is shown.
+QWidget *MessageOwner();
 
 using MessageHandler = std::function<MsgResult(const QString &text, MsgButtons buttons, const QString &title)>;
 // Installs a handler and returns the previous one.

@@ -1,9 +1,12 @@
 #include "common/database.h"
+#include "common/messages.h"
 #include "common/settings.h"
 #include "common/startup.h"
 #include "testing/testsupport.h"
 
+#include <QDialog>
 #include <QMessageBox>
+#include <QWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -90,6 +93,60 @@ private slots:
         const int taskbar = TaskbarHeight() / 15;
         QCOMPARE(w.frameGeometry().center().x(), screen.center().x() + (screen.width() % 2 ? 0 : 0));
         QVERIFY(qAbs(w.frameGeometry().top() - (screen.height() - w.frameGeometry().height() - taskbar) / 2) <= 1);
+    }
+
+    // A message raised from a window belongs to it: a window manager keeps it
+    // above its owner (transient for it), and it stays on top with an owner
+    // that does, so an editor that stays on top never hides its own message.
+    void messageBelongsToTheWindowThatRaisedIt_data()
+    {
+        QTest::addColumn<bool>("ownerOnTop");
+        QTest::addColumn<bool>("ownerActive");
+        QTest::addRow("active window that stays on top") << true << true;
+        QTest::addRow("active ordinary window") << false << true;
+        QTest::addRow("window on top, nothing active") << true << false;
+    }
+
+    void messageBelongsToTheWindowThatRaisedIt()
+    {
+        QFETCH(bool, ownerOnTop);
+        QFETCH(bool, ownerActive);
+        QWidget other;
+        other.setWindowTitle("列表");
+        other.show();
+        QDialog owner;
+        owner.setWindowTitle("编辑");
+        owner.setWindowFlag(Qt::WindowStaysOnTopHint, ownerOnTop);
+        owner.show();
+        if (ownerActive) {
+            owner.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&owner));
+        } else {
+            // Nothing holds the input, as under X without a window manager.
+            QApplication::setActiveWindow(nullptr);
+            QTRY_VERIFY(!QApplication::activeWindow());
+            other.lower();
+        }
+        QPointer<QWindow> boxParent;
+        bool boxOnTop = false, boxSeen = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                        box = b;
+            }
+            if (!box)
+                return;
+            boxSeen = true;
+            boxParent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+            boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->button(QMessageBox::Ok)->click();
+        });
+        MsgBox(QStringLiteral("收支金额必须是数字，例如 128.50 或 -30。"), MsgButtons::Ok, MsgIcon::Warning);
+        QVERIFY(boxSeen);
+        QCOMPARE(boxParent.data(), owner.windowHandle());
+        QCOMPARE(boxOnTop, ownerOnTop);
     }
 };
 
