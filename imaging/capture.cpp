@@ -71,9 +71,29 @@ QImage CaptureActiveWindow(bool withCursor, QString *why)
 #include "common/messages.h"
 #include "imaging/dib.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace imaging {
+
+bool HasPictureToSave(const QImage &picture, const QString &title)
+{
+    if (!picture.isNull())
+        return true;
+    mosvel::MsgBox(kNoPictureMessage, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning, title);
+    return false;
+}
+
+QString PicturesFolder()
+{
+    for (auto where : {QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation}) {
+        const QString dir = QStandardPaths::writableLocation(where);
+        if (!dir.isEmpty() && QFileInfo(dir).isDir())
+            return dir;
+    }
+    return QDir::homePath();
+}
 
 bool SaveCapture(const QImage &picture, const QString &path, int quality, const QString &title)
 {

@@ -32,5 +32,13 @@ namespace imaging {
 inline const QString kCaptureFilter = QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp");
 
 bool SaveCapture(const QImage &picture, const QString &path, int quality, const QString &title);
+// True when there is a picture to save; otherwise says so (before any dialog).
+bool HasPictureToSave(const QImage &picture, const QString &title);
+inline const QString kNoPictureMessage = QStringLiteral("没有可保存的图片，请先截图！");
+
+// Where the pictures dialogs start: the user's pictures folder
+// (xdg-user-dir PICTURES), else the documents folder, else the home folder;
+// never the program folder, which the user cannot write in an install.
+QString PicturesFolder();
 
 } // namespace imaging

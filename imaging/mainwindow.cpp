@@ -148,7 +148,17 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_cap, &QTimer::timeout, this, &MainWindow::Cap_Timer);
     connect(&m_thumbWatcher, &QFutureWatcher<QList<Thumbnail>>::finished, this, &MainWindow::thumbnailsReady);
     connect(&m_previewWatcher, &QFutureWatcher<PreviewOutcome>::finished, this, &MainWindow::previewReady);
-    resize(mosvel::TwipsToPixels(8085) + 420, mosvel::TwipsToPixels(5235) + 330);
+    resize(mosvel::TwipsToPixels(8085) + 420, openingHeight(mosvel::TwipsToPixels(5235) + 330));
+}
+
+int MainWindow::openingHeight(int least)
+{
+    // Tall enough for every setting without scrolling, as far as the screen allows.
+    const int missing = m_settingsScroll->widget()->sizeHint().height() - m_settingsScroll->sizeHint().height();
+    const int wanted = sizeHint().height() + qMax(0, missing);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 40 : wanted;
+    return qMax(least, qMin(wanted, room));
 }
 
 MainWindow::~MainWindow()
@@ -235,7 +245,8 @@ QWidget *MainWindow::buildSettingsCard()
         return b;
     };
 
-    // Left column: thumbnails and the settings frames, scrolling when low.
+    // Left column: the settings frames, scrolling only on a low screen; the
+    // thumbnails stand above the preview.
     auto *left = new QWidget;
     auto *lv = new QVBoxLayout(left);
     lv->setContentsMargins(0, 0, 0, 0);
@@ -259,7 +270,6 @@ QWidget *MainWindow::buildSettingsCard()
     auto *strip = bar(2, 1, 1, 1, 5);
     strip->setEnabled(false);
     pg->addWidget(strip, 2, 0, 1, 5);
-    lv->addWidget(plist);
 
     auto *frm0 = new QGroupBox(QStringLiteral("文件输出设置"));
     auto *f0 = new QGridLayout(frm0);
@@ -312,13 +322,15 @@ QWidget *MainWindow::buildSettingsCard()
     g1->addWidget(radio1(6, QStringLiteral("只裁下边")), 1, 0);
     g1->addWidget(radio1(7, QStringLiteral("只裁上边")), 1, 1);
     g1->addWidget(radio1(8, QStringLiteral("上下均裁")), 1, 2);
-    g1->addWidget(new QLabel(QStringLiteral("要求目标")), 2, 0);
-    g1->addWidget(radio1(9, QStringLiteral("纵横比例为:")), 3, 0);
-    g1->addWidget(line(2, QStringLiteral("3/4"), 80), 3, 1);
-    g1->addWidget(radio1(10, QStringLiteral("高度为(像素):")), 4, 0);
-    g1->addWidget(line(3, QStringLiteral("400"), 80), 4, 1);
-    g1->addWidget(radio1(11, QStringLiteral("宽度为(像素):")), 5, 0);
-    g1->addWidget(line(4, QStringLiteral("600"), 80), 5, 1);
+    auto *targets = new QGridLayout;
+    targets->addWidget(new QLabel(QStringLiteral("要求目标")), 0, 0);
+    targets->addWidget(radio1(9, QStringLiteral("纵横比例为:")), 0, 1);
+    targets->addWidget(line(2, QStringLiteral("3/4"), 60), 0, 2);
+    targets->addWidget(radio1(10, QStringLiteral("高度为(像素):")), 1, 0);
+    targets->addWidget(line(3, QStringLiteral("400"), 60), 1, 1);
+    targets->addWidget(radio1(11, QStringLiteral("宽度为(像素):")), 1, 2);
+    targets->addWidget(line(4, QStringLiteral("600"), 60), 1, 3);
+    g1->addLayout(targets, 2, 0, 2, 3);
     // Scale panel.
     auto *p2 = new QWidget;
     auto *g2 = new QGridLayout(p2);
@@ -331,10 +343,10 @@ QWidget *MainWindow::buildSettingsCard()
     g2->addWidget(radio1(21, QStringLiteral("宽高按不同比例缩放至:")), 3, 0);
     auto *sizes = new QHBoxLayout;
     sizes->addWidget(new QLabel(QStringLiteral("宽度缩至(像素):")));
-    sizes->addWidget(line(12, QStringLiteral("400"), 60));
+    sizes->addWidget(line(12, QStringLiteral("400"), 50));
     sizes->addWidget(new QLabel(QStringLiteral("高度缩至(像素):")));
-    sizes->addWidget(line(13, QStringLiteral("300"), 60));
-    g2->addLayout(sizes, 4, 0, 1, 2);
+    sizes->addWidget(line(13, QStringLiteral("300"), 50));
+    g2->addLayout(sizes, 3, 1, 1, 2);
     m_pcon[0] = p0;
     m_pcon[1] = p1;
     m_pcon[2] = p2;
@@ -355,12 +367,13 @@ QWidget *MainWindow::buildSettingsCard()
     auto *frm5 = new QGroupBox(QStringLiteral("图片水印位置大小设置"));
     auto *f5 = new QGridLayout(frm5);
     f5->addWidget(new QLabel(QStringLiteral("图片水印:")), 0, 0);
-    f5->addWidget(line(16, platform::programFile(QStringLiteral("logo.gif"))), 0, 1, 1, 5);
+    f5->addWidget(line(16, QString()), 0, 1, 1, 5); // no picture watermark until one is chosen
     f5->addWidget(button(1, QStringLiteral("浏览")), 0, 6);
     f5->addWidget(new QLabel(QStringLiteral("宽(像素):")), 1, 0);
     f5->addWidget(line(18, QStringLiteral("100"), 60), 1, 1);
     f5->addWidget(new QLabel(QStringLiteral("高(像素):")), 1, 2);
     f5->addWidget(line(19, QStringLiteral("100"), 60), 1, 3);
+    auto *keyRow = new QHBoxLayout;
     f5->addWidget(new QLabel(QStringLiteral("横向:")), 2, 0);
     f5->addWidget(radio1(25, QStringLiteral("居右")), 2, 1);
     f5->addWidget(radio1(26, QStringLiteral("居左")), 2, 2);
@@ -377,7 +390,6 @@ QWidget *MainWindow::buildSettingsCard()
     f5->addWidget(bar(5, 0, 255, 100, 10), 4, 1, 1, 2);
     f5->addWidget(label(20, QStringLiteral("阴影深:3")), 4, 3);
     f5->addWidget(bar(6, 0, 50, 3, 10), 4, 4, 1, 2);
-    auto *keyRow = new QHBoxLayout;
     keyRow->addWidget(new QLabel(QStringLiteral("透明色:")));
     auto *key = label(28, QString());
     key->setFixedSize(40, 18);
@@ -391,7 +403,7 @@ QWidget *MainWindow::buildSettingsCard()
     pick->setToolTip(QStringLiteral("从水印图片上点取透明色"));
     keyRow->addWidget(pick);
     keyRow->addStretch();
-    f5->addLayout(keyRow, 5, 0, 1, 7);
+    f5->addLayout(keyRow, 1, 4, 1, 3);
     f4->addWidget(frm5);
 
     auto *frm6 = new QGroupBox(QStringLiteral("文字水印位置大小设置"));
@@ -441,6 +453,7 @@ QWidget *MainWindow::buildSettingsCard()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumWidth(left->sizeHint().width() + 24);
     scroll->setFrameShape(QFrame::NoFrame);
+    m_settingsScroll = scroll;
     h->addWidget(scroll);
 
     // Right: the current picture's path, the zoom buttons and the preview.
@@ -469,6 +482,7 @@ QWidget *MainWindow::buildSettingsCard()
         top->addWidget(zb);
     }
     right->addLayout(top);
+    right->addWidget(plist);
     auto *pf = new QGroupBox(QStringLiteral("效果预览:"));
     auto *pfl = new QVBoxLayout(pf);
     pfl->addWidget(m_preview);
@@ -503,8 +517,9 @@ QWidget *MainWindow::buildSettingsCard()
             setMarkFont(f);
     });
     connect(m_iset[1], &QPushButton::clicked, this, [this] {
+        const QFileInfo mark(m_txt[16]->text().trimmed());
         const QString s = QFileDialog::getOpenFileName(
-            this, QString(), QFileInfo(m_txt[16]->text()).absolutePath(),
+            this, QString(), mark.exists() && mark.isAbsolute() ? mark.absolutePath() : PicturesFolder(),
             QStringLiteral("图片文件(*.jpg *.jpeg *.bmp *.gif *.png *.tif *.tiff);;JPEG图像(*.jpg);;BMP位图(*.bmp);;GIF图像(*.gif)"));
         if (!s.isEmpty())
             m_txt[16]->setText(s);
@@ -752,10 +767,12 @@ void MainWindow::Com_Click(int index)
         const QStringList files = askPictureFiles
                                       ? askPictureFiles()
                                       : QFileDialog::getOpenFileNames(
-                                            this, QString(), QString(),
+                                            this, QString(), m_lastPictureFolder,
                                             QStringLiteral("图片文件(*.jpg *.jpeg *.bmp *.gif *.png *.tif *.tiff);;"
                                                            "JPEG图像(*.jpg);;BMP位图(*.bmp);;GIF图像(*.gif);;所有文件(*)"));
         AddPictureFiles(files);
+        if (!files.isEmpty())
+            m_lastPictureFolder = QFileInfo(files.first()).absolutePath();
         showFileCount();
         break;
     }
@@ -764,6 +781,10 @@ void MainWindow::Com_Click(int index)
         showFileCount();
         break;
     case 23: {
+        if (!HasPictureToSave(m_captured, kTitle))
+            break;
+        if (m_saveDialog.InitDir.isEmpty())
+            m_saveDialog.InitDir = PicturesFolder();
         const QString path = askSaveName ? askSaveName() : projects::AskSaveFileName(m_saveDialog, kCaptureFilter);
         saveCapture(path);
         break;
@@ -895,9 +916,10 @@ void MainWindow::startPreview()
 {
     // One preview is made at a time, off the window thread; requests that
     // come meanwhile leave only the newest to be made next.
-    if (!m_previewQueued || m_previewWatcher.isRunning())
+    if (!m_previewQueued || m_previewRunning)
         return;
     m_previewQueued = false;
+    m_previewRunning = true; // until its result has been taken, not only made
     const QString path = m_txt[0]->text();
     const PipelineSettings settings = currentSettings();
     const quint64 generation = m_previewGeneration;
@@ -911,8 +933,7 @@ void MainWindow::startPreview()
 
 void MainWindow::previewReady()
 {
-    if (m_previewWatcher.future().resultCount() == 0)
-        return;
+    m_previewRunning = false;
     const PreviewOutcome o = m_previewWatcher.result();
     if (o.generation == m_previewGeneration && !m_running) {
         for (const QString &m : o.result.messages)

@@ -5,6 +5,7 @@
 // read them by control array and index.
 #include "imaging/captureframe.h"
 #include "imaging/batch.h"
+#include "imaging/capture.h"
 #include "imaging/engine.h"
 
 #include "common/popmenu.h"
@@ -28,6 +29,8 @@ class QTimer;
 namespace mosvel {
 class RecordGrid;
 }
+
+class QScrollArea;
 
 namespace imaging {
 
@@ -92,7 +95,7 @@ public:
     // Asks for a new preview of the picture in the path box with the
     // current settings; it is made off the window thread.
     void refreshPreview();
-    bool previewBusy() const { return m_previewQueued || m_previewWatcher.isRunning(); }
+    bool previewBusy() const { return m_previewQueued || m_previewRunning; }
     void rebuildPictureMark();
     void rebuildTextMark();
     PipelineSettings currentSettings() const;
@@ -132,6 +135,7 @@ private:
     void showFileCount();
     void thumbnailsReady();
     void startPreview();
+    int openingHeight(int least);
     void previewReady();
     void askTolerance();
     void showColorPicker();
@@ -174,11 +178,14 @@ private:
     QFutureWatcher<PreviewOutcome> m_previewWatcher;
     quint64 m_previewGeneration = 0;
     bool m_previewQueued = false;
+    bool m_previewRunning = false;
     QImage m_captured;
     int m_capMode = 0;
     QRect m_capRect; // twips
     bool m_loading = false;
     bool m_running = false;
+    QScrollArea *m_settingsScroll = nullptr;
+    QString m_lastPictureFolder = PicturesFolder(); // where 添加图片 opens
     qint64 m_batchBudget = DefaultBatchMemoryBudget();
     QPointer<CaptureFrame> m_frame;
     QPointer<QWidget> m_picker;

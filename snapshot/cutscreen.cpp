@@ -115,6 +115,10 @@ void CutScreen::COM_Click(int index)
         }
         break;
     case 3: {
+        if (!imaging::HasPictureToSave(m_picture, kTitle))
+            break;
+        if (m_saveDialog.InitDir.isEmpty())
+            m_saveDialog.InitDir = imaging::PicturesFolder();
         const QString path = askSaveName ? askSaveName() : projects::AskSaveFileName(m_saveDialog, imaging::kCaptureFilter);
         imaging::SaveCapture(m_picture, path, m_quality->value(), kTitle);
         break;

@@ -5,12 +5,16 @@
 
 #include "imaging/capture.h"
 #include "imaging/captureframe.h"
+#include "imaging/mainwindow.h"
+#include "imaging/preview.h"
 
 #include "platform/sqldb.h"
 #include "testing/e2e.h"
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -54,6 +58,7 @@ private slots:
     void capturesEqualPattern_data();
     void capturesEqualPattern();
     void frameKeysEscAndPlacement();
+    void settingsFitOpeningSize();
 private:
     std::unique_ptr<testing::TempHome> m_home;
 };
@@ -169,6 +174,29 @@ void TestImagingE2E::frameKeysEscAndPlacement()
     QCOMPARE(taken.size(), 1);
     QCOMPARE(taken.first().first().toRect(),
              QRect(last.x() * 15, last.y() * 15, last.width() * 15, last.height() * 15));
+}
+
+void TestImagingE2E::settingsFitOpeningSize()
+{
+    // On a 1280 x 1024 screen every batch and watermark setting shows at the
+    // window's opening size, without scrolling.
+    imaging::MainWindow window;
+    window.Form_Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.SST()->setCurrentIndex(1);
+    QTest::qWait(300);
+    QScrollArea *settings = nullptr;
+    for (QScrollArea *a : window.findChildren<QScrollArea *>())
+        if (!qobject_cast<imaging::PreviewView *>(a))
+            settings = a;
+    QVERIFY(settings);
+    QVERIFY2(settings->verticalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("%1 of %2 pixels shown")
+                            .arg(settings->viewport()->height())
+                            .arg(settings->widget()->sizeHint().height())));
+    QVERIFY(window.frameGeometry().bottom() < QGuiApplication::primaryScreen()->geometry().bottom());
+    imagingtest::windowPicture(QString::number(window.winId()), QStringLiteral("imaging-settings-opening-size"));
 }
 
 QTEST_MAIN(TestImagingE2E)

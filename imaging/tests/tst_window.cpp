@@ -1,6 +1,7 @@
 // The imaging window on the offscreen platform: the picture list, batch runs
 // into a real folder with the overwrite question, the settings file across a
 // restart, thumbnails, and the capture card against a fake screen.
+#include "imaging/capture.h"
 #include "imaging/mainwindow.h"
 #include "imaging/picturefile.h"
 #include "imaging/preview.h"
@@ -8,6 +9,7 @@
 
 #include "common/grid.h"
 #include "common/helpers.h"
+#include "common/popmenu.h"
 #include "platform/screencapture.h"
 #include "testing/testsupport.h"
 
@@ -25,6 +27,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace imaging;
@@ -124,6 +127,7 @@ private slots:
     void phonePhotosUpright();
     void backslashStaysInName();
     void previewOffWindowThread();
+    void dialogsStartInPicturesFolder();
     void settingsSurviveRestart();
     void thumbnailsAndClick();
     void zoomBeforePreview();
@@ -459,6 +463,33 @@ void TestImagingWindow::backslashStaysInName()
     QVERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:30×20")));
 }
 
+void TestImagingWindow::dialogsStartInPicturesFolder()
+{
+    // The picture dialogs start in the user's pictures folder, and the
+    // picture watermark starts empty instead of naming a file the program
+    // folder does not have.
+    const QByteArray home = qgetenv("HOME");
+    auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+    qputenv("HOME", m_dir->path().toUtf8());
+    QCOMPARE(PicturesFolder(), m_dir->path()); // no pictures or documents folder yet
+    QVERIFY(QDir().mkpath(m_dir->filePath("Pictures")));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), m_dir->filePath("Pictures"));
+    QCOMPARE(PicturesFolder(), m_dir->filePath("Pictures"));
+    QCOMPARE(m_window->Txt(16)->text(), QString());
+    QVERIFY(m_window->pictureMarkPath().isEmpty());
+    QString start;
+    const mosvel::FileChooser before = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) {
+        start = r.initialFolder;
+        return std::optional<QString>();
+    });
+    m_window->HS(3)->setValue(0);
+    m_window->Com_Click(22);
+    QTRY_VERIFY(!m_window->capturedPicture().isNull());
+    m_window->Com_Click(23);
+    mosvel::SetFileChooser(before);
+    QCOMPARE(start, m_dir->filePath("Pictures"));
+}
+
 void TestImagingWindow::previewOffWindowThread()
 {
     // Typing a new scale ratio does not wait for the picture: the preview is
@@ -606,6 +637,17 @@ void TestImagingWindow::captures()
 
 void TestImagingWindow::captureSaves()
 {
+    // Before any capture: no picture to save, and no dialog.
+    bool asked = false;
+    m_window->askSaveName = [&] {
+        asked = true;
+        return QString();
+    };
+    m_window->Com_Click(23);
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("没有可保存的图片，请先截图！")});
+    QVERIFY(!asked);
+    m_messages->clear();
+
     m_window->HS(3)->setValue(0);
     m_window->Com_Click(22);
     QTRY_VERIFY(!m_window->capturedPicture().isNull());

@@ -102,9 +102,20 @@ void TestSnapshotE2E::captureShowsAndSaves()
     window.COM(3)->click();
     QCOMPARE(messages.texts.value(0), QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(jpg));
     QCOMPARE(QFileInfo(jpg).lastModified(), before);
-    // Clearing the view empties it.
+    // Clearing the view empties it; saving then says there is no picture
+    // and asks for no file name.
     window.COM(4)->click();
     QVERIFY(window.Pic()->pixmap().isNull());
+    messages.clear();
+    bool asked = false;
+    window.askSaveName = [&] {
+        asked = true;
+        return dir.filePath("nothing.jpg");
+    };
+    window.COM(3)->click();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("没有可保存的图片，请先截图！")});
+    QVERIFY(!asked);
+    QVERIFY(!QFileInfo::exists(dir.filePath("nothing.jpg")));
 }
 
 QTEST_MAIN(TestSnapshotE2E)
