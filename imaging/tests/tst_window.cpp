@@ -477,17 +477,25 @@ void TestImagingWindow::dialogsStartInPicturesFolder()
     QCOMPARE(PicturesFolder(), m_dir->filePath("Pictures"));
     QCOMPARE(m_window->Txt(16)->text(), QString());
     QVERIFY(m_window->pictureMarkPath().isEmpty());
+    // A name typed without an extension gets the chosen filter's.
     QString start;
+    int filter = 2;
     const mosvel::FileChooser before = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) {
         start = r.initialFolder;
-        return std::optional<QString>();
+        r.chosenFilterIndex = filter;
+        return std::optional<QString>(m_dir->filePath(QStringLiteral("Pictures/shot")));
     });
     m_window->HS(3)->setValue(0);
     m_window->Com_Click(22);
     QTRY_VERIFY(!m_window->capturedPicture().isNull());
     m_window->Com_Click(23);
+    filter = 1;
+    m_window->Com_Click(23);
     mosvel::SetFileChooser(before);
     QCOMPARE(start, m_dir->filePath("Pictures"));
+    QCOMPARE(QImageReader(m_dir->filePath("Pictures/shot.bmp")).format(), QByteArray("bmp"));
+    QCOMPARE(QImageReader(m_dir->filePath("Pictures/shot.jpg")).format(), QByteArray("jpeg"));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("Pictures/shot")));
 }
 
 void TestImagingWindow::previewOffWindowThread()
