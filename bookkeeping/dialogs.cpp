@@ -323,8 +323,19 @@ void InputForm::QQ_Click(int index)
 
 bool PassPasswordGate(QWidget *parent)
 {
-    if (DatabaseUnlocked() || !HasUserPassword())
+    if (DatabaseUnlocked())
         return true;
+    QString reason;
+    switch (UserPasswordState(&reason)) {
+    case PasswordState::None:
+        return true;
+    case PasswordState::Unreadable:
+        // Without the stored password nobody can prove it: the book stays closed.
+        MsgBox(QStringLiteral("无法读取用户密码，不能打开数据库！\n") + reason, MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    case PasswordState::Set:
+        break;
+    }
     QPointer<InputForm> form = new InputForm(QStringLiteral("数据库已经被加密，请输入密码！"), parent);
     form->show();
     form->activateWindow();

@@ -443,9 +443,20 @@ bool MatchesStoredPassword(const QString &stored, const QString &typed)
     return diff == 0;
 }
 
+PasswordState UserPasswordState(QString *reason)
+{
+    const sql::Result r = RunSql(QStringLiteral("SELECT 备注 FROM 人员列表 WHERE 人员名称=?"), {kPasswordRowName});
+    if (!r.ok) {
+        if (reason)
+            *reason = r.error;
+        return PasswordState::Unreadable;
+    }
+    return r.count() == 0 || r.value(0, 0).toString().isEmpty() ? PasswordState::None : PasswordState::Set;
+}
+
 bool HasUserPassword()
 {
-    return !StoredPassword(nullptr, nullptr).isEmpty();
+    return UserPasswordState() != PasswordState::None;
 }
 
 bool CheckUserPassword(const QString &typed)

@@ -97,6 +97,11 @@ bool LoadRecord(qint64 id, Record *record);
 // The user password of the program, kept in the 备注 of the 人员列表 row
 // named "用户密码" as a salted PBKDF2 hash, never as the password itself.
 inline const QString kPasswordRowName = QStringLiteral("用户密码");
+// Whether the book asks for a password. Unreadable: the password row could
+// not be read (reason says why); such a book stays locked.
+enum class PasswordState { None, Set, Unreadable };
+PasswordState UserPasswordState(QString *reason = nullptr);
+// True unless the book surely has no password.
 bool HasUserPassword();
 bool CheckUserPassword(const QString &typed);
 // Sets the new password after checking the old one. Empty new = no password.

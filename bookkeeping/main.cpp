@@ -1,6 +1,7 @@
 // The bookkeeping program: income and expense records in a book of its own.
 #include "mainwindow.h"
 
+#include "common/messages.h"
 #include "common/startup.h"
 
 #include <QApplication>
@@ -14,8 +15,11 @@ int main(int argc, char **argv)
 
     // Runs without the hub, but only one copy at a time.
     mosvel::StartGuard guard(QStringLiteral("MosvelFinance"), false);
-    if (!guard.acquire())
+    if (!guard.acquire()) {
+        if (guard.anotherCopyRuns())
+            mosvel::MsgBox(QStringLiteral("该软件已经在运行(0)！"), mosvel::MsgButtons::Ok);
         return 0;
+    }
 
     finance::MF window;
     window.Form_Load();

@@ -317,7 +317,9 @@ QDate MF::StoredDateOrDefault(const QString &text, int index)
 
 void MF::LoadControlsFromSettings()
 {
-    LoadParameterFile();
+    const ParameterLoad load = LoadParameterFile();
+    if (load.damaged)
+        mosvel::MsgBox(DamagedParameterMessage(load), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning);
     BindFinanceDb();
     for (int i = 0; i < 8; ++i) {
         const QString e = Parameter(kFirstPickerEntry + i);

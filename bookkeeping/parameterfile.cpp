@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -99,22 +100,108 @@ QString ParameterText(const QStringList &entries)
     return out;
 }
 
-void LoadParameterFile()
+namespace {
+
+// A path the program could open: no control characters or replaced bytes,
+// absolute here or an old drive-letter path.
+bool IsPlausiblePath(const QString &p)
 {
+    if (p.isEmpty() || p.contains(QChar::ReplacementCharacter))
+        return false;
+    for (QChar c : p)
+        if (c.unicode() < 0x20)
+            return false;
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:\\\\"));
+    return QDir::isAbsolutePath(p) || drive.match(p).hasMatch();
+}
+
+// Book paths a damaged text still holds: every absolute path ending in .dat
+// that names an existing file.
+QStringList BooksInText(const QString &text)
+{
+    QStringList books;
+    static const QRegularExpression path(QStringLiteral("/[^\"\\r\\n\\x00]*?\\.dat"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = path.globalMatch(text); it.hasNext();) {
+        const QString p = QDir::cleanPath(it.next().captured(0));
+        if (QFileInfo(p).isFile() && !books.contains(p))
+            books << p;
+    }
+    return books;
+}
+
+} // namespace
+
+ParameterLoad LoadParameterFile()
+{
+    ParameterLoad load;
     QStringList &entries = Parameters();
     for (QString &e : entries)
         e.clear();
     LockDatabase();
-    QFile f(ParameterFilePath());
-    if (f.open(QIODevice::ReadOnly)) {
-        QStringDecoder decoder("GB18030");
-        const QString text = decoder.decode(f.readAll());
+    const QString file = ParameterFilePath();
+    QFile f(file);
+    QString text;
+    if (f.exists()) {
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            QStringDecoder decoder("GB18030");
+            text = decoder.decode(bytes);
+            // Every entry is written between quotes: an odd count means a
+            // file cut inside a field.
+            load.damaged = decoder.hasError() || bytes.contains('\0') || bytes.count('"') % 2 != 0
+                || f.error() != QFileDevice::NoError;
+        } else {
+            load.damaged = true;
+        }
         const QStringList fields = ParseParameterText(text, kParameterCount);
         for (int i = 0; i < fields.size(); ++i)
             entries[i] = fields.at(i);
+        if (!IsPlausiblePath(entries[kDatabasePathEntry]))
+            load.damaged = true;
+    }
+    if (load.damaged) {
+        // Keep the damaged file for the user, and every book it still names.
+        const QString copy = file + QStringLiteral(".bad");
+        QFile::remove(copy);
+        if (QFile::copy(file, copy) && platform::makePrivateFile(copy))
+            load.keptCopy = copy;
+        QStringList books;
+        for (int i = 0; i < kRecentCount; ++i)
+            if (IsPlausiblePath(entries[kFirstRecentEntry + i]))
+                books << QDir::cleanPath(entries[kFirstRecentEntry + i]);
+        for (const QString &b : BooksInText(text))
+            if (!books.contains(b))
+                books << b;
+        books = books.mid(0, kRecentCount);
+        for (int i = 0; i < kRecentCount; ++i)
+            entries[kFirstRecentEntry + i] = books.value(i);
+        // The book: the first of the paths that exists, else the path as read.
+        QStringList candidates = books;
+        if (IsPlausiblePath(entries[kDatabasePathEntry]))
+            candidates.prepend(entries[kDatabasePathEntry]);
+        else
+            entries[kDatabasePathEntry].clear();
+        for (const QString &b : candidates)
+            if (QFileInfo(b).isFile()) {
+                entries[kDatabasePathEntry] = b;
+                break;
+            }
     }
     if (entries[kDatabasePathEntry].isEmpty())
         entries[kDatabasePathEntry] = DefaultDatabasePath();
+    return load;
+}
+
+QString DamagedParameterMessage(const ParameterLoad &load)
+{
+    QString text = QStringLiteral("设置文件Parameter.dat已损坏，部分设置无法读出。");
+    if (!load.keptCopy.isEmpty())
+        text += QStringLiteral("\n原文件已另存为：") + load.keptCopy;
+    text += QStringLiteral("\n现在打开的账本：") + Parameter(kDatabasePathEntry);
+    const QStringList books = RecentDatabases();
+    if (!books.isEmpty())
+        text += QStringLiteral("\n保留的账本：\n") + books.join(QLatin1Char('\n'));
+    return text;
 }
 
 bool SaveParameterFile()
@@ -122,12 +209,14 @@ bool SaveParameterFile()
     QSaveFile f(ParameterFilePath());
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    // Owner only from the start, like every other data file.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // GB18030 writes every GBK character with GBK's bytes and still holds
     // the rare character GBK lacks, so no path is garbled on the way.
     QStringEncoder encoder("GB18030");
     const QByteArray bytes = encoder.encode(ParameterText(Parameters()));
     f.write(bytes);
-    return f.commit();
+    return f.commit() && platform::makePrivateFile(ParameterFilePath());
 }
 
 void RememberRecentDatabase(const QString &path)

@@ -23,10 +23,21 @@ QString ParameterFilePath();
 // The database file used when entry 51 is empty.
 QString DefaultDatabasePath();
 
+// What loading Parameter.dat found. A damaged file (unreadable, cut inside
+// a field, bytes that are not text, or no usable book path) is kept beside
+// it as Parameter.dat.bad; the book paths it still names are kept.
+struct ParameterLoad {
+    bool damaged = false;
+    QString keptCopy;        // the copy of the damaged file ("" when none made)
+};
 // Fills the array from Parameter.dat (GBK, one quoted field per entry);
-// missing or damaged entries stay empty, and an empty entry 51 names the
-// default database. Locks the database again for this run.
-void LoadParameterFile();
+// missing or damaged entries stay empty. An entry 51 that is empty or no
+// path names the first known book that exists (entry 51 as read, the recent
+// list, any book path the damaged text still holds), else the default
+// database. Locks the database again for this run.
+ParameterLoad LoadParameterFile();
+// The message for a damaged file: what happened and which book is open now.
+QString DamagedParameterMessage(const ParameterLoad &load);
 // Writes the array to Parameter.dat through a temporary file, so a failed
 // write leaves the old file whole. False when it could not be written.
 bool SaveParameterFile();

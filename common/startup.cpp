@@ -49,9 +49,14 @@ StartGuard::StartGuard(const QString &programName, bool needsHub)
 bool StartGuard::acquire()
 {
     auto lock = std::make_unique<QLockFile>(m_path);
-    // A lock left by a crashed copy is taken over (QLockFile checks its PID).
-    if (!lock->tryLock(0))
+    // A lock left by a crashed copy is taken over (QLockFile checks its PID);
+    // one held by a running copy never goes stale, however old it is.
+    lock->setStaleLockTime(0);
+    m_anotherCopy = false;
+    if (!lock->tryLock(0)) {
+        m_anotherCopy = lock->error() == QLockFile::LockFailedError;
         return false;
+    }
     platform::makePrivateFile(m_path);
     if (m_needsHub && !HubIsRunning())
         return false; // the lock is released with `lock`

@@ -30,8 +30,12 @@ public:
     // needsHub false: only the one-copy rule holds (bookkeeping runs alone).
     explicit StartGuard(const QString &programName, bool needsHub = true);
     bool acquire();
+    // After a failed acquire(): true when another running copy holds the lock
+    // (a copy that ended without releasing it never counts).
+    bool anotherCopyRuns() const { return m_anotherCopy; }
     QString lockPath() const { return m_path; }
 private:
+    bool m_anotherCopy = false;
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     bool m_needsHub = true;

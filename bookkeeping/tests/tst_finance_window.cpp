@@ -36,6 +36,7 @@ private slots:
     void settingsComeBackAfterRestart();
     void passwordGate_data();
     void passwordGate();
+    void unreadablePasswordKeepsGateClosed();
     void buttonClicksOnlyWithLeftButton();
 
 private:
@@ -423,6 +424,21 @@ void TestFinanceWindow::passwordGate()
         m_window->List_ItemClick(1, 1);
         QCOMPARE(m_window->visiblePage(), 3);
     }
+}
+
+// A password row that cannot be read never opens the pages: the gate stays
+// closed and says why.
+void TestFinanceWindow::unreadablePasswordKeepsGateClosed()
+{
+    QCOMPARE(ChangeUserPassword(QString(), QStringLiteral("Mima123")), PasswordChange::Done);
+    QVERIFY(RunSql(QStringLiteral("ALTER TABLE 人员列表 RENAME TO 人员列表旧")).ok);
+    m_messages->clear();
+    m_window->List_ItemClick(1, 1);
+    QCOMPARE(m_window->visiblePage(), -1);
+    QCOMPARE(m_messages->texts.size(), 1);
+    QVERIFY2(m_messages->texts.first().startsWith(QStringLiteral("无法读取用户密码，不能打开数据库！\n")),
+             qPrintable(m_messages->texts.first()));
+    QVERIFY(!m_window->findChild<InputForm *>());
 }
 
 void TestFinanceWindow::buttonClicksOnlyWithLeftButton()

@@ -2,7 +2,11 @@
 #include "bookkeeping/parameterfile.h"
 #include "bookkeeping/financedb.h"
 
+#include "common/startup.h"
 #include "testing/testsupport.h"
+
+#include <QDir>
+#include <QProcess>
 
 #include <QFile>
 #include <QStringDecoder>
@@ -25,6 +29,11 @@ private slots:
     void failedWriteKeepsOldFile();
     void loadingLocksAgain();
     void recentList();
+    void savedFileIsPrivate();
+    void damagedFileKeepsBooks_data();
+    void damagedFileKeepsBooks();
+    void oneCopyAtATime_data();
+    void oneCopyAtATime();
 
 private:
     std::unique_ptr<testing::TempHome> m_home;
@@ -178,6 +187,117 @@ void TestParameterFile::recentList()
     QCOMPARE(recent.count(QStringLiteral("/b/5.dat")), 1);
     QCOMPARE(Parameter(91), QStringLiteral("/b/5.dat"));
     QCOMPARE(Parameter(92), QStringLiteral("/b/11.dat"));
+}
+
+void TestParameterFile::savedFileIsPrivate()
+{
+    LoadParameterFile();
+    QVERIFY(!QFile::exists(ParameterFilePath()));
+    QVERIFY(SaveParameterFile());
+    // Owner, group and others (the "user" bits repeat the owner's for us).
+    QCOMPARE(QFile::permissions(ParameterFilePath()) & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A damaged file is told, kept aside, and the books it names stay known; the
+// book opened is one that exists, never a new empty one while one is known.
+void TestParameterFile::damagedFileKeepsBooks_data()
+{
+    QTest::addColumn<QByteArray>("entry51");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("opened");   // "book", "other" or "default"
+    QTest::newRow("whole file") << QByteArray("\"@book\"") << false << false << "book";
+    QTest::newRow("junk in the book path") << QByteArray("\"\x01\x00\xff\"", 5) << false << true << "other";
+    QTest::newRow("empty book path") << QByteArray("\"\"") << false << true << "other";
+    QTest::newRow("cut inside the book path") << QByteArray("\"@book\"") << true << true << "book";
+}
+
+void TestParameterFile::damagedFileKeepsBooks()
+{
+    QFETCH(QByteArray, entry51);
+    QFETCH(bool, cut);
+    QFETCH(bool, damaged);
+    QFETCH(QString, opened);
+    const QString book = m_home->file(QStringLiteral("我的账本.dat"));
+    const QString other = m_home->file(QStringLiteral("旧账本.dat"));
+    writeFile(book, "x");
+    writeFile(other, "x");
+    QStringEncoder gb("GB18030");
+    QByteArray bytes;
+    for (int i = 0; i < kParameterCount; ++i) {
+        if (i == kDatabasePathEntry)
+            bytes += entry51;
+        else if (i == kFirstRecentEntry)
+            bytes += gb.encode(QLatin1Char('"') + other + QLatin1Char('"'));
+        else
+            bytes += "\"\"";
+        bytes += "\r\n";
+    }
+    bytes.replace(QByteArray("@book"), QByteArray(gb.encode(book)));
+    if (cut)
+        bytes = bytes.left(bytes.indexOf(".dat"));
+    writeFile(ParameterFilePath(), bytes);
+    const ParameterLoad load = LoadParameterFile();
+    QCOMPARE(load.damaged, damaged);
+    const QString expected = opened == QLatin1String("book") ? book : opened == QLatin1String("other") ? other : DefaultDatabasePath();
+    if (cut) {
+        // The cut path names no file, and the recent list was cut off too.
+        QCOMPARE(Parameter(kDatabasePathEntry), book.left(book.indexOf(QStringLiteral(".dat"))));
+    } else {
+        QCOMPARE(Parameter(kDatabasePathEntry), expected);
+        QVERIFY(RecentDatabases().contains(other));
+    }
+    if (!damaged) {
+        QVERIFY(!QFile::exists(ParameterFilePath() + QStringLiteral(".bad")));
+        return;
+    }
+    QCOMPARE(load.keptCopy, ParameterFilePath() + QStringLiteral(".bad"));
+    QCOMPARE(readAll(load.keptCopy), bytes);
+    const QString message = DamagedParameterMessage(load);
+    QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat已损坏")), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("现在打开的账本：") + Parameter(kDatabasePathEntry)));
+}
+
+// One copy at a time: a running copy holds the lock however old it is; one
+// that ended without releasing it never blocks the next start.
+void TestParameterFile::oneCopyAtATime_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("running copy, fresh lock") << "running";
+    QTest::newRow("running copy, lock an hour old") << "old";
+    QTest::newRow("crashed copy") << "crashed";
+}
+
+void TestParameterFile::oneCopyAtATime()
+{
+    QFETCH(QString, holder);
+    std::unique_ptr<mosvel::StartGuard> first;
+    mosvel::StartGuard second(QStringLiteral("MosvelFinance"), false);
+    if (holder == QLatin1String("crashed")) {
+        QProcess gone;
+        gone.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        gone.kill();
+        QVERIFY(gone.waitForFinished());
+        QFile lock(second.lockPath());
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(pid) + "\nMosvelFinance\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        QVERIFY(second.acquire());
+        QVERIFY(!second.anotherCopyRuns());
+        return;
+    }
+    first = std::make_unique<mosvel::StartGuard>(QStringLiteral("MosvelFinance"), false);
+    QVERIFY(first->acquire());
+    if (holder == QLatin1String("old")) {
+        QFile lock(first->lockPath());
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(!second.acquire());
+    QVERIFY(second.anotherCopyRuns());
+    QVERIFY(QFile::exists(first->lockPath()));
 }
 
 QTEST_GUILESS_MAIN(TestParameterFile)
