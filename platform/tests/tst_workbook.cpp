@@ -58,6 +58,99 @@ quint32 streamStart(const QByteArray &file, const QString &name)
     return 0xFFFFFFFFu;
 }
 
+// A BIFF8 record: its number, its length and its bytes.
+QByteArray biffRecord(quint16 id, const QByteArray &data)
+{
+    QByteArray r(4, '\0');
+    qToLittleEndian<quint16>(id, r.data());
+    qToLittleEndian<quint16>(quint16(data.size()), r.data() + 2);
+    return r + data;
+}
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian<quint16>(v, b.data());
+    return b;
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(v, b.data());
+    return b;
+}
+
+// A BIFF8 string as the STRING and BOUNDSHEET records hold it: its count
+// (two bytes or one), a flag byte (1: 16-bit characters) and the characters.
+QByteArray biffString(const QString &text, bool wide, int countBytes = 2)
+{
+    QByteArray b = countBytes == 2 ? le16(quint16(text.size())) : QByteArray(1, char(text.size()));
+    b += char(wide ? 1 : 0);
+    for (QChar c : text)
+        b += wide ? le16(c.unicode()) : QByteArray(1, char(c.unicode()));
+    return b;
+}
+
+// An .xls workbook made by hand: a compound file (512-byte sectors: the
+// allocation table, the directory, then the Workbook stream padded to the
+// 4096 bytes that keep it out of the mini stream) whose one sheet "Sheet1"
+// holds the given cell records.
+QByteArray handMadeXls(const QByteArray &cellRecords)
+{
+    const auto bof = [](quint16 kind) { return biffRecord(0x0809, le16(0x0600) + le16(kind) + le16(0x0DBB) + le16(0x07CC) + le32(0) + le32(6)); };
+    const QByteArray eof = biffRecord(0x000A, {});
+    QByteArray globals = bof(0x0005);
+    const QByteArray sheetEntry = le16(0) + biffString(QStringLiteral("Sheet1"), false, 1);
+    const qsizetype sheetAt = globals.size() + 4 + 4 + sheetEntry.size() + eof.size();
+    globals += biffRecord(0x0085, le32(quint32(sheetAt)) + sheetEntry) + eof;
+    QByteArray stream = globals + bof(0x0010) + cellRecords + eof;
+    if (stream.size() > 4096)
+        return {};
+    stream.append(4096 - stream.size(), '\0');
+
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    const auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, header.data() + at); };
+    const auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, header.data() + at); };
+    put16(0x18, 0x3E); put16(0x1A, 3); put16(0x1C, 0xFFFE); put16(0x1E, 9); put16(0x20, 6);
+    put32(0x2C, 1); put32(0x30, 1); put32(0x38, 4096); put32(0x3C, 0xFFFFFFFE); put32(0x44, 0xFFFFFFFE);
+    for (int i = 0; i < 109; ++i)
+        put32(0x4C + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+    QByteArray fat;
+    fat += le32(0xFFFFFFFD) + le32(0xFFFFFFFE);    // the table itself, the directory
+    for (quint32 s = 2; s < 10; ++s)
+        fat += le32(s == 9 ? 0xFFFFFFFE : s + 1);  // the stream, sectors 2 to 9
+    fat.append(512 - fat.size(), char(0xFF));
+    const auto entry = [](const QString &name, int type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e(128, '\0');
+        for (int i = 0; i < name.size(); ++i)
+            qToLittleEndian<quint16>(name.at(i).unicode(), e.data() + 2 * i);
+        qToLittleEndian<quint16>(quint16((name.size() + 1) * 2), e.data() + 64);
+        e[66] = char(type);
+        e[67] = 1;
+        qToLittleEndian<quint32>(0xFFFFFFFF, e.data() + 68);
+        qToLittleEndian<quint32>(0xFFFFFFFF, e.data() + 72);
+        qToLittleEndian<quint32>(child, e.data() + 76);
+        qToLittleEndian<quint32>(start, e.data() + 116);
+        qToLittleEndian<quint32>(size, e.data() + 120);
+        return e;
+    };
+    QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
+        + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, 4096);
+    dir.append(512 - dir.size(), '\0');
+    return header + fat + dir + stream;
+}
+
+// A FORMULA record at (row, col), 0-based, whose stored result is a text:
+// the result bytes say "string" and the text follows in a STRING record.
+QByteArray textFormula(int row, int col, const QByteArray &tokens)
+{
+    const QByteArray result = QByteArray::fromHex("000000000000FFFF");
+    return biffRecord(0x0006, le16(quint16(row)) + le16(quint16(col)) + le16(0) + result + le16(0) + le32(0)
+                                  + le16(quint16(tokens.size())) + tokens);
+}
+
 } // namespace
 
 class TestWorkbook : public QObject {
@@ -424,6 +517,38 @@ print('ok')
 
     // Formula cells of an old workbook give the result the file stores; one
     // whose result is not there is marked, not read as empty.
+    // A formula whose result is a text reads as that text (its STRING
+    // record), not as the number the result bytes would make.
+    void xlsTextFormulaResult_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("=\"ab\"&\"cd\", 8-bit characters") << "abcd" << false;
+        QTest::newRow("16-bit characters") << "甲乙丙" << true;
+        QTest::newRow("empty text") << "" << false;
+    }
+
+    void xlsTextFormulaResult()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wide);
+        // ="ab"&"cd": two string tokens (0x17) and the concatenation (0x08).
+        const QByteArray tokens = QByteArray("\x17\x02\x00" "ab" "\x17\x02\x00" "cd" "\x08", 11);
+        const QByteArray cells = textFormula(1, 2, tokens) + biffRecord(0x0207, biffString(text, wide))
+            + biffRecord(0x0203, le16(2) + le16(0) + le16(0) + QByteArray::fromHex("0000000000005E40"));   // A3: 120
+        const QByteArray file = handMadeXls(cells);
+        QVERIFY(!file.isEmpty());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("公式.xls"));
+        writeBytes(path, file);
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 5, &d), int(NoError));
+        QCOMPARE(d.text(2, 3), text);
+        QVERIFY(!d.isNumber(2, 3));
+        QVERIFY(!d.isUnreadable(2, 3));
+        QCOMPARE(d.text(3, 1), QStringLiteral("120"));
+    }
+
     void xlsFormulaResults()
     {
         const QString path = QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls");
