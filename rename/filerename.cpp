@@ -8,6 +8,7 @@
 #include "projects/gridcells.h"
 
 #include <QCheckBox>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -47,11 +48,59 @@ bool pathTaken(const QString &path)
     return fi.exists() || fi.isSymLink();
 }
 
+// Icons and type names from the file name alone. The standard provider
+// reads the first bytes of every file the dialog lists to tell its type, and
+// that read sets the file's access date, which the date rules may use.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(const QFileInfo &info) const override
+    {
+        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+// The file dialog's name box takes quotes as the marks around several names;
+// a name typed that holds a quote itself and names a file of the folder is
+// taken as it stands.
+class FilePicker : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QStringList literalChoice;
+
+    void accept() override
+    {
+        const auto *box = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString typed = box ? box->text() : QString();
+        if (typed.contains(QLatin1Char('"'))) {
+            const QFileInfo literal(directory(), typed);
+            if (literal.isFile()) {
+                literalChoice = {literal.absoluteFilePath()};
+                done(QDialog::Accepted);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 QStringList chooseFiles(QWidget *parent)
 {
-    return QFileDialog::getOpenFileNames(
-        parent, QString(), QString(),
+    static NameOnlyIconProvider icons;
+    FilePicker dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(
         QStringLiteral("所有文件(*);;JPEG图像(*.jpg);;BMP位图(*.bmp);;GIF图像(*.gif);;元文件(*.wmf);;Icons图标(*.ico)"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.literalChoice.isEmpty() ? dialog.selectedFiles() : dialog.literalChoice;
 }
 
 } // namespace
@@ -93,8 +142,8 @@ FileRename::FileRename(QWidget *parent) : QWidget(parent), m_chooser(chooseFiles
     Op[3] = place(new QRadioButton(QStringLiteral("修改日期"), Frame1[1]), 1320, 300, 1215, 375);
     Op[4] = place(new QRadioButton(QStringLiteral("访问日期"), Frame1[1]), 2520, 300, 1215, 375);
     Op[5]->setChecked(true);
-    // The date kind digit: "0" (last modified) until a date option is clicked.
-    T1[3] = place(new QLineEdit(QStringLiteral("0"), Frame1[1]), 0, 0, 855, 270);
+    // The date kind digit of the option shown as chosen: "2", the creation date.
+    T1[3] = place(new QLineEdit(QString::number(Created), Frame1[1]), 0, 0, 855, 270);
     T1[3]->setEnabled(false);
     T1[3]->hide();
 

@@ -93,6 +93,10 @@ PathParts SplitPath(const QString &path)
         p.folder = path.left(slash);
         name = path.mid(slash + 1);
     }
+    if (name.size() > 1 && name.startsWith(QLatin1Char('.'))) {
+        p.hiddenDot = true;
+        name.remove(0, 1);
+    }
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) {
         p.hasDot = true;
@@ -143,9 +147,10 @@ QString TranOneName(const QString &path, const QString &rules, DateCounters &cou
             }
         }
     }
+    const QString name = (p.hiddenDot ? QStringLiteral(".") : QString()) + p.base;
     QString result = p.folder.isEmpty() && !path.startsWith(QLatin1Char('/')) && path.indexOf(QLatin1Char('/')) < 0
-                         ? p.base
-                         : p.folder + QLatin1Char('/') + p.base;
+                         ? name
+                         : p.folder + QLatin1Char('/') + name;
     // A name without an extension stays without one: no bare trailing ".".
     if (p.hasDot)
         result += QLatin1Char('.') + p.extension;

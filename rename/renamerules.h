@@ -40,12 +40,15 @@ private:
 QString FormatDatePattern(const QDate &date, const QString &pattern);
 
 // Path parts: folder up to the last "/", base name and extension of the
-// file name at its last ".". hasDot tells whether the file name held one.
+// file name at its last "." after the first character. hasDot tells whether
+// the file name held such a dot; hiddenDot whether it began with "." (a
+// hidden file keeps that dot in front of whatever the rules make its base).
 struct PathParts {
     QString folder;
     QString base;
     QString extension;
     bool hasDot = false;
+    bool hiddenDot = false;
 };
 PathParts SplitPath(const QString &path);
 

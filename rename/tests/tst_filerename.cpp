@@ -7,6 +7,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -60,6 +63,8 @@ private slots:
     void startsEmpty();
     void addingSkipsListedPaths();
     void dialogAnswerIsAdded();
+    void pickingInTheDialog_data();
+    void pickingInTheDialog();
     void options();
     void ruleButtons();
     void renamesThreeFiles();
@@ -98,8 +103,9 @@ void TstFileRename::startsEmpty()
     QCOMPARE(w.grid()->TextMatrix(0, 0), QStringLiteral("序号"));
     QCOMPARE(w.grid()->TextMatrix(0, 1), QStringLiteral("原文件名"));
     QCOMPARE(w.grid()->TextMatrix(0, 2), QStringLiteral("新文件名"));
+    // The date kind used is the one shown as chosen: the creation date.
     QVERIFY(w.option(5)->isChecked());
-    QCOMPARE(w.kindText(), QStringLiteral("0"));
+    QCOMPARE(w.kindText(), QStringLiteral("2"));
     QCOMPARE(w.positionText(), QStringLiteral("头"));
     QVERIFY(w.numbering()->isChecked());
     // Execute on an empty list does nothing and says nothing.
@@ -128,6 +134,66 @@ void TstFileRename::dialogAnswerIsAdded()
     QCOMPARE(w.grid()->Rows(), 3);
 }
 
+void TstFileRename::pickingInTheDialog_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("typed");
+    // A name without an extension is one whose type only its bytes tell.
+    QTest::newRow("names in quotes") << QStringList{"甲.jpg", "notes"} << "\"甲.jpg\" \"notes\"";
+    QTest::newRow("a name holding a quote") << QStringList{"say \"hi\".txt"} << "say \"hi\".txt";
+}
+
+// Files picked in the add dialog are listed, a name with a quote in it can
+// be typed, and the dialog reads no file: every access date stays as it was
+// (the access-date rule reads it).
+void TstFileRename::pickingInTheDialog()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, typed);
+    QTemporaryDir dir;
+    const QDateTime longAgo(QDate(2001, 2, 3), QTime(4, 5, 6));
+    QStringList paths;
+    for (const QString &name : files) {
+        const QString path = makeFile(dir.path(), name, QDate(2011, 4, 5));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(longAgo, QFileDevice::FileAccessTime));
+        paths << path;
+    }
+    FileRename w;
+    w.show();
+    bool answered = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        // A message box over the dialog: the typed names were refused.
+        if (auto *refusal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            refusal->reject();
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        dialog->setDirectory(dir.path());
+        QTest::qWait(600); // the dialog lists the folder
+        auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(box);
+        box->setText(typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject(); // refused: the list below shows it
+    });
+    poll.start(50);
+    w.COM_Click(0);
+    QVERIFY(answered);
+    QStringList listed = column(w, 1);
+    listed.sort();
+    paths.sort();
+    QCOMPARE(listed, paths);
+    for (const QString &path : paths)
+        QCOMPARE(QFileInfo(path).lastRead(), longAgo);
+}
+
 void TstFileRename::options()
 {
     FileRename w;
@@ -154,6 +220,10 @@ void TstFileRename::ruleButtons()
 
     w.numbering()->setChecked(false);
     w.COM_Click(3);
+    QCOMPARE(w.rulesText(), QStringLiteral("日期;YYYYMMDD;2\r\n"));
+    w.COM_Click(2);
+    w.option(3)->click(); // 修改日期
+    w.COM_Click(3);
     QCOMPARE(w.rulesText(), QStringLiteral("日期;YYYYMMDD;0\r\n"));
     w.insertText()->setText(QStringLiteral("_游"));
     w.option(1)->click();
@@ -174,6 +244,7 @@ void TstFileRename::renamesThreeFiles()
 {
     FileRename w;
     w.AddFiles({m_a, m_b, m_c});
+    w.option(3)->click(); // 修改日期
     w.COM_Click(3);
     const FileRename::RunReport report = w.Execute();
     QVERIFY(report.checked);
@@ -206,6 +277,7 @@ void TstFileRename::clashChangesNothing()
     QFETCH(QString, setup);
     QFETCH(QList<int>, red);
     FileRename w;
+    w.option(3)->click(); // 修改日期
     if (setup == "late") {
         w.AddFiles({m_a, m_b});
         w.COM_Click(3);
@@ -238,6 +310,7 @@ void TstFileRename::clashChangesNothing()
 void TstFileRename::readOnlyFolderRenamesNothing()
 {
     FileRename w;
+    w.option(3)->click(); // 修改日期
     w.AddFiles({m_a, m_b, m_c});
     w.COM_Click(3);
     QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
@@ -268,6 +341,7 @@ void TstFileRename::failureHalfwayIsReported()
 {
     // The second file goes into a folder that does not exist.
     FileRename w;
+    w.option(3)->click(); // 修改日期
     w.AddFiles({m_a, m_b, m_c});
     w.COM_Click(3);
     const QString missing = m_dir->path() + "/无此文件夹/b.jpg";

@@ -120,6 +120,9 @@ void TstRenameE2E::trayEntryStartsRenameThatRenames()
     QTRY_VERIFY_WITH_TIMEOUT(!suite::hasWindowNamed(pid, dialog.name) || dialog.name == kRenameTitle, 5000);
     QTest::qWait(500);
 
+    // 修改日期 (the frame's option at 1320,300 inside the frame at 120,4200).
+    suite::clickAt(window.geometry.topLeft() + twipsCentre(1440, 4500, 1215, 375));
+    QTest::qWait(300);
     // 替换为日期: the preview column fills.
     suite::clickAt(window.geometry.topLeft() + twipsCentre(120, 3720, 1095, 350)); // 替换为日期
     QTest::qWait(800);

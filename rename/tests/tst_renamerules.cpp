@@ -92,6 +92,10 @@ void TstRenameRules::oneFile_data()
     QTest::newRow("Chinese name") << "照片 一.JPG" << "插入;春游_;头\r\n" << "春游_照片 一.JPG";
     QTest::newRow("Chinese folder, date") << "旅行/海边.png" << d0 << "旅行/2011040501.png";
     QTest::newRow("rules without a final line end") << "abcd.txt" << "插入;x;尾" << "abcdx.txt";
+    QTest::newRow("hidden file stays hidden, date") << ".hidden" << d0 << ".2011040501";
+    QTest::newRow("hidden file stays hidden, insert before") << ".hidden" << "插入;x;头\r\n" << ".xhidden";
+    QTest::newRow("hidden file with extension") << ".notes.txt" << "插入;_1;尾\r\n" << ".notes_1.txt";
+    QTest::newRow("hidden file in a folder") << "a/.bashrc" << d0 << "a/.2011040501";
 }
 
 void TstRenameRules::oneFile()
