@@ -176,6 +176,11 @@ qint64 RunningHub::pid() const
     return m_process ? m_process->processId() : 0;
 }
 
+bool RunningHub::running() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
 ProgramWatch::ProgramWatch(const QStringList &programFiles)
     : m_files(programFiles)
 {

@@ -62,6 +62,7 @@ public:
     bool start();
     void stop();
     qint64 pid() const;
+    bool running() const;
     XWindow tray;
     XWindow main;
 private:

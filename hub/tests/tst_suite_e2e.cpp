@@ -1,8 +1,10 @@
 // The suite as a user runs it, with the real programs under X and a
 // notification area: a timer saved in the timers program that the hub's
-// reminders card started pops up in the hub on time; new contacts and notes
-// show on the hub's cards and a double click opens them in their programs;
-// leaving the hub stops the tools it started.
+// reminders card started pops up in the hub on time (the timer rows, each with
+// a data folder and a hub of its own, wait for one and the same minute of the
+// real clock); new contacts and notes show on the hub's cards and a double
+// click opens them in their programs; leaving the hub stops the tools it
+// started.
 #include "suite_support.h"
 
 #include "contacts/editaddr.h"
@@ -13,6 +15,7 @@
 #include "button/zbutton.h"
 #include "common/database.h"
 #include "common/helpers.h"
+#include "common/settings.h"
 #include "platform/processes.h"
 #include "platform/sqldb.h"
 #include "testing/e2e.h"
@@ -27,6 +30,10 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace mosvel;
 using suite::XWindow;
@@ -89,16 +96,21 @@ QPoint placeOf(const XWindow &window, QWidget &layout, const QWidget *control)
 }
 
 // Fresh reads: the programs write from their own processes.
-platform::sql::Result query(const QString &sql, const QVariantList &params = {})
+platform::sql::Result query(const DbBinding &db, const QString &sql, const QVariantList &params = {})
 {
     platform::sql::closeAllConnections();
-    return RunSql(sql, params);
+    return RunSql(db, sql, params);
+}
+
+platform::sql::Result query(const QString &sql, const QVariantList &params = {})
+{
+    return query(CurrentDb(), sql, params);
 }
 
 // What a failed check names: the titles the timers program wrote.
-QStringList timerTitles()
+QStringList timerTitles(const DbBinding &db)
 {
-    const platform::sql::Result rows = query(QStringLiteral("SELECT Tit FROM 定时器 ORDER BY ID"));
+    const platform::sql::Result rows = query(db, QStringLiteral("SELECT Tit FROM 定时器 ORDER BY ID"));
     QStringList titles;
     for (int r = 0; r < rows.count(); ++r)
         titles << rows.value(r, 0).toString();
@@ -113,9 +125,9 @@ void leavePicture(const QString &name, const QRect &area)
 
 // A one-time timer that has fired long ago: it stays in the table as the
 // hub's candidate, due in 2100.
-bool addSpentTimer()
+bool addSpentTimer(const DbBinding &db)
 {
-    return RunSql(QStringLiteral("INSERT INTO 定时器(Tit,sTim,nTim,Cyc,cTim,cUnit,Meth,Mem) VALUES(?,?,?,?,?,?,?,?)"),
+    return RunSql(db, QStringLiteral("INSERT INTO 定时器(Tit,sTim,nTim,Cyc,cTim,cUnit,Meth,Mem) VALUES(?,?,?,?,?,?,?,?)"),
                   {QStringLiteral("上周例会"), QDateTime(QDate(2026, 12, 1), QTime(9, 0)), kSpent, false, 1.0,
                    QStringLiteral("天"), QStringLiteral("只弹出窗口"), QString()})
         .ok;
@@ -126,6 +138,51 @@ bool reminderShown(qint64 hub)
     return suite::hasWindowNamed(hub, kReminderTitle);
 }
 
+// The first whole minute at least leadMs ahead.
+QDateTime wholeMinuteAfter(qint64 leadMs)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QDateTime due(now.date(), QTime(now.time().hour(), now.time().minute()));
+    do
+        due = due.addSecs(60);
+    while (now.msecsTo(due) < leadMs);
+    return due;
+}
+
+// The timer rows wait for one minute together, each with a data folder and a
+// hub of its own. A hub that started the timers program holds its reminders
+// while any timers program runs, so the row whose program stays open at the
+// time comes last, once the other hubs have seen theirs end.
+struct TimerCase {
+    const char *name;
+    bool earlierTimer; // a spent timer is in the table already
+    bool openPastDue;  // the timers program is still open at the time
+    QPoint hubAt;      // the hub's main window, clear of the timer editor and
+                       // the list's buttons (it raises itself every 6 s)
+};
+
+const TimerCase kTimerCases[] = {
+    {"closed before the time", true, false, QPoint(977, 60)},
+    {"first timer of an empty table", false, false, QPoint(20, 60)},
+    {"still open at the time", true, true, QPoint(977, 600)},
+};
+
+struct TimerRun {
+    explicit TimerRun(const TimerCase &c) : c(c) {}
+    QString name() const { return QString::fromUtf8(c.name); }
+    QString title() const { return c.openPastDue ? QStringLiteral("复核计划") : QStringLiteral("给银行打电话"); }
+
+    const TimerCase c;
+    testing::TempHome home; // made first: the hub below starts in it
+    DbBinding db;
+    suite::RunningHub hub;
+    qint64 timers = 0;    // the timers program the reminders card started
+    int id = 0;           // the row its editor wrote
+    QImage cardBefore;    // the reminders card before the timer was set
+    enum Phase { Quiet, AwaitReminder, AwaitSpent, Done } phase = Quiet;
+    QDateTime deadline;   // of the phase, once it has one
+};
+
 } // namespace
 
 class TstSuiteE2E : public QObject
@@ -135,7 +192,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void timerFromRemindersCardFires_data();
     void timerFromRemindersCardFires();
     void newRecordsOnCardsOpenInTheirTools();
     void exitStopsRunningTools_data();
@@ -143,13 +199,17 @@ private slots:
 
 private:
     qint64 startHub();
-    qint64 pressCardButton(int card, const QString &exe, const QList<qint64> &known = {});
+    void startTimerRun(const TimerCase &c);
+    void setTimerInEditor(TimerRun &run, QDateTime &due, const QElapsedTimer &sinceFirstRow);
+    void waitUntilCardReloads(TimerRun &run);
+    void watchTimerRun(TimerRun &run, const QDateTime &due);
+    qint64 pressCardButton(const XWindow &main, int card, const QString &exe, const QList<qint64> &known = {});
     qint64 doubleClickCardRow(int card, int row, const QString &exe);
     void chooseFromList(const XWindow &editor, QWidget &layout, QComboBox *box, int value);
     void closeProgram(qint64 pid, const QString &windowTitle);
     void leaveThroughTrayMenu();
-    void raiseMainWindow();
-    QImage cardPicture(int card);
+    void raiseMainWindow(const XWindow &main);
+    QImage cardPicture(const XWindow &main, int card);
     void leaveThroughCloseButton();
 
     std::unique_ptr<testing::TempHome> m_home;
@@ -157,6 +217,7 @@ private:
     QProcess *m_hub = nullptr;
     XWindow m_main;
     XWindow m_tray;
+    std::vector<std::unique_ptr<TimerRun>> m_timerRuns;
 };
 
 void TstSuiteE2E::initTestCase()
@@ -188,10 +249,15 @@ void TstSuiteE2E::cleanup()
         delete m_hub;
         m_hub = nullptr;
     }
+    for (const auto &run : m_timerRuns)
+        run->hub.stop();
     // The tools the hub started outlive it when it is killed.
     if (m_watch)
         m_watch->stopAll();
     m_watch.reset();
+    // Each data folder gives the environment back to the one made before it.
+    while (!m_timerRuns.empty())
+        m_timerRuns.pop_back();
     platform::sql::closeAllConnections();
     m_home.reset();
 }
@@ -215,17 +281,17 @@ qint64 TstSuiteE2E::startHub()
 }
 
 // A card button starts its tool; the process that appears is the one.
-qint64 TstSuiteE2E::pressCardButton(int card, const QString &exe, const QList<qint64> &known)
+qint64 TstSuiteE2E::pressCardButton(const XWindow &main, int card, const QString &exe, const QList<qint64> &known)
 {
-    raiseMainWindow();
-    suite::pointAt(cardButton(m_main, card));
-    suite::clickAt(cardButton(m_main, card));
+    raiseMainWindow(main);
+    suite::pointAt(cardButton(main, card));
+    suite::clickAt(cardButton(main, card));
     return m_watch->waitForNewProcess(programFile(exe), 10000, known);
 }
 
 qint64 TstSuiteE2E::doubleClickCardRow(int card, int row, const QString &exe)
 {
-    raiseMainWindow();
+    raiseMainWindow(m_main);
     // Pointing at the card's button shows the card.
     suite::pointAt(cardButton(m_main, card));
     QTest::qWait(300);
@@ -237,21 +303,21 @@ qint64 TstSuiteE2E::doubleClickCardRow(int card, int row, const QString &exe)
 
 // A tool's window may have opened over the hub; with no window manager here,
 // bring the hub's window up as one would when the user clicks on it.
-void TstSuiteE2E::raiseMainWindow()
+void TstSuiteE2E::raiseMainWindow(const XWindow &main)
 {
-    testing::xdotool({"windowraise", m_main.id});
+    testing::xdotool({"windowraise", main.id});
     QTest::qWait(100);
 }
 
 // The first rows of a card, right of where the card button's tooltip may
 // show: pointing at the button brings the card up, and only a reload changes
 // these rows while the pointer rests there.
-QImage TstSuiteE2E::cardPicture(int card)
+QImage TstSuiteE2E::cardPicture(const XWindow &main, int card)
 {
-    raiseMainWindow();
-    suite::pointAt(cardButton(m_main, card));
+    raiseMainWindow(main);
+    suite::pointAt(cardButton(main, card));
     QTest::qWait(300);
-    const QRect area(m_main.geometry.topLeft() + QPoint(100, 110), QSize(150, 66));
+    const QRect area(main.geometry.topLeft() + QPoint(100, 110), QSize(150, 66));
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
@@ -301,58 +367,58 @@ void TstSuiteE2E::leaveThroughCloseButton()
     suite::pressKey(QStringLiteral("y")); // 是(&Y)
 }
 
-void TstSuiteE2E::timerFromRemindersCardFires_data()
+// A data folder with the shared database, and the hub started in it with its
+// main window where the row puts it.
+void TstSuiteE2E::startTimerRun(const TimerCase &c)
 {
-    QTest::addColumn<bool>("earlierTimer"); // a spent timer is in the table already
-    QTest::addColumn<bool>("openPastDue");  // the timers program is still open at the time
-    QTest::newRow("closed before the time") << true << false;
-    QTest::newRow("still open at the time") << true << true;
-    QTest::newRow("first timer of an empty table") << false << false;
-}
-
-void TstSuiteE2E::timerFromRemindersCardFires()
-{
-    QFETCH(bool, earlierTimer);
-    QFETCH(bool, openPastDue);
-    // The editor sets whole minutes of today: keep clear of midnight.
-    while (QTime::currentTime() > QTime(23, 58, 0))
-        QTest::qWait(1000);
-
+    m_timerRuns.push_back(std::make_unique<TimerRun>(c));
+    TimerRun &run = *m_timerRuns.back();
+    QVERIFY(run.home.makeSharedDatabase());
+    run.db = SharedDb();
     // A spent timer from earlier use: the hub has a candidate, so its reminder
     // timer runs and looks again when the timers program ends.
-    if (earlierTimer)
-        QVERIFY(addSpentTimer());
-    const qint64 hub = startHub();
-    QVERIFY2(hub, "the hub did not come up with its tray icon and main window");
+    if (c.earlierTimer)
+        QVERIFY(addSpentTimer(run.db));
+    QVERIFY(SaveSettingValue(QStringLiteral("窗口参数：主窗口"), QStringLiteral("%1;%2;0;0")
+                                                                      .arg(c.hubAt.x() * kTwipsPerPixel)
+                                                                      .arg(c.hubAt.y() * kTwipsPerPixel)));
+    platform::sql::closeAllConnections();
+    QVERIFY2(run.hub.start(),
+             qPrintable(run.name() + QStringLiteral(": the hub did not come up with its tray icon and main window")));
+    run.cardBefore = cardPicture(run.hub.main, 1);
+}
 
-    // The reminders card's button starts the timers program with no argument.
-    const qint64 timers = pressCardButton(1, "MosvelTimer.exe");
-    QVERIFY2(timers, "the reminders card's button started no timers program");
-    QCOMPARE(suite::commandLineOf(timers).mid(1), QStringList());
-    const XWindow list = suite::waitForWindowNamed(timers, kTimerList, 10000);
+// The reminders card's button starts the timers program with no argument; its
+// editor saves a one-time timer for the due minute, which the first row picks.
+void TstSuiteE2E::setTimerInEditor(TimerRun &run, QDateTime &due, const QElapsedTimer &sinceFirstRow)
+{
+    const QString exe = QStringLiteral("MosvelTimer.exe");
+    run.timers = pressCardButton(run.hub.main, 1, exe, m_watch->newProcessesOf(programFile(exe)));
+    QVERIFY2(run.timers, "the reminders card's button started no timers program");
+    QCOMPARE(suite::commandLineOf(run.timers).mid(1), QStringList());
+    const XWindow list = suite::waitForWindowNamed(run.timers, kTimerList, 10000);
     QVERIFY2(list.viewable, "no timer list window");
 
     // 添加记录 opens the editor for a new timer.
     mosvel::MF listLayout;
     layOutLike(listLayout, list.geometry.size());
     suite::clickAt(placeOf(list, listLayout, listLayout.ZB[0]));
-    const XWindow editor = suite::waitForWindowNamed(timers, kTimerEditor, 10000);
+    const XWindow editor = suite::waitForWindowNamed(run.timers, kTimerEditor, 10000);
     QVERIFY2(editor.viewable, "no timer editor");
+    const int editorHour = QTime::currentTime().hour(); // the hour the editor starts with
     mosvel::EditTimer editorLayout;
     layOutLike(editorLayout, editor.geometry.size());
     suite::focusWindow(editor.id);
 
-    const QString title = openPastDue ? QStringLiteral("复核计划") : QStringLiteral("给银行打电话");
     suite::clickAt(placeOf(editor, editorLayout, editorLayout.TXT[0]));
-    suite::typeText(title);
-    // The next whole minute that leaves time to finish the editor, however
-    // busy the machine is.
-    const QDateTime now = QDateTime::currentDateTime();
-    QDateTime due(now.date(), QTime(now.time().hour(), now.time().minute()));
-    due = due.addSecs(60);
-    if (now.secsTo(due) < 40)
-        due = due.addSecs(60);
-    if (due.time().hour() != now.time().hour())
+    suite::typeText(run.title());
+    // The first row picks the next whole minute that leaves time to finish
+    // every row, however busy the machine is: 25 s for the hubs' ticks and the
+    // checks, and three times what the first row took to get here.
+    if (!due.isValid())
+        due = wholeMinuteAfter(25000 + 3 * sinceFirstRow.elapsed());
+    QVERIFY2(due.date() == QDate::currentDate(), "the editor sets a time of today");
+    if (due.time().hour() != editorHour)
         chooseFromList(editor, editorLayout, editorLayout.Com[0], due.time().hour());
     chooseFromList(editor, editorLayout, editorLayout.Com[1], due.time().minute());
     suite::clickAt(placeOf(editor, editorLayout, editorLayout.ZB[0]));
@@ -360,50 +426,130 @@ void TstSuiteE2E::timerFromRemindersCardFires()
     // The editor wrote one row of 定时器 and the list stays.
     platform::sql::Result row;
     QTRY_VERIFY2_WITH_TIMEOUT(
-        (row = query(QStringLiteral("SELECT ID,sTim,nTim,Cyc,cTim,cUnit,Meth FROM 定时器 WHERE Tit=?"), {title}))
+        (row = query(run.db, QStringLiteral("SELECT ID,sTim,nTim,Cyc,cTim,cUnit,Meth FROM 定时器 WHERE Tit=?"),
+                     {run.title()}))
                 .count() == 1,
-        qPrintable(QStringLiteral("timers in the table: ") + timerTitles().join(QStringLiteral(" | "))
+        qPrintable(QStringLiteral("timers in the table: ") + timerTitles(run.db).join(QStringLiteral(" | "))
                    + QStringLiteral("; editor open: ")
-                   + (suite::hasWindowNamed(timers, kTimerEditor) ? QStringLiteral("yes") : QStringLiteral("no"))),
+                   + (suite::hasWindowNamed(run.timers, kTimerEditor) ? QStringLiteral("yes") : QStringLiteral("no"))),
         25000);
-    const int id = row.value(0, 0).toInt();
+    run.id = row.value(0, 0).toInt();
     QCOMPARE(row.value(0, 1).toDateTime(), due);
     QCOMPARE(row.value(0, 2).toDateTime(), due);
     QCOMPARE(row.value(0, 3).toBool(), false);
     QCOMPARE(row.value(0, 4).toDouble(), 1.0);
     QCOMPARE(row.value(0, 5).toString(), QStringLiteral("天"));
     QCOMPARE(row.value(0, 6).toString(), QStringLiteral("声音&窗口"));
-    QTRY_VERIFY(!suite::hasWindowNamed(timers, kTimerEditor));
-    QVERIFY(suite::hasWindowNamed(timers, kTimerList));
+    QTRY_VERIFY(!suite::hasWindowNamed(run.timers, kTimerEditor));
+    QVERIFY(suite::hasWindowNamed(run.timers, kTimerList));
     QVERIFY2(QDateTime::currentDateTime() < due.addSecs(-3), "the editor took too long for this minute");
+}
 
-    if (!openPastDue)
-        closeProgram(timers, kTimerList);
-    // Not before its time, nor while the timers program the hub started is open.
-    const QDateTime quietUntil = openPastDue ? due.addSecs(8) : due.addMSecs(-500);
-    while (QDateTime::currentDateTime() < quietUntil) {
-        QVERIFY2(!reminderShown(hub), "the reminder came early");
-        QCOMPARE(m_hub->state(), QProcess::Running);
+// A hub reloads its reminders card at the tick that sees the timers program it
+// started end; from then on its reminders wait for no timers program.
+void TstSuiteE2E::waitUntilCardReloads(TimerRun &run)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(cardPicture(run.hub.main, 1) != run.cardBefore,
+                              qPrintable(run.name() + QStringLiteral(": the reminders card was not reloaded")), 15000);
+}
+
+// One look at a timer row while the rows wait for their minute. Not before its
+// time, nor while the timers program the hub started is open; then within two
+// ticks of the hub's 6 s timer (one that looks again, one that fires), and the
+// one-time timer is spent.
+void TstSuiteE2E::watchTimerRun(TimerRun &run, const QDateTime &due)
+{
+    const qint64 hub = run.hub.pid();
+    const QString nTimSql = QStringLiteral("SELECT nTim FROM 定时器 WHERE ID=?");
+    const QDateTime now = QDateTime::currentDateTime();
+    switch (run.phase) {
+    case TimerRun::Quiet:
+        if (now < (run.c.openPastDue ? due.addSecs(8) : due.addMSecs(-500))) {
+            QVERIFY2(!reminderShown(hub), qPrintable(run.name() + QStringLiteral(": the reminder came early")));
+            QVERIFY2(run.hub.running(), qPrintable(run.name() + QStringLiteral(": the hub ended")));
+            return;
+        }
+        if (run.c.openPastDue) {
+            QCOMPARE(query(run.db, nTimSql, {run.id}).value(0, 0).toDateTime(), due);
+            closeProgram(run.timers, kTimerList);
+        }
+        run.deadline = QDateTime::currentDateTime().addSecs(15);
+        run.phase = TimerRun::AwaitReminder;
+        return;
+    case TimerRun::AwaitReminder:
+        if (!reminderShown(hub)) {
+            QVERIFY2(now < run.deadline, qPrintable(run.name() + QStringLiteral(": no reminder")));
+            return;
+        }
+        QVERIFY2(QDateTime::currentDateTime() >= due, qPrintable(run.name() + QStringLiteral(": the reminder came early")));
+        leavePicture(QStringLiteral("reminder-") + run.name().replace(' ', '-'),
+                     QGuiApplication::primaryScreen()->geometry());
+        run.deadline = QDateTime::currentDateTime().addSecs(5);
+        run.phase = TimerRun::AwaitSpent;
+        return;
+    case TimerRun::AwaitSpent:
+        if (query(run.db, nTimSql, {run.id}).value(0, 0).toDateTime() != kSpent) {
+            QVERIFY2(now < run.deadline, qPrintable(run.name() + QStringLiteral(": the timer was not spent")));
+            return;
+        }
+        QVERIFY2(run.hub.running(), qPrintable(run.name() + QStringLiteral(": the hub ended")));
+        run.phase = TimerRun::Done;
+        return;
+    case TimerRun::Done:
+        return;
+    }
+}
+
+void TstSuiteE2E::timerFromRemindersCardFires()
+{
+    // The editor sets whole minutes of today: keep clear of midnight.
+    while (QTime::currentTime() > QTime(23, 57, 0))
+        QTest::qWait(1000);
+    for (const TimerCase &c : kTimerCases) {
+        startTimerRun(c);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    QDateTime due;
+    QElapsedTimer sinceFirstRow;
+    sinceFirstRow.start();
+    for (const auto &run : m_timerRuns) {
+        qInfo("%s", run->c.name);
+        if (run->c.openPastDue) {
+            for (const auto &other : m_timerRuns) {
+                if (!other->c.openPastDue)
+                    waitUntilCardReloads(*other);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        setTimerInEditor(*run, due, sinceFirstRow);
+        if (!run->c.openPastDue && !QTest::currentTestFailed())
+            closeProgram(run->timers, kTimerList);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    const auto allDone = [this] {
+        return std::all_of(m_timerRuns.begin(), m_timerRuns.end(),
+                           [](const auto &run) { return run->phase == TimerRun::Done; });
+    };
+    while (!allDone()) {
+        for (const auto &run : m_timerRuns) {
+            watchTimerRun(*run, due);
+            if (QTest::currentTestFailed())
+                return;
+        }
         QTest::qWait(300);
     }
-    if (openPastDue) {
-        QCOMPARE(query(QStringLiteral("SELECT nTim FROM 定时器 WHERE ID=?"), {id}).value(0, 0).toDateTime(), due);
-        closeProgram(timers, kTimerList);
-    }
-    // Within two ticks of the hub's 6 s timer: one that looks again, one that fires.
-    QTRY_VERIFY_WITH_TIMEOUT(reminderShown(hub), 15000);
-    QVERIFY(QDateTime::currentDateTime() >= due);
-    leavePicture(QStringLiteral("reminder"), QGuiApplication::primaryScreen()->geometry());
-    QTRY_COMPARE_WITH_TIMEOUT(query(QStringLiteral("SELECT nTim FROM 定时器 WHERE ID=?"), {id}).value(0, 0).toDateTime(),
-                              kSpent, 5000);
-    QCOMPARE(m_hub->state(), QProcess::Running);
 }
 
 void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
 {
     // Earlier use: a spent timer (so the hub's 6 s timer runs and reloads the
     // cards), an older contact and two older notes.
-    QVERIFY(addSpentTimer());
+    QVERIFY(addSpentTimer(CurrentDb()));
     QVERIFY(RunSql(QStringLiteral("INSERT INTO 通讯录(Name,Mob,WORD,DAT) VALUES(?,?,?,?)"),
                    {QStringLiteral("王芳"), QStringLiteral("13911112222"), QStringLiteral("W"),
                     QDateTime(QDate(2026, 11, 20), QTime(10, 0))})
@@ -420,8 +566,8 @@ void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
 
     // Contacts: started from card 2, a contact is added while it runs (written
     // as its editor writes one), and the program is closed.
-    const QImage contactsCard = cardPicture(2);
-    const qint64 book = pressCardButton(2, "MosvelContacts.exe");
+    const QImage contactsCard = cardPicture(m_main, 2);
+    const qint64 book = pressCardButton(m_main, 2, "MosvelContacts.exe");
     QVERIFY2(book, "the contacts card's button started no contacts program");
     QVERIFY(suite::waitForWindowNamed(book, kContactsList, 10000).viewable);
     const qint64 contact = RunSql(QStringLiteral("INSERT INTO 通讯录(Name,Mob,Phone,WORD,DAT) VALUES(?,?,?,?,?)"),
@@ -433,8 +579,8 @@ void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
     closeProgram(book, kContactsList);
 
     // Notes: the same through card 4.
-    const QImage notesCard = cardPicture(4);
-    const qint64 notesProgram = pressCardButton(4, "MosvelNotes.exe");
+    const QImage notesCard = cardPicture(m_main, 4);
+    const qint64 notesProgram = pressCardButton(m_main, 4, "MosvelNotes.exe");
     QVERIFY2(notesProgram, "the notes card's button started no notes program");
     QVERIFY(suite::waitForWindowNamed(notesProgram, kNotesWindow, 10000).viewable);
     const qint64 note = RunSql(QStringLiteral("INSERT INTO 便笺(Tit,Con,MTime) VALUES(?,?,?)"),
@@ -447,8 +593,8 @@ void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
     // Once the hub has seen them end (its next 6 s tick) it reloads both
     // cards; the new rows lead them, and a double click on the first row
     // opens exactly that record.
-    QTRY_VERIFY_WITH_TIMEOUT(cardPicture(2) != contactsCard, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(cardPicture(4) != notesCard, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cardPicture(m_main, 2) != contactsCard, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cardPicture(m_main, 4) != notesCard, 10000);
     const qint64 opened = doubleClickCardRow(2, 0, "MosvelContacts.exe");
     QVERIFY2(opened, "a double click on the contacts card started no contacts program");
     QCOMPARE(suite::commandLineOf(opened).mid(1), QStringList{QString::number(contact)});
@@ -510,7 +656,7 @@ void TstSuiteE2E::exitStopsRunningTools()
         {1, "MosvelTimer.exe", kTimerList}, {2, "MosvelContacts.exe", kContactsList}, {4, "MosvelNotes.exe", kNotesWindow}};
     QList<qint64> running;
     for (const auto &t : tools) {
-        const qint64 pid = pressCardButton(t.card, t.exe);
+        const qint64 pid = pressCardButton(m_main, t.card, t.exe);
         QVERIFY2(pid, t.exe);
         QVERIFY2(suite::waitForWindowNamed(pid, t.window, 10000).viewable, t.exe);
         running << pid;
