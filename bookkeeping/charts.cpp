@@ -4,6 +4,7 @@
 
 #include "common/grid.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -85,7 +86,7 @@ void DrawRotatedText(QImage &picture, double x, double y, const QString &text, i
 }
 
 void DrawBarChart(ChartPicture *picture, mosvel::RecordGrid *grid, double x1, double y1, double x2, double y2,
-                  const QString &title, int firstRow, int lastRow)
+                  const QString &title, int firstRow, int lastRow, QList<ChartText> *drawn)
 {
     const int cols = grid->Cols();
     if (cols < 2)
@@ -128,6 +129,13 @@ void DrawBarChart(ChartPicture *picture, mosvel::RecordGrid *grid, double x1, do
     }
     const double w = (5.0 / 6.0 * G) / (cols - 1);
     double x = x1 + 20;
+    // Texts are left out where they would run into the last one written:
+    // values side by side above the bars, labels turned under them.
+    QFont valueFont(QStringLiteral("WenQuanYi Micro Hei")), labelFont(valueFont);
+    valueFont.setPixelSize(13);
+    labelFont.setPixelSize(14);
+    const QFontMetricsF valueMetrics(valueFont), labelMetrics(labelFont);
+    double valuesEnd = -1e9, labelsEnd = -1e9;
     const int picH = picture->ScaleHeight();
     const int picW = picture->ScaleWidth();
     for (int r = firstRow; r <= lastRow && r < grid->Rows(); ++r) {
@@ -140,7 +148,14 @@ void DrawBarChart(ChartPicture *picture, mosvel::RecordGrid *grid, double x1, do
                 p.fillRect(QRectF(QPointF(px(x + w * (j - 1)), px(y2 - v * s)), QPointF(px(x + w * j), px(y2))),
                            SeriesColour(j));
             }
-            DrawRotatedText(img, x + w * (j - 1), y2 - v * s - 240, grid->TextMatrix(r, j), 0, 13);
+            const QRectF valueRect(px(x + w * (j - 1)), px(y2 - v * s - 240),
+                                   valueMetrics.horizontalAdvance(grid->TextMatrix(r, j)) + 3, valueMetrics.height());
+            if (valueRect.left() >= valuesEnd) {
+                DrawRotatedText(img, x + w * (j - 1), y2 - v * s - 240, grid->TextMatrix(r, j), 0, 13);
+                valuesEnd = valueRect.right();
+                if (drawn)
+                    drawn->append({valueRect, grid->TextMatrix(r, j)});
+            }
             if (r == firstRow) {
                 const double t = (picH - (cols - 1) * 500) / 2.0 + (j - 1) * 500;
                 DrawRotatedText(img, x2 + 100, t, grid->TextMatrix(0, j), 0, 14);
@@ -149,7 +164,15 @@ void DrawBarChart(ChartPicture *picture, mosvel::RecordGrid *grid, double x1, do
                            SeriesColour(j));
             }
         }
-        DrawRotatedText(img, x + 200, y2 + 40, grid->TextMatrix(r, 0), -90, 14);
+        // Turned a quarter clockwise, a label stands left of its anchor.
+        const QRectF labelRect(px(x + 200) - labelMetrics.height(), px(y2 + 40), labelMetrics.height() + 2,
+                               labelMetrics.horizontalAdvance(grid->TextMatrix(r, 0)));
+        if (labelRect.left() >= labelsEnd) {
+            DrawRotatedText(img, x + 200, y2 + 40, grid->TextMatrix(r, 0), -90, 14);
+            labelsEnd = labelRect.right();
+            if (drawn)
+                drawn->append({labelRect, grid->TextMatrix(r, 0)});
+        }
         x += G;
     }
     CenteredTitle(img, 200, 20, title);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QRectF>
 #include "stats.h"
 
 #include <QImage>
@@ -36,10 +37,18 @@ QColor SliceColour(int i);
 // angle (counter-clockwise positive), in a font of this pixel height.
 void DrawRotatedText(QImage &picture, double x, double y, const QString &text, int angle, int height);
 
+// A text the bar chart wrote under its bars or above them, in pixels.
+struct ChartText {
+    QRectF rect;
+    QString text;
+};
 // The grouped bar chart of rows first..last of the grid: row 0 holds the
 // series titles, column 0 the category labels, columns 1.. the values.
+// With many rows the category labels and the bar values are thinned out:
+// one that would overlap the last one written is left out. drawn, when
+// given, receives those texts as written.
 void DrawBarChart(ChartPicture *picture, mosvel::RecordGrid *grid, double x1, double y1, double x2, double y2,
-                  const QString &title, int firstRow, int lastRow);
+                  const QString &title, int firstRow, int lastRow, QList<ChartText> *drawn = nullptr);
 
 // The pie of the composition with its legend and its two-line title.
 void DrawPieChart(ChartPicture *picture, const QList<SubjectShare> &shares);

@@ -111,6 +111,11 @@ RecordEditor::RecordEditor(MF *main)
     buttons->addStretch();
     grid->addLayout(buttons, 7, 0, 1, 4);
 
+    // Tab goes down the boxes as they stand on screen.
+    const QList<QWidget *> tabOrder = {TXT[0], CMB[2], CMB[0], TXT[1], OP[0], OP[1], DTP, CMB[1], remark, QQ[0], QQ[1]};
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
     connect(OP[0], &QRadioButton::clicked, this, [this] { OP_Click(0); });
     connect(OP[1], &QRadioButton::clicked, this, [this] { OP_Click(1); });
     connect(TXT[1], &QLineEdit::textChanged, this, [this] { TXT_Change(1); });

@@ -36,6 +36,8 @@ private slots:
     void sumsThatOverflow_data();
     void sumsThatOverflow();
     void monthlyChart();
+    void barChartTextsKeepApart_data();
+    void barChartTextsKeepApart();
     void compositionPie();
     void listPages();
     void transferDialog();
@@ -175,6 +177,57 @@ void TestFinancePages::sumsThatOverflow()
         for (int c = 1; c < g->Cols(); ++c)
             shown << g->TextMatrix(r, c);
     QVERIFY2(shown.join(QString()).isEmpty(), qPrintable(shown.join('|')));
+}
+
+// Month labels and bar values never overlap: with many months they are
+// thinned out, with few every one is written.
+void TestFinancePages::barChartTextsKeepApart_data()
+{
+    QTest::addColumn<int>("months");
+    QTest::newRow("three months") << 3;
+    QTest::newRow("ten years") << 120;
+}
+
+void TestFinancePages::barChartTextsKeepApart()
+{
+    QFETCH(int, months);
+    mosvel::RecordGrid grid;
+    grid.setRows(months + 1);
+    grid.setCols(3);
+    grid.setTextMatrix(0, 1, QStringLiteral("收入"));
+    grid.setTextMatrix(0, 2, QStringLiteral("支出"));
+    QStringList labels;
+    for (int i = 0; i < months; ++i) {
+        labels << QDate(2015, 1, 1).addMonths(i).toString(QStringLiteral("yyyy-MM"));
+        grid.setTextMatrix(i + 1, 0, labels.last());
+        grid.setTextMatrix(i + 1, 1, QString::number(12000 + 37 * i));
+        grid.setTextMatrix(i + 1, 2, QString::number(8000 + 11 * i));
+    }
+    ChartPicture picture;
+    picture.resize(900, 600);
+    picture.Cls();
+    QList<ChartText> drawn;
+    DrawBarChart(&picture, &grid, 800, 900, picture.ScaleWidth() - 800, picture.ScaleHeight() - 900, QStringLiteral("图"),
+                 1, months, &drawn);
+    QStringList shownLabels;
+    int values = 0;
+    for (int i = 0; i < drawn.size(); ++i) {
+        if (labels.contains(drawn[i].text))
+            shownLabels << drawn[i].text;
+        else
+            ++values;
+        for (int k = 0; k < i; ++k)
+            QVERIFY2(!drawn[i].rect.intersects(drawn[k].rect),
+                     qPrintable(drawn[i].text + QStringLiteral(" over ") + drawn[k].text));
+    }
+    QCOMPARE(shownLabels.value(0), labels.first());
+    if (months == 3) {
+        QCOMPARE(shownLabels, labels);
+        QCOMPARE(values, 6);
+    } else {
+        QVERIFY(shownLabels.size() > 5 && shownLabels.size() < months);
+        QVERIFY(values > 5 && values < 2 * months);
+    }
 }
 
 void TestFinancePages::monthlyChart()

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace finance;
@@ -29,6 +30,7 @@ private slots:
     void editorRefusesBadInput();
     void signFollowsAmount_data();
     void signFollowsAmount();
+    void editorTabOrderFollowsTheScreen();
     void filters_data();
     void filters();
     void searchColoursMatches();
@@ -236,6 +238,30 @@ void TestFinanceWindow::signFollowsAmount()
     QTest::keyClicks(e->TXT[1], typed);
     QCOMPARE(e->OP[0]->isChecked(), income);
     QCOMPARE(e->TXT[1]->text(), typed);
+}
+
+// Tab visits the editor's boxes from top to bottom as they stand.
+void TestFinanceWindow::editorTabOrderFollowsTheScreen()
+{
+    auto *editor = new RecordEditor(m_window.get());
+    editor->show();
+    auto *remark = editor->findChild<QPlainTextEdit *>(QStringLiteral("TXT2"));
+    QVERIFY(remark);
+    const QList<QWidget *> boxes = {editor->TXT[0], editor->CMB[2], editor->CMB[0], editor->TXT[1], editor->OP[0],
+                                    editor->OP[1], editor->DTP, editor->CMB[1], remark};
+    QList<QWidget *> visited;
+    for (QWidget *w = editor->TXT[0]; w && visited.size() < boxes.size(); w = w->nextInFocusChain()) {
+        if (boxes.contains(w) && !visited.contains(w))
+            visited << w;
+        if (visited.size() > 1 && w == editor->TXT[0])
+            break;
+    }
+    QCOMPARE(visited, boxes);
+    // Each box sits lower than (or, for the sign buttons, beside) the one before.
+    for (int i = 1; i < boxes.size(); ++i)
+        QVERIFY(boxes[i]->mapTo(editor, QPoint(0, 0)).y() + boxes[i]->height() / 2
+                >= boxes[i - 1]->mapTo(editor, QPoint(0, 0)).y());
+    editor->close();
 }
 
 void TestFinanceWindow::filters_data()
