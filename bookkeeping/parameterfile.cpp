@@ -1,13 +1,13 @@
 #include "parameterfile.h"
 #include "financedb.h"
 
+#include "platform/files.h"
 #include "platform/folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -206,17 +206,11 @@ QString DamagedParameterMessage(const ParameterLoad &load)
 
 bool SaveParameterFile()
 {
-    QSaveFile f(ParameterFilePath());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    // Owner only from the start, like every other data file.
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // GB18030 writes every GBK character with GBK's bytes and still holds
     // the rare character GBK lacks, so no path is garbled on the way.
     QStringEncoder encoder("GB18030");
     const QByteArray bytes = encoder.encode(ParameterText(Parameters()));
-    f.write(bytes);
-    return f.commit() && platform::makePrivateFile(ParameterFilePath());
+    return platform::writeFileAtomically(ParameterFilePath(), bytes);
 }
 
 void RememberRecentDatabase(const QString &path)

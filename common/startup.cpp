@@ -2,7 +2,11 @@
 
 #include "common/csv.h"
 #include "common/helpers.h"
+#include "platform/files.h"
 #include "platform/folders.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -61,7 +65,21 @@ bool StartGuard::acquire()
     if (m_needsHub && !HubIsRunning())
         return false; // the lock is released with `lock`
     m_lock = std::move(lock);
+    RemoveStaleCopies();
     return true;
+}
+
+void RemoveStaleCopies()
+{
+    // Copies of a backup or save that was killed half-way: in the data
+    // folder, and in the folder of the last file chosen (where backups go).
+    platform::removeStaleCopies(platform::dataFolder());
+    const QString last = GetRegString(QStringLiteral("DovettaDesktop"), QStringLiteral("Para"), QStringLiteral("iDir"), QString());
+    if (!last.isEmpty()) {
+        const QString folder = QFileInfo(last).absolutePath();
+        if (folder != QDir(platform::dataFolder()).absolutePath())
+            platform::removeStaleCopies(folder);
+    }
 }
 
 } // namespace mosvel

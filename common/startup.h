@@ -25,6 +25,10 @@ void InstallQtTranslations();
 // What keeps a tool from running twice or without the hub. acquire() is
 // false when the program must end at once, without a word: another copy holds
 // the lock in the data folder, or no process named MosvelAssistant runs.
+// Removes the temporary copies a killed backup or save left in the data
+// folder and in the folder of the last file chosen. acquire() runs it.
+void RemoveStaleCopies();
+
 class StartGuard {
 public:
     // needsHub false: only the one-copy rule holds (bookkeeping runs alone).

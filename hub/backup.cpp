@@ -39,7 +39,8 @@ bool copyRawFile(const QString &from, const QString &to)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
+    // A copy of the data is as private as the data, from its first byte.
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);

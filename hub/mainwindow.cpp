@@ -19,6 +19,7 @@
 #include "common/helpers.h"
 #include "common/messages.h"
 #include "common/settings.h"
+#include "common/startup.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/processes.h"
@@ -122,6 +123,7 @@ bool CheckSingleInstance()
     }
     platform::makePrivateFile(lock->fileName());
     g_instanceLock = std::move(lock);
+    RemoveStaleCopies();
     return true;
 }
 

@@ -1,7 +1,8 @@
 #include "imaging/dib.h"
 
+#include "platform/files.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -165,14 +166,8 @@ bool EncodeJpeg(const QImage &picture, int quality, QByteArray *out, QString *er
 
 bool WriteFileAtomically(const QString &path, const QByteArray &data, QString *error)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    // Para.txt and the mark bitmaps in the data folder come out owner-only.
+    return platform::writeFileAtomically(path, data, error);
 }
 
 bool SaveJPG(const DibSection &section, const QString &path, int quality, QString *error)

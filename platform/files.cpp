@@ -1,7 +1,15 @@
 #include "platform/files.h"
 
+#include "platform/folders.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -88,6 +96,54 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error)
     if (error)
         *error = reasonOf(err);
     return false;
+}
+
+bool inPrivateFolder(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    return folder == QDir(dataFolder()).absolutePath() || folder == QDir(settingsFolder()).absolutePath();
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    bool ok = file.open(QIODevice::WriteOnly);
+    // Set on the temporary file before a byte is written: the file is never
+    // open to others, not even until the next start tightens the folder.
+    if (ok && inPrivateFolder(path))
+        ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ok = ok && file.write(data) == data.size() && file.commit();
+    if (!ok) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+    }
+    return ok;
+}
+
+int removeStaleCopies(const QString &folder, qint64 minAgeSecs)
+{
+    static const QRegularExpression copyName(QStringLiteral("^\\..+\\.[0-9a-f]{32}\\.tmp(-journal|-wal|-shm)?$"));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return 0;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-minAgeSecs);
+    int removed = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        if (!copyName.match(info.fileName()).hasMatch() || info.isSymLink())
+            continue;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (info.lastModified().toUTC() > before)
+            continue;
+        if (QFile::remove(path))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
@@ -8,6 +9,22 @@ namespace platform {
 // exists or the file system refuses. The file may move into another folder of
 // the same file system.
 bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr);
+
+// Writes the bytes to `path` through a temporary file beside it that is
+// renamed over the target only when whole, so a failure leaves an existing
+// file as it was. A file in the data folder or the settings folder is
+// owner-only (0600) from its first byte, as every file there is meant to be;
+// elsewhere the file takes the usual mode. False, with the reason, on failure.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+// True for a path whose folder is the data folder or the settings folder.
+bool inPrivateFolder(const QString &path);
+
+// Removes the hidden temporary copies a whole-database copy leaves when its
+// process is killed (".<name>.<32 hex digits>.tmp" and the engine's
+// -journal, -wal and -shm beside it), untouched for at least minAgeSecs so
+// that a copy still being written is left alone. Only regular files of the
+// current user are removed. Returns how many went.
+int removeStaleCopies(const QString &folder, qint64 minAgeSecs = 3600);
 
 } // namespace platform
 

@@ -1,11 +1,15 @@
 // Where the suite keeps its data, and that the data and its keys stay the
 // user's alone whatever the umask.
 #include "common/database.h"
+#include "common/helpers.h"
+#include "common/startup.h"
+#include "platform/files.h"
 #include "platform/dbcopy.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "testing/testsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +154,59 @@ private slots:
             QVERIFY(in.open(QIODevice::ReadOnly));
             QCOMPARE(in.readAll(), QByteArray("kept"));
         }
+    }
+
+    // Copies a killed backup left behind go at the next start; a copy still
+    // being written, and files that only look alike, stay.
+    void staleCopiesRemovedAtStart()
+    {
+        testing::TempHome home;
+        const QString data = platform::dataFolder();
+        QTemporaryDir backups;
+        const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QStringList stale = {data + "/.data.mdb." + hex + ".tmp", data + "/.data.mdb." + hex + ".tmp-journal",
+                                   backups.filePath(".备份.MDB." + hex + ".tmp")};
+        const QStringList kept = {data + "/.data.mdb.fedcba9876543210fedcba9876543210.tmp",   // being written
+                                  data + "/.notes.tmp", data + "/data.mdb." + hex + ".tmp",
+                                  backups.filePath(".备份.MDB." + hex.left(31) + ".tmp")};
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-2 * 3600);
+        for (const QString &f : stale + kept) {
+            QFile out(f);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("copy");
+            out.flush();
+            if (f != kept.first())
+                QVERIFY(out.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        // The last file chosen lies in the backups' folder.
+        SaveRegString(QStringLiteral("DovettaDesktop"), QStringLiteral("Para"), QStringLiteral("iDir"),
+                      backups.filePath(QStringLiteral("备份.MDB")));
+        StartGuard guard(QStringLiteral("MosvelTest"), false);
+        QVERIFY(guard.acquire());
+        for (const QString &f : stale)
+            QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+        for (const QString &f : kept)
+            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+    }
+
+    // Files the suite writes into its data folder are owner-only as they are
+    // made, not only after the next start has tightened the folder.
+    void writtenFilesAreOwnerOnlyFromTheStart()
+    {
+        testing::TempHome home;
+        const QString data = platform::dataFolder();
+        const QString inside = platform::dataFile(QStringLiteral("Para.txt"));
+        QTemporaryDir other;
+        const QString outside = other.filePath(QStringLiteral("导出.txt"));
+        QVERIFY(platform::writeFileAtomically(inside, "values"));
+        QVERIFY(platform::writeFileAtomically(outside, "values"));
+        QCOMPARE(modeOf(inside), 0600);
+        QCOMPARE(modeOf(outside), 0666);   // umask 0: the usual mode, not tightened
+        // Replacing a file that an older version left open keeps it closed now.
+        QVERIFY(::chmod(QFile::encodeName(inside).constData(), 0644) == 0);
+        QVERIFY(platform::writeFileAtomically(inside, "again"));
+        QCOMPARE(modeOf(inside), 0600);
+        QVERIFY(!data.isEmpty());
     }
 
     void sharedFolderIsLeftAlone()

@@ -7,6 +7,7 @@
 #include "imaging/picturefile.h"
 #include "photos.h"
 
+#include "platform/folders.h"
 #include "testing/testsupport.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -86,6 +88,7 @@ private slots:
     void orientationTag_data();
     void orientationTag();
     void paraTextRoundTrip();
+    void dataFilesAreOwnerOnlyFromTheStart();
     void paraTooShortLoadsNothing();
 };
 
@@ -689,6 +692,33 @@ void TestEngine::paraTextRoundTrip()
     // A plain value keeps the layout: 153 separators, nothing escaped.
     values[17] = QStringLiteral("版权所有");
     QCOMPARE(EncodeParaValues(values).split(QStringLiteral("**")).size() - 1, kParaValueCount);
+}
+
+void TestEngine::dataFilesAreOwnerOnlyFromTheStart()
+{
+    testing::TempHome home;
+    const QString data = platform::dataFolder();   // tightened once, as at a start
+    const mode_t saved = ::umask(0);                // the most open umask there is
+    const QString para = platform::dataFile(QStringLiteral("Para.txt"));
+    const bool wrote = WriteParaFile(para, EncodeParaValues(QStringList()));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString mark = platform::dataFile(QStringLiteral("WM_Pic.bmp"));
+    const bool saved1 = SaveBmp(picture, mark);
+    // Outside the data folder a picture takes the usual mode.
+    QTemporaryDir other;
+    const QString out = other.filePath(QStringLiteral("out.bmp"));
+    const bool saved2 = SaveBmp(picture, out);
+    ::umask(saved);
+    QVERIFY(wrote && saved1 && saved2);
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(para), 0600);
+    QCOMPARE(mode(mark), 0600);
+    QCOMPARE(mode(out), 0666);
+    QVERIFY(!data.isEmpty());
 }
 
 void TestEngine::paraTooShortLoadsNothing()
