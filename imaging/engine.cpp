@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace imaging {
@@ -390,6 +391,16 @@ void KeyColorPass(QImage &image, QColor key, int tolerance, const QColor *refere
     }
 }
 
+QString PictureMarkSizeMessage(qint64 width, qint64 height)
+{
+    const auto side = [](qint64 v) { return QString::number(std::min<qint64>(v, kMaxPictureMarkSide)); };
+    return QStringLiteral("水印图片的尺寸（%1×%2像素）超过可以制作的最大尺寸%3×%3像素，已改为%4×%5像素。")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxPictureMarkSide)
+        .arg(side(width), side(height));
+}
+
 QString BuildPictureMark(const QString &source, int width, int height, QColor key, int tolerance,
                          const QString &target)
 {
@@ -397,7 +408,7 @@ QString BuildPictureMark(const QString &source, int width, int height, QColor ke
     const QString path = source.trimmed();
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return QString();
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || width > kMaxPictureMarkSide || height > kMaxPictureMarkSide)
         return QString();
     QImage canvas(width, height, QImage::Format_RGB32);
     canvas.fill(Qt::white);

@@ -122,8 +122,19 @@ void TransparentBlend(QImage &dest, const QImage &mark, const QPoint &pos, const
 // pixels with any channel outside tolerance of the reference become the key.
 void KeyColorPass(QImage &image, QColor key, int tolerance, const QColor *reference);
 
+// The largest side of the picture watermark, in pixels. A mark covers part
+// of a picture and WM_Pic.bmp is made again at every start: a larger one
+// would cost a file and memory of gigabytes for nothing that can be drawn.
+inline constexpr int kMaxPictureMarkSide = 2000;
+// The largest font size of the text watermark, in points.
+inline constexpr double kMaxMarkFontPoints = 500;
+// Says that a mark size from the settings was beyond kMaxPictureMarkSide
+// and what it became.
+QString PictureMarkSizeMessage(qint64 width, qint64 height);
+
 // Builds WM_Pic.bmp: the source stretched to w x h, near key colours set to
-// the key. Returns the target path, or "" when the source is missing.
+// the key. Returns the target path, or "" when the source is missing or a
+// side is beyond kMaxPictureMarkSide.
 QString BuildPictureMark(const QString &source, int width, int height, QColor key, int tolerance,
                          const QString &target);
 // Builds WM_Word.bmp from the text (one closing line break dropped) in the

@@ -54,6 +54,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace imaging {
 
 namespace {
@@ -879,8 +881,8 @@ PipelineSettings MainWindow::currentSettings() const
     s.cropVertical = on(6) ? CropSide::End : on(7) ? CropSide::Start : CropSide::Both;
 
     s.pictureMark = m_pictureMark;
-    s.pictureMarkWidth = LeadingNumber(m_txt[18]->text());
-    s.pictureMarkHeight = LeadingNumber(m_txt[19]->text());
+    s.pictureMarkWidth = std::min(LeadingNumber(m_txt[18]->text()), double(kMaxPictureMarkSide));
+    s.pictureMarkHeight = std::min(LeadingNumber(m_txt[19]->text()), double(kMaxPictureMarkSide));
     s.pictureMarkKey = m_keyColor;
     s.pictureMarkPlace.horizontal = on(25) ? Align::End : on(27) ? Align::Centre : Align::Start;
     s.pictureMarkPlace.vertical = on(28) ? Align::End : on(30) ? Align::Centre : Align::Start;
@@ -956,7 +958,7 @@ void MainWindow::rebuildPictureMark()
         source = QDir(platform::programFolder()).filePath(source);
     const qint64 w = mosvel::roundHalfEvenToInt(mosvel::LeadingNumber(m_txt[18]->text()));
     const qint64 h = mosvel::roundHalfEvenToInt(mosvel::LeadingNumber(m_txt[19]->text()));
-    if (w > 20000 || h > 20000)
+    if (w > kMaxPictureMarkSide || h > kMaxPictureMarkSide)
         return; // keeps the mark that was built
     m_pictureMarkPath = BuildPictureMark(source, int(w), int(h), m_keyColor, m_tolerance,
                                          platform::dataFile(QStringLiteral("WM_Pic.bmp")));
@@ -1360,6 +1362,18 @@ void MainWindow::applySettingsValues(const QStringList &values)
         else if (m_txt.contains(i))
             m_txt[i]->setText(values.value(at));
     }
+    // A mark size beyond what can be made is brought down to the largest,
+    // and said once; the settings saved at the end keep that.
+    const qint64 markWidth = mosvel::roundHalfEvenToInt(LeadingNumber(m_txt[18]->text()));
+    const qint64 markHeight = mosvel::roundHalfEvenToInt(LeadingNumber(m_txt[19]->text()));
+    if (markWidth > kMaxPictureMarkSide || markHeight > kMaxPictureMarkSide) {
+        const QString message = PictureMarkSizeMessage(markWidth, markHeight);
+        if (markWidth > kMaxPictureMarkSide)
+            m_txt[18]->setText(QString::number(kMaxPictureMarkSide));
+        if (markHeight > kMaxPictureMarkSide)
+            m_txt[19]->setText(QString::number(kMaxPictureMarkSide));
+        mosvel::MsgBox(message, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning, kTitle);
+    }
     for (int i = 0; i <= 20; ++i, ++at) {
         QScrollBar *b = m_hs.value(i);
         if (!b || i == 2)
@@ -1396,7 +1410,7 @@ void MainWindow::applySettingsValues(const QStringList &values)
         f.setFamily(values.value(148));
     const double size = LeadingNumber(values.value(149));
     if (size > 0)
-        f.setPointSizeF(size);
+        f.setPointSizeF(std::min(size, kMaxMarkFontPoints));
     f.setStrikeOut(!values.value(150).isEmpty());
     f.setUnderline(!values.value(151).isEmpty());
     setMarkFont(f);

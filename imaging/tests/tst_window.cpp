@@ -2,7 +2,9 @@
 // into a real folder with the overwrite question, the settings file across a
 // restart, thumbnails, and the capture card against a fake screen.
 #include "imaging/capture.h"
+#include "imaging/engine.h"
 #include "imaging/mainwindow.h"
+#include "imaging/parafile.h"
 #include "imaging/picturefile.h"
 #include "imaging/preview.h"
 #include "photos.h"
@@ -129,6 +131,7 @@ private slots:
     void previewOffWindowThread();
     void dialogsStartInPicturesFolder();
     void settingsSurviveRestart();
+    void oversizedMarkFromSettings();
     void thumbnailsAndClick();
     void zoomBeforePreview();
     void toleranceAnswer_data();
@@ -560,6 +563,41 @@ void TestImagingWindow::settingsSurviveRestart()
     QVERIFY(!m_window->Op1(10)->isChecked());
     QVERIFY(m_window->HS(1)->isHidden()); // BMP: no quality bar
     QCOMPARE(m_window->captureTimer()->interval(), 7001);
+}
+
+// A settings file that asks for a mark no one can draw: the sizes are
+// brought down to what can be made, said once, and the mark bitmap written
+// at the start stays that size.
+void TestImagingWindow::oversizedMarkFromSettings()
+{
+    delete m_window;
+    m_window = nullptr;
+    const QString source = m_dir->filePath(QStringLiteral("标志.png"));
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    QVERIFY(logo.save(source));
+    QStringList values;
+    for (int i = 0; i < kParaValueCount; ++i)
+        values << QString();
+    values[16] = source;
+    values[18] = QStringLiteral("20000");
+    values[19] = QStringLiteral("99999999");
+    values[149] = QStringLiteral("100000000");
+    QVERIFY(WriteParaFile(m_home->file(QStringLiteral("Para.txt")), EncodeParaValues(values)));
+    m_messages->texts.clear();
+    m_window = new MainWindow;
+    m_window->Form_Load();
+    QCOMPARE(m_messages->texts, QStringList{PictureMarkSizeMessage(20000, 99999999)});
+    QCOMPARE(m_messages->texts.first(),
+             QStringLiteral("水印图片的尺寸（20000×99999999像素）超过可以制作的最大尺寸2000×2000像素，已改为2000×2000像素。"));
+    QCOMPARE(m_window->Txt(18)->text(), QStringLiteral("2000"));
+    QCOMPARE(m_window->Txt(19)->text(), QStringLiteral("2000"));
+    QCOMPARE(m_window->markFont().pointSizeF(), kMaxMarkFontPoints);
+    const QImage mark(m_home->file(QStringLiteral("WM_Pic.bmp")));
+    QCOMPARE(mark.size(), QSize(kMaxPictureMarkSide, kMaxPictureMarkSide));
+    // Beyond the limit the engine makes no mark at all.
+    QVERIFY(BuildPictureMark(source, kMaxPictureMarkSide + 1, 10, Qt::white, 0, m_dir->filePath("m.bmp")).isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("m.bmp")));
 }
 
 void TestImagingWindow::thumbnailsAndClick()
