@@ -178,19 +178,15 @@ void InputMap::LoadSample(RecordGrid *grid)
         ImportFile.clear();
         return;
     } else {
-        ShowProgress(QStringLiteral("正在读取EXCEL数据……"), 20, 0);
         platform::workbook::SheetData data;
-        const int error = platform::workbook::readSheet(ImportFile, ImportSheet, 1, 19, &data);
+        const int error = ReadSheetLive(ImportFile, ImportSheet, 1, 19, &data, QStringLiteral("正在读取EXCEL数据……"));
         if (error != platform::workbook::NoError) {
-            CloseProgress();
             MsgBox(ExcelErrorText(error));
         } else {
-            for (int r = 1; r < 20; ++r) {
+            for (int r = 1; r < 20; ++r)
                 for (int c = 1; c < 60; ++c)
                     if (data.hasCell(r, c))
                         grid->setTextMatrix(r, c, data.text(r, c));
-                StepProgress(1, QStringLiteral("pages"));
-            }
         }
     }
     AutoFormatGrid(this, grid, 2);

@@ -14,12 +14,17 @@
 #include "platform/clock.h"
 #include "platform/workbook.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QStringEncoder>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace mosvel {
@@ -261,9 +266,41 @@ QString ExcelErrorText(int errorNumber)
         return QStringLiteral("Excel文件太大（其中的数据超过") + SizeText(wb::maxEntryBytes())
             + QStringLiteral("），可能已损坏，无法导入！");
     case wb::Damaged: return QStringLiteral("Excel文件已损坏（文件内部的结构有循环或互相矛盾），无法导入！");
+    case wb::OverBudget:
+        return QStringLiteral("Excel文件中的文本或单元格太多（读取需要的内存超过") + SizeText(wb::maxReadBytes())
+            + QStringLiteral("），无法导入！请把数据分成几个较小的文件，或只导入其中的部分行。");
+    case wb::Stopped: return QStringLiteral("已停止读取Excel文件，没有导入任何数据。");
     default:
         return QStringLiteral("未知错误，错误号：") + QString::number(errorNumber) + QStringLiteral("　请检查输入值！");
     }
+}
+
+int ReadSheetLive(const QString &file, const QString &sheet, int first, int last, wb::SheetData *data,
+                  const QString &caption)
+{
+    std::atomic_bool stop{false};
+    int error = wb::NoError;
+    ShowProgress(caption, 100, 0);
+    std::unique_ptr<QThread> reader(
+        QThread::create([&] { error = wb::readSheet(file, sheet, first, last, data, &stop); }));
+    QEventLoop loop;
+    QObject::connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // The window stays live while the file is read; the bar creeps on so
+    // the user sees the reading go on, and closing the window stops it.
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&stop] {
+        if (!ProgressShown())
+            stop = true;
+        else if (CurrentProgress().count < 99)
+            StepProgress(1);
+    });
+    tick.start(200);
+    reader->start();
+    loop.exec();
+    reader->wait();
+    tick.stop();
+    CloseProgress();
+    return error;
 }
 
 namespace {
@@ -654,10 +691,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
     OrderPair(last, first);
     wb::SheetData data;
     int error;
-    {
-        ProgressSteps reading(QStringLiteral("正在读取EXCEL数据……"), 100);
-        error = wb::readSheet(file, sheet, first, last, &data);
-    }
+    error = ReadSheetLive(file, sheet, first, last, &data, QStringLiteral("正在读取EXCEL数据……"));
     if (error != wb::NoError) {
         MsgBox(ExcelErrorText(error));
         return error;

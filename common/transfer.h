@@ -4,6 +4,10 @@
 
 #include <functional>
 
+namespace platform::workbook {
+class SheetData;
+}
+
 namespace mosvel {
 
 class RecordGrid;
@@ -65,6 +69,11 @@ QString NotTextMessage();
 
 // A size in a message: "256MB", "64KB".
 QString SizeText(qint64 bytes);
+// Reads rows first..last of a worksheet on a worker thread while the
+// progress window (caption) stays live; closing it stops the reading
+// (Stopped). Returns the reader's error number.
+int ReadSheetLive(const QString &file, const QString &sheet, int first, int last,
+                  platform::workbook::SheetData *data, const QString &caption);
 // The message for an error number of the workbook import.
 QString ExcelErrorText(int errorNumber);
 

@@ -14,6 +14,10 @@ namespace {
 qint64 g_maxEntryBytes = 256ll * 1024 * 1024;
 }
 
+qint64 g_maxReadBytes = 256ll * 1024 * 1024;
+qint64 maxReadBytes() { return g_maxReadBytes; }
+void setMaxReadBytes(qint64 bytes) { g_maxReadBytes = bytes > 0 ? bytes : 256ll * 1024 * 1024; }
+
 qint64 maxEntryBytes() { return g_maxEntryBytes; }
 void setMaxEntryBytes(qint64 bytes) { g_maxEntryBytes = bytes > 0 ? bytes : 256ll * 1024 * 1024; }
 
@@ -130,6 +134,7 @@ void SheetData::set(int row, int column, const QString &text)
     if (row < 1 || column < 1 || column >= (1 << 20))
         return;
     const qint64 key = cellKey(row, column);
+    m_heldBytes += heldTextBytes(text.size());
     m_cells.insert(key, text);
     m_numbers.remove(key);
     m_unreadable.remove(key);
@@ -296,8 +301,24 @@ int readSheetNames(const QString &path, QStringList *names)
     return NotAWorkbook;
 }
 
-int readSheet(const QString &path, const QString &sheetName, int firstRow, int lastRow, SheetData *out)
+namespace {
+// The stop flag of the reading running on this thread (readers run on a
+// worker thread while the window stays live).
+thread_local const std::atomic_bool *t_stop = nullptr;
+
+class StopFlag {
+public:
+    explicit StopFlag(const std::atomic_bool *stop) { t_stop = stop; }
+    ~StopFlag() { t_stop = nullptr; }
+};
+} // namespace
+
+bool detail::stopAsked() { return t_stop && t_stop->load(std::memory_order_relaxed); }
+
+int readSheet(const QString &path, const QString &sheetName, int firstRow, int lastRow, SheetData *out,
+              const std::atomic_bool *stop)
 {
+    const StopFlag flag(stop);
     *out = SheetData();
     if (firstRow > lastRow)
         std::swap(firstRow, lastRow);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <list>
 #include <memory>
 
@@ -20,6 +21,8 @@ enum ErrorCode : int {
     FileNotOpened = 5,     // missing, unreadable or unwritable file
     TooLarge = 7,          // a part of the file is beyond what we agree to unpack
     Damaged = 8,           // the file's inner structure loops or contradicts itself
+    OverBudget = 10,       // its texts and cells would take more memory than a read may
+    Stopped = 18,          // the user stopped the reading
     NoSuchSheet = 9,       // the workbook holds no sheet of that name
     NotAWorkbook = 438,    // neither .xlsx nor .xls inside
     OutOfRange = 1004,     // a cell address outside the sheet
@@ -29,6 +32,15 @@ enum ErrorCode : int {
 // 256 MiB unless lowered (tests lower it to try the refusal on small files).
 qint64 maxEntryBytes();
 void setMaxEntryBytes(qint64 bytes);
+
+// Memory one reading may spend on the workbook's shared texts and on the
+// cells it returns (an estimate: each text's characters and the containers
+// around it); beyond it the read ends with OverBudget. 256 MiB unless
+// lowered (tests lower it to try the refusal on small files).
+qint64 maxReadBytes();
+void setMaxReadBytes(qint64 bytes);
+// The estimate for one text held in a list or a cell.
+inline qint64 heldTextBytes(qsizetype characters) { return 64 + 2 * qint64(characters); }
 
 // ---- writing (.xlsx) ----
 
@@ -135,7 +147,10 @@ public:
     void setUnreadable(int row, int column);
     bool isUnreadable(int row, int column) const;
     QList<QPair<int, int>> unreadableCells() const;
+    // What the cells hold, estimated as heldTextBytes per cell.
+    qint64 heldBytes() const { return m_heldBytes; }
 private:
+    qint64 m_heldBytes = 0;
     QHash<qint64, QString> m_cells;
     QHash<qint64, double> m_numbers;
     QSet<qint64> m_unreadable;
@@ -148,7 +163,10 @@ int readSheetNames(const QString &path, QStringList *names);
 // Cells of rows firstRow..lastRow (1-based, inclusive) of the named sheet.
 // Numbers come as their shortest text, dates as "yyyy-MM-dd HH:mm:ss"
 // ("yyyy-MM-dd" at midnight), Booleans as "True"/"False".
-int readSheet(const QString &path, const QString &sheetName, int firstRow, int lastRow, SheetData *out);
+// `stop`, when given, is read as the file is read (from another thread):
+// true ends the reading with Stopped.
+int readSheet(const QString &path, const QString &sheetName, int firstRow, int lastRow, SheetData *out,
+              const std::atomic_bool *stop = nullptr);
 
 // Shared by the readers.
 // A number as a spreadsheet shows it: whole numbers in full, others to 15

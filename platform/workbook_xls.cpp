@@ -280,6 +280,7 @@ struct XlsGlobals {
     QStringList sharedStrings;
     QList<int> xfFormats;
     QHash<int, NumberFormatKind> customFormats;
+    bool overBudget = false;   // the shared texts were beyond maxReadBytes()
 
     NumberFormatKind formatOf(int xf) const
     {
@@ -396,8 +397,10 @@ private:
     qsizetype m_at = 0;
 };
 
-void readSharedStrings(const QByteArray &sst, BiffReader &reader, QStringList *strings)
+// False when the texts would take more than a read may hold.
+bool readSharedStrings(const QByteArray &sst, BiffReader &reader, QStringList *strings)
 {
+    qint64 held = 0;
     ContinuedRecord r;
     r.add(sst.mid(8));
     BiffRecord more;
@@ -408,16 +411,20 @@ void readSharedStrings(const QByteArray &sst, BiffReader &reader, QStringList *s
         quint16 count;
         quint8 flags;
         if (!r.u16(&count) || !r.byte(&flags))
-            return;
+            return true;
         quint16 runs = 0;
         quint32 phonetic = 0;
         if (((flags & 0x08) && !r.u16(&runs)) || ((flags & 0x04) && !r.u32(&phonetic)))
-            return;
+            return true;
         QString text;
         if (!r.chars(count, flags & 0x01, &text) || !r.skip(4 * qint64(runs)) || !r.skip(phonetic))
-            return;
+            return true;
+        held += heldTextBytes(text.size());
+        if (held > maxReadBytes() || stopAsked())
+            return false;
         strings->append(text);
     }
+    return true;
 }
 
 // The version and globals of a workbook stream. False when it is none.
@@ -458,8 +465,8 @@ bool readGlobals(const QByteArray &book, XlsGlobals *g)
                 g->xfFormats << rec16(r.data, 2);
             break;
         case kSst:
-            if (g->biff8 && r.data.size() >= 8)
-                readSharedStrings(r.data, reader, &g->sharedStrings);
+            if (g->biff8 && r.data.size() >= 8 && !readSharedStrings(r.data, reader, &g->sharedStrings))
+                g->overBudget = true;
             break;
         default:
             break;
@@ -484,7 +491,9 @@ int readWorkbookStream(const QString &path, XlsGlobals *globals, QByteArray *boo
         return Damaged;
     if (book->isEmpty() || !readGlobals(*book, globals))
         return NotAWorkbook;
-    return NoError;
+    if (stopAsked())
+        return Stopped;
+    return globals->overBudget ? OverBudget : NoError;
 }
 
 double rkValue(quint32 rk)
@@ -641,7 +650,7 @@ int xlsReadSheet(const QString &path, const QString &sheet, int firstRow, int la
     for (const XlsGlobals::Sheet &s : g.sheets)
         if (e == NoSuchSheet && s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
             readCells(g, book, s.offset, firstRow, lastRow, out);
-            e = NoError;
+            e = out->heldBytes() > maxReadBytes() ? OverBudget : NoError;
         }
     return e;
 }

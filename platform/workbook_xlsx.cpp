@@ -48,6 +48,10 @@ public:
         int result = NoError;
         // The stored size can lie: count what really comes out.
         while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0) {
+            if (stopAsked()) {
+                result = Stopped;
+                break;
+            }
             if (out->size() + n > maxEntryBytes()) {
                 result = TooLarge;
                 break;
@@ -173,6 +177,7 @@ int readSharedStrings(ZipPackage &zip, QStringList *strings)
         return e;
     QXmlStreamReader x(data);
     QString current;
+    qint64 held = 0;
     bool inItem = false;
     int phonetic = 0;   // <rPh> holds reading aids, not cell text
     while (!x.atEnd()) {
@@ -188,6 +193,11 @@ int readSharedStrings(ZipPackage &zip, QStringList *strings)
             }
         } else if (x.isEndElement()) {
             if (x.name() == QLatin1String("si")) {
+                held += heldTextBytes(current.size());
+                if (held > maxReadBytes())
+                    return OverBudget;
+                if ((strings->size() & 0xFFF) == 0 && stopAsked())
+                    return Stopped;
                 strings->append(unescapeText(current));
                 inItem = false;
             } else if (x.name() == QLatin1String("rPh")) {
@@ -294,6 +304,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
 
     QXmlStreamReader x(data);
     int row = 0, col = 0;
+    int cells = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
@@ -333,6 +344,10 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         }
         if (row < firstRow || row > lastRow)
             continue;
+        if (out->heldBytes() > maxReadBytes())
+            return OverBudget;
+        if ((++cells & 0xFFF) == 0 && stopAsked())
+            return Stopped;
         // A formula saved without its result (no <v>, or an empty one where
         // no text result is declared): there is nothing true to read.
         if (!haveValue || (formula && value.isEmpty() && type != QLatin1String("str"))) {

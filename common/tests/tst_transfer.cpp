@@ -1126,7 +1126,7 @@ print('ok')
     {
         namespace wb = platform::workbook;
         const QList<int> codes = {wb::FileNotOpened, wb::TooLarge, wb::Damaged, wb::NoSuchSheet, wb::NotAWorkbook,
-                                  wb::OutOfRange};
+                                  wb::OutOfRange, wb::OverBudget, wb::Stopped};
         QSet<QString> texts;
         for (int code : codes) {
             const QString text = ExcelErrorText(code);
@@ -1151,6 +1151,42 @@ print('ok')
         QCOMPARE(messages.texts, QStringList{expected});
         QVERIFY(messages.texts.first().startsWith(QStringLiteral("Excel文件太大")));
         QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
+    }
+
+    // Texts and cells beyond the reading's memory budget are refused with
+    // their own message, from an .xlsx and an .xls alike.
+    void workbookOverBudgetRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("xlsx") << QString() << QStringLiteral("Sheet1");
+        QTest::newRow("xls") << QStringLiteral(TRANSFER_DATA_DIR "/transfer_records.xls") << QStringLiteral("记录");
+    }
+    void workbookOverBudgetRefused()
+    {
+        namespace wb = platform::workbook;
+        QFETCH(QString, file);
+        QFETCH(QString, sheet);
+        if (file.isEmpty()) {
+            file = m_home->file(QStringLiteral("多.xlsx"));
+            wb::WorkbookWriter w;
+            wb::SheetBuilder &b = w.addSheet(sheet);
+            for (int r = 0; r < 200; ++r)
+                b.setText(r, 0, QStringLiteral("第%1行").arg(r));
+            QVERIFY(w.save(file));
+        }
+        wb::setMaxReadBytes(4000);
+        const QString expected = ExcelErrorText(wb::OverBudget);
+        testing::MessageRecorder messages;
+        int first = 1, last = 300;
+        QStringList specs = {QStringLiteral("A")};
+        const int error = ImportExcel(QStringLiteral("通讯录"), file, sheet, first, last, {QStringLiteral("Name")}, specs);
+        wb::setMaxReadBytes(0);
+        QCOMPARE(error, int(wb::OverBudget));
+        QCOMPARE(messages.texts, QStringList{expected});
+        QVERIFY(expected.contains(QStringLiteral("太多")));
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
+        QVERIFY(!ProgressShown());
     }
 };
 

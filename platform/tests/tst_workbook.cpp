@@ -390,6 +390,24 @@ print('ok')
         QCOMPARE(d.lastRow(), 0);
     }
 
+    // A reading asked to stop ends with Stopped and returns no cells.
+    void stoppedReading()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+        WorkbookWriter w;
+        w.addSheet(QStringLiteral("Sheet1")).setText(0, 0, QStringLiteral("x"));
+        QVERIFY(w.save(path));
+        const std::atomic_bool stop{true};
+        for (const QString &file : {path, QStringLiteral(TRANSFER_DATA_DIR "/transfer_records.xls")}) {
+            SheetData d;
+            const QString sheet = file == path ? QStringLiteral("Sheet1") : QStringLiteral("记录");
+            QCOMPARE(readSheet(file, sheet, 1, 100, &d, &stop), int(Stopped));
+            SheetData whole;
+            QCOMPARE(readSheet(file, sheet, 1, 100, &whole), int(NoError));
+        }
+    }
+
     void failedSaveKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("sheetName");
