@@ -77,6 +77,9 @@ void Sheets::Form_Load()
     const int error = platform::workbook::readSheetNames(ImportFile, &names);
     if (error != platform::workbook::NoError) {
         CloseProgress();
+        // The chooser stays on top: shown, it would cover the message (which
+        // belongs to the window that was active) and keep it from its clicks.
+        hide();
         MsgBox(QStringLiteral("无法打开XLS文件！"));
         close();
         return;

@@ -5,6 +5,7 @@
 #include "common/grid.h"
 #include "common/helpers.h"
 #include "common/importmap.h"
+#include "common/messages.h"
 #include "common/popmenu.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -1094,10 +1095,21 @@ print('ok')
         else
             path = QStringLiteral(TRANSFER_DATA_DIR "/") + fixture;
         testing::MessageRecorder messages;
+        // No window that stays on top covers the message while it is shown.
+        QStringList coveringWindows;
+        const MessageHandler recorder = SetMessageHandler(nullptr);
+        SetMessageHandler([&](const QString &text, MsgButtons buttons, const QString &title) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+                    coveringWindows << w->windowTitle();
+            return recorder(text, buttons, title);
+        });
         {
             ChooserScope chooser(path);
             ChooseImportSource(1);
         }
+        SetMessageHandler(recorder);
+        QCOMPARE(coveringWindows, QStringList{});
         QCOMPARE(messages.texts, QStringList{QStringLiteral("无法打开XLS文件！")});
         QCOMPARE(ImportSheet, QString());
         QCOMPARE(ShowImportMapping(QStringLiteral("通讯录")), nullptr);
