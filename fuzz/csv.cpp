@@ -49,6 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (line.isEmpty())
             continue;
         const QStringList record = mosvel::AssembleCsvRecord(line, reader);
+        if (reader.failed()) {
+            // A refused file gives no record and a message that names the line.
+            FUZZ_CHECK(record.isEmpty());
+            FUZZ_CHECK(mosvel::CsvProblemMessage(reader.problem()).contains(QString::number(reader.problem().line)));
+            break;
+        }
+        for (const QString &field : record) {
+            FUZZ_CHECK(field.size() <= mosvel::kCsvFieldLimit);
+            FUZZ_CHECK(!field.contains(QChar(0)));
+        }
         for (const QString &field : record)
             convertField(field);
         const mosvel::ParsedCsvRecord whole = mosvel::ParseCsvLine(line);
