@@ -1,6 +1,7 @@
 // The hub's start-up time to its tray icon, its resident memory after start
-// and its CPU use over 60 idle seconds. Needs an X display with a
-// notification area (Xvfb + trayer, as scripts/test provides).
+// and its CPU use and wake-ups over 60 idle seconds with the card docked and
+// hidden. Needs an X display with a notification area (Xvfb + trayer, as
+// scripts/test provides).
 #include "testing/e2e.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,29 @@ double residentMegabytes(qint64 pid)
         return -1;
     const QString status = QString::fromLatin1(f.readAll());
     return QRegularExpression(R"(VmRSS:\s+(\d+) kB)").match(status).captured(1).toDouble() / 1024.0;
+}
+
+// Times the process's threads were woken: the context switches of every
+// thread, voluntary (a wait that ended) and not.
+qint64 wakeUps(qint64 pid)
+{
+    qint64 n = 0;
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile f(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString status = QString::fromLatin1(f.readAll());
+        static const QRegularExpression re(R"((?:non)?voluntary_ctxt_switches:\s+(\d+))");
+        for (auto it = re.globalMatch(status); it.hasNext();)
+            n += it.next().captured(1).toLongLong();
+    }
+    return n;
+}
+
+bool isMainWindow(const testing::XWindow &w)
+{
+    return w.name.startsWith(QLatin1String("MosvelAssistant")) && w.geometry.height() > 300;
 }
 
 struct Start {
@@ -134,15 +158,33 @@ int main(int argc, char **argv)
     QThread::sleep(2);
     const qint64 pid = second.process->processId();
     std::printf("resident memory 2 s after start:          %.1f MB   (target < 80 MB)\n", residentMegabytes(pid));
+    // Dock the card: drag its banner against the top edge, then the pointer
+    // goes away and the window slides up out of sight.
+    const testing::XWindow main = testing::findWindow(pid, isMainWindow);
+    const QPoint grip = main.geometry.topLeft() + QPoint(130, 50);
+    testing::xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y())});
+    testing::xdotool({"mousedown", "1"});
+    testing::xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y() - 30)});
+    testing::xdotool({"mousemove", QString::number(grip.x()), "20"});
+    QThread::msleep(200);
+    testing::xdotool({"mouseup", "1"});
+    QThread::msleep(300);
     // Idle: the pointer stays away from the window.
     programOutput("xdotool", {"mousemove", "10", "500"});
+    QThread::sleep(3);
+    const int top = testing::findWindow(pid, isMainWindow).geometry.top();
+    std::printf("card docked and hidden:                   %s (window top at %d px)\n", top < 0 ? "yes" : "NO", top);
     const double cpu0 = cpuSeconds(pid);
+    const qint64 wake0 = wakeUps(pid);
     QElapsedTimer t;
     t.start();
     QThread::sleep(idleSeconds);
     const double used = cpuSeconds(pid) - cpu0;
-    std::printf("CPU over %d idle seconds:                  %.2f %% of one core   (target < 1 %%)\n", idleSeconds,
-                100.0 * used / (t.elapsed() / 1000.0));
+    const double seconds = t.elapsed() / 1000.0;
+    std::printf("CPU over %d idle seconds:                  %.3f %% of one core   (target < 0.1 %%)\n", idleSeconds,
+                100.0 * used / seconds);
+    std::printf("wake-ups over %d idle seconds:             %.2f per second, all threads   (target < 2)\n",
+                idleSeconds, (wakeUps(pid) - wake0) / seconds);
     std::printf("resident memory after the idle period:    %.1f MB\n", residentMegabytes(pid));
     stop(second);
     return 0;

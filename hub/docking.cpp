@@ -74,19 +74,21 @@ bool IsCursorOverWindow(const QWidget *window)
     return CursorOverWindowRect(WindowTwips(window), QCursor::pos());
 }
 
-void DockMainWindow(QWidget *window, int stepX, int stepY, bool forceShow)
+bool DockMainWindow(QWidget *window, int stepX, int stepY, bool forceShow)
 {
     if (!window)
-        return;
+        return false;
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
-        return;
+        return false;
     const QRect twips = WindowTwips(window);
     const bool show = forceShow || IsCursorOverWindow(window);
     const int screenWidth = (screen->geometry().x() + screen->geometry().width()) * kTwipsPerPixel;
     const QPoint next = DockStep(twips, screenWidth, stepX, stepY, show);
-    if (next != twips.topLeft())
-        window->move(TwipsToPixels(next.x()), TwipsToPixels(next.y()));
+    if (next == twips.topLeft())
+        return false;
+    window->move(TwipsToPixels(next.x()), TwipsToPixels(next.y()));
+    return true;
 }
 
 } // namespace mosvel

@@ -32,7 +32,8 @@ bool CursorOverWindowRect(const QRect &windowTwips, const QPoint &cursorPixels);
 QRect WindowTwips(const QWidget *window);
 bool IsCursorOverWindow(const QWidget *window);
 
-// One docking step of a real window (called by the 50 ms timer).
-void DockMainWindow(QWidget *window, int stepX, int stepY, bool forceShow);
+// One docking step of a real window; true when it moved the window (the
+// slide goes on), false when the window stands where it belongs.
+bool DockMainWindow(QWidget *window, int stepX, int stepY, bool forceShow);
 
 } // namespace mosvel

@@ -150,7 +150,13 @@ MainWindow::MainWindow(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     m_endProgram = [] { std::exit(0); };
 
-    SetFront.setInterval(50);
+    SetFront.setInterval(1000);
+    DockSlide.setInterval(50);
+    connect(&DockSlide, &QTimer::timeout, this, [this] {
+        if (!SetFront.isActive() || !DockMainWindow(this, DockStepOf(width() * kTwipsPerPixel),
+                                                    DockStepOf(height() * kTwipsPerPixel), ForceShow))
+            DockSlide.stop();
+    });
     TSR.setInterval(5000);
     WTM.setInterval(6000);
     TCom.setInterval(10);
@@ -623,6 +629,24 @@ void MainWindow::mouseMoveEvent(QMouseEvent *)
     ForceShow = false;
 }
 
+void MainWindow::enterEvent(QEnterEvent *e)
+{
+    QWidget::enterEvent(e);
+    startDocking();
+}
+
+void MainWindow::leaveEvent(QEvent *e)
+{
+    QWidget::leaveEvent(e);
+    startDocking();
+}
+
+void MainWindow::moveEvent(QMoveEvent *e)
+{
+    QWidget::moveEvent(e);
+    startDocking();
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::MouseButtonPress && (watched == m_title || watched == m_image1)) {
@@ -650,10 +674,24 @@ void MainWindow::closeEvent(QCloseEvent *e)
 
 // ---- timers ----------------------------------------------------------------------
 
+void MainWindow::startDocking()
+{
+    if (SetFront.isActive() && !DockSlide.isActive())
+        DockSlide.start();
+}
+
 void MainWindow::SetFront_Timer()
 {
-    DockMainWindow(this, DockStepOf(width() * kTwipsPerPixel), DockStepOf(height() * kTwipsPerPixel), ForceShow);
-    const SetFrontActions a = SetFrontStep(m_wtmTag);
+    // Whatever the pointer's events missed, the docking settles once a second.
+    startDocking();
+    // The counters were made for a 50 ms tick: a second is twenty of them.
+    SetFrontActions a;
+    for (int i = 0; i < 20; ++i) {
+        const SetFrontActions step = SetFrontStep(m_wtmTag);
+        a.raise = a.raise || step.raise;
+        a.refreshLines = a.refreshLines || step.refreshLines;
+        a.remindWorkLog = a.remindWorkLog || step.remindWorkLog;
+    }
     if (a.raise)
         raiseToTop();
     if (a.refreshLines && m_popMenu) {

@@ -112,7 +112,14 @@ public:
     OwnWindowsAbove *ownWindows() const { return m_ownWindows; }
 
     bool ForceShow = false;
+    // SetFront ticks once a second (clock and CPU lines, raising, the
+    // work-log reminder; stopped while the window is held still). The
+    // docking slides on DockSlide's 50 ms ticks only while the window moves:
+    // the pointer entering or leaving the window, a move of the window or a
+    // call to startDocking sets it going, and it stops once the window stands.
     QTimer SetFront, TSR, WTM, TCom, TInButton, InSearch;
+    QTimer DockSlide;
+    void startDocking();
 
     ImageButton *Com(int index) const;
     QWidget *Frm(int card) const { return m_frames.at(card); }
@@ -135,6 +142,9 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void enterEvent(QEnterEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 

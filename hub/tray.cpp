@@ -96,6 +96,7 @@ void TrayIcon::leftClick()
         return;
     m_window->ForceShow = true;
     m_window->raiseToTop();
+    m_window->startDocking();
 }
 
 void TrayIcon::RemoveTrayIcon()

@@ -282,6 +282,17 @@ void TstShellE2E::dockedWindowAndTrayClick()
     xdotool({"mousemove", "300", "600"});
     QTRY_COMPARE_WITH_TIMEOUT(top(), 4 - 388, 3000);
 
+    // Hidden, it waits for the pointer without looking for it: the pointer
+    // entering the strip left on the screen brings it out, and leaving the
+    // window hides it again.
+    const QRect strip = findWindow(pid, isMainWindow).geometry;
+    xdotool({"mousemove", QString::number(strip.center().x()), "1"});
+    QTRY_COMPARE_WITH_TIMEOUT(top(), 0, 3000);
+    QTest::qWait(500);
+    QCOMPARE(top(), 0);
+    xdotool({"mousemove", "300", "600"});
+    QTRY_COMPARE_WITH_TIMEOUT(top(), 4 - 388, 3000);
+
     leaveThroughTrayMenu(hub, tray);
     platform::sql::closeAllConnections();
     SetCurrentDb(SharedDb());
