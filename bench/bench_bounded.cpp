@@ -1,0 +1,269 @@
+// Feeds each reader of outside input an oversized or hostile input at and
+// beyond its limit and prints, per input, the time it took, the peak
+// resident memory while it ran, the longest stall of the window thread
+// (for the readers that run beside a live window: workbooks and web pages;
+// the CSV reader is timed alone, the import steps its progress window
+// about a hundred times over the file) and the outcome.
+//   bench_bounded [--quick]     --quick leaves out the largest inputs
+#include "common/csv.h"
+#include "common/database.h"
+#include "common/transfer.h"
+#include "platform/webfetch.h"
+#include "platform/workbook.h"
+#include "projects/dbaccess.h"
+#include "projects/projectfile.h"
+#include "projects/settingsstore.h"
+#include "testing/loopserver.h"
+#include "testing/testsupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+namespace wb = platform::workbook;
+
+// Peak resident memory since the last reset, in MiB (Linux: VmHWM, reset by
+// writing 5 to clear_refs).
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The longest gap between ticks of a 10 ms timer on this thread while the
+// measured work runs: how long a window would have stood frozen.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = qMax(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longestMs()
+    {
+        m_longest = qMax(m_longest, m_clock.elapsed());
+        return m_longest;
+    }
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+// live: the reader runs beside a live window (its stall is measured);
+// otherwise it is timed alone and the stall column shows "-".
+void measure(const char *input, const std::function<QString()> &run, bool live = true)
+{
+    resetPeak();
+    StallMeter stall;
+    QElapsedTimer t;
+    t.start();
+    const QString outcome = run();
+    const double ms = t.elapsed();
+    const QString stallText = live ? QString::number(stall.longestMs()) + QStringLiteral(" ms") : QStringLiteral("-");
+    std::printf("%-44s %9.0f ms %8.0f MiB %10s  %s\n", input, ms, peakMb(), qPrintable(stallText),
+                qPrintable(outcome.left(110)));
+    std::fflush(stdout);
+}
+
+bool writeBytes(const QString &path, const std::function<void(QFile &)> &fill)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    fill(f);
+    return f.error() == QFile::NoError;
+}
+
+// Reads the whole file as the imports do; the outcome is the reader's
+// refusal or how many records it read.
+QString readCsv(const QString &path)
+{
+    mosvel::CsvLineReader reader;
+    if (!reader.open(path))
+        return QStringLiteral("not text");
+    qint64 records = 0;
+    while (!reader.atEnd()) {
+        const QString line = reader.readLine();
+        if (!line.isEmpty() && !mosvel::AssembleCsvRecord(line, reader).isEmpty())
+            ++records;
+    }
+    if (reader.failed())
+        return QStringLiteral("refused: ") + mosvel::CsvProblemMessage(reader.problem());
+    return QStringLiteral("read %1 records").arg(records);
+}
+
+QString readWorkbook(const QString &path, const QString &sheet)
+{
+    wb::SheetData data;
+    const int e = mosvel::ReadSheetLive(path, sheet, 1, 100, &data, QStringLiteral("正在读取EXCEL数据……"));
+    if (e != wb::NoError)
+        return QStringLiteral("refused: ") + mosvel::ExcelErrorText(e);
+    return QStringLiteral("read, last row %1").arg(data.lastRow());
+}
+
+// A small .xlsx written by Python's zipfile: `strings` shared texts, a
+// sheet whose first rows use them, or (bomb) a sheet part of `bombBytes`
+// spaces that packs to almost nothing.
+bool makeXlsx(const QString &path, qint64 strings, qint64 bombBytes)
+{
+    const QString script = QStringLiteral(R"(
+import sys, zipfile
+path, n, bomb = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)
+z.writestr('xl/workbook.xml', '<workbook xmlns:r="r"><sheets><sheet name="Sheet1" r:id="rId1"/></sheets></workbook>')
+z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
+with z.open('xl/sharedStrings.xml', 'w', force_zip64=True) as f:
+    f.write(b'<sst>')
+    block = []
+    for i in range(n):
+        block.append(b'<si><t>s%d</t></si>' % i)
+        if len(block) == 100000:
+            f.write(b''.join(block)); block = []
+    f.write(b''.join(block) + b'</sst>')
+with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
+    f.write(b'<worksheet><sheetData>')
+    for r in range(1, 11):
+        f.write(b'<row r="%d"><c r="A%d" t="s"><v>%d</v></c></row>' % (r, r, r if n > r else 0))
+    chunk = b' ' * (1 << 20)
+    left = bomb
+    while left > 0:
+        f.write(chunk[:min(left, len(chunk))]); left -= len(chunk)
+    f.write(b'</sheetData></worksheet>')
+z.close()
+)");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), script, path, QString::number(strings), QString::number(bombBytes)});
+    return p.waitForFinished(-1) && p.exitCode() == 0;
+}
+
+// The records .xls padded to `bytes` with free sectors, its directory chain
+// sent back to itself.
+bool makeLoopingXls(const QString &path, qint64 bytes)
+{
+    QFile in(QStringLiteral(BENCH_DATA_DIR "/transfer_records.xls"));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray file = in.readAll();
+    const int sector = 1 << qFromLittleEndian<quint16>(file.constData() + 0x1E);
+    const quint32 fat0 = qFromLittleEndian<quint32>(file.constData() + 0x4C);
+    const quint32 dir = qFromLittleEndian<quint32>(file.constData() + 0x30);
+    qToLittleEndian<quint32>(dir, file.data() + (qsizetype(fat0) + 1) * sector + 4 * qsizetype(dir));
+    file.append(QByteArray(qMax<qint64>(0, bytes - file.size()), '\0'));
+    return writeBytes(path, [&](QFile &f) { f.write(file); });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    testing::TempHome home;
+    QTemporaryDir dir;
+    const auto file = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    std::printf("%-44s %12s %12s %10s  %s\n", "input", "time", "peak", "stall", "outcome");
+
+    // CSV: fields and records at and beyond their limits, bad bytes at the end.
+    const qint64 field = mosvel::kCsvFieldLimit;
+    writeBytes(file("field_at.csv"), [&](QFile &f) { f.write("a," + QByteArray(field, 'x') + "\r\n"); });
+    measure("CSV field at 1 MiB", [&] { return readCsv(file("field_at.csv")); }, false);
+    writeBytes(file("field_over.csv"), [&](QFile &f) { f.write("a," + QByteArray(field + 1, 'x') + "\r\n"); });
+    measure("CSV field at 1 MiB + 1", [&] { return readCsv(file("field_over.csv")); }, false);
+    const qint64 lineMb = quick ? 20 : 200;
+    writeBytes(file("line.csv"), [&](QFile &f) {
+        const QByteArray mb(1 << 20, 'y');
+        for (qint64 i = 0; i < lineMb; ++i)
+            f.write(mb);
+    });
+    measure(qPrintable(QStringLiteral("CSV one line of %1 MB").arg(lineMb)), [&] { return readCsv(file("line.csv")); }, false);
+    writeBytes(file("nul.csv"), [&](QFile &f) {
+        const QByteArray rows = QByteArray("\xd5\xc5\xc8\xfd,13800138000,\xb1\xb1\xbe\xa9\r\n").repeated(100000);
+        for (int i = 0; i < (quick ? 3 : 30); ++i)
+            f.write(rows);
+        f.write(QByteArray("x\0y\r\n", 5));
+    });
+    measure("CSV NUL in the last line", [&] { return readCsv(file("nul.csv")); }, false);
+
+    // .xls whose directory loops.
+    for (qint64 mb : {4, 6}) {
+        const QString path = dir.filePath(QStringLiteral("loop%1.xls").arg(mb));
+        makeLoopingXls(path, mb << 20);
+        measure(qPrintable(QStringLiteral(".xls %1 MB, directory loops").arg(mb)),
+                [&] { return readWorkbook(path, QStringLiteral("记录")); });
+    }
+
+    // .xlsx: shared texts within and beyond the budget, a part that unpacks
+    // beyond the limit.
+    for (qint64 n : {qint64(1000000), qint64(quick ? 4000000 : 10000000)}) {
+        const QString path = dir.filePath(QStringLiteral("strings%1.xlsx").arg(n));
+        if (!makeXlsx(path, n, 0))
+            std::printf("could not make %s\n", qPrintable(path));
+        measure(qPrintable(QStringLiteral(".xlsx %1 shared strings (%2 MB)").arg(n).arg(QFile(path).size() >> 20)),
+                [&] { return readWorkbook(path, QStringLiteral("Sheet1")); });
+    }
+    makeXlsx(file("bomb.xlsx"), 1, qint64(1) << 30);
+    measure(qPrintable(QStringLiteral(".xlsx sheet of 1 GiB packed in %1 KB").arg(QFile(file("bomb.xlsx")).size() >> 10)),
+            [&] { return readWorkbook(file("bomb.xlsx"), QStringLiteral("Sheet1")); });
+
+    // A web page that never ends.
+    testing::LoopbackHttpServer server;
+    server.listen();
+    server.serveEndless(QStringLiteral("/endless"), "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n");
+    measure("web reply without end", [&] {
+        platform::PageRequest req;
+        req.url = QUrl(server.base() + QStringLiteral("/endless"));
+        const platform::PageReply r = platform::fetchPage(req);
+        QElapsedTimer closing;
+        closing.start();
+        while (server.endlessOpen > 0 && closing.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return QStringLiteral("outcome %1, body %2 bytes, server sent %3 MB, connection %4")
+            .arg(r.outcome == platform::PageReply::TooLarge ? QStringLiteral("cut at the cap") : QString::number(r.outcome))
+            .arg(r.body.size())
+            .arg(server.endlessSent >> 20)
+            .arg(server.endlessOpen == 0 ? QStringLiteral("closed") : QStringLiteral("open"));
+    });
+
+    // A project file with a task 400,000,000 levels deep.
+    projects::EnsureSettingsFile();
+    projects::LoadSettings();
+    const QString project = file("deep.pro");
+    projects::CreateProjectFile(project);
+    mosvel::ExecuteSql(projects::ProjectDb(project),
+                       QStringLiteral("INSERT INTO 任务 (Cls, Tit, DNum, ORD) VALUES (0, 'a', 1, 1), (400000000, 'b', 1, 2)"));
+    measure("project task at level 400,000,000", [&] {
+        projects::ProjectValues v;
+        const projects::TaskSheet s = projects::LoadProjectFile(project, projects::Settings().ColumnFields,
+                                                                projects::Settings().ColumnTitles, 20, &v);
+        return QStringLiteral("read, level %1; ").arg(s.level(1)) + projects::LevelFixedMessage(v.levelFixedRows);
+    });
+    return 0;
+}
