@@ -10,6 +10,8 @@
 #include <QBrush>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace finance {
 
 namespace sql = platform::sql;
@@ -17,6 +19,7 @@ namespace sql = platform::sql;
 namespace {
 const QString kWidthSeparator = QStringLiteral("〕〔");
 const char *const kSearchProperty = "financeSearchShown";
+const char *const kFilledProperty = "financeFilled";
 
 // "field [ASC|DESC], …" over the table's own fields, else "".
 QString CheckedOrder(const QString &table, const QString &order)
@@ -145,25 +148,40 @@ int FillGridFromTag(QWidget *form, mosvel::RecordGrid *grid, const mosvel::GridF
     if (!read.ok)
         return -1;
     mosvel::AutoFormatGrid(form, grid, 1);
+    MarkGridFilled(grid);
     return n;
 }
 
+namespace {
+
+// "您确定要删除第2至第4行？"; rows apart: "您确定要删除第2、第5至第7行（共4行）？".
+QString DeletionQuestion(const mosvel::RecordGrid *grid, const QList<int> &rows)
+{
+    const QList<QPair<int, int>> runs = mosvel::RowRuns(grid, rows);
+    if (runs.size() == 1)
+        return QStringLiteral("您确定要删除第%1至第%2行？").arg(runs[0].first).arg(runs[0].second);
+    constexpr int kRunsNamed = 8;
+    QStringList named;
+    for (int i = 0; i < runs.size() && i < kRunsNamed; ++i)
+        named << (runs[i].first == runs[i].second
+                      ? QStringLiteral("第%1").arg(runs[i].first)
+                      : QStringLiteral("第%1至第%2").arg(runs[i].first).arg(runs[i].second));
+    const QString list = named.join(QStringLiteral("、")) + (runs.size() > kRunsNamed ? QStringLiteral("等") : QString());
+    return QStringLiteral("您确定要删除%1行（共%2行）？").arg(list).arg(rows.size());
+}
+
+} // namespace
+
 bool DeleteRowsWithRecords(mosvel::RecordGrid *grid, int first, int last, bool ask)
 {
-    const int fixedRows = grid->FixedRows();
-    if (grid->Rows() <= fixedRows)
+    // Rows a search hid inside the selection are not deleted, nor counted.
+    const QList<int> rows = mosvel::VisibleRowsBetween(grid, first, last);
+    if (rows.isEmpty())
         return false;
-    if (first > last)
-        std::swap(first, last);
-    first = std::max(first, fixedRows);
-    last = std::min(last, grid->Rows() - 1);
-    if (first > last)
+    if (ask
+        && mosvel::MsgBox(DeletionQuestion(grid, rows), mosvel::MsgButtons::YesNo, mosvel::MsgIcon::Question)
+               != mosvel::MsgResult::Yes)
         return false;
-    if (ask) {
-        const QString question = QStringLiteral("您确定要删除第%1至第%2行？").arg(first - fixedRows + 1).arg(last - fixedRows + 1);
-        if (mosvel::MsgBox(question, mosvel::MsgButtons::YesNo, mosvel::MsgIcon::Question) != mosvel::MsgResult::Yes)
-            return false;
-    }
     BindFinanceDb();
     return mosvel::DeleteGridRows(grid, first, last, false);
 }
@@ -191,7 +209,7 @@ void ShowSearchResults(mosvel::RecordGrid *grid, const QString &text)
     const bool progress = rows > 500;
     if (progress)
         mosvel::ShowProgress(QStringLiteral("设置搜索结果显示……"), rows - fixedRows);
-    grid->setUpdatesEnabled(false);
+    std::optional<mosvel::GridRepaintHold> hold(std::in_place, grid);
     int firstMatch = -1;
     for (int r = fixedRows; r < rows; ++r) {
         if (grid->RowHeight(r) == 0)
@@ -211,7 +229,7 @@ void ShowSearchResults(mosvel::RecordGrid *grid, const QString &text)
     }
     grid->setProperty(kSearchProperty, true);
     grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: #0000ff; }"));
-    grid->setUpdatesEnabled(true);
+    hold.reset();
     if (firstMatch >= 0)
         grid->setTopRow(std::max(fixedRows, firstMatch - 19) );
     if (progress)
@@ -229,7 +247,7 @@ void ClearSearchDisplay(mosvel::RecordGrid *grid)
     const bool progress = grid->Rows() > 500;
     if (progress)
         mosvel::ShowProgress(QStringLiteral("取消搜索结果显示……"), grid->Rows() - fixedRows);
-    grid->setUpdatesEnabled(false);
+    std::optional<mosvel::GridRepaintHold> hold(std::in_place, grid);
     const int height = grid->RowHeight(fixedRows - 1);
     for (int r = fixedRows; r < grid->Rows(); ++r) {
         grid->setRowHeight(r, height);
@@ -238,7 +256,7 @@ void ClearSearchDisplay(mosvel::RecordGrid *grid)
     }
     grid->setProperty(kSearchProperty, false);
     grid->setStyleSheet(QString());
-    grid->setUpdatesEnabled(true);
+    hold.reset();
     if (progress)
         mosvel::CloseProgress();
 }
@@ -258,8 +276,18 @@ QString RegistryWidthText(const QString &key)
     return mosvel::GetRegString(QStringLiteral("VeDar"), QStringLiteral("Parameter"), key, QString());
 }
 
+void MarkGridFilled(mosvel::RecordGrid *grid)
+{
+    grid->setProperty(kFilledProperty, true);
+}
+
 void SaveRegistryWidths(mosvel::RecordGrid *grid, const QString &key)
 {
+    // A grid that never held the page's data (a book that could not be
+    // opened) has only default widths: they would hide nothing and cut
+    // everything once stored.
+    if (!grid->property(kFilledProperty).toBool())
+        return;
     QStringList widths;
     for (int c = 0; c < grid->Cols(); ++c)
         widths << QString::number(grid->ColWidth(c));
@@ -277,6 +305,9 @@ bool RestoreRegistryWidths(mosvel::RecordGrid *grid, const QString &key)
     for (int c = 0; c < widths.size(); ++c)
         grid->setColWidth(c, int(mosvel::roundHalfEven(widths.at(c).toDouble())));
     grid->clearPendingFit();
+    // Widths stored from an empty list never cut amounts, dates or sums;
+    // the ID column stays hidden whatever was stored for it.
+    mosvel::WidenColumnsToTexts(grid->window(), grid, std::max(0, grid->FixedRows() - 1));
     return true;
 }
 

@@ -20,8 +20,9 @@ void SetupGridColumns(mosvel::RecordGrid *grid, const QStringList &names, const 
 // Returns the number of records, or -1 when the query failed.
 int FillGridFromTag(QWidget *form, mosvel::RecordGrid *grid, const mosvel::GridFilter &filter,
                     const QString &order);
-// The record rows first..last (either order) go from the grid and the table,
-// after "您确定要删除第…至第…行？" when ask is true.
+// The record rows first..last (either order) the user can see go from the
+// grid and the table, after "您确定要删除第…至第…行？" when ask is true; rows
+// a search hid stay.
 bool DeleteRowsWithRecords(mosvel::RecordGrid *grid, int first, int last, bool ask);
 
 // The search display: rows holding the text turn blue, the others are
@@ -31,7 +32,10 @@ void ClearSearchDisplay(mosvel::RecordGrid *grid);
 // True while a search result is on display.
 bool SearchShown(const mosvel::RecordGrid *grid);
 
-// Column widths under HKCU\VeDar\Parameter\<key>, joined by "〕〔".
+// Column widths under HKCU\VeDar\Parameter\<key>, joined by "〕〔". Only a
+// grid marked filled stores its widths (FillGridFromTag marks it); restored
+// widths are widened where the grid's texts need more.
+void MarkGridFilled(mosvel::RecordGrid *grid);
 void SaveRegistryWidths(mosvel::RecordGrid *grid, const QString &key);
 bool RestoreRegistryWidths(mosvel::RecordGrid *grid, const QString &key);
 QString RegistryWidthText(const QString &key);

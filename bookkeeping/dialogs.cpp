@@ -236,11 +236,13 @@ bool RecordEditor::SaveRecord()
     return true;
 }
 
-void RecordEditor::closeEvent(QCloseEvent *e)
+void RecordEditor::done(int result)
 {
+    // The list comes back before the editor goes: were the editor the last
+    // window shown when it closes, its closing would end the program.
     if (m_main)
         m_main->show();
-    QDialog::closeEvent(e);
+    QDialog::done(result);
 }
 
 // Password window ---------------------------------------------------------------

@@ -43,9 +43,8 @@ public:
 
     // Writes the boxes; false (the editor stays open) when refused or failed.
     bool SaveRecord();
-
-protected:
-    void closeEvent(QCloseEvent *e) override;
+    // Every way out (确定, 取消, Escape, the close box) ends here.
+    void done(int result) override;
 
 private:
     void OP_Click(int index);

@@ -253,6 +253,7 @@ void MF::BalanceStatistics()
             g->setCellForeColorAt(r, c, colour);
     }
     mosvel::AutoFormatGrid(this, g, 0);
+    MarkGridFilled(g);
     for (int k = 0; k < 2; ++k) {
         mosvel::RecordGrid *list = k == 0 ? MSF[1] : M[4];
         list->setTag(kRecordTable);
@@ -350,6 +351,7 @@ void MF::MonthlyStatistics()
         g->setTextMatrix(i + 1, 2, PlainCentsText(months[i].expense));
     }
     mosvel::AutoFormatGrid(this, g, 0);
+    MarkGridFilled(g);
     const QString title = QStringLiteral("每月收支统计图表(") + QString(months.first().month).replace(QLatin1Char('-'), QLatin1Char('.'))
         + QLatin1Char('-') + QString(months.last().month).replace(QLatin1Char('-'), QLatin1Char('.')) + QLatin1Char(')');
     DrawBarChart(PIC[0], g, 800, 900, PIC[0]->ScaleWidth() - 800, PIC[0]->ScaleHeight() - 900, title, 1, g->Rows() - 1);
@@ -410,6 +412,7 @@ void MF::CompositionChart()
         g->setTextMatrix(i + 1, 2, CentsText(composition[i].cents));
     }
     mosvel::AutoFormatGrid(this, g, 0);
+    MarkGridFilled(g);
     PIC[1]->Cls();
     ReportChartError(1, error);
     if (composition.isEmpty())

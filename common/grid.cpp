@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace mosvel {
@@ -131,6 +132,19 @@ int dataColumnAt(const RecordGrid *grid, double x)
 
 } // namespace
 
+GridRepaintHold::GridRepaintHold(QWidget *grid)
+    : m_grid(grid), m_wasHeld(grid && grid->testAttribute(Qt::WA_ForceUpdatesDisabled))
+{
+    if (m_grid)
+        m_grid->setUpdatesEnabled(false);
+}
+
+GridRepaintHold::~GridRepaintHold()
+{
+    if (m_grid && !m_wasHeld)
+        m_grid->setUpdatesEnabled(true);
+}
+
 int GridRowLimit(int cols)
 {
     if (cols <= 0)
@@ -162,8 +176,7 @@ void SetGridHeaders(RecordGrid *grid, const QStringList &names, const QStringLis
 {
     if (!grid || names.size() != titles.size())
         return;
-    const bool wasEnabled = grid->updatesEnabled();
-    grid->setUpdatesEnabled(false);
+    const GridRepaintHold hold(grid);
     grid->setCols(names.size());
     grid->setFixedCols(2);
     grid->setRows(3);
@@ -183,7 +196,6 @@ void SetGridHeaders(RecordGrid *grid, const QStringList &names, const QStringLis
         grid->setColAlignment(i, flexAlignLeftTop);
     }
     grid->setColAlignment(1, flexAlignLeftBottom);
-    grid->setUpdatesEnabled(wasEnabled);
 }
 
 LookupColumnSpec ParseLookupColumn(const QString &columnName)
@@ -314,8 +326,7 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
     QString result;
     if (!grid)
         return result;
-    const bool wasEnabled = grid->updatesEnabled();
-    grid->setUpdatesEnabled(false);
+    std::optional<GridRepaintHold> hold(std::in_place, grid);
     grid->setRows(grid->FixedRows());
 
     const int cols = grid->Cols();
@@ -442,7 +453,7 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
         }
     }
 
-    grid->setUpdatesEnabled(wasEnabled);
+    hold.reset();
     CloseProgress();
     return result;
 }
@@ -566,8 +577,7 @@ void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
         grid->setPendingFit(form, fromRow);
     const double half = sized ? grid->Width() / 2.0 : std::numeric_limits<double>::max();
     // One repaint once every column has its width, not one per column.
-    const bool wasEnabled = grid->updatesEnabled();
-    grid->setUpdatesEnabled(false);
+    std::optional<GridRepaintHold> hold(std::in_place, grid);
     std::vector<bool> measured(size_t(std::max(cols, 0)));
     for (int c = 0; c < cols; ++c)
         measured[size_t(c)] = c >= grid->FixedCols() - 1;
@@ -589,9 +599,45 @@ void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow)
         if (withProgress)
             StepProgress(1, QStringLiteral("pages"));
     }
-    grid->setUpdatesEnabled(wasEnabled);
+    hold.reset();
     if (withProgress)
         CloseProgress();
+}
+
+void WidenColumnsToTexts(QWidget *form, RecordGrid *grid, int fromRow)
+{
+    if (!grid)
+        return;
+    const int rows = grid->Rows(), cols = grid->Cols();
+    QFont font = form ? form->font() : grid->font();
+    font.setPointSizeF(grid->FontSize() > 0 ? grid->FontSize() : font.pointSizeF());
+    TextWidths widths(font);
+    // The data decide (a title alone widens nothing): an empty list keeps
+    // the widths it was given.
+    const int start = std::max(fromRow, grid->FixedRows());
+    const bool sized = grid->isVisible() || grid->testAttribute(Qt::WA_Resized);
+    const double half = sized ? grid->Width() / 2.0 : std::numeric_limits<double>::max();
+    const GridRepaintHold hold(grid);
+    std::vector<bool> measured(size_t(std::max(cols, 0)));
+    for (int c = 0; c < cols; ++c)
+        measured[size_t(c)] = c >= grid->FixedCols() - 1;
+    const std::vector<double> widest = widestTextPixels(grid, measured, start, rows, widths);
+    for (int c = 0; c < cols; ++c) {
+        // The record ID left of the running number is never shown.
+        if (c < grid->FixedCols() - 1) {
+            grid->setColWidth(c, 0);
+            continue;
+        }
+        double w = widest[size_t(c)] * kTwipsPerPixel;
+        if (w == 0)
+            continue;
+        if (grid->FixedRows() >= 1)
+            w = std::max(w, widths.exact(grid->TextMatrix(grid->FixedRows() - 1, c)) * kTwipsPerPixel);
+        w = std::min(w + 100, half) + 20;
+        const int needed = int(roundHalfEvenToInt(w));
+        if (grid->ColWidth(c) < needed)
+            grid->setColWidth(c, needed);
+    }
 }
 
 void RefreshGridRow(RecordGrid *grid, int row)
@@ -643,6 +689,9 @@ bool RestoreColumnWidths(RecordGrid *grid, const QString &key)
     grid->clearPendingFit();
     for (int c = 0; c < widths.size(); ++c)
         grid->setColWidth(c, widths[c]);
+    // Stored widths may come from an empty list or another font: the texts
+    // the grid holds now are never cut, and the ID stays hidden.
+    WidenColumnsToTexts(grid->window(), grid, grid->FixedRows() - 1);
     return true;
 }
 
@@ -896,24 +945,65 @@ void CellPosition(RecordGrid *grid, int row, int col, int &x, int &y)
         y += PixelsToTwips(std::max(0, grid->rowViewportPosition(row - fixedRows)));
 }
 
+QList<int> VisibleRowsBetween(const RecordGrid *grid, int first, int last)
+{
+    QList<int> rows;
+    if (!hasDataRows(grid))
+        return rows;
+    OrderPair(last, first); // first <= last
+    const int fixedRows = grid->FixedRows();
+    first = std::max(first, fixedRows);
+    last = std::min(last, grid->Rows() - 1);
+    for (int r = first; r <= last; ++r)
+        if (!grid->isRowHidden(r - fixedRows))
+            rows << r;
+    return rows;
+}
+
+QList<QPair<int, int>> RowRuns(const RecordGrid *grid, const QList<int> &rows)
+{
+    QList<QPair<int, int>> runs;
+    const int fixedRows = grid ? grid->FixedRows() : 0;
+    for (int r : rows) {
+        const int position = r - fixedRows + 1;
+        if (!runs.isEmpty() && runs.last().second == position - 1)
+            runs.last().second = position;
+        else
+            runs.append({position, position});
+    }
+    return runs;
+}
+
+namespace {
+
+// "您确定要删除第2-4行数据？"; rows apart: "您确定要删除第2、5-7行数据（共4行）？".
+QString deletionQuestion(const RecordGrid *grid, const QList<int> &rows)
+{
+    const QList<QPair<int, int>> runs = RowRuns(grid, rows);
+    if (runs.size() == 1)
+        return QStringLiteral("您确定要删除第%1-%2行数据？").arg(runs[0].first).arg(runs[0].second);
+    constexpr int kRunsNamed = 8;
+    QStringList named;
+    for (int i = 0; i < runs.size() && i < kRunsNamed; ++i)
+        named << (runs[i].first == runs[i].second ? QString::number(runs[i].first)
+                                                  : QStringLiteral("%1-%2").arg(runs[i].first).arg(runs[i].second));
+    const QString list = named.join(QStringLiteral("、")) + (runs.size() > kRunsNamed ? QStringLiteral("等") : QString());
+    return QStringLiteral("您确定要删除第%1行数据（共%2行）？").arg(list).arg(rows.size());
+}
+
+} // namespace
+
 bool DeleteGridRows(RecordGrid *grid, int first, int last, bool ask, const QString &text, bool closeProgress)
 {
     Q_UNUSED(text);
-    if (!hasDataRows(grid))
+    // Only data rows the user can see go: the titles and the rows a search
+    // hid inside the selection stay.
+    const QList<int> rows = VisibleRowsBetween(grid, first, last);
+    if (rows.isEmpty())
         return false;
-    OrderPair(last, first); // first <= last
-    const int fixedRows = grid->FixedRows();
-    // Only data rows can go: the titles are never part of a deletion.
-    first = std::max(first, fixedRows);
-    last = std::min(last, grid->Rows() - 1);
-    if (first > last)
+    const int n = int(rows.size());
+    if (ask && MsgBox(deletionQuestion(grid, rows), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return false;
-    const int n = last - first + 1;
-    if (ask) {
-        const QString question = QStringLiteral("您确定要删除第%1-%2行数据？").arg(first - fixedRows + 1).arg(last - fixedRows + 1);
-        if (MsgBox(question, MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
-            return false;
-    }
     int idCol = -1;
     for (int c = 0; c < grid->Cols(); ++c) {
         if (grid->TextMatrix(0, c) == QLatin1String("ID")) {
@@ -928,7 +1018,7 @@ bool DeleteGridRows(RecordGrid *grid, int first, int last, bool ask, const QStri
     const QString table = grid->Tag();
     if (idCol >= 0 && !tagIsQuery(table) && TableExists(table)) {
         QList<qint64> ids;
-        for (int r = first; r <= last; ++r) {
+        for (int r : rows) {
             bool ok = false;
             const qint64 id = grid->TextMatrix(r, idCol).trimmed().toLongLong(&ok);
             if (ok)
@@ -954,15 +1044,19 @@ bool DeleteGridRows(RecordGrid *grid, int first, int last, bool ask, const QStri
     }
 
     // The rows below move up; the running numbers stay where they are.
+    const int top = rows.first();
     const int numberCol = grid->FixedCols() - 1;
     QStringList numbers;
     if (numberCol >= 0)
-        for (int r = first; r < grid->Rows() - n; ++r)
+        for (int r = top; r < grid->Rows() - n; ++r)
             numbers << grid->TextMatrix(r, numberCol);
-    grid->model()->removeRows(first - fixedRows, n);
+    // Bottom run first, so the rows above keep their places.
+    const QList<QPair<int, int>> runs = RowRuns(grid, rows);
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run)
+        grid->model()->removeRows(run->first - 1, run->second - run->first + 1);
     if (numberCol >= 0)
         for (int i = 0; i < numbers.size(); ++i)
-            grid->setTextMatrix(first + i, numberCol, numbers[i]);
+            grid->setTextMatrix(top + i, numberCol, numbers[i]);
     // Keep the current cell on the grid.
     grid->setRows(grid->Rows());
     if (closeProgress)

@@ -2,8 +2,10 @@
 #include "common/database.h"
 
 #include <functional>
+#include <optional>
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QPointer>
@@ -46,6 +48,22 @@ enum GridSort {
 enum GridShift { ShiftMask = 1, CtrlMask = 2, AltMask = 4 };
 // Mouse buttons passed with mouse events.
 enum GridButton { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
+
+// Holds a grid's repaints while it is reshaped, filled or fitted, then gives
+// the grid back the repaint state it had of its own. A parent may have
+// repaints off for a moment (a stacked page in its switch): that state is
+// the parent's, and writing it back into the grid would keep the grid from
+// painting for good.
+class GridRepaintHold {
+public:
+    explicit GridRepaintHold(QWidget *grid);
+    ~GridRepaintHold();
+    GridRepaintHold(const GridRepaintHold &) = delete;
+    GridRepaintHold &operator=(const GridRepaintHold &) = delete;
+private:
+    QWidget *m_grid;
+    bool m_wasHeld;
+};
 
 // The record-list grid of every list window. Rows and columns are numbered
 // as the list procedures expect: the first FixedRows rows are fixed (row 0
@@ -208,6 +226,7 @@ private:
     Selection m_selection = Selection::Free;
     bool m_syncing = false;
     bool m_bulk = false;
+    std::optional<GridRepaintHold> m_bulkHold;
     int m_notifiedRow = -1, m_notifiedCol = -1;
     QTableView *m_frozen = nullptr; // the fixed columns, laid over the left edge
     int m_pendingFitRow = -1;
@@ -277,10 +296,16 @@ QVariant LookupColumn(const QString &columnName, const Recordset &rs);
 
 // Fits every column to its texts from fromRow on (and its title).
 void AutoFormatGrid(QWidget *form, RecordGrid *grid, int fromRow);
+// Widens each column narrower than its data texts (rows from fromRow on, at
+// least the first data row) and then its title need, as AutoFormatGrid
+// measures them; wider columns and columns without data keep their width.
+// Columns left of the running number (the record ID) get width 0.
+void WidenColumnsToTexts(QWidget *form, RecordGrid *grid, int fromRow);
 // Rewrites one data row from its record (found by the ID in column 0).
 void RefreshGridRow(RecordGrid *grid, int row);
 
-// Column widths under a "列宽：…" key of 参数.
+// Column widths under a "列宽：…" key of 参数. Restored widths are widened
+// where the grid's texts need more (WidenColumnsToTexts).
 void SaveColumnWidths(RecordGrid *grid, const QString &key);
 bool RestoreColumnWidths(RecordGrid *grid, const QString &key);
 
@@ -304,8 +329,15 @@ QString ToggleMarkText(const QString &text);
 void HitTestCell(RecordGrid *grid, double x, double y, int &row, int &col);
 // Twips offset of a cell's top-left corner as the grid shows it.
 void CellPosition(RecordGrid *grid, int row, int col, int &x, int &y);
-// Deletes the records of rows first … last (either order) from the Tag's
-// table in one transaction, then from the grid. Asks first when ask is true.
+// The data rows first … last (either order) the user can see, top down:
+// rows a search hid inside a selection are not part of it.
+QList<int> VisibleRowsBetween(const RecordGrid *grid, int first, int last);
+// Rows as the user counts them (running positions from 1), consecutive ones
+// as runs: {first, last} pairs, top down.
+QList<QPair<int, int>> RowRuns(const RecordGrid *grid, const QList<int> &rows);
+// Deletes the records of the rows first … last (either order) the user can
+// see from the Tag's table in one transaction, then those rows from the
+// grid; rows a search hid stay. Asks first when ask is true, naming the rows.
 // A failed deletion is reported, keeps every row and returns false.
 bool DeleteGridRows(RecordGrid *grid, int first, int last, bool ask = true, const QString &text = QString(),
                     bool closeProgress = true);

@@ -841,7 +841,7 @@ void RecordGrid::Sort(int how)
 void RecordGrid::beginBulkUpdate()
 {
     m_bulk = true;
-    setUpdatesEnabled(false);
+    m_bulkHold.emplace(this);
     model()->blockSignals(true);
 }
 
@@ -849,7 +849,7 @@ void RecordGrid::endBulkUpdate()
 {
     model()->blockSignals(false);
     m_bulk = false;
-    setUpdatesEnabled(true);
+    m_bulkHold.reset();
     viewport()->update();
     m_frozen->viewport()->update();
     applySelection();

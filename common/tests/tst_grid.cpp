@@ -870,6 +870,63 @@ private slots:
         QCOMPARE(stored, names);
     }
 
+    // A search hides rows; a selection from one shown row to another
+    // deletes the rows the user sees there and never the hidden ones.
+    void deletionSkipsRowsASearchHid_data()
+    {
+        QTest::addColumn<QList<int>>("hidden"); // grid rows; row r shows 联系人(r-1)
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("hidden rows inside the range")
+            << QList<int>{4, 5} << 3 << 6 << "您确定要删除第2、5行数据（共2行）？"
+            << QStringList{"联系人1", "联系人3", "联系人4", "联系人6"};
+        QTest::newRow("selection upwards")
+            << QList<int>{4, 5} << 6 << 3 << "您确定要删除第2、5行数据（共2行）？"
+            << QStringList{"联系人1", "联系人3", "联系人4", "联系人6"};
+        QTest::newRow("one row") << QList<int>{4, 5} << 6 << 6 << "您确定要删除第5-5行数据？"
+                                 << QStringList{"联系人1", "联系人2", "联系人3", "联系人4", "联系人6"};
+        QTest::newRow("all visible rows") << QList<int>{4, 6} << 2 << 7 << "您确定要删除第1-2、4、6行数据（共4行）？"
+                                          << QStringList{"联系人3", "联系人5"};
+        QTest::newRow("hidden rows at both ends") << QList<int>{2, 7} << 2 << 7 << "您确定要删除第2-5行数据？"
+                                                  << QStringList{"联系人1", "联系人6"};
+    }
+    void deletionSkipsRowsASearchHid()
+    {
+        QFETCH(QList<int>, hidden);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QString, question);
+        QFETCH(QStringList, kept);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(6));
+        RecordGrid grid;
+        shapeContacts(grid);
+        QCOMPARE(FillGrid(&grid, {}, "ID"), QString("6/6"));
+        QStringList hiddenNames;
+        for (int r : hidden) {
+            hiddenNames << grid.TextMatrix(r, 2);
+            grid.setRowHeight(r, 0);
+        }
+        testing::MessageRecorder msgs;
+        msgs.answers << MsgResult::Yes;
+        QVERIFY(DeleteGridRows(&grid, first, last, true, QString(), true));
+        QCOMPARE(msgs.texts, QStringList{question});
+        QCOMPARE(column(grid, 2), kept);
+        QStringList stored;
+        for (Recordset rs = OpenRecordset("SELECT Name FROM 通讯录 ORDER BY ID"); !rs.EOF_(); rs.MoveNext())
+            stored << rs.Field("Name").toString();
+        QCOMPARE(stored, kept);
+        // The rows the search hid are still hidden, and only they.
+        QStringList stillHidden;
+        for (int r = grid.FixedRows(); r < grid.Rows(); ++r)
+            if (grid.RowHeight(r) == 0)
+                stillHidden << grid.TextMatrix(r, 2);
+        QCOMPARE(stillHidden, hiddenNames);
+    }
+
     void failingDeleteIsReportedAndKeepsTheRows()
     {
         testing::TempHome home;
