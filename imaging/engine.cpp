@@ -494,10 +494,12 @@ qint64 EstimatePictureMemory(const QString &path, const PipelineSettings &settin
                               ? qint64(out.width()) * out.height() * 4
                               : 0;
     // Turning a picture upright or by a quarter holds two copies; scaling
-    // holds the source beside the result; the encoded file and a flipped or
-    // cropped copy come on top of the result.
+    // holds the source beside the result; a flipped or cropped copy, or else
+    // the encoded file (JPEG from the picture's own rows, a quarter of its
+    // size at the most), comes on top of the result.
     const bool turned = info.orientation != 1 || quarterTurn(settings);
-    return qMax(turned ? decoded * 2 : decoded, decoded + output) + output;
+    const bool copied = settings.cropStep || (settings.rotateStep && settings.turn != Turn::None && !quarterTurn(settings));
+    return qMax(turned ? decoded * 2 : decoded, decoded + output) + (copied ? output : output / 4);
 }
 
 PipelineResult ProcessImage(QImage picture, const PipelineSettings &settings)
