@@ -47,6 +47,12 @@
 namespace mosvel::hub {
 
 namespace {
+// The front tick's steps of 50 ms: every 5 s, when the clock and CPU lines are
+// refreshed anyway; the idle hub wakes for nothing in between.
+constexpr int kSetFrontStepsPerTick = 100;
+} // namespace
+
+namespace {
 MainWindow *g_mainWindow = nullptr;
 std::unique_ptr<QLockFile> g_instanceLock;
 
@@ -150,7 +156,7 @@ MainWindow::MainWindow(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     m_endProgram = [] { std::exit(0); };
 
-    SetFront.setInterval(1000);
+    SetFront.setInterval(kSetFrontStepsPerTick * 50);
     DockSlide.setInterval(50);
     connect(&DockSlide, &QTimer::timeout, this, [this] {
         if (!SetFront.isActive() || !DockMainWindow(this, DockStepOf(width() * kTwipsPerPixel),
@@ -682,11 +688,11 @@ void MainWindow::startDocking()
 
 void MainWindow::SetFront_Timer()
 {
-    // Whatever the pointer's events missed, the docking settles once a second.
+    // Whatever the pointer's events missed, the docking settles at each tick.
     startDocking();
-    // The counters were made for a 50 ms tick: a second is twenty of them.
+    // The counters count 50 ms steps: one tick is kSetFrontStepsPerTick of them.
     SetFrontActions a;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < kSetFrontStepsPerTick; ++i) {
         const SetFrontActions step = SetFrontStep(m_wtmTag);
         a.raise = a.raise || step.raise;
         a.refreshLines = a.refreshLines || step.refreshLines;

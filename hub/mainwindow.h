@@ -112,8 +112,8 @@ public:
     OwnWindowsAbove *ownWindows() const { return m_ownWindows; }
 
     bool ForceShow = false;
-    // SetFront ticks once a second (clock and CPU lines, raising, the
-    // work-log reminder; stopped while the window is held still). The
+    // SetFront ticks every 5 s (clock and CPU lines, raising, the work-log
+    // reminder; stopped while the window is held still). The
     // docking slides on DockSlide's 50 ms ticks only while the window moves:
     // the pointer entering or leaving the window, a move of the window or a
     // call to startDocking sets it going, and it stops once the window stands.
