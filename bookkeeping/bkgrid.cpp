@@ -316,4 +316,13 @@ void SortOnHeaderClick(QWidget *form, mosvel::RecordGrid *grid, double x, double
     mosvel::GridHeaderClick(form, grid, x, y);
 }
 
+QList<int> MoneyColumns(const mosvel::RecordGrid *grid)
+{
+    QList<int> money;
+    for (int c = 0; c < grid->Cols(); ++c)
+        if (IsMoneyField(grid->TextMatrix(0, c)))
+            money << c;
+    return money;
+}
+
 } // namespace finance

@@ -32,6 +32,9 @@ void ClearSearchDisplay(mosvel::RecordGrid *grid);
 // True while a search result is on display.
 bool SearchShown(const mosvel::RecordGrid *grid);
 
+// The grid's amount columns (by the field names in row 0), which an export
+// writes into a workbook as numbers.
+QList<int> MoneyColumns(const mosvel::RecordGrid *grid);
 // Column widths under HKCU\VeDar\Parameter\<key>, joined by "〕〔". Only a
 // grid marked filled stores its widths (FillGridFromTag marks it); restored
 // widths are widened where the grid's texts need more.

@@ -540,7 +540,8 @@ void MF::QQ3_Click(int index)
     }
     case 6: {
         static mosvel::CommonDialog CMMD;
-        mosvel::ExportGrid(grid, CMMD, QString(), QStringLiteral("Mosvel理财"));
+        // Amounts go into a workbook as numbers, so a spreadsheet can add them up.
+        mosvel::ExportGrid(grid, CMMD, QString(), QStringLiteral("Mosvel理财"), MoneyColumns(grid));
         break;
     }
     case 7:

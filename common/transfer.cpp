@@ -75,7 +75,8 @@ bool canReplace(const QString &file)
 
 } // namespace
 
-bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle)
+bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,
+                const QList<int> &moneyColumns)
 {
     if (!grid || grid->Rows() == 0 || grid->Cols() == 0) {
         MsgBox(QStringLiteral("表格中没有数据！"));
@@ -102,7 +103,7 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
         return true;
     if (file.right(3).toLower() == QLatin1String("csv"))
         return ExportGridToCsv(grid, file);
-    return ExportGridToExcel(grid, file, sheetTitle);
+    return ExportGridToExcel(grid, file, sheetTitle, moneyColumns);
 }
 
 bool ExportGridToCsv(RecordGrid *grid, const QString &file, const CsvCellText &cellText)
@@ -135,7 +136,7 @@ bool ExportGridToCsv(RecordGrid *grid, const QString &file, const CsvCellText &c
     return ok;
 }
 
-bool ExportGridToExcel(RecordGrid *grid, const QString &file, const QString &sheetTitle)
+bool ExportGridToExcel(RecordGrid *grid, const QString &file, const QString &sheetTitle, const QList<int> &moneyColumns)
 {
     const int rows = grid->Rows();
     const int cols = grid->Cols();
@@ -156,7 +157,12 @@ bool ExportGridToExcel(RecordGrid *grid, const QString &file, const QString &she
                     continue;
                 ++k;
                 const QString t = grid->TextMatrix(j, i);
-                if (!t.isEmpty())
+                bool number = false;
+                const double value = j >= grid->FixedRows() && moneyColumns.contains(i)
+                    ? QString(t).remove(QLatin1Char(',')).trimmed().toDouble(&number) : 0;
+                if (number)
+                    sheet.setNumber(r - 1, k - 1, value, QStringLiteral("0.00"));
+                else if (!t.isEmpty())
                     sheet.setText(r - 1, k - 1, t);
                 if (j + 1 == grid->FixedRows())
                     sheet.setColumnWidth(k - 1, std::floor(grid->ColWidth(i) / 123.0));

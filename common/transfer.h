@@ -19,7 +19,10 @@ class InputMap;
 // Asks for a file name and writes the visible rows and columns of the grid:
 // a name ending in "csv" (any case) as CSV, any other name as a workbook
 // whose sheet gets sheetTitle. `text` must be empty for anything to be written.
-bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle);
+// moneyColumns: grid columns whose data cells that read as numbers go into a
+// workbook as numbers with two decimals (a CSV file keeps the texts).
+bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,
+                const QList<int> &moneyColumns = {});
 // The text written for the cell (row, col) of a grid.
 using CsvCellText = std::function<QString(int row, int col)>;
 // GB18030 text (GBK's bytes for GBK's characters), CR LF line ends, visible
@@ -28,7 +31,8 @@ using CsvCellText = std::function<QString(int row, int col)>;
 // the grid's own.
 bool ExportGridToCsv(RecordGrid *grid, const QString &file, const CsvCellText &cellText = {});
 // An .xlsx workbook: fixed rows filled and bold, thin borders, widths from the grid.
-bool ExportGridToExcel(RecordGrid *grid, const QString &file, const QString &sheetTitle);
+bool ExportGridToExcel(RecordGrid *grid, const QString &file, const QString &sheetTitle,
+                       const QList<int> &moneyColumns = {});
 
 // ---- source choice ----
 

@@ -57,6 +57,21 @@ void SheetBuilder::setText(int row, int column, const QString &text)
     c.hasText = true;
 }
 
+void SheetBuilder::setNumber(int row, int column, double value, const QString &numberFormat)
+{
+    if (row < 0 || column < 0)
+        return;
+    Cell &c = cell(row, column);
+    c.text.clear();
+    c.hasText = false;
+    c.isNumber = true;
+    c.number = value;
+    if (!numberFormat.isEmpty()) {
+        c.formatted = true;
+        c.format.numberFormat = numberFormat;
+    }
+}
+
 void SheetBuilder::setColumnWidth(int column, double width)
 {
     if (column >= 0)

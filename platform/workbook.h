@@ -48,9 +48,10 @@ struct CellFormat {
     bool bold = false;
     QColor fill;          // invalid: no fill
     bool thinBorder = false;
+    QString numberFormat; // "": the spreadsheet's general format
     bool operator==(const CellFormat &o) const
     {
-        return bold == o.bold && fill == o.fill && thinBorder == o.thinBorder;
+        return bold == o.bold && fill == o.fill && thinBorder == o.thinBorder && numberFormat == o.numberFormat;
     }
 };
 
@@ -61,6 +62,9 @@ public:
     QString name() const { return m_name; }
     // Every text is stored as a string cell, never as a formula or a number.
     void setText(int row, int column, const QString &text);
+    // A number cell (a spreadsheet can add it up), shown in numberFormat
+    // ("0.00" for money); it replaces a text set before.
+    void setNumber(int row, int column, double value, const QString &numberFormat = QString());
     // Width in character units, as spreadsheet programs count it.
     void setColumnWidth(int column, double width);
     void setBold(int row1, int col1, int row2, int col2, bool bold = true);
@@ -72,6 +76,8 @@ public:
     struct Cell {
         QString text;
         bool hasText = false;
+        bool isNumber = false;
+        double number = 0;
         CellFormat format;
         bool formatted = false;
     };

@@ -34,6 +34,8 @@ public:
         }
         if (f.thinBorder)
             format_set_border(x, LXW_BORDER_THIN);
+        if (!f.numberFormat.isEmpty())
+            format_set_num_format(x, f.numberFormat.toUtf8().constData());
         m_items.push_back({f, x});
         return x;
     }
@@ -75,7 +77,9 @@ bool writeSheet(lxw_workbook *wb, FormatCache &formats, const SheetBuilder &s, Q
             const SheetBuilder::Cell &cell = row.at(c);
             lxw_format *fmt = cell.formatted ? formats.get(cell.format) : nullptr;
             lxw_error e = LXW_NO_ERROR;
-            if (cell.hasText && !cell.text.isEmpty()) {
+            if (cell.isNumber) {
+                e = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), cell.number, fmt);
+            } else if (cell.hasText && !cell.text.isEmpty()) {
                 // A cell holds at most 32767 characters; its line breaks are single LFs.
                 QString text = cell.text;
                 text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -1,5 +1,6 @@
 // The balance, chart, list, transfer, export, database, calculator and
 // version-check windows of the bookkeeping program, on real book files.
+#include "bookkeeping/bkgrid.h"
 #include "bookkeeping/charts.h"
 #include "bookkeeping/financedb.h"
 #include "bookkeeping/mainwindow.h"
@@ -41,6 +42,7 @@ private slots:
     void compositionPie();
     void listPages();
     void transferDialog();
+    void exportReadBack_data();
     void exportReadBack();
     void databaseWindowRefusals();
     void calculator_data();
@@ -343,24 +345,54 @@ void TestFinancePages::transferDialog()
                                   {QStringLiteral("B"), qint64(50000), QStringLiteral("存钱")}}));
 }
 
+// Exported amounts are numbers in the workbook: a spreadsheet adds them up.
+void TestFinancePages::exportReadBack_data()
+{
+    QTest::addColumn<int>("page");   // 3 records, 0 accounts
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("firstRow");
+    QTest::addColumn<int>("amountColumn");   // 1-based, as the sheet counts
+    QTest::addColumn<double>("sum");
+    QTest::newRow("records") << 3 << "序号|资金库|收支项目|收支科目|收支金额|收支日期|经手人|备注"
+                             << "1|现金|餐饮|餐饮|-28.5|2024.05.06||" << 5 << 1234567.89 - 28.5;
+    QTest::newRow("accounts") << 0 << "序号|资金库名|账户名|账号|初始额|备注" << "1|现金|||1000.1|" << 5 << 1000.1;
+}
+
 void TestFinancePages::exportReadBack()
 {
+    QFETCH(int, page);
+    QFETCH(QString, header);
+    QFETCH(QString, firstRow);
+    QFETCH(int, amountColumn);
+    QFETCH(double, sum);
     add(QStringLiteral("现金"), QStringLiteral("餐饮"), -2850, QDate(2024, 5, 6));
+    add(QStringLiteral("银行"), QStringLiteral("工资"), 123456789, QDate(2024, 5, 1));
+    QVERIFY(RunSql(QStringLiteral("INSERT INTO 资金库列表(资金库名, 初始额) VALUES('现金', 100010)")).ok);
     MF &w = *m_window;
     w.DTP5[2]->setDate(QDate(2024, 1, 1));
     w.DTP5[3]->setDate(QDate(2024, 12, 31));
-    w.List_ItemClick(1, 1);
+    if (page == 3)
+        w.List_ItemClick(1, 1);
+    else
+        w.List_ItemClick(2, 1);
+    mosvel::RecordGrid *grid = w.M[page];
     const QString file = m_home->file(QStringLiteral("导出.xlsx"));
-    QVERIFY(mosvel::ExportGridToExcel(w.M[3], file, QStringLiteral("Mosvel理财")));
+    QVERIFY(mosvel::ExportGridToExcel(grid, file, QStringLiteral("Mosvel理财"), MoneyColumns(grid)));
     const QByteArray out = testing::runPython(QStringLiteral(
         "import sys, openpyxl\n"
         "wb = openpyxl.load_workbook(sys.argv[1])\n"
         "ws = wb['Mosvel理财']\n"
+        "col = int(sys.argv[2])\n"
         "for row in ws.iter_rows(values_only=True):\n"
-        "    print('|'.join('' if v is None else str(v) for v in row))\n"), {file});
+        "    print('|'.join('' if v is None else str(v) for v in row))\n"
+        "cells = [ws.cell(row=r, column=col) for r in range(2, ws.max_row + 1)]\n"
+        "print('types', ','.join(sorted({type(c.value).__name__ for c in cells})), cells[0].number_format)\n"
+        "print('sum', round(sum(c.value for c in cells), 2))\n"), {file, QString::number(amountColumn)});
     const QStringList lines = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.value(0), QStringLiteral("序号|资金库|收支项目|收支科目|收支金额|收支日期|经手人|备注"));
-    QCOMPARE(lines.value(1), QStringLiteral("1|现金|餐饮|餐饮|-28.50|2024.05.06||"));
+    QCOMPARE(lines.value(0), header);
+    QCOMPARE(lines.value(1), firstRow);
+    QCOMPARE(lines.value(lines.size() - 2), QStringLiteral("types float 0.00"));
+    QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("sum ") + QString::number(sum, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$"))));
 }
 
 void TestFinancePages::databaseWindowRefusals()
