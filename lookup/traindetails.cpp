@@ -52,6 +52,12 @@ void TrainDetailsWindow::showDetails(const TrainDetails &d)
             MSF0->setTextMatrix(0, c, d.summary.at(c));
     }
     AutoFormatGrid(this, MSF0, 0);
+    // Each summary cell as wide as its text, so none is cut short.
+    for (int c = 0; c < 3; ++c) {
+        const int need = PixelsToTwips(MSF0->fontMetrics().horizontalAdvance(MSF0->TextMatrix(0, c)) + 16);
+        if (MSF0->ColWidth(c) < need)
+            MSF0->setColWidth(c, need);
+    }
     const QStringList t = TrainStopTitles();
     SetGridHeaders(MSF1, t, t);
     MSF1->setFixedCols(1);

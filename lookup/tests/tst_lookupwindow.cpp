@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <QDir>
 #include <QtTest>
 
 using namespace mosvel;
@@ -192,6 +193,11 @@ void TstLookupWindow::unitBoxesShowTheFirstDigit()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QLineEdit *typedBox = m_window->unitBox(group, typedInto);
+    m_window->tabs()->setCurrentIndex(5); // 单位换算
+    for (int i = 0; i < m_window->unitTabs()->count(); ++i) {
+        if (m_window->unitTabs()->widget(i)->isAncestorOf(typedBox))
+            m_window->unitTabs()->setCurrentIndex(i);
+    }
     typedBox->setFocus();
     typedBox->clear();
     QTest::keyClicks(typedBox, typed);
@@ -206,6 +212,10 @@ void TstLookupWindow::unitBoxesShowTheFirstDigit()
         QVERIFY2(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 8, qPrintable(e->objectName() + QLatin1Char(' ') + e->text()));
     }
     QVERIFY(longValues > 0);
+    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        m_window->grab().save(
+            QDir(shots).filePath(QStringLiteral("lookup-units-%1.png").arg(QTest::currentDataTag())));
 }
 
 void TstLookupWindow::serveAll()
@@ -435,6 +445,11 @@ void TstLookupWindow::trainDetails()
     // The summary as the window shows it: cells of the table part, in view.
     d->show();
     QCOMPARE(shownRowTexts(d->MSF0, 0), (QStringList{"北京西  ", "长沙  ", "空调特快  "}));
+    for (int c = 0; c < 3; ++c)
+        QVERIFY(d->MSF0->columnWidth(c) >= d->MSF0->fontMetrics().horizontalAdvance(d->MSF0->TextMatrix(0, c)));
+    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        d->grab().save(QDir(shots).filePath(QStringLiteral("lookup-train-details.png")));
     QCOMPARE(d->MSF1->Rows(), 4);
     QCOMPARE(gridRow(d->MSF1, 3), (QStringList{"2", "长沙", "20:00", "--", "13", "1587"}));
     QCOMPARE(LoadCachedResult(kClsDetails, QStringLiteral("T1")).isEmpty(), false);
