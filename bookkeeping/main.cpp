@@ -22,6 +22,8 @@ int main(int argc, char **argv)
     }
 
     finance::MF window;
+    // A request to end from outside (a logout) closes the windows as the user would.
+    mosvel::CloseOnTerminate(&window);
     window.Form_Load();
     // A sensible size first, for desktops that do not maximise.
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -4,14 +4,17 @@
 #include "common/helpers.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/processes.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-
-#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QTimer>
 #include <QTranslator>
+#include <QWidget>
 
 
 namespace mosvel {
@@ -38,6 +41,85 @@ void InstallQtTranslations()
         else
             delete translator;
     }
+}
+
+namespace {
+
+bool g_closing = false;
+
+// Windows the user can see and close, apart from the main window: editors,
+// settings windows, pickers. Menus and tool tips close by themselves.
+QList<QPointer<QWidget>> otherWindows(const QWidget *mainWindow)
+{
+    QList<QPointer<QWidget>> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == mainWindow || !w->isVisible() || w->testAttribute(Qt::WA_DontShowOnScreen))
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop)
+            continue;
+        out << w;
+    }
+    return out;
+}
+
+// Closes one window through its own close handling; false when it stays open.
+bool closeWindow(const QPointer<QWidget> &w)
+{
+    if (!w)
+        return true;
+    w->close();
+    return !w || !w->isVisible();
+}
+
+void closeStep(const QPointer<QWidget> &mainWindow);
+
+// Continues once the event loop is back at the level of the closed window's
+// caller: a modal dialog's own loop has to end before the next window goes.
+void nextStep(const QPointer<QWidget> &mainWindow, int delayMs = 0)
+{
+    QTimer::singleShot(delayMs, qApp, [mainWindow] { closeStep(mainWindow); });
+}
+
+void closeStep(const QPointer<QWidget> &mainWindow)
+{
+    if (QPointer<QWidget> modal = QApplication::activeModalWidget()) {
+        if (closeWindow(modal))
+            return nextStep(mainWindow);
+        // A box with no way out but its answers (是/否), or a dialog that asked
+        // and was kept: the closing goes on once the user has dealt with it.
+        return nextStep(mainWindow, 250);
+    }
+    for (const QPointer<QWidget> &w : otherWindows(mainWindow)) {
+        if (!closeWindow(w)) {
+            g_closing = false; // kept open by its own answer
+            return;
+        }
+    }
+    if (mainWindow && !closeWindow(mainWindow)) {
+        g_closing = false;
+        return;
+    }
+    // The main window is gone: whatever is left (a hidden list behind an
+    // editor) ends with the program.
+    g_closing = false;
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+void CloseProgramWindows(QWidget *mainWindow)
+{
+    if (g_closing)
+        return; // a second request while a question is open changes nothing
+    g_closing = true;
+    closeStep(QPointer<QWidget>(mainWindow));
+}
+
+void CloseOnTerminate(QWidget *mainWindow)
+{
+    QPointer<QWidget> main(mainWindow);
+    platform::onTerminateRequest([main] { CloseProgramWindows(main); });
 }
 
 bool HubIsRunning()

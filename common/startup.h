@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace mosvel {
 
 // The record ID a tool was started with: the leading number of its one
@@ -21,6 +23,16 @@ bool HubIsRunning();
 // read "保存"/"取消" rather than "Save"/"Cancel". Call once, right after the
 // QApplication is made; a machine without the translation files keeps English.
 void InstallQtTranslations();
+
+// A request to end the program from outside (the hub's exit, a logout: SIGTERM)
+// closes it as the user would: an open modal dialog first, then every other
+// window, then mainWindow, each through its own close handling, so unsaved
+// work gets its "save?" question. A window that stays open (the user chose
+// 取消) keeps the program running; a later request asks again. When mainWindow
+// has closed the program ends.
+void CloseOnTerminate(QWidget *mainWindow);
+// What CloseOnTerminate does on a request; a test calls it directly.
+void CloseProgramWindows(QWidget *mainWindow);
 
 // What keeps a tool from running twice or without the hub. acquire() is
 // false when the program must end at once, without a word: another copy holds

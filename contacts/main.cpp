@@ -26,6 +26,9 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
 
     contacts::AddrEdit book;
+    // A request to end from outside (the hub's exit, a logout) closes the windows
+    // as the user would.
+    mosvel::CloseOnTerminate(&book);
     book.Form_Load(args.value(1));
     if (!book.editor())
         book.show();

@@ -13,6 +13,7 @@
 #include "reminders.h"
 #include "skins.h"
 #include "stacking.h"
+#include "toolstop.h"
 #include "tray.h"
 
 #include "common/database.h"
@@ -672,10 +673,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    // Any close of the main window is the hub's exit.
+    // A close from the window manager (alt+F4) asks first, as the close button does.
     e->ignore();
-    if (!m_leaving)
-        Form_Unload();
+    if (!m_leaving && !Hub().ExitRequested)
+        Com_Click(0);
 }
 
 // ---- timers ----------------------------------------------------------------------
@@ -797,13 +798,12 @@ void MainWindow::Form_Unload()
     // From here on every waiting loop gives up.
     Hub().ExitRequested = true;
 
-    // Stop the tools the hub knows: only this user's processes of our own
-    // program files (bookkeeping is never stopped).
-    for (const QString &exe : ToolsStoppedAtExit())
-        if (IsProcessRunning(exe))
-            platform::terminateProcessesOfFile(ProgramPath(exe));
-
     SaveMainWindowState();
+    // The tools the hub knows close through their own windows, save questions
+    // included (bookkeeping is never stopped); the card steps aside so that it
+    // covers none of them.
+    hide();
+    StopTools(ToolsStoppedAtExit(), kToolCloseWaitMs);
 
     // Unload every other window (bounded, so a window that refuses cannot hold the exit).
     for (int round = 0; round < 5; ++round) {

@@ -22,6 +22,7 @@ target_sources(mosvel_hub PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tray.cpp ${CMAKE_CURRENT_LIST_DIR}/tray.h
   ${CMAKE_CURRENT_LIST_DIR}/stacking.cpp ${CMAKE_CURRENT_LIST_DIR}/stacking.h
   ${CMAKE_CURRENT_LIST_DIR}/about.cpp ${CMAKE_CURRENT_LIST_DIR}/about.h
+  ${CMAKE_CURRENT_LIST_DIR}/toolstop.cpp ${CMAKE_CURRENT_LIST_DIR}/toolstop.h
 )
 if(TARGET DovettaButton)
   target_link_libraries(mosvel_hub PUBLIC DovettaButton)

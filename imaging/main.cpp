@@ -25,6 +25,9 @@ int main(int argc, char **argv)
     mosvel::EnsureSharedDatabase();
 
     imaging::MainWindow window;
+    // A request to end from outside (the hub's exit, a logout) closes the windows
+    // as the user would.
+    mosvel::CloseOnTerminate(&window);
     window.Form_Load();
     mosvel::CenterForm(&window);
     window.show();

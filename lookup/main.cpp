@@ -27,6 +27,9 @@ int main(int argc, char **argv)
     mosvel::lookup::OpenLookupDatabase();
 
     mosvel::lookup::LookupWindow window;
+    // A request to end from outside (the hub's exit, a logout) closes the windows
+    // as the user would.
+    mosvel::CloseOnTerminate(&window);
     window.show();
     window.Form_Load();
     return app.exec();

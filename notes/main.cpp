@@ -28,6 +28,9 @@ int main(int argc, char **argv)
     const qint64 startNoteId = args.size() > 1 ? notes::NoteIdFromArgument(args.at(1)) : 0;
 
     notes::Mem window(startNoteId);
+    // A request to end from outside (the hub's exit, a logout) closes the windows
+    // as the user would.
+    mosvel::CloseOnTerminate(&window);
     window.Form_Load();
     window.show();
     return app.exec();

@@ -1,10 +1,14 @@
 #include "processes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -187,6 +191,48 @@ bool processAlive(qint64 pid)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// The signal handler may only write a byte; the event loop reads it and runs
+// the program's handler (the usual self-pipe).
+int g_terminatePipe[2] = {-1, -1};
+
+void terminateSignalArrived(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_terminatePipe[0], &byte, 1);
+    errno = saved;
+}
+
+std::function<void()> &terminateHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+} // namespace
+
+void onTerminateRequest(std::function<void()> handler)
+{
+    terminateHandler() = std::move(handler);
+    if (g_terminatePipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_terminatePipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_terminatePipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char byte = 0;
+        if (::read(g_terminatePipe[1], &byte, 1) == 1 && terminateHandler())
+            terminateHandler()();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = terminateSignalArrived;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -48,5 +49,11 @@ bool killProcess(qint64 pid);
 // search path. Returns the new process id, or 0 on failure.
 qint64 startProgram(const QString &absolutePath, const QStringList &args = {});
 bool processAlive(qint64 pid);
+
+// From now on a request to end this process (SIGTERM: the hub's exit, a
+// logout) does not end it at once: `handler` runs on the event loop instead,
+// once per request, so the program can close through its own windows. Call
+// after the application object exists; a later call replaces the handler.
+void onTerminateRequest(std::function<void()> handler);
 
 } // namespace platform

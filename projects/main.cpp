@@ -20,6 +20,9 @@ int main(int argc, char **argv)
         return 0;
 
     projects::ProjectWindow window;
+    // A request to end from outside (the hub's exit, a logout) closes the windows
+    // as the user would.
+    mosvel::CloseOnTerminate(&window);
     window.show();
     // A project named on the command line opens instead of the last one.
     window.Form_Load(app.arguments().value(1));

@@ -21,6 +21,9 @@ int main(int argc, char **argv)
         return 0;
 
     mosvel::rename::FileRename window;
+    // A request to end from outside (the hub's exit, a logout) closes the windows
+    // as the user would.
+    mosvel::CloseOnTerminate(&window);
     mosvel::CenterForm(&window);
     window.show();
     return app.exec();

@@ -21,6 +21,9 @@ int main(int argc, char **argv)
     mosvel::EnsureSharedDatabase();
 
     snapshot::CutScreen window;
+    // A request to end from outside (the hub's exit, a logout) closes the windows
+    // as the user would.
+    mosvel::CloseOnTerminate(&window);
     window.Form_Load();
     window.show();
     return app.exec();

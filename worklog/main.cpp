@@ -24,6 +24,9 @@ int main(int argc, char **argv)
     const qint64 id = mosvel::CommandLineRecordId(app.arguments(), &hasId);
     mosvel::Schedule list;
     QObject::connect(&list, &mosvel::Schedule::programEnds, &app, &QCoreApplication::quit);
+    // A request to end from outside (the hub's exit, a logout) closes the windows
+    // as the user would.
+    mosvel::CloseOnTerminate(&list);
     list.Form_Load(hasId, id);
     if (!hasId)
         list.show();

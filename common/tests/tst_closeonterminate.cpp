@@ -1,0 +1,162 @@
+// A request to end a program from outside (SIGTERM: the hub's exit, a logout)
+// closes its windows as the user would, each with its own question.
+#include "common/messages.h"
+#include "common/startup.h"
+#include "testing/testsupport.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
+
+using mosvel::MsgResult;
+
+namespace {
+
+// A window with typed, unsaved work: closing asks "save?"; 取消 keeps it open.
+class WorkWindow : public QWidget {
+public:
+    WorkWindow(const QString &name, QStringList *log) : m_name(name), m_log(log) { setWindowTitle(name); }
+    bool saved = false;
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        m_log->append(m_name);
+        const MsgResult r = mosvel::MsgBox(m_name + QStringLiteral("：保存修改吗？"), mosvel::MsgButtons::YesNoCancel);
+        if (r == MsgResult::Cancel) {
+            e->ignore();
+            return;
+        }
+        saved = r == MsgResult::Yes;
+        e->accept();
+    }
+private:
+    QString m_name;
+    QStringList *m_log;
+};
+
+void requestEnd()
+{
+    ::kill(::getpid(), SIGTERM);
+}
+
+} // namespace
+
+class TstCloseOnTerminate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void closesEditorsThenMainWindow_data()
+    {
+        QTest::addColumn<QList<MsgResult>>("answers");   // editor's, then the main window's
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("editorOpen");
+        QTest::addColumn<bool>("mainOpen");
+        QTest::addColumn<bool>("editorSaved");
+        QTest::newRow("both saved") << QList<MsgResult>{MsgResult::Yes, MsgResult::Yes}
+                                    << QStringList{"编辑", "主窗口"} << false << false << true;
+        QTest::newRow("editor not saved, main saved") << QList<MsgResult>{MsgResult::No, MsgResult::Yes}
+                                                      << QStringList{"编辑", "主窗口"} << false << false << false;
+        QTest::newRow("editor kept") << QList<MsgResult>{MsgResult::Cancel} << QStringList{"编辑"} << true << true
+                                     << false;
+        QTest::newRow("main window kept") << QList<MsgResult>{MsgResult::Yes, MsgResult::Cancel}
+                                          << QStringList{"编辑", "主窗口"} << false << true << true;
+    }
+    void closesEditorsThenMainWindow()
+    {
+        QFETCH(QList<MsgResult>, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, editorOpen);
+        QFETCH(bool, mainOpen);
+        QFETCH(bool, editorSaved);
+        testing::MessageRecorder messages;
+        messages.answers = answers;
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        WorkWindow editor(QStringLiteral("编辑"), &log);
+        main.show();
+        editor.show();
+        mosvel::CloseOnTerminate(&main);
+
+        requestEnd();
+        QTRY_COMPARE(log, asked);
+        QTest::qWait(100);
+        QCOMPARE(log, asked);
+        QCOMPARE(editor.isVisible(), editorOpen);
+        QCOMPARE(main.isVisible(), mainOpen);
+        QCOMPARE(editor.saved, editorSaved);
+
+        // A window kept open is asked again by a later request.
+        if (mainOpen) {
+            log.clear();
+            messages.answers = {MsgResult::No, MsgResult::No};
+            requestEnd();
+            QTRY_VERIFY(!main.isVisible());
+            QVERIFY(!editor.isVisible());
+        }
+    }
+
+    // A modal dialog in front (a file dialog, a settings window) is closed
+    // first, its own loop ends, and the main window's question follows.
+    void modalDialogClosesFirst()
+    {
+        testing::MessageRecorder messages;
+        messages.answers = {MsgResult::Yes};
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        main.show();
+        mosvel::CloseOnTerminate(&main);
+        QPointer<QDialog> dialog = new QDialog(&main);
+        int dialogResult = -1;
+        bool dialogWasUp = false;
+        // The request comes while the dialog's own loop runs.
+        QTimer::singleShot(200, [&] {
+            dialogWasUp = dialog && dialog->isVisible();
+            requestEnd();
+        });
+        QTimer::singleShot(0, [&] { dialogResult = dialog->exec(); });
+        QTRY_COMPARE(dialogResult, int(QDialog::Rejected));
+        QVERIFY(dialogWasUp);
+        QTRY_VERIFY(!main.isVisible());
+        QCOMPARE(log, QStringList{QStringLiteral("主窗口")});
+        QVERIFY(main.saved);
+    }
+
+    // A second request while a question is open asks nothing twice.
+    void secondRequestWhileAskingChangesNothing()
+    {
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        main.show();
+        int questions = 0;
+        const mosvel::MessageHandler previous = mosvel::SetMessageHandler([&](const QString &, mosvel::MsgButtons, const QString &) {
+            ++questions;
+            if (questions == 1) {
+                // The user is still thinking when the second request comes.
+                requestEnd();
+                QTest::qWait(200);
+            }
+            return MsgResult::Yes;
+        });
+        mosvel::CloseOnTerminate(&main);
+        requestEnd();
+        QTRY_VERIFY(!main.isVisible());
+        QTest::qWait(200);
+        mosvel::SetMessageHandler(previous);
+        QCOMPARE(questions, 1);
+        QVERIFY(main.saved);
+    }
+};
+
+QTEST_MAIN(TstCloseOnTerminate)
+#include "tst_closeonterminate.moc"

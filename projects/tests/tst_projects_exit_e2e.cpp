@@ -1,0 +1,201 @@
+// The real hub and MosvelProjects under openbox: leaving the hub while the
+// planner holds an unsaved change brings up the planner's own "save?"
+// question, and its answer is what lands in the project file; closing the
+// hub's card through the window manager (alt+F4) asks the hub's exit question.
+#include "projects/tests/filedump.h"
+#include "projects/settingsstore.h"
+
+#include "platform/processes.h"
+#include "platform/sqldb.h"
+#include "testing/e2e.h"
+#include "testing/testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace testing;
+
+namespace {
+
+const QString kCardTitle = QStringLiteral("MosvelAssistant1.13");
+const QString kPlannerTitle = QStringLiteral("MosvelProjects2.00");
+
+XWindow waitFor(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    XWindow w;
+    while (!(w = findWindow(pid, match)).viewable && t.elapsed() < timeoutMs)
+        QTest::qWait(100);
+    return w;
+}
+
+// A message box of the process: a small window that is not its main window.
+XWindow waitForQuestion(qint64 pid, const QString &mainTitle, int timeoutMs)
+{
+    return waitFor(pid, [&](const XWindow &w) {
+        return w.name != mainTitle && w.geometry.width() > 100 && w.geometry.width() < 700
+               && w.geometry.height() > 60 && w.geometry.height() < 400;
+    }, timeoutMs);
+}
+
+void answer(const XWindow &box, const QString &key)
+{
+    xdotool({"windowactivate", "--sync", box.id});
+    QTest::qWait(300);
+    xdotool({"key", "--window", box.id, key});
+}
+
+void picture(const QString &name)
+{
+    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        programOutput(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), QDir(shots).filePath(name + ".png")});
+}
+
+// Opens a menu of the planner's menu bar and picks its n-th entry.
+void menuEntry(const QString &window, int x, int n)
+{
+    xdotool({"mousemove", "--window", window, QString::number(x), "10", "click", "1"});
+    QTest::qWait(500);
+    for (int i = 0; i < n; ++i) {
+        xdotool({"key", "Down"});
+        QTest::qWait(150);
+    }
+    xdotool({"key", "Return"});
+    QTest::qWait(500);
+}
+
+bool isTrayIcon(const XWindow &w)
+{
+    return w.name == "MosvelAssistant" && w.geometry.width() <= 32 && w.geometry.height() <= 32
+           && w.geometry.top() < 24;
+}
+
+} // namespace
+
+class TstProjectsExitE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : {"openbox", "trayer", "xdotool"})
+            MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(),
+                               "needs openbox, trayer and xdotool (scripts/setup installs them)");
+        MOSVEL_E2E_REQUIRE(hasXDisplay(), "needs an X display (scripts/test provides Xvfb)");
+    }
+
+    void leavingHubAsksPlannerToSave_data()
+    {
+        QTest::addColumn<bool>("altF4");        // leave through alt+F4 on the card, else the tray menu's 退出
+        QTest::addColumn<QString>("saveAnswer"); // the key for the planner's question
+        QTest::addColumn<QString>("tasksAfter");
+        QTest::newRow("tray 退出, 是 saves") << false << "alt+y" << "1";
+        QTest::newRow("alt+F4 on the card, 否 leaves the file") << true << "alt+n" << "0";
+    }
+    void leavingHubAsksPlannerToSave()
+    {
+        QFETCH(bool, altF4);
+        QFETCH(QString, saveAnswer);
+        QFETCH(QString, tasksAfter);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        const QString project = home.file("计划.pro");
+        QVERIFY(projects::EnsureSettingsFile());
+        QVERIFY(projects::CreateProjectFile(project));
+        projects::AddRecentFile(project);
+        platform::sql::closeAllConnections();
+
+        PrivateDisplay display;
+        QVERIFY(display.start(QStringLiteral("openbox")));
+        QProcess trayer;
+        trayer.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
+                                                "--height", "24"});
+        QVERIFY(trayer.waitForStarted());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitFor(hub->processId(), [](const XWindow &w) { return w.name == kCardTitle; }, 15000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+
+        // The planner, started beside the hub, gets a task that is not saved.
+        QProcess *planner = programs.start(QStringLiteral("MosvelProjects.exe"), {});
+        const XWindow plannerWindow =
+            waitFor(planner->processId(), [](const XWindow &w) { return w.name == kPlannerTitle; }, 15000);
+        QVERIFY2(plannerWindow.viewable, "the planner did not show");
+        xdotool({"windowactivate", "--sync", plannerWindow.id});
+        QTest::qWait(800);
+        menuEntry(plannerWindow.id, 60, 1); // 编辑 > 添加
+        QTest::qWait(300);
+        QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{"0"});
+
+        if (altF4) {
+            xdotool({"windowactivate", "--sync", card.id});
+            QTest::qWait(300);
+            xdotool({"key", "alt+F4"});
+            const XWindow question = waitForQuestion(hub->processId(), kCardTitle, 8000);
+            QVERIFY2(question.viewable, "alt+F4 on the card asked nothing");
+            picture(QStringLiteral("exit-altf4-question"));
+            answer(question, QStringLiteral("alt+y"));
+        } else {
+            const XWindow tray = waitFor(hub->processId(), isTrayIcon, 15000);
+            QVERIFY2(tray.viewable, "no tray icon");
+            const QPoint c = tray.geometry.center();
+            xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "3"});
+            QTest::qWait(600);
+            xdotool({"key", "Up"}); // 退出, the menu's last entry
+            QTest::qWait(100);
+            xdotool({"key", "Return"});
+        }
+
+        // The planner asks before it goes; the hub waits for the answer.
+        const XWindow save = waitForQuestion(planner->processId(), kPlannerTitle, 10000);
+        QVERIFY2(save.viewable, "the planner was not asked to save");
+        picture(QStringLiteral("exit-save-question"));
+        QTest::qWait(1000);
+        QCOMPARE(hub->state(), QProcess::Running);
+        QCOMPARE(planner->state(), QProcess::Running);
+        answer(save, saveAnswer);
+
+        QVERIFY(planner->waitForFinished(15000));
+        QCOMPARE(planner->exitStatus(), QProcess::NormalExit);
+        QVERIFY(hub->waitForFinished(15000));
+        QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{tasksAfter});
+        trayer.kill();
+        trayer.waitForFinished();
+    }
+
+    // alt+F4 on the card asks "您确定要退出软件？"; 否 keeps the hub running.
+    void altF4OnCardAsksFirst()
+    {
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        PrivateDisplay display;
+        QVERIFY(display.start(QStringLiteral("openbox")));
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitFor(hub->processId(), [](const XWindow &w) { return w.name == kCardTitle; }, 15000);
+        QVERIFY(card.viewable);
+        xdotool({"windowactivate", "--sync", card.id});
+        QTest::qWait(300);
+        xdotool({"key", "alt+F4"});
+        const XWindow question = waitForQuestion(hub->processId(), kCardTitle, 8000);
+        QVERIFY2(question.viewable, "alt+F4 on the card asked nothing");
+        QTest::qWait(1000);
+        QCOMPARE(hub->state(), QProcess::Running);
+        answer(question, QStringLiteral("alt+n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!findWindow(hub->processId(), [&](const XWindow &w) { return w.id == question.id; })
+                                      .viewable,
+                                 5000);
+        QTest::qWait(1000);
+        QCOMPARE(hub->state(), QProcess::Running);
+        QVERIFY(findWindow(hub->processId(), [](const XWindow &w) { return w.name == kCardTitle; }).viewable);
+    }
+};
+
+QTEST_MAIN(TstProjectsExitE2E)
+#include "tst_projects_exit_e2e.moc"
