@@ -12,12 +12,14 @@
 #include "common/settings.h"
 #include "common/sheetchooser.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
 #include "platform/workbook.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QThread>
 #include <QTimer>
@@ -73,6 +75,17 @@ bool canReplace(const QString &file)
     return fi.isWritable() && QFileInfo(fi.absolutePath()).isWritable();
 }
 
+// Where an export dialog starts the first time: the user's documents folder
+// (xdg-user-dir DOCUMENTS), or the data folder when there is none; never the
+// program folder that the tool was started in.
+QString exportStartFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return platform::dataFolder();
+}
+
 } // namespace
 
 bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,
@@ -84,6 +97,8 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     }
     dialog.Filter = ExportFilter();
     dialog.FilterIndex = 1;
+    if (dialog.InitDir.isEmpty())
+        dialog.InitDir = exportStartFolder();
     if (!dialog.ShowSave())
         return false;
     QString file = dialog.FileName.trimmed();

@@ -6,15 +6,22 @@
 #include "platform/sound.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace mosvel {
+
+QString InstalledSoundFile(const QString &name)
+{
+    const QString path = QDir(platform::programFolder()).filePath(QStringLiteral("wav/") + name);
+    return QFileInfo(path).isFile() ? path : QString();
+}
 
 QString ChimeSoundFile()
 {
     const QString stored = SettingValue(QStringLiteral("整点铃声")).trimmed();
     if (!stored.isEmpty())
         return stored;
-    return QDir(platform::programFolder()).filePath(QStringLiteral("wav/Broad.wav"));
+    return InstalledSoundFile(QStringLiteral("Broad.wav"));
 }
 
 bool TimeBroad_Timer()

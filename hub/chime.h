@@ -5,7 +5,12 @@
 
 namespace mosvel {
 
-// The chime file: the setting "整点铃声", or wav/Broad.wav in the program folder.
+// A sound shipped beside the programs (wav/<name> in the program folder), or
+// "" when the installation has no such file: a default never names a file
+// that is not there.
+QString InstalledSoundFile(const QString &name);
+
+// The chime file: the setting "整点铃声", or the shipped wav/Broad.wav.
 QString ChimeSoundFile();
 
 // The tick: plays the chime when the minute is 0 and the second 5 or less.

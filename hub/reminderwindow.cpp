@@ -1,5 +1,6 @@
 #include "hub/reminderwindow.h"
 #include "hub/reminders.h"
+#include "hub/chime.h"
 
 #include "common/database.h"
 #include "common/helpers.h"
@@ -24,7 +25,7 @@ QString AlarmSoundFile()
     const QString stored = SettingValue(QStringLiteral("闹铃铃声")).trimmed();
     if (!stored.isEmpty())
         return stored;
-    return QDir(platform::programFolder()).filePath(QStringLiteral("wav/闹铃1.wav"));
+    return InstalledSoundFile(QStringLiteral("闹铃1.wav"));
 }
 
 ReminderWindow::ReminderWindow()

@@ -13,6 +13,7 @@
 #include "common/transfer.h"
 #include "platform/clock.h"
 #include "platform/workbook.h"
+#include "platform/folders.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimer>
+#include <QDir>
 #include <QtTest>
 
 #include <memory>
@@ -318,6 +320,47 @@ print(json.dumps({
         QCOMPARE(ExportGrid(grid.get(), PopMenu::instance()->Comm, QString(), title), result);
         QCOMPARE(recorder.texts, messages);
         QCOMPARE(readBytes(path) != QByteArray("old"), replaced);
+    }
+
+    // The first export of a program (the work log's, the timers'…) starts in
+    // the user's documents folder, or the data folder when there is none,
+    // not in the program folder the tool runs in; a folder the dialog already
+    // has is kept.
+    void exportDialogStartFolder_data()
+    {
+        QTest::addColumn<bool>("documents");    // the user has a documents folder
+        QTest::addColumn<QString>("earlier");   // the dialog's folder before
+        QTest::addColumn<QString>("expected");  // "<documents>", "<data>" or a path
+        QTest::newRow("documents folder") << true << "" << "<documents>";
+        QTest::newRow("no documents folder: the data folder") << false << "" << "<data>";
+        QTest::newRow("an earlier folder stays") << true << "/srv/导出" << "/srv/导出";
+    }
+    void exportDialogStartFolder()
+    {
+        QFETCH(bool, documents);
+        QFETCH(QString, earlier);
+        QFETCH(QString, expected);
+        const QString docs = m_home->path() + QStringLiteral("/我的文档");
+        QFile dirs(m_home->config() + QStringLiteral("/user-dirs.dirs"));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(("XDG_DOCUMENTS_DIR=\"" + docs + "\"\n").toUtf8());
+        dirs.close();
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", m_home->path().toUtf8()); // no ~/Documents to fall back on
+        if (documents)
+            QVERIFY(QDir().mkpath(docs));
+        expected.replace(QStringLiteral("<documents>"), docs).replace(QStringLiteral("<data>"), platform::dataFolder());
+
+        addContact(QStringLiteral("张三"), QString(), QString(), QString());
+        auto grid = contactsGrid(m_form);
+        CommonDialog dialog; // as a program's dialog is at its first use
+        dialog.InitDir = earlier;
+        ChooserScope chooser(QString(), true);
+        QVERIFY(!ExportGrid(grid.get(), dialog, QString(), QStringLiteral("工作记录")));
+        qputenv("HOME", savedHome);
+        QCOMPARE(chooser.requests.size(), 1);
+        QVERIFY(!chooser.requests.first().open);
+        QCOMPARE(chooser.requests.first().initialFolder, expected);
     }
 
     // A name typed without an extension takes the chosen filter's, and the

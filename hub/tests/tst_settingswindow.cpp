@@ -1,6 +1,8 @@
 #include "hub/backup.h"
 #include "common/popmenu.h"
 #include "hub/settingswindow.h"
+#include "hub/chime.h"
+#include "hub/reminderwindow.h"
 
 #include "common/database.h"
 #include "common/settings.h"
@@ -10,6 +12,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -95,6 +99,36 @@ private slots:
         QVERIFY(m_messages->texts.isEmpty());
         // Nothing is written by opening.
         QCOMPARE(SettingValue(QStringLiteral("闹铃铃声")), QString());
+    }
+
+    // The default sounds are the files shipped beside the programs; where an
+    // installation has none, the defaults are empty rather than a path to
+    // nothing, and the window shows them empty.
+    void defaultSoundsAreShippedFilesOrEmpty_data()
+    {
+        QTest::addColumn<bool>("shipped");
+        QTest::newRow("shipped sounds") << true;
+        QTest::newRow("program folder without sounds") << false;
+    }
+    void defaultSoundsAreShippedFilesOrEmpty()
+    {
+        QFETCH(bool, shipped);
+        QTemporaryDir bare;
+        const QByteArray saved = qgetenv("MOSVEL_PROGRAM_DIR");
+        if (!shipped)
+            qputenv("MOSVEL_PROGRAM_DIR", bare.path().toUtf8());
+        const QString alarm = AlarmSoundFile(), chime = ChimeSoundFile();
+        SettingsWindow *w = open();
+        const QString alarmBox = w->alarmBox()->text(), chimeBox = w->chimeBox()->text();
+        qputenv("MOSVEL_PROGRAM_DIR", saved);
+        QCOMPARE(alarm, shipped ? wav(QStringLiteral("闹铃1.wav")) : QString());
+        QCOMPARE(chime, shipped ? wav(QStringLiteral("Broad.wav")) : QString());
+        if (shipped) {
+            QVERIFY(QFileInfo(alarm).isFile());
+            QVERIFY(QFileInfo(chime).isFile());
+        }
+        QCOMPARE(alarmBox, alarm);
+        QCOMPARE(chimeBox, chime);
     }
 
     void storedSettingsAreShown()
