@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <csetjmp>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 
@@ -72,15 +73,11 @@ void onJpegError(j_common_ptr info)
     longjmp(err->jump, 1);
 }
 
-} // namespace
-
-bool EncodeJpeg(const DibSection &section, int quality, QByteArray *out, QString *error)
+// Compresses a picture whose rows rowAt hands over in place, top row first,
+// each with the given number of bytes a pixel in libjpeg's colour layout.
+bool encodeRows(int width, int height, int components, J_COLOR_SPACE layout, int quality,
+                const std::function<const uchar *(int)> &rowAt, QByteArray *out, QString *error)
 {
-    if (section.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("empty picture");
-        return false;
-    }
     jpeg_compress_struct cinfo;
     JpegError jerr;
     std::memset(&cinfo, 0, sizeof cinfo);
@@ -97,18 +94,15 @@ bool EncodeJpeg(const DibSection &section, int quality, QByteArray *out, QString
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(section.Width());
-    cinfo.image_height = JDIMENSION(section.Height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = layout;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, qBound(0, quality, 100), TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    // The rows lie bottom-up: hand them over in place, last one first.
-    const int stride = section.BytesPerScanLine();
-    const uchar *bits = section.DIBSectionBitsPtr();
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(bits + size_t(section.Height() - 1 - int(cinfo.next_scanline)) * size_t(stride));
+        JSAMPROW row = const_cast<JSAMPROW>(rowAt(int(cinfo.next_scanline)));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -118,50 +112,38 @@ bool EncodeJpeg(const DibSection &section, int quality, QByteArray *out, QString
     return true;
 }
 
+bool refuseEmpty(QString *error)
+{
+    if (error)
+        *error = QStringLiteral("empty picture");
+    return false;
+}
+
+} // namespace
+
+bool EncodeJpeg(const DibSection &section, int quality, QByteArray *out, QString *error)
+{
+    if (section.isEmpty())
+        return refuseEmpty(error);
+    // The rows lie bottom-up: hand them over in place, last one first.
+    const size_t stride = size_t(section.BytesPerScanLine());
+    const uchar *bits = section.DIBSectionBitsPtr();
+    const int height = section.Height();
+    return encodeRows(section.Width(), height, 3, JCS_EXT_BGR, quality,
+                      [&](int y) { return bits + size_t(height - 1 - y) * stride; }, out, error);
+}
+
 bool EncodeJpeg(const QImage &picture, int quality, QByteArray *out, QString *error)
 {
-    if (picture.isNull()) {
-        if (error)
-            *error = QStringLiteral("empty picture");
-        return false;
-    }
+    if (picture.isNull())
+        return refuseEmpty(error);
     // 32-bit rows are blue, green, red, unused in memory: libjpeg reads them
     // in place, with no 24-bit copy of the picture.
     const QImage src = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB32);
-    jpeg_compress_struct cinfo;
-    JpegError jerr;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&jerr.mgr);
-    jerr.mgr.error_exit = onJpegError;
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    if (setjmp(jerr.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        free(buffer);
-        if (error)
-            *error = QString::fromLocal8Bit(jerr.message);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(src.width());
-    cinfo.image_height = JDIMENSION(src.height());
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, qBound(0, quality, 100), TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(src.constScanLine(int(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    *out = QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    free(buffer);
-    return true;
+    return encodeRows(src.width(), src.height(), 4, JCS_EXT_BGRX, quality,
+                      [&](int y) { return src.constScanLine(y); }, out, error);
 }
 
 bool WriteFileAtomically(const QString &path, const QByteArray &data, QString *error)
