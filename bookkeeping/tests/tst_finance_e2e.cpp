@@ -71,11 +71,17 @@ void TestFinanceE2E::startsAloneAndOnce()
     QVERIFY2(pid, "no MosvelFinance window");
     QVERIFY(QFileInfo::exists(m_home->file(QStringLiteral("收支记录.dat"))));
 
-    // A second copy ends at once, without a window.
+    // A second copy says the program is already running and opens no window
+    // of its own.
     QProcess second;
     second.start(testing::programFolder() + QStringLiteral("/MosvelFinance"), {});
+    QVERIFY(second.waitForStarted());
+    const testing::XWindow message =
+        suite::waitForWindow(second.processId(), [](const testing::XWindow &) { return true; }, 15000);
+    QVERIFY2(message.viewable, "the second copy showed no message");
+    QVERIFY(!suite::hasWindowNamed(second.processId(), kFinanceTitle));
+    second.kill();
     QVERIFY(second.waitForFinished(10000));
-    QCOMPARE(second.exitCode(), 0);
     QVERIFY(platform::processAlive(pid));
 
     // Closing writes the settings file with the book's path in entry 51.

@@ -199,7 +199,8 @@ void TstCardLists::storedWidths()
     grid.resize(224, 270);
     FillRemindersCard(&grid);
     if (applied) {
-        QCOMPARE(grid.ColWidth(2), 1500);
+        // The stored widths, the time column widened to the time it shows.
+        QVERIFY2(grid.ColWidth(2) >= 1500, qPrintable(QString::number(grid.ColWidth(2))));
         QCOMPARE(grid.ColWidth(3), 1700);
     } else {
         QCOMPARE(grid.ColWidth(3), 2000); // fitted, then the title column widened
