@@ -3,6 +3,7 @@
 #include "common/database.h"
 #include "platform/sqldb.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
@@ -82,6 +83,15 @@ QByteArray runPython(const QString &script, const QStringList &args)
         return QByteArray();
     }
     return p.readAllStandardOutput();
+}
+
+QList<QPointer<QWidget>> otherTopLevels(const QWidget *keep)
+{
+    QList<QPointer<QWidget>> others;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != keep && !w->parentWidget())
+            others << w;
+    return others;
 }
 
 } // namespace testing

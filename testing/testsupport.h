@@ -3,9 +3,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
 
 namespace testing {
 
@@ -45,5 +49,20 @@ QString programFolder();
 // Runs a script with Debian's python (the one that has openpyxl) and returns
 // its output; empty, with its errors as a warning, when it fails.
 QByteArray runPython(const QString &script, const QStringList &args = {});
+
+// The parentless top-level widgets other than keep (dialogs, message boxes
+// a test left open).
+QList<QPointer<QWidget>> otherTopLevels(const QWidget *keep);
+
+// Deletes the test's window, then whatever other top-level widget was open
+// beside it and did not go with it.
+template <typename Window>
+void deleteWindowAndLeftovers(std::unique_ptr<Window> &window)
+{
+    const QList<QPointer<QWidget>> others = otherTopLevels(window.get());
+    window.reset();
+    for (const QPointer<QWidget> &w : others)
+        delete w.data();
+}
 
 } // namespace testing

@@ -109,13 +109,7 @@ void TestFinanceLists::init()
 
 void TestFinanceLists::cleanup()
 {
-    QList<QPointer<QWidget>> others;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != m_window.get() && !w->parentWidget())
-            others << w;
-    m_window.reset();
-    for (const QPointer<QWidget> &w : others)
-        delete w.data();
+    testing::deleteWindowAndLeftovers(m_window);
     m_messages.reset();
     m_home.reset();
 }
