@@ -1,8 +1,11 @@
 // Load, renumber and save a 1,000-task project, and build the chart model
 // for 1,000 tasks over 365 days, and paint the chart while scrolling it.
-// Load and save are set beside the same rows read and written through the
-// engine's C API (the floor, as the list benchmarks use it) and through the
-// suite's own query layer. Prints milliseconds (median of several runs, with
+// Load and save are set beside the same work done through the engine's C API
+// (the floor): a load opens the keyed file (its key derivation included) and
+// reads the task and value rows; a save writes the same rows in one
+// transaction on the already open file, with the file's own journal and sync
+// settings, as the planner's save does on the file it loaded. The runs of
+// both sides are interleaved. Prints milliseconds (median of the runs, with
 // the spread; frame times as median, 95th percentile and worst).
 #include "projects/dbaccess.h"
 #include "projects/gantt.h"
@@ -62,15 +65,14 @@ void print(const char *what, double ms)
     std::printf("%-44s %8.2f ms\n", what, ms);
 }
 
-// Ours beside the C-API floor and the query layer, each as median (spread).
-void printAgainstEngine(const char *what, const Timing &ours, const Timing &capi, const Timing &layer)
+// Ours beside the C-API floor, each as median (spread), and their ratio.
+void printAgainstEngine(const char *what, const Timing &ours, const Timing &capi, const char *target)
 {
     std::printf("%s\n", what);
     std::printf("    %-40s %8.2f ms  (%.2f to %.2f)\n", "ours", ours.median, ours.low, ours.high);
-    std::printf("    %-40s %8.2f ms  (%.2f to %.2f)   ratio %.2f x (target: within 2 x)\n", "engine's C API", capi.median,
-                capi.low, capi.high, ours.median / capi.median);
-    std::printf("    %-40s %8.2f ms  (%.2f to %.2f)   ratio %.2f x\n", "the suite's query layer", layer.median,
-                layer.low, layer.high, ours.median / layer.median);
+    std::printf("    %-40s %8.2f ms  (%.2f to %.2f)\n", "engine's C API, same work", capi.median, capi.low,
+                capi.high);
+    std::printf("    %-40s %8.2f x   %s\n", "ratio of the medians", ours.median / capi.median, target);
 }
 
 double threadCpuMs()
@@ -123,60 +125,114 @@ int main(int argc, char **argv)
     SaveProjectFile(path, path, sheet, values);
 
     const mosvel::DbBinding db = ProjectDb(path);
-    const int runs = 7;
-    std::printf("1,000 tasks, %d runs each (median)\n", runs);
+    const QByteArray key = mosvel::DatabaseKey(db);
+    const int runs = 9;
+    std::printf("1,000 tasks, %d interleaved runs of each side (median and spread)\n", runs);
 
-    // Runs of the sides are interleaved, so a machine that gets busier or
-    // quieter meanwhile weighs on each alike.
-    const QString taskQuery = QStringLiteral("SELECT * FROM 任务 ORDER BY ORD");
-    QList<double> capiRead, layerRead, loads;
-    TaskSheet loaded;
+    // What a load reads: the values and the tasks, every column.
+    const QStringList loadQueries = {QStringLiteral("SELECT Var, Con FROM 参数 ORDER BY ID"),
+                                     QStringLiteral("SELECT * FROM 任务 ORDER BY ORD")};
+    const auto load = [&] {
+        ProjectValues v;
+        TaskSheet sheet;
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        const bool ok = ReadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &sheet, &v, &error);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (!ok || sheet.count() != 1000) {
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+        return ms;
+    };
+    const auto check = [](double ms, const qint64 &rows) {
+        if (ms < 0 || rows < 1000) {
+            std::fprintf(stderr, "the C-API side failed (%lld rows)\n", rows);
+            std::exit(1);
+        }
+        return ms;
+    };
+    // Opening a project: the file is not open yet, on either side.
+    QList<double> capiOpenRead, opens;
     for (int i = 0; i < runs; ++i) {
-        qint64 rows = 0, bytes = 0;
-        capiRead << bench::bareReadMs(db, taskQuery, {}, &rows, &bytes);
-        layerRead << timeRuns(1, [&] {
-                         auto c = mosvel::OpenConnection(db, true);
-                         const platform::sql::Result r = c->exec(taskQuery);
-                         volatile int n = r.count();
-                         (void)n;
-                     }).median;
-        loads << timeRuns(1, [&] {
-                     ProjectValues v;
-                     loaded = LoadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &v);
-                 }).median;
+        qint64 rows = 0;
+        capiOpenRead << check(bench::bareOpenReadMs(path, key, loadQueries, &rows), rows);
+        platform::sql::closeConnection(path);
+        opens << load();
     }
-    printAgainstEngine("load project (query + sheet + numbering)", timingOf(loads), timingOf(capiRead),
-                       timingOf(layerRead));
+    printAgainstEngine("load project, file opened (key, check, rows, sheet, numbering)", timingOf(opens),
+                       timingOf(capiOpenRead), "(target: within 2 x)");
+    // The same with the file already open, as when it is opened again: what
+    // is left besides the key derivation.
+    QList<double> capiRead, loads;
+    for (int i = 0; i < runs; ++i) {
+        qint64 rows = 0;
+        capiRead << check(bench::bareReadOnceMs(db, loadQueries, &rows), rows);
+        loads << load();
+    }
+    printAgainstEngine("load project, file already open", timingOf(loads), timingOf(capiRead), "");
 
+    ProjectValues loadedValues;
+    TaskSheet loaded = LoadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &loadedValues);
     const double renumber = medianMs(runs, [&] { loaded.RenumberOutline(-1, -1, true); });
     print("renumber outline", renumber);
 
-    // The rows the save writes, in the engine's forms, for the C-API side.
-    const QString insert = QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // The rows the save writes, in the engine's forms, for the C-API side:
+    // the tasks (parents by level) and the values, each value's old rows
+    // deleted first.
     QList<QVariantList> taskRows;
-    for (int r = 0; r < loaded.count(); ++r)
-        taskRows << QVariantList{loaded.level(r), r > 0 && loaded.level(r) > 0 ? r : 0,
-                                 TaskSheet::BareTitle(loaded.cell(r, QStringLiteral("Tit"))),
+    QList<int> lastRowAtLevel;
+    for (int r = 0; r < loaded.count(); ++r) {
+        const int lv = loaded.level(r);
+        const int pid = r > 0 && lv > 0 && lv - 1 < lastRowAtLevel.size() ? lastRowAtLevel[lv - 1] : 0;
+        while (lastRowAtLevel.size() <= lv)
+            lastRowAtLevel << 0;
+        lastRowAtLevel[lv] = r + 1;
+        taskRows << QVariantList{lv, pid, TaskSheet::BareTitle(loaded.cell(r, QStringLiteral("Tit"))),
                                  loaded.cell(r, QStringLiteral("Exc")), loaded.cell(r, QStringLiteral("Res")),
                                  loaded.cell(r, QStringLiteral("Mem")), LeadingNumber(loaded.cell(r, QStringLiteral("DNum"))),
                                  LeadingNumber(loaded.cell(r, QStringLiteral("Stu"))),
                                  DateFromCell(loaded.cell(r, QStringLiteral("SDAT"))).toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
                                  r + 1};
-    QList<double> capiWrite, layerWrite, saves;
-    for (int i = 0; i < runs; ++i) {
-        capiWrite << bench::bareWriteMs(db, QStringLiteral("DELETE FROM 任务"), insert, taskRows);
-        layerWrite << timeRuns(1, [&] {
-                          mosvel::RunInTransaction(db, [&](platform::sql::Connection &c) {
-                              c.exec(QStringLiteral("DELETE FROM 任务"));
-                              for (const QVariantList &row : taskRows)
-                                  c.exec(insert, row);
-                              return true;
-                          });
-                      }).median;
-        saves << timeRuns(1, [&] { WriteProjectFile(path, loaded, values); }).median;
     }
-    printAgainstEngine("save project (one transaction)", timingOf(saves), timingOf(capiWrite), timingOf(layerWrite));
+    const QList<QPair<QString, QString>> valueRows = {
+        {QStringLiteral("AutoNumber"), values.autoNumber ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("SplitBarLeft"), QString::number(values.splitBarLeft)},
+        {QStringLiteral("P_Tit"), values.title.Title},
+        {QStringLiteral("P_Author"), values.title.Author},
+        {QStringLiteral("P_Company"), values.title.Company},
+        {QStringLiteral("P_Depart"), values.title.Depart},
+        {QStringLiteral("P_Date"), values.title.Date.toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("SaveStamp"), QStringLiteral("00000000-0000-0000-0000-000000000000")},
+    };
+    QList<QVariantList> valueKeys, valueInserts;
+    for (const auto &p : valueRows) {
+        valueKeys << QVariantList{p.first};
+        if (!p.second.isEmpty())
+            valueInserts << QVariantList{p.first, p.second};
+    }
+    bench::BareWrite capiSave;
+    capiSave.add(QStringLiteral("DELETE FROM 任务"));
+    capiSave.add(QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 taskRows);
+    capiSave.add(QStringLiteral("DELETE FROM 参数 WHERE Var=?"), valueKeys);
+    capiSave.add(QStringLiteral("INSERT INTO 参数 (Var, Con) VALUES (?, ?)"), valueInserts);
+    // The planner's save writes the file it loaded, which it keeps open.
+    QList<double> capiWrite, saves;
+    for (int i = 0; i < runs; ++i) {
+        const double capi = capiSave.runMs(db);
+        if (capi < 0)
+            return 1;
+        capiWrite << capi;
+        saves << timeRuns(1, [&] {
+                     if (!WriteProjectFile(path, loaded, values))
+                         std::exit(1);
+                 }).median;
+    }
+    printAgainstEngine("save project (one transaction, file open)", timingOf(saves), timingOf(capiWrite),
+                       "(target: within 2 x)");
 
     TaskSheet yearLong = loaded;
     for (int r = 0; r < yearLong.count(); ++r) {

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 namespace bench {
@@ -81,87 +83,156 @@ __attribute__((noinline)) double bareReadMs(const mosvel::DbBinding &binding, co
 
 namespace {
 
-// A value in the form the engine takes it.
-struct EngineValue {
-    enum Kind { Null, Whole, Real, Text } kind = Null;
-    qint64 whole = 0;
-    double real = 0;
-    QByteArray text;
-};
-
-EngineValue engineValue(const QVariant &v)
+BareWrite::Value engineValue(const QVariant &v)
 {
-    EngineValue e;
+    BareWrite::Value e;
     if (!v.isValid() || v.isNull())
         return e;
     switch (v.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::LongLong:
-        e.kind = EngineValue::Whole;
+        e.kind = BareWrite::Value::Whole;
         e.whole = v.toLongLong();
         break;
     case QMetaType::Double:
-        e.kind = EngineValue::Real;
+        e.kind = BareWrite::Value::Real;
         e.real = v.toDouble();
         break;
     default:
-        e.kind = EngineValue::Text;
+        e.kind = BareWrite::Value::Text;
         e.text = v.toString().toUtf8();
     }
     return e;
 }
 
-bool exec(sqlite3 *db, const QString &sql)
+bool exec(sqlite3 *db, const char *sql)
 {
-    return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Steps each query, reading every column's text; the rows read, -1 on failure.
+qint64 readAll(sqlite3 *db, const QList<QByteArray> &queries)
+{
+    qint64 n = 0;
+    for (const QByteArray &q : queries) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, q.constData(), int(q.size()), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return -1;
+        }
+        const int cols = sqlite3_column_count(st);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ++n;
+            for (int i = 0; i < cols; ++i) {
+                sqlite3_column_text(st, i);
+                sqlite3_column_bytes(st, i);
+            }
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            return -1;
+    }
+    return n;
+}
+
+QList<QByteArray> utf8(const QStringList &texts)
+{
+    QList<QByteArray> out;
+    for (const QString &t : texts)
+        out << t.toUtf8();
+    return out;
 }
 
 } // namespace
 
-__attribute__((noinline)) double bareWriteMs(const mosvel::DbBinding &binding, const QString &clearSql,
-                                              const QString &insertSql, const QList<QVariantList> &rows)
+__attribute__((noinline)) double bareOpenReadMs(const QString &path, const QByteArray &key, const QStringList &queries,
+                                                 qint64 *rows)
+{
+    const QList<QByteArray> texts = utf8(queries);
+    const QByteArray file = path.toUtf8();
+    QElapsedTimer t;
+    t.start();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
+        || sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        *rows = -1;
+        return -1;
+    }
+    *rows = readAll(db, texts);
+    const double ms = t.nsecsElapsed() / 1e6;
+    sqlite3_close_v2(db);
+    return *rows < 0 ? -1 : ms;
+}
+
+__attribute__((noinline)) double bareReadOnceMs(const mosvel::DbBinding &binding, const QStringList &queries,
+                                                 qint64 *rows)
 {
     const mosvel::Connection c = mosvel::OpenConnection(binding, true);
     if (!c)
         return -1;
-    QList<QList<EngineValue>> values;
-    for (const QVariantList &row : rows) {
-        QList<EngineValue> r;
-        for (const QVariant &v : row)
-            r << engineValue(v);
-        values << r;
-    }
-    const QByteArray insert = insertSql.toUtf8();
-    sqlite3 *db = c->handle();
+    const QList<QByteArray> texts = utf8(queries);
     QElapsedTimer t;
     t.start();
-    if (!exec(db, QStringLiteral("BEGIN IMMEDIATE")))
-        return -1;
-    sqlite3_stmt *st = nullptr;
-    bool ok = exec(db, clearSql)
-        && sqlite3_prepare_v2(db, insert.constData(), int(insert.size()), &st, nullptr) == SQLITE_OK;
-    for (qsizetype r = 0; ok && r < values.size(); ++r) {
-        const QList<EngineValue> &row = values.at(r);
-        for (int i = 0; i < row.size(); ++i) {
-            const EngineValue &v = row.at(i);
-            switch (v.kind) {
-            case EngineValue::Null: sqlite3_bind_null(st, i + 1); break;
-            case EngineValue::Whole: sqlite3_bind_int64(st, i + 1, v.whole); break;
-            case EngineValue::Real: sqlite3_bind_double(st, i + 1, v.real); break;
-            case EngineValue::Text:
-                sqlite3_bind_text(st, i + 1, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
-                break;
-            }
-        }
-        ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_reset(st);
+    *rows = readAll(c->handle(), texts);
+    const double ms = t.nsecsElapsed() / 1e6;
+    return *rows < 0 ? -1 : ms;
+}
+
+void BareWrite::add(const QString &sql, const QList<QVariantList> &rows)
+{
+    Statement s;
+    s.sql = sql.toUtf8();
+    for (const QVariantList &row : rows) {
+        QList<Value> r;
+        for (const QVariant &v : row)
+            r << engineValue(v);
+        s.rows << r;
     }
-    sqlite3_finalize(st);
-    ok = ok && exec(db, QStringLiteral("COMMIT"));
+    m_statements << s;
+}
+
+__attribute__((noinline)) double BareWrite::runMs(const mosvel::DbBinding &binding) const
+{
+    const mosvel::Connection c = mosvel::OpenConnection(binding, true);
+    if (!c)
+        return -1;
+    sqlite3 *db = c->handle();
+    static const QList<Value> noValues;
+    QElapsedTimer t;
+    t.start();
+    if (!exec(db, "BEGIN IMMEDIATE"))
+        return -1;
+    bool ok = true;
+    for (qsizetype s = 0; ok && s < m_statements.size(); ++s) {
+        const Statement &statement = m_statements.at(s);
+        sqlite3_stmt *st = nullptr;
+        ok = sqlite3_prepare_v2(db, statement.sql.constData(), int(statement.sql.size()), &st, nullptr) == SQLITE_OK;
+        const qsizetype runs = std::max<qsizetype>(1, statement.rows.size());
+        for (qsizetype r = 0; ok && r < runs; ++r) {
+            const QList<Value> &row = statement.rows.isEmpty() ? noValues : statement.rows.at(r);
+            for (int i = 0; i < row.size(); ++i) {
+                const Value &v = row.at(i);
+                switch (v.kind) {
+                case Value::Null: sqlite3_bind_null(st, i + 1); break;
+                case Value::Whole: sqlite3_bind_int64(st, i + 1, v.whole); break;
+                case Value::Real: sqlite3_bind_double(st, i + 1, v.real); break;
+                case Value::Text:
+                    sqlite3_bind_text(st, i + 1, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+                    break;
+                }
+            }
+            ok = sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+    ok = ok && exec(db, "COMMIT");
     const double ms = t.nsecsElapsed() / 1e6;
     if (!ok) {
-        exec(db, QStringLiteral("ROLLBACK"));
+        exec(db, "ROLLBACK");
         return -1;
     }
     return ms;

@@ -1,8 +1,9 @@
 #pragma once
-// What the list benchmarks measure against.
+// What the list and file benchmarks measure against.
 #include "common/database.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace bench {
@@ -18,13 +19,43 @@ long peakKb();
 double bareReadMs(const mosvel::DbBinding &binding, const QString &sql, const QVariantList &params, qint64 *rows,
                   qint64 *bytes);
 
-// Writes the rows through the engine's C API on the binding's connection, as
-// a program that knows its table writes them: one transaction (BEGIN
-// IMMEDIATE), clearSql run once, insertSql prepared once and each row's
-// values bound and stepped, then COMMIT. The values are turned into the
-// engine's forms (UTF-8 texts, whole numbers, doubles) before the clock
-// starts. Milliseconds, or -1 on failure.
-double bareWriteMs(const mosvel::DbBinding &binding, const QString &clearSql, const QString &insertSql,
-                   const QList<QVariantList> &rows);
+// Opens the keyed file through the engine's C API (sqlite3_open_v2 for
+// reading and writing, sqlite3_key), steps each query reading every
+// column's text, and returns the milliseconds of that one round; the file is
+// closed after the clock stops, as a program keeps its file open after
+// loading it. The key derivation the first read costs is in the figure, as
+// it is in the suite's opening of a keyed file. rows gets the rows read, -1
+// on failure.
+double bareOpenReadMs(const QString &path, const QByteArray &key, const QStringList &queries, qint64 *rows);
+// The same queries on the binding's connection, already open: one round.
+double bareReadOnceMs(const mosvel::DbBinding &binding, const QStringList &queries, qint64 *rows);
+
+// Writes rows through the engine's C API, as a program that knows its tables
+// writes them. The values are turned into the engine's forms (UTF-8 texts,
+// whole numbers, doubles) when added, before any clock starts.
+class BareWrite {
+public:
+    // A statement run once for each of rows (once without values when rows
+    // is empty), in the order added.
+    void add(const QString &sql, const QList<QVariantList> &rows = {});
+    // One round on the binding's connection: BEGIN IMMEDIATE, each statement
+    // prepared once and each row's values bound and stepped, COMMIT.
+    // Milliseconds, or -1 on failure (then rolled back).
+    double runMs(const mosvel::DbBinding &binding) const;
+
+    struct Value {
+        enum Kind { Null, Whole, Real, Text } kind = Null;
+        qint64 whole = 0;
+        double real = 0;
+        QByteArray text;
+    };
+
+private:
+    struct Statement {
+        QByteArray sql;
+        QList<QList<Value>> rows;
+    };
+    QList<Statement> m_statements;
+};
 
 } // namespace bench
