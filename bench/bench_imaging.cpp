@@ -1,19 +1,27 @@
 // The same batch three ways, on the same cores: our engine (the batch's
-// queue on every thread), ImageMagick's convert and libvips' command line
-// (as many processes at once as we have threads, each on one thread, both
-// told to shrink the JPEG while decoding). N photos of 4000 x 3000, turned 90
-// degrees clockwise, scaled to 50 %, a red text watermark bottom right,
-// written as JPEG quality 85. Prints wall time, CPU time, peak memory (all
-// processes of a side at once) and output sizes; then the memory-bound
-// batch: thirty of the photos scaled by 3 with and without the batch's
-// memory budget.
+// queue on every thread), libvips through its C API and ImageMagick's
+// convert. N photos of 4000 x 3000, each loaded at half size while the JPEG
+// is decoded, turned 90 degrees clockwise, a red text watermark bottom
+// right, written as JPEG quality 85. Ours and libvips make as many photos at
+// once as we have threads, one thread each (libvips is also run one photo at
+// a time on all the threads, its own way of working); ImageMagick runs as
+// many one-thread processes at once, told the size to decode at. Each side
+// runs in a fresh process, the sides take turns, and the rounds are repeated:
+// the bench prints every round with the machine's load and the medians (wall
+// time, CPU time, peak memory, output size). Then the memory-bound batch:
+// thirty of the photos scaled by 3 with and without the batch's memory
+// budget.
+//   bench_imaging [photos (50)] [rounds (3)] [x3 | nox3]
+// x3 runs only the memory-bound batch, nox3 leaves it out.
 #include "imaging/batch.h"
 #include "imaging/dib.h"
 #include "imaging/engine.h"
+#ifdef MOSVEL_BENCH_LIBVIPS
+#include "bench/bench_imaging_vips.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,14 +30,14 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QThread>
-#include <QtConcurrent>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace imaging;
 
@@ -78,17 +86,6 @@ double childrenCpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
-long statusKb(const QString &path, const char *key)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // Resident memory of every process below this one, summed.
 long descendantsRssKb()
 {
@@ -129,17 +126,53 @@ qint64 folderBytes(const QString &dir)
     return n;
 }
 
-bool resetPeak()
+// The photos in a folder, in name order.
+QStringList photosIn(const QString &dir)
 {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+    QStringList list;
+    for (const QFileInfo &f : QDir(dir).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+        list << f.absoluteFilePath();
+    return list;
+}
+
+void emptyFolder(const QString &dir)
+{
+    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files))
+        QFile::remove(f.absoluteFilePath());
+}
+
+const QString kMarkText = QStringLiteral("Mosvel 水印");
+const char *const kMarkFont = "WenQuanYi Micro Hei Bold 32"; // the same font for libvips' text
+const QString kMarkFile = QStringLiteral("WM_Word.bmp");
+
+// What every side does to a photo, as our settings; the mark is the bitmap
+// the imaging window builds.
+PipelineSettings mainSettings(const QString &markPath)
+{
+    PipelineSettings settings;
+    settings.rotateStep = true;
+    settings.turn = Turn::Clockwise90;
+    settings.scaleStep = true;
+    settings.scaleMode = ScaleMode::Ratio;
+    settings.scaleRatio = QStringLiteral("50%");
+    settings.textMark = QImage(markPath);
+    settings.textMarkPlace.transparency = 0;
+    return settings;
+}
+
+// The memory-bound batch: scaled by 3 (12000 x 9000 each).
+PipelineSettings bigSettings()
+{
+    PipelineSettings big;
+    big.scaleMode = ScaleMode::Ratio;
+    big.scaleRatio = QStringLiteral("3");
+    return big;
 }
 
 // Our batch: the queue the window uses, results written in list order.
 Figures runOurs(const QStringList &inputs, const PipelineSettings &settings, const QString &outDir, qint64 budget)
 {
     Figures r;
-    resetPeak();
     const double cpu0 = selfCpuMs();
     QElapsedTimer t;
     t.start();
@@ -151,9 +184,82 @@ Figures runOurs(const QStringList &inputs, const PipelineSettings &settings, con
     }
     r.wallMs = t.elapsed();
     r.cpuMs = selfCpuMs() - cpu0;
-    r.peakKb = statusKb(QStringLiteral("/proc/self/status"), "VmHWM:");
-    r.outputBytes = folderBytes(outDir);
     return r;
+}
+
+// One side in this process, started by the bench as a child of its own:
+//   --side <ours|libvips|libvips-wide|x3-budget|x3-unbounded> <in> <out>
+// prints "figures <wall ms> <CPU ms> <peak KB> <failures>".
+int runSide(int argc, char **argv)
+{
+    if (argc < 5)
+        return 2;
+    const QByteArray side = argv[2];
+    const QString in = QString::fromLocal8Bit(argv[3]);
+    const QString out = QString::fromLocal8Bit(argv[4]);
+    const QStringList inputs = photosIn(in);
+    const int threads = QThread::idealThreadCount();
+    Figures f;
+    if (side == "ours") {
+        QCoreApplication app(argc, argv);
+        f = runOurs(inputs, mainSettings(QDir(in).filePath(kMarkFile)), out, DefaultBatchMemoryBudget());
+    } else if (side == "x3-budget" || side == "x3-unbounded") {
+        QCoreApplication app(argc, argv);
+        f = runOurs(inputs.mid(0, 30), bigSettings(), out,
+                    side == "x3-budget" ? DefaultBatchMemoryBudget() : qint64(1) << 50);
+    } else if (side == "libvips" || side == "libvips-wide") {
+#ifdef MOSVEL_BENCH_LIBVIPS
+        if (!bench::StartLibvips(argv[0]))
+            return 3;
+        std::vector<std::string> files;
+        for (const QString &p : inputs)
+            files.push_back(p.toStdString());
+        const bool wide = side == "libvips-wide";
+        const bench::VipsRun run = bench::RunLibvips(files, out.toStdString(), kMarkText.toStdString(), kMarkFont,
+                                                     18, 18, wide ? 1 : threads, wide ? threads : 1, &f.wallMs,
+                                                     &f.cpuMs);
+        if (!run.error.empty()) {
+            std::fprintf(stderr, "libvips: %s\n", run.error.c_str());
+            return 3;
+        }
+        f.failures = run.failures;
+        std::printf("mark %d %d\n", run.markWidth, run.markHeight);
+#else
+        return 3;
+#endif
+    } else {
+        return 2;
+    }
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("figures %.0f %.0f %ld %d\n", f.wallMs, f.cpuMs, long(u.ru_maxrss), f.failures);
+    return 0;
+}
+
+// Runs one side in a fresh process and reads its figures; the output folder
+// is measured and emptied.
+Figures runChild(const QString &side, const QString &in, const QString &out, QSize *mark = nullptr)
+{
+    Figures f;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--side"), side, in, out});
+    p.waitForFinished(-1);
+    f.failures = -1;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        if (w.value(0) == "figures" && w.size() >= 5) {
+            f.wallMs = w.at(1).toDouble();
+            f.cpuMs = w.at(2).toDouble();
+            f.peakKb = w.at(3).toLong();
+            f.failures = w.at(4).toInt();
+        } else if (w.value(0) == "mark" && w.size() >= 3 && mark) {
+            *mark = QSize(w.at(1).toInt(), w.at(2).toInt());
+        }
+    }
+    f.outputBytes = folderBytes(out);
+    emptyFolder(out);
+    return f;
 }
 
 // One command line per photo, `parallel` at once; the peak is the memory of
@@ -190,14 +296,16 @@ Figures runProcesses(const QStringList &inputs, int parallel,
     r.wallMs = t.elapsed();
     r.cpuMs = childrenCpuMs() - cpu0;
     r.outputBytes = folderBytes(outDir);
+    emptyFolder(outDir);
     return r;
 }
 
-void printRow(const char *name, const Figures &f, int count)
+void printRow(const QString &name, const Figures &f, int count)
 {
-    std::printf("%-28s wall %7.0f ms (%4.0f ms/photo)  CPU %7.0f ms  peak %5ld MB  output %6.1f MB%s\n", name,
-                f.wallMs, f.wallMs / count, f.cpuMs, f.peakKb / 1024, f.outputBytes / 1048576.0,
-                f.failures ? "  (some failed)" : "");
+    std::printf("  %-34s wall %7.0f ms (%4.0f ms/photo)  CPU %7.0f ms  peak %5ld MB  output %6.1f MB%s\n",
+                qPrintable(name), f.wallMs, f.wallMs / count, f.cpuMs, f.peakKb / 1024,
+                f.outputBytes / 1048576.0, f.failures ? "  (some failed)" : "");
+    std::fflush(stdout);
 }
 
 QString loadText()
@@ -206,17 +314,47 @@ QString loadText()
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QString();
 }
 
+double median(QList<double> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
+}
+
+Figures medians(const QList<Figures> &runs)
+{
+    QList<double> wall, cpu, peak, bytes;
+    Figures m;
+    for (const Figures &f : runs) {
+        wall << f.wallMs;
+        cpu << f.cpuMs;
+        peak << double(f.peakKb);
+        bytes << double(f.outputBytes);
+        m.failures += f.failures;
+    }
+    m.wallMs = median(wall);
+    m.cpuMs = median(cpu);
+    m.peakKb = long(median(peak));
+    m.outputBytes = qint64(median(bytes));
+    return m;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--side") == 0)
+        return runSide(argc, argv);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
-    const int count = argc > 1 ? atoi(argv[1]) : 50;
+    const int count = argc > 1 ? qMax(1, atoi(argv[1])) : 50;
+    const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
+    const QByteArray which = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     const int width = 4000, height = 3000;
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    const int threads = QThread::idealThreadCount();
     QTemporaryDir dir;
-    for (const char *sub : {"in", "ours", "im", "vips", "big", "vipswork"})
+    for (const char *sub : {"in", "ours", "im", "vips", "big"})
         QDir().mkpath(dir.filePath(sub));
 
     std::printf("making %d photos of %dx%d (JPEG q90)...\n", count, width, height);
@@ -238,126 +376,105 @@ int main(int argc, char **argv)
             inputs << path;
         }
     }
-
-    const QString markText = QStringLiteral("Mosvel 水印");
-    const QString fontFile = QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+    // The text mark as the imaging window builds it, made once for all runs.
     QFont font(QStringLiteral("WenQuanYi Micro Hei"), 32);
     font.setBold(true);
-    PipelineSettings settings;
-    settings.rotateStep = true;
-    settings.turn = Turn::Clockwise90;
-    settings.scaleStep = true;
-    settings.scaleMode = ScaleMode::Ratio;
-    settings.scaleRatio = QStringLiteral("50%");
-    settings.textMark = QImage(BuildTextMark(markText, font, Qt::red, dir.filePath("WM_Word.bmp")));
-    settings.textMarkPlace.transparency = 0;
+    const QString markPath = dir.filePath("in/" + kMarkFile);
+    BuildTextMark(kMarkText, font, Qt::red, markPath);
+    const QSize ourMark = QImage(markPath).size();
     const int outW = height / 2, outH = width / 2; // turned, then halved
 
     std::printf("threads: %d on %d cores; load average before: %s\n", threads, int(sysconf(_SC_NPROCESSORS_ONLN)),
                 qPrintable(loadText()));
-    std::printf("work per photo: JPEG %dx%d -> turn 90 -> %dx%d -> red text watermark -> JPEG q85\n\n", width,
-                height, outW, outH);
 
-    const bool onlyBig = argc > 2 && qstrcmp(argv[2], "x3") == 0; // only the memory-bound batch
-    Figures ours, im, vips, thumb;
-    QString vipsTool, thumbTool;
-    if (!onlyBig) {
-    ours = runOurs(inputs, settings, dir.filePath("ours"), DefaultBatchMemoryBudget());
+    if (which != "x3") {
+        std::printf("work per photo: JPEG %dx%d -> turn 90 -> %dx%d -> red text watermark -> JPEG q85\n", width,
+                    height, outW, outH);
+#ifdef MOSVEL_BENCH_LIBVIPS
+        const bool haveVips = true;
+#else
+        const bool haveVips = false;
+        std::printf("libvips: skipped, the bench was built without libvips (Debian package libvips-dev)\n");
+#endif
+        const QString convert = QFileInfo::exists(QStringLiteral("/usr/bin/convert"))
+                                    ? QStringLiteral("/usr/bin/convert")
+                                    : QStandardPaths::findExecutable(QStringLiteral("convert"));
+        if (convert.isEmpty())
+            std::printf("ImageMagick: skipped, convert is not installed\n");
+        qputenv("MAGICK_THREAD_LIMIT", "1");
+        const QString fontFile = QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+        auto imCommand = [&](const QString &in) {
+            return QStringList{convert, "-define", QStringLiteral("jpeg:size=%1x%2").arg(outH).arg(outW), in,
+                               "-resize", QStringLiteral("%1x%2!").arg(outH).arg(outW), "-rotate", "90",
+                               "-gravity", "SouthEast", "-font", fontFile, "-pointsize", "43", "-fill", "red",
+                               "-annotate", "+18+18", kMarkText, "-quality", "85",
+                               dir.filePath("im/" + QFileInfo(in).fileName())};
+        };
 
-    // ImageMagick: decode at the output's size (jpeg:size), one thread per
-    // process, as many processes as we have threads.
-    const QString convert = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
-                                                                                 : QStringLiteral("convert");
-    qputenv("MAGICK_THREAD_LIMIT", "1");
-    im = runProcesses(inputs, threads, [&](const QString &in) {
-        return QStringList{convert, "-define", QStringLiteral("jpeg:size=%1x%2").arg(outH).arg(outW), in, "-resize",
-                           QStringLiteral("%1x%2!").arg(outH).arg(outW), "-rotate", "90", "-gravity", "SouthEast",
-                           "-font", fontFile, "-pointsize", "43", "-fill", "red", "-annotate", "+18+18", markText,
-                           "-quality", "85", dir.filePath("im/" + QFileInfo(in).fileName())};
-    }, dir.filePath("im"));
+        QList<Figures> ours, vips, vipsWide, im;
+        QSize vipsMark;
+        const QString in = dir.filePath("in");
+        for (int round = 1; round <= rounds; ++round) {
+            std::printf("\nround %d of %d, load average %s\n", round, rounds, qPrintable(loadText()));
+            // Who goes first takes turns, so neither always meets a cooler machine.
+            auto runOursNow = [&] {
+                ours << runChild(QStringLiteral("ours"), in, dir.filePath("ours"));
+                printRow(QStringLiteral("ours (batch queue)"), ours.last(), count);
+            };
+            auto runVipsNow = [&] {
+                if (!haveVips)
+                    return;
+                vips << runChild(QStringLiteral("libvips"), in, dir.filePath("vips"), &vipsMark);
+                printRow(QStringLiteral("libvips C API (%1 photos at once)").arg(threads), vips.last(), count);
+                vipsWide << runChild(QStringLiteral("libvips-wide"), in, dir.filePath("vips"));
+                printRow(QStringLiteral("libvips C API (1 photo, %1 threads)").arg(threads), vipsWide.last(), count);
+            };
+            if (round % 2) {
+                runOursNow();
+                runVipsNow();
+            } else {
+                runVipsNow();
+                runOursNow();
+            }
+            if (!convert.isEmpty()) {
+                im << runProcesses(inputs, threads, imCommand, dir.filePath("im"));
+                printRow(QStringLiteral("ImageMagick (jpeg:size)"), im.last(), count);
+            }
+            std::printf("  load average after the round: %s\n", qPrintable(loadText()));
+        }
 
-    // libvips: shrink-on-load thumbnail to the size, turn, the text mask
-    // (made once, as ours is) laid over in red, JPEG q85; one thread per
-    // process, intermediates in memory-backed files.
-    vipsTool = QStandardPaths::findExecutable(QStringLiteral("vips"));
-    if (!vipsTool.isEmpty()) {
-        qputenv("VIPS_CONCURRENCY", "1");
-        const QString shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                              : dir.filePath("vipswork");
-        QTemporaryDir work(shm + QStringLiteral("/bench_imaging_XXXXXX"));
-        const QString mask = work.filePath("mask.v"), red = work.filePath("red.v");
-        const QString prep = QStringLiteral(
-            "set -e; vips text %1/t.v '%2' --font 'WenQuanYi Micro Hei Bold 32' --dpi 72;"
-            "w=$(vipsheader -f width %1/t.v); h=$(vipsheader -f height %1/t.v);"
-            "vips embed %1/t.v %3 $((%5 - w - 18)) $((%6 - h - 18)) %5 %6;"
-            "vips black %1/k.v %5 %6 --bands 3; vips linear %1/k.v %4 '1 1 1' '255 0 0' --uchar")
-                                 .arg(work.path(), markText, mask, red)
-                                 .arg(outW)
-                                 .arg(outH);
-        QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), prep});
-        int n = 0;
-        vips = runProcesses(inputs, threads, [&](const QString &in) {
-            const QString a = work.filePath(QStringLiteral("a%1.v").arg(n)), b = work.filePath(QStringLiteral("b%1.v").arg(n));
-            ++n;
-            const QString out = dir.filePath("vips/" + QFileInfo(in).fileName());
-            return QStringList{"sh", "-c",
-                               QStringLiteral("vips thumbnail %1 %2 %3 --height %4 && vips rot %2 %5 d90 && rm %2 && "
-                                              "vips ifthenelse %6 %7 %5 '%8[Q=85]' --blend && rm %5")
-                                   .arg(in, a)
-                                   .arg(outH)
-                                   .arg(outW)
-                                   .arg(b, mask, red, out)};
-        }, dir.filePath("vips"));
+        const Figures o = medians(ours);
+        std::printf("\nmedians of %d rounds (text mark: ours %dx%d, libvips %dx%d):\n", rounds, ourMark.width(),
+                    ourMark.height(), vipsMark.width(), vipsMark.height());
+        printRow(QStringLiteral("ours (batch queue)"), o, count);
+        if (haveVips) {
+            const Figures v = medians(vips), vw = medians(vipsWide);
+            printRow(QStringLiteral("libvips C API (%1 photos at once)").arg(threads), v, count);
+            printRow(QStringLiteral("libvips C API (1 photo, %1 threads)").arg(threads), vw, count);
+            const Figures &best = v.wallMs <= vw.wallMs ? v : vw;
+            std::printf("  wall libvips (faster way)/ours %.2f, CPU libvips/ours %.2f, peak memory ours/libvips "
+                        "%.2f\n",
+                        best.wallMs / o.wallMs, best.cpuMs / o.cpuMs, double(o.peakKb) / double(qMax(1L, best.peakKb)));
+        }
+        if (!im.isEmpty()) {
+            const Figures m = medians(im);
+            printRow(QStringLiteral("ImageMagick (jpeg:size)"), m, count);
+            std::printf("  wall ImageMagick/ours %.2f\n", m.wallMs / o.wallMs);
+        }
+        std::printf("\n");
     }
 
-    // libvips' floor: vipsthumbnail does the shrink-on-load, the resize and
-    // the JPEG write in one process per photo, without the turn and the mark,
-    // so no three process starts per photo weigh on it.
-    thumbTool = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
-    if (!thumbTool.isEmpty()) {
-        QDir().mkpath(dir.filePath("thumb"));
-        thumb = runProcesses(inputs, threads, [&](const QString &in) {
-            return QStringList{thumbTool, in, "--size", QStringLiteral("%1x%2").arg(outH).arg(outW), "-o",
-                               dir.filePath("thumb/%s.jpg[Q=85]")};
-        }, dir.filePath("thumb"));
+    if (which != "nox3") {
+        // The memory-bound batch: thirty photos scaled by 3 (12000 x 9000 each).
+        const QString in = dir.filePath("in");
+        std::printf("scale x3 over %d photos (budget %lld MB), load average %s:\n", qMin(30, count),
+                    DefaultBatchMemoryBudget() >> 20, qPrintable(loadText()));
+        printRow(QStringLiteral("within the budget"), runChild(QStringLiteral("x3-budget"), in, dir.filePath("big")),
+                 qMin(30, count));
+        std::printf("  load average %s\n", qPrintable(loadText()));
+        printRow(QStringLiteral("no budget (every thread)"),
+                 runChild(QStringLiteral("x3-unbounded"), in, dir.filePath("big")), qMin(30, count));
     }
-
-    const QImage check(dir.filePath("ours/" + QFileInfo(inputs.first()).fileName()));
-    std::printf("output size: ours %dx%d, ImageMagick %dx%d, libvips %dx%d\n", check.width(), check.height(),
-                QImage(dir.filePath("im/" + QFileInfo(inputs.first()).fileName())).width(),
-                QImage(dir.filePath("im/" + QFileInfo(inputs.first()).fileName())).height(),
-                QImage(dir.filePath("vips/" + QFileInfo(inputs.first()).fileName())).width(),
-                QImage(dir.filePath("vips/" + QFileInfo(inputs.first()).fileName())).height());
-    printRow("ours (batch queue)", ours, count);
-    printRow("ImageMagick (jpeg:size)", im, count);
-    if (vipsTool.isEmpty())
-        std::printf("libvips: skipped, the vips tool is not installed (Debian package libvips-tools)\n");
-    else
-        printRow("libvips (shrink-on-load)", vips, count);
-    if (!thumbTool.isEmpty())
-        printRow("libvips thumbnail only", thumb, count);
-    std::printf("wall ratio ImageMagick/ours %.2f", im.wallMs / ours.wallMs);
-    if (!vipsTool.isEmpty())
-        std::printf(", libvips/ours %.2f; peak memory ours/libvips %.2f", vips.wallMs / ours.wallMs,
-                    double(ours.peakKb) / double(qMax(1L, vips.peakKb)));
-    if (!thumbTool.isEmpty())
-        std::printf(", libvips thumbnail only/ours %.2f", thumb.wallMs / ours.wallMs);
-    std::printf("\n\n");
-    }
-
-    // The memory-bound batch: thirty photos scaled by 3 (12000 x 9000 each).
-    const QStringList thirty = inputs.mid(0, qMin(30, int(inputs.size())));
-    PipelineSettings big;
-    big.scaleMode = ScaleMode::Ratio;
-    big.scaleRatio = QStringLiteral("3");
-    const Figures bounded = runOurs(thirty, big, dir.filePath("big"), DefaultBatchMemoryBudget());
-    for (const QFileInfo &f : QDir(dir.filePath("big")).entryInfoList(QDir::Files))
-        QFile::remove(f.absoluteFilePath());
-    const Figures unbounded = runOurs(thirty, big, dir.filePath("big"), qint64(1) << 50);
-    std::printf("scale x3 over %d photos (budget %lld MB):\n", int(thirty.size()),
-                DefaultBatchMemoryBudget() >> 20);
-    printRow("  within the budget", bounded, int(thirty.size()));
-    printRow("  no budget (every thread)", unbounded, int(thirty.size()));
     std::printf("load average after: %s\n", qPrintable(loadText()));
     return 0;
 }
