@@ -460,6 +460,28 @@ bool RowView::storedDateTime(int column, QDate *date, QTime *time) const
     return storedParts(QStringView(wide, n).trimmed(), date, time);
 }
 
+bool RowView::storedText(int column, QString *text) const
+{
+    if (column < 0 || column >= count() || sqlite3_column_type(m_st, column) != SQLITE_TEXT)
+        return false;
+    if (m_kinds->at(column) == ColumnKind::DateTime)
+        return false;
+    *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, column)),
+                              sqlite3_column_bytes(m_st, column));
+    return true;
+}
+
+bool RowView::storedWhole(int column, qint64 *value) const
+{
+    if (column < 0 || column >= count() || sqlite3_column_type(m_st, column) != SQLITE_INTEGER)
+        return false;
+    const ColumnKind kind = m_kinds->at(column);
+    if (kind == ColumnKind::Boolean || kind == ColumnKind::Real)
+        return false;
+    *value = sqlite3_column_int64(m_st, column);
+    return true;
+}
+
 Result Connection::exec(const QString &sql, const QVariantList &params)
 {
     Result r;

@@ -62,6 +62,13 @@ public:
     // (a long list of dates would spend most of its time there). False for
     // any other value, which value() reads.
     bool storedDateTime(int column, QDate *date, QTime *time) const;
+    // The text or whole number a column holds when value() would give it
+    // unchanged (a text outside the date columns; a whole number outside the
+    // yes/no and decimal columns), read without the
+    // QVariant: a long list reads several of them on every row. False for
+    // any other value, which value() reads.
+    bool storedText(int column, QString *text) const;
+    bool storedWhole(int column, qint64 *value) const;
 
 private:
     friend class Connection;

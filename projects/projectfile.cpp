@@ -13,7 +13,9 @@
 #include <QHash>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace projects {
 
@@ -224,14 +226,53 @@ bool ReadProjectFile(const QString &path, const QStringList &fields, const QStri
         v.title.Date = d;
 
     // The rows are read as the engine steps them, each column found once by
-    // name; a start date is read as written, without the local-time
-    // conversion a date-time value costs.
+    // name and each field's kind of cell decided once; texts and whole
+    // numbers are read as stored, a start date as written, without the
+    // local-time conversion a date-time value costs.
+    enum class Cell { RowNumber, Percent, Start, End, Title, Level, Stored, Empty };
+    QList<Cell> cellOf;
+    for (const QString &f : fields) {
+        if (f.isEmpty())
+            cellOf << Cell::RowNumber;
+        else if (f == QLatin1String("Stu"))
+            cellOf << Cell::Percent;
+        else if (f == QLatin1String("SDAT"))
+            cellOf << Cell::Start;
+        else if (f == QLatin1String("EDAT"))
+            cellOf << Cell::End;
+        else if (f == QLatin1String("Tit"))
+            cellOf << Cell::Title;
+        else if (f == QLatin1String("Cls"))
+            cellOf << Cell::Level;
+        else if (f == QLatin1String("ID") || f == QLatin1String("PID") || f == QLatin1String("DNum")
+                 || f == QLatin1String("Exc") || f == QLatin1String("Res") || f == QLatin1String("Mem"))
+            cellOf << Cell::Stored;
+        else
+            cellOf << Cell::Empty;
+    }
     int cls = -1, sdat = -1, dnum = -1;
     int previousLevel = -1;
     v.levelFixedRows.clear();
     QList<int> columnOf;
     const auto text = [](const sql::RowView &row, int column) {
-        return column < 0 ? QString() : valueText(row.value(column));
+        if (column < 0)
+            return QString();
+        QString s;
+        qint64 n;
+        if (row.storedText(column, &s))
+            return s;
+        if (row.storedWhole(column, &n))
+            return QString::number(n);
+        return valueText(row.value(column));
+    };
+    const auto whole = [&text](const sql::RowView &row, int column, bool *ok) {
+        qint64 n;
+        if (column >= 0 && row.storedWhole(column, &n)) {
+            if (ok)
+                *ok = true;
+            return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        }
+        return LeadingNumber(text(row, column), ok);
     };
     const auto startDate = [](const sql::RowView &row, int column) {
         QDate d;
@@ -255,36 +296,58 @@ bool ReadProjectFile(const QString &path, const QStringList &fields, const QStri
         // A level beyond kMaxTaskLevel cannot be drawn (its indent and
         // outline number alone would take all memory): it is read as one
         // below the row above, where the outline can hold it.
-        const int stored = std::max(0, LeadingNumber(text(row, cls)));
+        const int stored = std::max(0, whole(row, cls, nullptr));
         const int level = stored > kMaxTaskLevel ? std::min(previousLevel + 1, kMaxTaskLevel) : stored;
         if (level != stored)
             v.levelFixedRows << int(sheet.rows.size() + 1);
         previousLevel = level;
+        bool haveStart = false;
+        QDate start;
+        const auto rowStart = [&] {
+            if (!haveStart) {
+                start = startDate(row, sdat);
+                haveStart = true;
+            }
+            return start;
+        };
         for (int i = 0; i < fields.size(); ++i) {
-            const QString &f = fields.at(i);
             const int column = columnOf.at(i);
-            if (f.isEmpty()) {
+            switch (cellOf.at(i)) {
+            case Cell::RowNumber:
                 cells << QString::number(sheet.rows.size() + 1);
-            } else if (f == QLatin1String("Stu")) {
+                break;
+            case Cell::Percent:
                 cells << text(row, column) + QLatin1Char('%');
-            } else if (f == QLatin1String("SDAT")) {
-                cells << DateCellText(startDate(row, column));
-            } else if (f == QLatin1String("EDAT")) {
+                break;
+            case Cell::Start:
+                cells << DateCellText(column == sdat ? rowStart() : startDate(row, column));
+                break;
+            case Cell::End: {
                 // Derived from start and duration; a stored end is ignored.
-                const QDate s = startDate(row, sdat);
+                const QDate s = rowStart();
                 bool ok = false;
-                const int days = LeadingNumber(text(row, dnum), &ok);
+                const int days = whole(row, dnum, &ok);
                 cells << (s.isValid() && ok ? DateCellText(s.addDays(days - 1)) : QString());
-            } else if (f == QLatin1String("Tit")) {
-                cells << QString(tabSpaces * level, QLatin1Char(' ')) + text(row, column);
-            } else if (f == QLatin1String("Cls")) {
+                break;
+            }
+            case Cell::Title: {
+                const QString title = text(row, column);
+                QString cell;
+                cell.reserve(tabSpaces * level + title.size());
+                cell.fill(QLatin1Char(' '), tabSpaces * level);
+                cell += title;
+                cells << cell;
+                break;
+            }
+            case Cell::Level:
                 cells << (level == stored ? text(row, column) : QString::number(level));
-            } else if (f == QLatin1String("ID") || f == QLatin1String("PID")
-                       || f == QLatin1String("DNum") || f == QLatin1String("Exc") || f == QLatin1String("Res")
-                       || f == QLatin1String("Mem")) {
+                break;
+            case Cell::Stored:
                 cells << text(row, column);
-            } else {
+                break;
+            case Cell::Empty:
                 cells << QString();
+                break;
             }
         }
         sheet.rows << cells;

@@ -6,37 +6,90 @@
 
 namespace projects {
 
+namespace {
+
+// Reads n ASCII digits at p; -1 when any is not one.
+int digitsAt(const QChar *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// Writes v as n digits, zeros in front.
+void putDigits(QChar *p, int v, int n)
+{
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        p[i] = QChar(u'0' + v % 10);
+}
+
+} // namespace
+
 QString DateCellText(const QDate &d)
 {
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    if (!d.isValid())
+        return QString();
+    // Four-digit years, the dates of any plan, are written directly: a load
+    // writes two dates for each task, and the general formatter costs more
+    // than the rest of the row.
+    int year, month, day;
+    d.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text(10, Qt::Uninitialized);
+    QChar *p = text.data();
+    putDigits(p, year, 4);
+    p[4] = u'-';
+    putDigits(p + 5, month, 2);
+    p[7] = u'-';
+    putDigits(p + 8, day, 2);
+    return text;
 }
 
 QDate DateFromCell(const QString &text)
 {
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QStringView t = QStringView(text).trimmed();
+    // "yyyy-MM-dd" at the start, the form the cells and the file hold, read
+    // directly; anything else goes to the general parser.
+    if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-') {
+        const QDate d(digitsAt(t.data(), 4), digitsAt(t.data() + 5, 2), digitsAt(t.data() + 8, 2));
+        if (d.isValid() && d.year() >= 1)
+            return d;
+    }
+    QDate d = QDate::fromString(t.left(10).toString(), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
-        d = QDate::fromString(t.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
+        d = QDate::fromString(t.toString().section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
     return d;
 }
 
 int LeadingNumber(const QString &text, bool *ok)
 {
-    const QString t = text.trimmed();
-    int i = 0;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+    const QStringView t = QStringView(text).trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
         ++i;
-    const int digits = i;
+    const qsizetype digits = i;
     while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
         ++i;
     if (ok)
         *ok = i > digits;
     if (i == digits)
         return 0;
-    // Decimals round to the nearest whole number.
+    const bool decimals = i < t.size() && t[i] == u'.';
+    // A whole number of up to nine digits fits an int as it is written.
+    if (!decimals && i - digits <= 9) {
+        const int v = digitsAt(t.data() + digits, int(i - digits));
+        return t[0] == u'-' ? -v : v;
+    }
     double v = t.left(i).toDouble();
-    if (i < t.size() && t[i] == QLatin1Char('.')) {
-        int j = i + 1;
+    // Decimals round to the nearest whole number.
+    if (decimals) {
+        qsizetype j = i + 1;
         while (j < t.size() && t[j].isDigit())
             ++j;
         v = t.left(j).toDouble();
@@ -77,8 +130,8 @@ void TaskSheet::setCell(int row, const QString &field, const QString &text) { se
 int TaskSheet::level(int row) const
 {
     // The level lives in column 1 (Cls); a column order always keeps it there.
-    const int c = fields.contains(QStringLiteral("Cls")) ? FindColumn(QStringLiteral("Cls")) : 1;
-    return std::max(0, LeadingNumber(cell(row, c)));
+    const int i = int(fields.indexOf(QLatin1String("Cls")));
+    return std::max(0, LeadingNumber(cell(row, i < 0 ? 1 : i)));
 }
 
 QDate TaskSheet::date(int row, const QString &field) const { return DateFromCell(cell(row, field)); }
@@ -241,10 +294,13 @@ QString TaskSheet::OutlinePrefix(const QList<int> &counters, bool numbering)
 {
     if (!numbering || counters.isEmpty())
         return QString();
-    QStringList parts;
-    for (int v : counters)
-        parts << QString::number(v);
-    QString s = parts.join(QLatin1Char('.'));
+    QString s;
+    s.reserve(counters.size() * 3 + 2);
+    for (int i = 0; i < counters.size(); ++i) {
+        if (i > 0)
+            s += QLatin1Char('.');
+        s += QString::number(counters.at(i));
+    }
     if (counters.size() == 1)
         return s + QStringLiteral("、\t");
     return s + QStringLiteral("\t ");
@@ -291,7 +347,13 @@ void TaskSheet::RenumberOutline(int first, int last, bool numbering)
                 counters.removeLast();
             ++counters[lv];
         }
-        setCell(r, titleCol, QString(tabSpaces * lv, QLatin1Char(' ')) + OutlinePrefix(counters, numbering) + t);
+        const QString prefix = OutlinePrefix(counters, numbering);
+        QString title;
+        title.reserve(tabSpaces * lv + prefix.size() + t.size());
+        title.fill(QLatin1Char(' '), tabSpaces * lv);
+        title += prefix;
+        title += t;
+        setCell(r, titleCol, title);
     }
 }
 

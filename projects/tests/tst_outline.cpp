@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace projects;
 
 namespace {
@@ -331,6 +333,45 @@ private slots:
         QTest::newRow("letters") << "abc" << 0 << false;
         QTest::newRow("blank first") << " 7天" << 7 << true;
         QTest::newRow("decimal rounds") << "2.6" << 3 << true;
+        QTest::newRow("signs") << "-12天" << -12 << true;
+        QTest::newRow("plus sign, zeros in front") << "+007" << 7 << true;
+        QTest::newRow("a sign alone") << "- 5" << 0 << false;
+        QTest::newRow("nine digits") << "987654321" << 987654321 << true;
+        QTest::newRow("beyond an int") << "99999999999" << std::numeric_limits<int>::max() << true;
+        QTest::newRow("beyond an int, negative") << "-99999999999" << std::numeric_limits<int>::min() << true;
+        QTest::newRow("wide digits are no number") << "３" << 0 << false;
+    }
+
+    // The date texts of the cells and the file, written and read back.
+    void dateCells_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("cell") << "2024-03-01" << QDate(2024, 3, 1) << "2024-03-01";
+        QTest::newRow("stored with a time") << "2024-12-31 00:00:00" << QDate(2024, 12, 31) << "2024-12-31";
+        QTest::newRow("blanks around") << "  2024-02-29 " << QDate(2024, 2, 29) << "2024-02-29";
+        QTest::newRow("short month and day") << "2024-3-5" << QDate(2024, 3, 5) << "2024-03-05";
+        QTest::newRow("short, with a time") << "2024-3-5 08:00" << QDate(2024, 3, 5) << "2024-03-05";
+        QTest::newRow("no such day") << "2023-02-29" << QDate() << "";
+        QTest::newRow("year 0") << "0000-01-01" << QDate() << "";
+        QTest::newRow("early year") << "0005-01-02" << QDate(5, 1, 2) << "0005-01-02";
+        QTest::newRow("letters") << "abcd-01-01" << QDate() << "";
+        QTest::newRow("empty") << "" << QDate() << "";
+    }
+    void dateCells()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QFETCH(QString, cell);
+        QCOMPARE(DateFromCell(text), date);
+        QCOMPARE(DateCellText(DateFromCell(text)), cell);
+    }
+
+    void dateCellOfLongYears()
+    {
+        QCOMPARE(DateCellText(QDate(12345, 6, 7)), QString("12345-06-07"));
+        QCOMPARE(DateCellText(QDate(-5, 1, 2)), QString("-0005-01-02"));
     }
     void leadingNumber()
     {
