@@ -76,21 +76,25 @@ bool writeInto(sql::Connection &c, const TaskSheet &sheet, const ProjectValues &
         return false;
     }
     const int numberCol = sheet.numberColumn();
+    // Each column is found once, not once for each row.
+    const auto column = [&sheet](const char *field) { return sheet.FindColumn(QLatin1String(field)); };
+    const int titleCol = column("Tit"), startCol = column("SDAT"), daysCol = column("DNum"),
+              doneCol = column("Stu"), whoCol = column("Exc"), resourceCol = column("Res"), noteCol = column("Mem");
+    const QString insert = QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     QList<qint64> lastIdAtLevel;
     for (int row = 0; row < sheet.count(); ++row) {
         const int lv = sheet.level(row);
         qint64 pid = 0;
         if (row > 0 && lv > 0 && lv - 1 < lastIdAtLevel.size())
             pid = lastIdAtLevel[lv - 1];
-        const QDate start = DateFromCell(sheet.cell(row, QStringLiteral("SDAT")));
+        const QDate start = DateFromCell(sheet.cell(row, startCol));
         const int ord = numberCol >= 0 ? LeadingNumber(sheet.cell(row, numberCol)) : row + 1;
-        r = c.exec(QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {lv, pid, TaskSheet::BareTitle(sheet.cell(row, QStringLiteral("Tit"))),
-                    sheet.cell(row, QStringLiteral("Exc")), sheet.cell(row, QStringLiteral("Res")),
-                    sheet.cell(row, QStringLiteral("Mem")), LeadingNumber(sheet.cell(row, QStringLiteral("DNum"))),
-                    LeadingNumber(sheet.cell(row, QStringLiteral("Stu"))),
-                    start.isValid() ? QVariant(start.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))) : QVariant(),
+        r = c.exec(insert,
+                   {lv, pid, TaskSheet::BareTitle(sheet.cell(row, titleCol)), sheet.cell(row, whoCol),
+                    sheet.cell(row, resourceCol), sheet.cell(row, noteCol), LeadingNumber(sheet.cell(row, daysCol)),
+                    LeadingNumber(sheet.cell(row, doneCol)),
+                    start.isValid() ? QVariant(DateCellText(start) + QStringLiteral(" 00:00:00")) : QVariant(),
                     ord});
         if (!r.ok) {
             if (error)
