@@ -14,7 +14,7 @@
 //   bench_imaging [photos (50)] [rounds (3)] [x3 | nox3]
 // x3 runs only the memory-bound batch, nox3 leaves it out.
 #include "imaging/batch.h"
-#include "imaging/dib.h"
+#include "common/dib.h"
 #include "imaging/engine.h"
 #ifdef MOSVEL_BENCH_LIBVIPS
 #include "bench/bench_imaging_vips.h"

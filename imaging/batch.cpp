@@ -1,6 +1,6 @@
 #include "imaging/batch.h"
 
-#include "imaging/dib.h"
+#include "common/dib.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>

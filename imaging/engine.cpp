@@ -1,6 +1,6 @@
 #include "imaging/engine.h"
 
-#include "imaging/dib.h"
+#include "common/dib.h"
 #include "imaging/picturefile.h"
 
 #include "common/csv.h"

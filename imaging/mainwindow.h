@@ -3,9 +3,9 @@
 // with thumbnails and a live preview, the screen capture card and the usage
 // text. Its controls are the settings: the pipeline, the batch and Para.txt
 // read them by control array and index.
-#include "imaging/captureframe.h"
+#include "common/captureframe.h"
 #include "imaging/batch.h"
-#include "imaging/capture.h"
+#include "common/capture.h"
 #include "imaging/engine.h"
 
 #include "common/popmenu.h"

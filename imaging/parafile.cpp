@@ -1,6 +1,6 @@
 #include "imaging/parafile.h"
 
-#include "imaging/dib.h"
+#include "common/dib.h"
 
 #include <QFile>
 #include <QStringDecoder>

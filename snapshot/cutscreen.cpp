@@ -1,8 +1,8 @@
 #include "snapshot/cutscreen.h"
 
-#include "imaging/capture.h"
-#include "imaging/captureframe.h"
-#include "imaging/capturepanel.h"
+#include "common/capture.h"
+#include "common/captureframe.h"
+#include "common/capturepanel.h"
 
 #include "common/helpers.h"
 #include "common/messages.h"

@@ -2,7 +2,7 @@
 // CutScreen, the snapshot program's window: capture the window in front, a
 // chosen area or the whole screen after a delay, preview it with scroll bars
 // and save it as JPEG or BMP.
-#include "imaging/captureframe.h"
+#include "common/captureframe.h"
 
 #include "common/popmenu.h"
 

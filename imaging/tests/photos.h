@@ -1,7 +1,7 @@
 #pragma once
 // Test photos: JPEG files as cameras write them (an orientation tag, a large
 // pixel count) and files cut off or with a size in the header too large.
-#include "imaging/dib.h"
+#include "common/dib.h"
 
 #include <QByteArray>
 #include <QFile>

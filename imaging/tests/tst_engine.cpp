@@ -1,7 +1,7 @@
 // The picture pipeline on generated pictures: sizes, exact pixel moves,
 // watermarks, key colours, the writers (read back by an outside reader) and
 // the settings file's text.
-#include "imaging/dib.h"
+#include "common/dib.h"
 #include "imaging/engine.h"
 #include "imaging/parafile.h"
 #include "imaging/picturefile.h"

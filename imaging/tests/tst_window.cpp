@@ -1,7 +1,7 @@
 // The imaging window on the offscreen platform: the picture list, batch runs
 // into a real folder with the overwrite question, the settings file across a
 // restart, thumbnails, and the capture card against a fake screen.
-#include "imaging/capture.h"
+#include "common/capture.h"
 #include "imaging/engine.h"
 #include "imaging/mainwindow.h"
 #include "imaging/parafile.h"

@@ -1,4 +1,4 @@
-#include "imaging/dib.h"
+#include "common/dib.h"
 
 #include "platform/files.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/capture.h"
+#include "common/capture.h"
 
 #include "common/helpers.h"
 #include "platform/screencapture.h"
@@ -69,7 +69,7 @@ QImage CaptureActiveWindow(bool withCursor, QString *why)
 } // namespace imaging
 
 #include "common/messages.h"
-#include "imaging/dib.h"
+#include "common/dib.h"
 
 #include <QDir>
 #include <QFileInfo>

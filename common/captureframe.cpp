@@ -1,4 +1,4 @@
-#include "imaging/captureframe.h"
+#include "common/captureframe.h"
 
 #include "common/helpers.h"
 #include "common/settings.h"

@@ -1,6 +1,6 @@
-#include "imaging/capturepanel.h"
+#include "common/capturepanel.h"
 
-#include "imaging/capture.h"
+#include "common/capture.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
