@@ -334,15 +334,11 @@ bool ReadProjectFile(const QString &path, const QStringList &fields, const QStri
                 cells << (s.isValid() && ok ? DateCellText(s.addDays(days - 1)) : QString());
                 break;
             }
-            case Cell::Title: {
-                const QString title = text(row, column);
-                QString cell;
-                cell.reserve(tabSpaces * level + title.size());
-                cell.fill(QLatin1Char(' '), tabSpaces * level);
-                cell += title;
-                cells << cell;
+            case Cell::Title:
+                // The numbering below puts the indent and outline number
+                // in front of every title.
+                cells << text(row, column);
                 break;
-            }
             case Cell::Level:
                 cells << (level == stored ? text(row, column) : QString::number(level));
                 break;

@@ -290,20 +290,43 @@ void TaskSheet::DemoteTasks(int row1, int row2, bool numbering)
     RenumberOutline(first, -1, numbering);
 }
 
+namespace {
+
+// Appends the outline number of counters ("2、\t" at the top level,
+// "2.1.3\t " below it).
+void appendOutlinePrefix(QString &s, const QList<int> &counters)
+{
+    for (int i = 0; i < counters.size(); ++i) {
+        if (i > 0)
+            s += QLatin1Char('.');
+        char16_t digits[12];
+        int n = 0;
+        qint64 v = counters.at(i);
+        const bool negative = v < 0;
+        if (negative)
+            v = -v;
+        do {
+            digits[n++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        if (negative)
+            s += QLatin1Char('-');
+        while (n > 0)
+            s += QChar(digits[--n]);
+    }
+    s += counters.size() == 1 ? QStringView(u"、\t") : QStringView(u"\t ");
+}
+
+} // namespace
+
 QString TaskSheet::OutlinePrefix(const QList<int> &counters, bool numbering)
 {
     if (!numbering || counters.isEmpty())
         return QString();
     QString s;
     s.reserve(counters.size() * 3 + 2);
-    for (int i = 0; i < counters.size(); ++i) {
-        if (i > 0)
-            s += QLatin1Char('.');
-        s += QString::number(counters.at(i));
-    }
-    if (counters.size() == 1)
-        return s + QStringLiteral("、\t");
-    return s + QStringLiteral("\t ");
+    appendOutlinePrefix(s, counters);
+    return s;
 }
 
 void TaskSheet::RenumberOutline(int first, int last, bool numbering)
@@ -347,11 +370,11 @@ void TaskSheet::RenumberOutline(int first, int last, bool numbering)
                 counters.removeLast();
             ++counters[lv];
         }
-        const QString prefix = OutlinePrefix(counters, numbering);
         QString title;
-        title.reserve(tabSpaces * lv + prefix.size() + t.size());
+        title.reserve(tabSpaces * lv + (numbering ? counters.size() * 4 + 2 : 0) + t.size());
         title.fill(QLatin1Char(' '), tabSpaces * lv);
-        title += prefix;
+        if (numbering)
+            appendOutlinePrefix(title, counters);
         title += t;
         setCell(r, titleCol, title);
     }
