@@ -2,12 +2,16 @@
 // MF, the imaging program's one window: the picture list, the batch settings
 // with thumbnails and a live preview, the screen capture card and the usage
 // text. Its controls are the settings: the pipeline, the batch and Para.txt
-// read them by control array and index.
-#include "common/captureframe.h"
+// read them by control array and index. The window frame and its menus are in
+// mainwindow.cpp; each card, the preview side and the batch run in a file of
+// their own (listpage, settingspage, watermarkpage, previewpane, capturepage,
+// helppage, batchrun, settingsvalues).
 #include "imaging/batch.h"
-#include "common/capture.h"
 #include "imaging/engine.h"
+#include "imaging/thumbnail.h"
 
+#include "common/capture.h"
+#include "common/captureframe.h"
 #include "common/popmenu.h"
 
 #include <QFont>
@@ -18,6 +22,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -34,6 +39,8 @@ class QScrollArea;
 
 namespace imaging {
 
+// The window's title, also the title of its messages.
+inline const QString kTitle = QStringLiteral("MosvelImaging软件");
 
 class PreviewView;
 
@@ -41,12 +48,6 @@ struct PreviewOutcome {
     quint64 generation = 0;
     PipelineResult result;
     QSize fullSize;
-};
-
-struct Thumbnail {
-    QString path;
-    QImage image;
-    QSize size;
 };
 
 class MainWindow : public QMainWindow {
@@ -124,22 +125,46 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *buildListCard();
-    QWidget *buildSettingsCard();
-    QWidget *buildCaptureCard();
-    QWidget *buildHelpCard();
+    // The window frame (mainwindow.cpp).
     void buildMenus();
     void SST_Click(int tab);
+    int openingHeight(int least);
+    // The card 图片导入 (listpage.cpp).
+    QWidget *buildListCard();
+    void showFileCount();
+    // Asks for pictures and lists them.
+    void addChosenPictures();
+    // The card 旋转/尺寸/水印 (settingspage.cpp): its settings controls, each
+    // named and filed under its index, and the frames they stand in.
+    QWidget *buildSettingsCard();
+    QLineEdit *newTxt(int i, const QString &text, int width = 0);
+    QScrollBar *newHS(int i, int min, int max, int value, int page);
+    QRadioButton *newOp1(int i, const QString &text);
+    QLabel *newLbl(int i, const QString &text);
+    QPushButton *newISet(int i, const QString &text);
+    QWidget *buildOutputFrame();
+    QWidget *buildBatchFrame();
     void HS_Change(int i);
     void Txt_Change(int i);
-    void showFileCount();
-    void thumbnailsReady();
-    void startPreview();
-    int openingHeight(int least);
-    void previewReady();
+    // The watermark frame (watermarkpage.cpp).
+    QWidget *buildWatermarkFrame();
     void askTolerance();
     void showColorPicker();
-    QString outputPathFor(const QString &folder, const QString &source) const;
+    // The thumbnails and the preview (previewpane.cpp).
+    QWidget *buildThumbnailStrip();
+    QLayout *buildPreviewColumn(QWidget *thumbnails);
+    void thumbnailsReady();
+    void startPreview();
+    void previewReady();
+    // The card 屏幕截图 (capturepage.cpp).
+    QWidget *buildCaptureCard();
+    // Takes a capture after the delay; the area (mode 1) is chosen in the frame first.
+    void startCapture(int mode);
+    // Asks for a file name and saves the capture.
+    void saveCaptureAs();
+    // The card 使用帮助 (helppage.cpp).
+    QWidget *buildHelpCard();
+    // The batch (batchrun.cpp).
     // Makes a missing output folder; says so once when it cannot.
     bool makeOutputFolder(const QString &folder);
     void showBatchResult(const QString &source, const QImage &result);
