@@ -71,7 +71,9 @@ PipelineResult failed(const QString &why)
 // A step's copy that could not be made (the memory ran out).
 const QString kNoMemory = QStringLiteral("内存不足，无法处理这张图片");
 
-PipelineResult run(QImage picture, const QSize &sourcePixels, const PipelineSettings &s)
+// sourcePixels is the upright size of the whole picture; turned says the
+// quarter turn was already made while the picture was read.
+PipelineResult run(QImage picture, const QSize &sourcePixels, const PipelineSettings &s, bool turned = false)
 {
     PipelineResult result;
     if (picture.isNull())
@@ -99,7 +101,7 @@ PipelineResult run(QImage picture, const QSize &sourcePixels, const PipelineSett
     }
 
     // Quarter turn.
-    if (quarterTurn(s))
+    if (quarterTurn(s) && !turned)
         work = RotatePicture(work, s.turn == Turn::Clockwise90 ? 90 : -90);
     if (work.size() != QSize(w, h) && !work.isNull())
         work = work.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -578,11 +580,16 @@ PipelineResult ProcessPicture(const QString &path, const PipelineSettings &setti
     const PictureInfo info = ProbePicture(path);
     if (info.failure != PictureFailure::None)
         return failed(FailureText(info.failure, info.size));
-    const LoadedPicture loaded = ReadPicture(path, exactReduction(info, settings));
+    // The quarter turn is made while the picture is read.
+    const int quarters = quarterTurn(settings) ? (settings.turn == Turn::Clockwise90 ? 1 : 3) : 0;
+    LoadedPicture loaded = ReadPicture(path, exactReduction(info, settings), quarters);
     if (loaded.image.isNull())
         return failed(FailureText(loaded.failure == PictureFailure::None ? PictureFailure::Unreadable : loaded.failure,
                                   loaded.size));
-    return run(loaded.image, info.size.isValid() ? info.size : loaded.image.size(), settings);
+    const QSize upright = quarters ? loaded.image.size().transposed() : loaded.image.size();
+    // Handed over, not shared: the steps then draw into the decoded rows
+    // without a copy of them.
+    return run(std::move(loaded.image), info.size.isValid() ? info.size : upright, settings, true);
 }
 
 } // namespace imaging

@@ -5,12 +5,16 @@
 #include <QImageReader>
 #include <QTransform>
 
+#include <climits>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <jpeglib.h>
+#include <sys/mman.h>
 #include <jerror.h>
 
 namespace imaging {
@@ -87,10 +91,71 @@ int orientationOf(jpeg_decompress_struct &cinfo)
     return 1;
 }
 
-// Reads the JPEG's header (and with `out` its pixels, divided by reduce).
-// Returns false when libjpeg cannot take the file; `cmyk` says the file is
-// one the 32-bit output cannot hold, for Qt's reader to take.
-bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out, bool *cmyk)
+void freePictureBuffer(void *buffer)
+{
+    std::free(buffer);
+}
+
+// A 32-bit picture for the decoder to fill. A large one gets memory aligned
+// to and asked for in 2 MB pages: its rows are written once, in turned order
+// across the whole picture, and small pages would cost a fault each (3000
+// for a 12 MB picture) and a translation miss on almost every write.
+QImage newPicture(int width, int height)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t stride = size_t(width) * 4;
+    const size_t bytes = stride * size_t(height);
+    if (width <= 0 || height <= 0 || bytes < 2 * kHugePage || stride > size_t(INT_MAX))
+        return QImage(width, height, QImage::Format_RGB32);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void *buffer = std::aligned_alloc(kHugePage, rounded);
+    if (!buffer)
+        return QImage();
+    madvise(buffer, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar *>(buffer), width, height, qsizetype(stride), QImage::Format_RGB32,
+                  freePictureBuffer, buffer);
+}
+
+// Rows decoded at a time when the picture is turned while decoding: a strip
+// of them stays in the cache while it is written out as columns.
+constexpr int kStripRows = 32;
+
+// Writes a strip of decoded rows (rows x width, 32-bit) into the picture
+// turned a quarter clockwise (clockwise true) or anticlockwise, whose source
+// rows first..first+rows-1 they are. The strip is walked in blocks of
+// kStripRows columns so that each output row gets a whole run of pixels
+// while the block is in the cache.
+void writeStripTurned(const quint32 *strip, int width, int rows, int first, int sourceHeight, bool clockwise,
+                      QImage *out)
+{
+    uchar *bits = out->bits();
+    const size_t stride = size_t(out->bytesPerLine());
+    auto outRow = [&](int y) { return reinterpret_cast<quint32 *>(bits + size_t(y) * stride); };
+    for (int x0 = 0; x0 < width; x0 += kStripRows) {
+        const int x1 = qMin(width, x0 + kStripRows);
+        for (int x = x0; x < x1; ++x) {
+            const quint32 *in = strip + x;
+            if (clockwise) {
+                // Source (x, y) lands at column sourceHeight-1-y of row x.
+                quint32 *o = outRow(x) + (sourceHeight - 1 - first);
+                for (int i = 0; i < rows; ++i)
+                    o[-i] = in[size_t(i) * size_t(width)];
+            } else {
+                // Source (x, y) lands at column y of row width-1-x.
+                quint32 *o = outRow(width - 1 - x) + first;
+                for (int i = 0; i < rows; ++i)
+                    o[i] = in[size_t(i) * size_t(width)];
+            }
+        }
+    }
+}
+
+// Reads the JPEG's header (and with `out` its pixels, divided by reduce,
+// turned by `quarters` quarter turns clockwise: 0, 1 or 3, written straight
+// into the turned picture). Returns false when libjpeg cannot take the file;
+// `cmyk` says the file is one the 32-bit output cannot hold, for Qt's reader
+// to take.
+bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out, bool *cmyk, int quarters = 0)
 {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
@@ -130,21 +195,40 @@ bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out,
     cinfo.scale_denom = unsigned(reduce == 2 || reduce == 4 || reduce == 8 ? reduce : 1);
     started = true;
     jpeg_start_decompress(&cinfo);
-    *out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    const int width = int(cinfo.output_width);
+    const int height = int(cinfo.output_height);
+    const bool turned = quarters == 1 || quarters == 3;
+    *out = turned ? newPicture(height, width) : newPicture(width, height);
     if (out->isNull()) {
         jpeg_destroy_decompress(&cinfo);
         info->failure = PictureFailure::TooLarge;
         return false;
     }
-    // Rows are decoded straight into the picture, a few at a time.
-    JSAMPROW rows[16];
-    const int batch = qBound(1, cinfo.rec_outbuf_height, 16);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const int first = int(cinfo.output_scanline);
-        const int n = qMin(batch, int(cinfo.output_height) - first);
-        for (int i = 0; i < n; ++i)
-            rows[i] = out->scanLine(first + i);
-        jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+    JSAMPROW rows[kStripRows];
+    if (turned) {
+        // A strip of rows at a time, then written out turned: no second
+        // full-size copy of the picture is made.
+        std::vector<quint32> strip(size_t(width) * kStripRows);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int first = int(cinfo.output_scanline);
+            const int n = qMin(kStripRows, height - first);
+            for (int i = 0; i < n; ++i)
+                rows[i] = reinterpret_cast<JSAMPROW>(strip.data() + size_t(i) * size_t(width));
+            int got = 0;
+            while (got < n)
+                got += int(jpeg_read_scanlines(&cinfo, rows + got, JDIMENSION(n - got)));
+            writeStripTurned(strip.data(), width, n, first, height, quarters == 1, out);
+        }
+    } else {
+        // Rows are decoded straight into the picture, a few at a time.
+        const int batch = qBound(1, cinfo.rec_outbuf_height, kStripRows);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int first = int(cinfo.output_scanline);
+            const int n = qMin(batch, height - first);
+            for (int i = 0; i < n; ++i)
+                rows[i] = out->scanLine(first + i);
+            jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+        }
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -304,7 +388,34 @@ PictureInfo ProbePicture(const QString &path)
     return probeWithQt(path);
 }
 
-LoadedPicture ReadPicture(const QString &path, int reduce)
+namespace {
+
+// Clockwise quarter turns that make stored rows upright, for the tags that
+// only turn (1, 6, 3, 8); -1 for the mirroring ones.
+int uprightQuarters(int orientation)
+{
+    switch (orientation) {
+    case 1: return 0;
+    case 6: return 1;
+    case 3: return 2;
+    case 8: return 3;
+    default: return -1;
+    }
+}
+
+QImage turnedBy(const QImage &picture, int quarters)
+{
+    switch (((quarters % 4) + 4) % 4) {
+    case 1: return picture.transformed(QTransform().rotate(90));
+    case 2: return picture.mirrored(true, true);
+    case 3: return picture.transformed(QTransform().rotate(270));
+    default: return picture;
+    }
+}
+
+} // namespace
+
+LoadedPicture ReadPicture(const QString &path, int reduce, int quarters)
 {
     LoadedPicture loaded;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -317,20 +428,41 @@ LoadedPicture ReadPicture(const QString &path, int reduce)
         loaded.failure = PictureFailure::Unreadable;
         return loaded;
     }
-    if (!looksLikeJpeg(f))
-        return readWithQt(path);
+    if (!looksLikeJpeg(f)) {
+        loaded = readWithQt(path);
+        loaded.image = turnedBy(loaded.image, quarters);
+        return loaded;
+    }
     PictureInfo info;
     bool cmyk = false;
     QImage stored;
-    const bool ok = decodeJpeg(f, reduce, &info, &stored, &cmyk);
-    loaded.size = info.size;
-    if (ok && cmyk)
-        return readWithQt(path);
-    if (!ok) {
+    // Header first: the orientation tag decides how the rows are turned.
+    if (!decodeJpeg(f, reduce, &info, nullptr, &cmyk)) {
+        loaded.size = info.size;
         loaded.failure = info.failure;
         return loaded;
     }
-    loaded.image = ApplyOrientation(stored, info.orientation);
+    loaded.size = info.size;
+    if (cmyk) {
+        loaded = readWithQt(path);
+        loaded.image = turnedBy(loaded.image, quarters);
+        return loaded;
+    }
+    // A quarter turn in all (the tag's and the one asked for) is made while
+    // decoding; a half turn or a mirroring tag after it.
+    const int upright = uprightQuarters(info.orientation);
+    const int total = upright < 0 ? -1 : (upright + quarters % 4 + 4) % 4;
+    const bool whileDecoding = total == 1 || total == 3;
+    if (!decodeJpeg(f, reduce, &info, &stored, &cmyk, whileDecoding ? total : 0)) {
+        loaded.failure = info.failure;
+        return loaded;
+    }
+    if (whileDecoding)
+        loaded.image = stored;
+    else if (total >= 0)
+        loaded.image = turnedBy(stored, total);
+    else
+        loaded.image = turnedBy(ApplyOrientation(stored, info.orientation), quarters);
     return loaded;
 }
 

@@ -35,13 +35,16 @@ struct PictureInfo {
 PictureInfo ProbePicture(const QString &path);
 
 struct LoadedPicture {
-    QImage image; // upright, Format_RGB32 for JPEGs
+    QImage image; // upright (and turned as asked), Format_RGB32 for JPEGs
     PictureFailure failure = PictureFailure::None;
     QSize size;   // upright size of the whole picture (before any reduction)
 };
-// Reads the file upright. reduce (1, 2, 4 or 8) asks a JPEG decoder for the
-// picture divided by that much (other formats ignore it).
-LoadedPicture ReadPicture(const QString &path, int reduce = 1);
+// Reads the file upright, then turned by `quarters` quarter turns clockwise
+// (-1 or 3 is a quarter anticlockwise). reduce (1, 2, 4 or 8) asks a JPEG
+// decoder for the picture divided by that much (other formats ignore it).
+// A JPEG that ends up turned by a quarter in all is turned while it is
+// decoded, without a second copy of the picture.
+LoadedPicture ReadPicture(const QString &path, int reduce = 1, int quarters = 0);
 
 // Turns stored rows upright by the EXIF orientation (1..8).
 QImage ApplyOrientation(const QImage &stored, int orientation);

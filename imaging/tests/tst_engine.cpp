@@ -87,6 +87,8 @@ private slots:
     void settingsFailuresSayWhy();
     void orientationTag_data();
     void orientationTag();
+    void turnWhileDecoding_data();
+    void turnWhileDecoding();
     void paraTextRoundTrip();
     void dataFilesAreOwnerOnlyFromTheStart();
     void paraTooShortLoadsNothing();
@@ -670,6 +672,59 @@ void TestEngine::orientationTag()
     QVERIFY2(near(r.image.pixelColor(3, 3), topLeft), qPrintable(r.image.pixelColor(3, 3).name()));
     QVERIFY2(near(r.image.pixelColor(size.width() - 4, 3), topRight),
              qPrintable(r.image.pixelColor(size.width() - 4, 3).name()));
+}
+
+void TestEngine::turnWhileDecoding_data()
+{
+    // A JPEG read turned must be exactly the picture read upright and then
+    // turned, whatever the tag, the reduction and the size (odd sizes leave
+    // a part strip; 1500 x 900 takes the large-picture memory).
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("quarters");
+    QTest::addColumn<int>("reduce");
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(67, 45), QSize(1500, 900)})
+        for (int orientation : {1, 2, 3, 6, 8})
+            for (int quarters : {1, 3, 2})
+                for (int reduce : {1, 2}) {
+                    const QByteArray name = QStringLiteral("%1x%2 tag %3 turn %4 reduce %5")
+                                                .arg(size.width())
+                                                .arg(size.height())
+                                                .arg(orientation)
+                                                .arg(quarters)
+                                                .arg(reduce)
+                                                .toLatin1();
+                    QTest::newRow(name.constData()) << orientation << quarters << reduce << size;
+                }
+}
+
+void TestEngine::turnWhileDecoding()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, quarters);
+    QFETCH(int, reduce);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    QVERIFY(testphotos::writeFile(
+        path, testphotos::withOrientation(testphotos::jpegOf(testphotos::busy(size.width(), size.height()), 90),
+                                          orientation)));
+    const LoadedPicture upright = ReadPicture(path, reduce);
+    QVERIFY(!upright.image.isNull());
+    const QImage expected = RotatePicture(upright.image, quarters * 90.0);
+    const LoadedPicture turned = ReadPicture(path, reduce, quarters);
+    QCOMPARE(turned.failure, PictureFailure::None);
+    QCOMPARE(turned.size, upright.size);
+    QCOMPARE(turned.image.format(), QImage::Format_RGB32);
+    QCOMPARE(turned.image.size(), expected.size());
+    QVERIFY(turned.image == expected);
+    // The steps draw into the picture read turned as into any other.
+    PipelineSettings s = none();
+    s.rotateStep = true;
+    s.turn = quarters == 1 ? Turn::Clockwise90 : quarters == 3 ? Turn::Anticlockwise90 : Turn::Turn180;
+    const PipelineResult r = ProcessPicture(path, s);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(r.image == RotatePicture(ReadPicture(path).image, quarters * 90.0));
 }
 
 void TestEngine::paraTextRoundTrip()
