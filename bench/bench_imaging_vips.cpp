@@ -6,7 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -30,6 +32,14 @@ bool makeOne(const std::string &in, const std::string &out, VipsImage *mask, Vip
         ok = vips_insert(turned, marked, &result, x, y, nullptr) == 0;
     if (ok)
         ok = vips_jpegsave(result, out.c_str(), "Q", 85, nullptr) == 0;
+    // Our batch's writes reach the disk before the next picture's (a
+    // temporary file, synced, then renamed): the file is synced here too.
+    if (ok) {
+        const int fd = open(out.c_str(), O_RDONLY);
+        ok = fd >= 0 && fdatasync(fd) == 0;
+        if (fd >= 0)
+            close(fd);
+    }
     for (VipsImage *i : {loaded, turned, under, marked, result})
         if (i)
             g_object_unref(i);

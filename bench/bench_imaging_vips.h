@@ -18,7 +18,8 @@ bool StartLibvips(const char *argv0);
 
 // Each input: JPEG loaded shrunk by 2 while decoding, turned 90 degrees
 // clockwise, the text in red laid over bottom right with the given margins,
-// written to outDir as JPEG quality 85. photosAtOnce photos are made at the
+// written to outDir as JPEG quality 85 and synced to disk (as our batch's
+// atomic writes are). photosAtOnce photos are made at the
 // same time, each by threadsPerPhoto libvips worker threads. The text mask
 // is drawn once, before the first photo, from the font description
 // ("family style size") at 96 dpi. wallMs and cpuMs get the time and the
