@@ -68,6 +68,7 @@ BatchQueue::BatchQueue(const QStringList &sources, const PipelineSettings &setti
     , m_budget(budgetBytes)
     , m_threads(threads > 0 ? threads : qMax(1, QThreadPool::globalInstance()->maxThreadCount()))
 {
+    m_pool.setMaxThreadCount(m_threads);
 }
 
 BatchQueue::~BatchQueue()
@@ -89,7 +90,7 @@ void BatchQueue::startMore()
             break;
         m_inFlight += need;
         m_largest = qMax(m_largest, m_inFlight);
-        m_jobs << QtConcurrent::run(MakeBatchOutput, m_sources.at(i), m_settings, m_bmp, m_quality);
+        m_jobs << QtConcurrent::run(&m_pool, MakeBatchOutput, m_sources.at(i), m_settings, m_bmp, m_quality);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 namespace imaging {
 
@@ -52,6 +53,12 @@ private:
     int m_quality;
     qint64 m_budget;
     int m_threads;
+    // The pictures are made on a pool of their own: Qt's smooth scaling and
+    // format conversions split a large picture over the shared pool's
+    // threads only when called from outside it, so when the memory budget
+    // lets fewer pictures run than there are cores, the idle cores still
+    // help with each picture.
+    QThreadPool m_pool;
     QList<QFuture<BatchOutcome>> m_jobs;
     QList<qint64> m_estimates;
     int m_taken = 0;
