@@ -1,11 +1,11 @@
 #include "rename/filerename.h"
 
 #include "common/grid.h"
+#include "common/gridcells.h"
 #include "common/helpers.h"
 #include "common/messages.h"
 #include "common/settings.h"
 #include "platform/files.h"
-#include "projects/gridcells.h"
 
 #include <QCheckBox>
 #include <QAbstractFileIconProvider>
@@ -289,14 +289,14 @@ void FileRename::AddFiles(const QStringList &paths)
 void FileRename::ColorGridTextRange(int firstRow, int firstCol, int lastRow, int lastCol, const QColor &colour)
 {
     // Text colours; the current cell ends on the last cell coloured.
-    projects::ColorGridRange(MSF, firstRow, firstCol, lastRow, lastCol, BgrFromColor(colour),
-                             [](RecordGrid *grid, int r, int c, qint64 bgr) {
-                                 if (r < grid->FixedRows() || r >= grid->Rows() || c < 0 || c >= grid->Cols())
-                                     return;
-                                 grid->setRow(r);
-                                 grid->setCol(c);
-                                 grid->setCellForeColorAt(r, c, ColorFromBgr(bgr));
-                             });
+    ColorGridRange(MSF, firstRow, firstCol, lastRow, lastCol, BgrFromColor(colour),
+                   [](RecordGrid *grid, int r, int c, qint64 bgr) {
+                       if (r < grid->FixedRows() || r >= grid->Rows() || c < 0 || c >= grid->Cols())
+                           return;
+                       grid->setRow(r);
+                       grid->setCol(c);
+                       grid->setCellForeColorAt(r, c, ColorFromBgr(bgr));
+                   });
 }
 
 void FileRename::colorRow(int row, const QColor &colour)

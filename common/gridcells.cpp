@@ -1,8 +1,8 @@
-#include "projects/gridcells.h"
+#include "common/gridcells.h"
 
-namespace projects {
+namespace mosvel {
 
-void ShadeGridCell(mosvel::RecordGrid *grid, int row, int col, qint64 colour)
+void ShadeGridCell(RecordGrid *grid, int row, int col, qint64 colour)
 {
     if (!grid || row < 0 || col < 0 || row >= grid->Rows() || col >= grid->Cols())
         return;
@@ -11,7 +11,7 @@ void ShadeGridCell(mosvel::RecordGrid *grid, int row, int col, qint64 colour)
     grid->setCellBackColor(colour);
 }
 
-void BoldGridCell(mosvel::RecordGrid *grid, int row, int col)
+void BoldGridCell(RecordGrid *grid, int row, int col)
 {
     if (!grid || row < 0 || col < 0 || row >= grid->Rows() || col >= grid->Cols())
         return;
@@ -30,7 +30,7 @@ void ColorRange(int r1, int c1, int r2, int c2, qint64 colour, const CellSetter 
             setter(r, c, colour);
 }
 
-void ColorGridRange(mosvel::RecordGrid *grid, int r1, int c1, int r2, int c2, qint64 colour,
+void ColorGridRange(RecordGrid *grid, int r1, int c1, int r2, int c2, qint64 colour,
                     const GridCellSetter &setter)
 {
     if (!grid || !setter)
@@ -38,4 +38,4 @@ void ColorGridRange(mosvel::RecordGrid *grid, int r1, int c1, int r2, int c2, qi
     ColorRange(r1, c1, r2, c2, colour, [&](int r, int c, qint64 v) { setter(grid, r, c, v); });
 }
 
-} // namespace projects
+} // namespace mosvel
