@@ -461,6 +461,32 @@ QString BookFileMessage(BookFileResult r, const QString &error)
     default: return QString();
     }
 }
+
+using BookFileOperation = BookFileResult (*)(const QString &source, const QString &target, QString *error);
+
+// Copies or moves the book to target. A failure shows why (the book stays
+// where it was) and gives false.
+bool CarryBook(BookFileOperation operation, const QString &source, const QString &target)
+{
+    QString error;
+    const BookFileResult r = operation(source, target, &error);
+    if (r == BookFileResult::Done)
+        return true;
+    MsgBox(BookFileMessage(r, error), MsgButtons::Ok, MsgIcon::Critical);
+    return false;
+}
+
+// The same to a path where no file may be yet: a file already there shows
+// the warning taken and nothing is copied or moved.
+bool CarryBookToFreePath(BookFileOperation operation, const QString &source, const QString &target,
+                         const QString &taken)
+{
+    if (QFileInfo::exists(target)) {
+        MsgBox(taken, MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    return CarryBook(operation, source, target);
+}
 } // namespace
 
 bool DatabaseDialog::renameTo(const QString &first)
@@ -474,12 +500,8 @@ bool DatabaseDialog::renameTo(const QString &first)
         }
         const QString target = PathInFolder(folder, answer);
         if (!QFileInfo::exists(target)) {
-            QString error;
-            const BookFileResult r = MoveBook(T->text(), target, &error);
-            if (r != BookFileResult::Done) {
-                MsgBox(BookFileMessage(r, error), MsgButtons::Ok, MsgIcon::Critical);
+            if (!CarryBook(MoveBook, T->text(), target))
                 return false;
-            }
             T->setText(target);
             SaveParameterFile();
             return true;
@@ -496,32 +518,14 @@ bool DatabaseDialog::renameTo(const QString &first)
 
 bool DatabaseDialog::backupTo(const QString &path)
 {
-    if (QFileInfo::exists(path)) {
-        MsgBox(QStringLiteral("该文件已存在，请重新选择文件名及目录。"), MsgButtons::Ok, MsgIcon::Warning);
-        return false;
-    }
-    QString error;
-    const BookFileResult r = CopyBook(T->text(), path, &error);
-    if (r != BookFileResult::Done) {
-        MsgBox(BookFileMessage(r, error), MsgButtons::Ok, MsgIcon::Critical);
-        return false;
-    }
-    return true;
+    return CarryBookToFreePath(CopyBook, T->text(), path, QStringLiteral("该文件已存在，请重新选择文件名及目录。"));
 }
 
 bool DatabaseDialog::moveToFolder(const QString &folder)
 {
     const QString target = PathInFolder(folder, QFileInfo(T->text()).fileName());
-    if (QFileInfo::exists(target)) {
-        MsgBox(QStringLiteral("目标目录下已存在该文件，请重新选择目录！"), MsgButtons::Ok, MsgIcon::Warning);
+    if (!CarryBookToFreePath(MoveBook, T->text(), target, QStringLiteral("目标目录下已存在该文件，请重新选择目录！")))
         return false;
-    }
-    QString error;
-    const BookFileResult r = MoveBook(T->text(), target, &error);
-    if (r != BookFileResult::Done) {
-        MsgBox(BookFileMessage(r, error), MsgButtons::Ok, MsgIcon::Critical);
-        return false;
-    }
     T->setText(target);
     return true;
 }
