@@ -3,10 +3,10 @@
 // card's cut in the hub, and the station list of the look-up program. The
 // page is a table of many short cells, the worst kind: one tag every few
 // characters.
-#include "hub/hubhelpers.h"
 #include "hub/lookups.h"
 #include "hub/weather.h"
 #include "lookup/pagecuts.h"
+#include "common/hubhelpers.h"
 #include "platform/webfetch.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,7 @@
 #include "about.h"
 
-#include "hubhelpers.h"
-
 #include "button/zbutton.h"
+#include "common/hubhelpers.h"
 #include "common/settings.h"
 #include "platform/folders.h"
 

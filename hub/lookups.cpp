@@ -1,9 +1,9 @@
 #include "hub/lookups.h"
 
-#include "hub/hubhelpers.h"
 #include "hub/hubstate.h"
 
 #include "common/database.h"
+#include "common/hubhelpers.h"
 #include "common/messages.h"
 #include "common/offthread.h"
 #include "common/settings.h"

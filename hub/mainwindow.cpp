@@ -5,7 +5,6 @@
 #include "calendarcard.h"
 #include "cardlists.h"
 #include "docking.h"
-#include "hubhelpers.h"
 #include "hubstate.h"
 #include "imagebutton.h"
 #include "monthcalendar.h"
@@ -18,6 +17,7 @@
 
 #include "common/database.h"
 #include "common/helpers.h"
+#include "common/hubhelpers.h"
 #include "common/messages.h"
 #include "common/settings.h"
 #include "common/startup.h"

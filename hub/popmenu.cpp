@@ -1,12 +1,12 @@
 #include "popmenu.h"
 
 #include "about.h"
-#include "hubhelpers.h"
 #include "hubstate.h"
 #include "monthcalendar.h"
 
 #include "common/database.h"
 #include "common/helpers.h"
+#include "common/hubhelpers.h"
 #include "common/messages.h"
 #include "common/settings.h"
 #include "platform/folders.h"

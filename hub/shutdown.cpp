@@ -1,10 +1,10 @@
 #include "hub/shutdown.h"
 
 #include "hub/calculatorkey.h"
-#include "hub/hubhelpers.h"
 #include "hub/hubstate.h"
 
 #include "common/helpers.h"
+#include "common/hubhelpers.h"
 #include "common/messages.h"
 #include "common/settings.h"
 #include "platform/clock.h"

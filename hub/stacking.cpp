@@ -1,6 +1,6 @@
 #include "stacking.h"
 
-#include "hubhelpers.h"
+#include "common/hubhelpers.h"
 
 #include <QCoreApplication>
 #include <QEvent>

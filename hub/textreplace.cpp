@@ -1,8 +1,8 @@
 #include "hub/textreplace.h"
 
-#include "hub/hubhelpers.h"
 
 #include "common/helpers.h"
+#include "common/hubhelpers.h"
 #include "common/messages.h"
 #include "common/settings.h"
 

@@ -1,8 +1,8 @@
 #include "tray.h"
 
-#include "hubhelpers.h"
 #include "mainwindow.h"
 
+#include "common/hubhelpers.h"
 #include "platform/folders.h"
 
 #include <QApplication>

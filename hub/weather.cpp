@@ -1,7 +1,7 @@
 #include "hub/weather.h"
 
+#include "common/hubhelpers.h"
 #include "common/offthread.h"
-#include "hub/hubhelpers.h"
 #include "hub/hubstate.h"
 #include "hub/skins.h"
 

@@ -1,7 +1,7 @@
 #include "lookup/pagecuts.h"
 
+#include "common/hubhelpers.h"
 #include "common/numbertext.h"
-#include "hub/hubhelpers.h"
 
 namespace mosvel::lookup {
 

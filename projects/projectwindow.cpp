@@ -6,11 +6,11 @@
 
 #include "button/zbutton.h"
 #include "common/helpers.h"
+#include "common/hubhelpers.h"
 #include "common/messages.h"
 #include "common/progress.h"
 #include "common/settings.h"
 #include "hub/about.h"
-#include "hub/hubhelpers.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/sqldb.h"

@@ -3,12 +3,12 @@
 // synchronisation, shutdown timer and the text replace tool.
 #include "hub/clocksync.h"
 #include "hub/cputemp.h"
-#include "hub/hubhelpers.h"
 #include "hub/shutdown.h"
 #include "hub/textreplace.h"
 #include "hub/updatecheck.h"
 #include "hub/weather.h"
 
+#include "common/hubhelpers.h"
 #include "common/settings.h"
 #include "platform/clock.h"
 #include "platform/folders.h"

@@ -1,8 +1,8 @@
-// The hub's helper procedures: text cutting, span replacing, the event pause
+// The shared helper procedures: text cutting, span replacing, the event pause
 // and the two database look-ups.
-#include "hub/hubhelpers.h"
 
 #include "common/database.h"
+#include "common/hubhelpers.h"
 #include "testing/testsupport.h"
 
 #include <QTableWidget>

@@ -1,5 +1,5 @@
 #pragma once
-// Small procedures of the hub that several programs of the suite link:
+// Small procedures that several programs of the suite share:
 // window effects, text cutting, the event-pumping pause and two look-ups the
 // shared library lacks.
 #include <QColor>
