@@ -3,13 +3,19 @@
 #include "helpers.h"
 #include "messages.h"
 
+#include "platform/screencapture.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QList>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
+
+#include <tuple>
 
 namespace mosvel {
 
@@ -171,6 +177,152 @@ void CenterForm(QWidget *window)
     const int taskbar = TaskbarHeight() / kTwipsPerPixel;
     const QSize frame = window->frameGeometry().size();
     window->move(g.x() + (g.width() - frame.width()) / 2, g.y() + (g.height() - frame.height() - taskbar) / 2);
+}
+
+QRect StoredCardRect(const QString &stored)
+{
+    const QStringList p = stored.split(';');
+    if (p.size() < 4)
+        return QRect();
+    auto px = [](const QString &s) { return TwipsToPixels(s.trimmed().toDouble()); };
+    const QRect r(px(p[0]), px(p[1]), px(p[2]), px(p[3]));
+    return r.isEmpty() ? QRect() : r;
+}
+
+namespace {
+
+// Room left between the card and a window beside it.
+constexpr int kCardGap = 8;
+// The right end of a title bar: the close, maximise and minimise buttons.
+constexpr int kTitleEndWidth = 90;
+constexpr int kTitleHeight = 32;
+// What a window manager's frame adds to a window that has not shown yet.
+constexpr int kFrameExtraWidth = 8;
+constexpr int kFrameExtraHeight = 34;
+
+// The card where it shows: docked at an edge it lies mostly off the screen
+// and slides back in up to that edge.
+QRect CardAsShown(const QRect &card, const QRect &desk)
+{
+    QRect r = card;
+    if (r.right() > desk.right())
+        r.moveRight(desk.right());
+    if (r.left() < desk.left())
+        r.moveLeft(desk.left());
+    if (r.bottom() > desk.bottom())
+        r.moveBottom(desk.bottom());
+    if (r.top() < desk.top())
+        r.moveTop(desk.top());
+    return r;
+}
+
+// A start of an extent moved so the extent lies within [low, high] (at low
+// when it is longer).
+int KeptWithin(int start, int extent, int low, int high)
+{
+    start = qMin(start, high - extent + 1);
+    return qMax(start, low);
+}
+
+qint64 AreaOf(const QRect &r)
+{
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+} // namespace
+
+QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk)
+{
+    if (card.isEmpty() || window.isEmpty() || desk.isEmpty())
+        return window;
+    const QRect keepOut = CardAsShown(card, desk).adjusted(-kCardGap, -kCardGap, kCardGap, kCardGap);
+    if (!window.intersects(keepOut))
+        return window;
+    const int w = window.width();
+    const int h = window.height();
+    QList<QRect> places;
+    // At its size: beside, above or below the card, or against a screen edge,
+    // each kept on the screen.
+    const int xs[] = {window.x(), keepOut.left() - w, keepOut.right() + 1, desk.left(), desk.right() - w + 1};
+    const int ys[] = {window.y(), keepOut.top() - h, keepOut.bottom() + 1, desk.top(), desk.bottom() - h + 1};
+    for (int x : xs)
+        for (int y : ys)
+            places << QRect(KeptWithin(x, w, desk.left(), desk.right()), KeptWithin(y, h, desk.top(), desk.bottom()),
+                            w, h);
+    // Made smaller to fit the free part of the screen on one side of the card.
+    const QRect sides[] = {
+        QRect(QPoint(desk.left(), desk.top()), QPoint(keepOut.left() - 1, desk.bottom())),
+        QRect(QPoint(keepOut.right() + 1, desk.top()), QPoint(desk.right(), desk.bottom())),
+        QRect(QPoint(desk.left(), desk.top()), QPoint(desk.right(), keepOut.top() - 1)),
+        QRect(QPoint(desk.left(), keepOut.bottom() + 1), QPoint(desk.right(), desk.bottom())),
+    };
+    for (const QRect &side : sides) {
+        const QSize size = window.size().boundedTo(side.size());
+        if (side.isEmpty() || size.width() < minimum.width() || size.height() < minimum.height())
+            continue;
+        places << QRect(KeptWithin(window.x(), size.width(), side.left(), side.right()),
+                        KeptWithin(window.y(), size.height(), side.top(), side.bottom()), size.width(), size.height());
+    }
+    // The best in this order: the close button clear, the least of the window
+    // under the card, the least taken off its size, the shortest move.
+    QRect best;
+    std::tuple<bool, qint64, qint64, int> bestScore;
+    for (const QRect &place : places) {
+        const int endWidth = qMin(place.width(), kTitleEndWidth);
+        const QRect titleEnd(place.right() - endWidth + 1, place.top(), endWidth, qMin(place.height(), kTitleHeight));
+        const std::tuple<bool, qint64, qint64, int> score{titleEnd.intersects(keepOut), AreaOf(place & keepOut),
+                                                          AreaOf(window) - AreaOf(place),
+                                                          (place.topLeft() - window.topLeft()).manhattanLength()};
+        if (best.isNull() || score < bestScore) {
+            best = place;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+QRect HubCardRect()
+{
+    const QRect shown = platform::shownWindowWithTitle(kHubCardTitle);
+    if (!shown.isEmpty())
+        return shown;
+    return StoredCardRect(SettingValue(QStringLiteral("窗口参数：主窗口")));
+}
+
+void PlaceToolWindow(QWidget *window, const QString &placementName)
+{
+    if (!window)
+        return;
+    // A tool whose window shows before its load runs is placed before it
+    // shows; its load then only brings back the stored placement.
+    const bool placedBefore = window->property("mosvelToolPlaced").toBool();
+    window->setProperty("mosvelToolPlaced", true);
+    const QString key = QStringLiteral("窗口参数：") + placementName;
+    if (!placementName.isEmpty() && !SettingValue(key).isEmpty()) {
+        if (!placedBefore)
+            CenterForm(window);
+        RestoreWindowPlacement(window, placementName);
+        return;
+    }
+    if (placedBefore)
+        return;
+    // The size it shows with: its layout may ask for more than it was given.
+    if (window->layout())
+        window->layout()->activate();
+    CenterForm(window);
+    QScreen *s = screenOf(window);
+    if (!s)
+        return;
+    QRect frame = window->frameGeometry();
+    if (frame.size() == window->size()) // no frame yet: allow for the one it gets
+        frame.setSize(frame.size() + QSize(kFrameExtraWidth, kFrameExtraHeight));
+    const QSize frameExtra = frame.size() - window->size();
+    const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(window->size());
+    const QRect place = ClearOfCard(frame, minimum + frameExtra, HubCardRect(), s->availableGeometry());
+    if (place.size() != frame.size())
+        window->resize(place.size() - frameExtra);
+    if (place.topLeft() != frame.topLeft())
+        window->move(place.topLeft());
 }
 
 void WaitWhileFormOpen(const QString &caption)

@@ -44,6 +44,26 @@ int TaskbarHeight();
 // True when a window of this program, shown or hidden, has exactly this title.
 bool IsFormOpen(const QString &caption);
 void CenterForm(QWidget *window);
+
+// The title of the hub's card, the always-on-top window docked at a screen edge.
+inline const QString kHubCardTitle = QStringLiteral("MosvelAssistant1.13");
+// The card's rectangle in pixels from its stored placement ("L;T;W;H" in
+// twips, as the hub keeps it under "窗口参数：主窗口"); null when none is stored.
+QRect StoredCardRect(const QString &stored);
+// Where a tool's window frame opens so that the card does not cover it, all in
+// pixels. `window` is where it would open, `minimum` the smallest size it may
+// take, `desk` the screen's work area. A card docked at an edge (mostly off
+// the screen) counts where it shows when the pointer touches it. The window
+// moves beside the card; where it does not fit there at its size it is made
+// smaller down to `minimum`; failing that it goes where the title bar's right
+// end (the close button) stays clear and the least of it lies under the card.
+QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk);
+// The card of the running hub as it shows now; else where the hub stored it.
+QRect HubCardRect();
+// Places a tool's main window before it first shows: centred, and moved
+// beside the hub's card when the card would cover it. A stored placement of
+// `placementName` then wins as it stands.
+void PlaceToolWindow(QWidget *window, const QString &placementName = QString());
 // Lets events run until no window has this title.
 void WaitWhileFormOpen(const QString &caption);
 

@@ -130,8 +130,7 @@ void AddrEdit::Form_Load(const QString &commandLine)
         EditContactID = ContactIdFromArgument(commandLine);
         OpenEditor();
     }
-    CenterForm(this);
-    RestoreWindowPlacement(this, kCaption);
+    PlaceToolWindow(this, kCaption);
     // The list fits its columns to the grid's width: lay the window out first.
     layout()->activate();
     const int last = kLetterTabCount - 1;

@@ -18,6 +18,7 @@
 //  - InitGlobals forgets the update check's latest version through
 //    SetResetUpdateStateHook (hubstate.h).
 #include "common/grid.h"
+#include "common/settings.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -60,7 +61,7 @@ struct MainWindowServices {
 MainWindowServices &MainServices();
 
 // The main window's caption; the update check reads the version from its end.
-inline const QString kMainCaption = QStringLiteral("MosvelAssistant1.13");
+inline const QString kMainCaption = kHubCardTitle;
 // Program files stopped at the hub's exit, in this order (never bookkeeping).
 const QStringList &ToolsStoppedAtExit();
 

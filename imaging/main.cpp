@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     // as the user would.
     mosvel::CloseOnTerminate(&window);
     window.Form_Load();
-    mosvel::CenterForm(&window);
+    mosvel::PlaceToolWindow(&window);
     window.show();
     return app.exec();
 }

@@ -618,7 +618,8 @@ void LookupWindow::Form_Load()
     DTP0->setDate(platform::now().date());
     SST->setCurrentIndex(0);
     SST1->setCurrentIndex(0);
-    CenterForm(this);
+    // Beside the hub's card the first time; a stored size and place win.
+    PlaceToolWindow(this);
     RestoreSizeThenPosition();
     SST_Click();
 }

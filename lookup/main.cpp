@@ -4,6 +4,7 @@
 #include "lookup/lookupwindow.h"
 
 #include "common/messages.h"
+#include "common/settings.h"
 #include "common/startup.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
     // A request to end from outside (the hub's exit, a logout) closes the windows
     // as the user would.
     mosvel::CloseOnTerminate(&window);
+    // Placed before it shows, clear of the hub's card.
+    mosvel::PlaceToolWindow(&window);
     window.show();
     window.Form_Load();
     return app.exec();

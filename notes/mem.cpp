@@ -124,8 +124,7 @@ void Mem::buildControls()
 
 void Mem::Form_Load()
 {
-    CenterForm(this);
-    RestoreWindowPlacement(this, kCaption);
+    PlaceToolWindow(this, kCaption);
     // The list fits its columns to the grid's width: lay the window out first.
     layout()->activate();
     m_changedNoteBox = -1;

@@ -1,6 +1,7 @@
 #include "platform/screencapture.h"
 
 #include <QGuiApplication>
+#include <QList>
 #include <QtGui/qguiapplication_platform.h>
 #include <QPainter>
 #include <QPixmap>
@@ -159,7 +160,84 @@ public:
 
 ScreenSource *g_source = nullptr;
 
+bool isViewable(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_window_attributes_reply_t *a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    return viewable;
+}
+
+QString windowTitle(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netName, xcb_atom_t utf8)
+{
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, netName, utf8, 0, 256), nullptr);
+    QString title;
+    if (r && xcb_get_property_value_length(r) > 0)
+        title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r)),
+                                  xcb_get_property_value_length(r));
+    free(r);
+    return title;
+}
+
+QList<xcb_window_t> childrenOf(xcb_connection_t *c, xcb_window_t w)
+{
+    QList<xcb_window_t> out;
+    xcb_query_tree_reply_t *t = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (!t)
+        return out;
+    const xcb_window_t *kids = xcb_query_tree_children(t);
+    for (int i = 0; i < xcb_query_tree_children_length(t); ++i)
+        out << kids[i];
+    free(t);
+    return out;
+}
+
+// A window manager puts each program window inside a frame (sometimes a frame
+// within a frame), so the search goes a few levels below the root.
+xcb_window_t findShownWindow(xcb_connection_t *c, xcb_window_t parent, const QString &title, xcb_atom_t netName,
+                             xcb_atom_t utf8, int levels)
+{
+    for (xcb_window_t w : childrenOf(c, parent)) {
+        if (!isViewable(c, w))
+            continue;
+        if (windowTitle(c, w, netName, utf8) == title)
+            return w;
+        if (levels > 1) {
+            const xcb_window_t inner = findShownWindow(c, w, title, netName, utf8, levels - 1);
+            if (inner != XCB_WINDOW_NONE)
+                return inner;
+        }
+    }
+    return XCB_WINDOW_NONE;
+}
+
 } // namespace
+
+QRect shownWindowWithTitle(const QString &title)
+{
+    xcb_connection_t *c = connection();
+    if (!c || title.isEmpty())
+        return QRect();
+    const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    if (netName == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+        return QRect();
+    const xcb_window_t root = rootWindow(c);
+    const xcb_window_t w = findShownWindow(c, root, title, netName, utf8, 3);
+    if (w == XCB_WINDOW_NONE)
+        return QRect();
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    xcb_translate_coordinates_reply_t *at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+    QRect rect;
+    if (g && at)
+        rect = QRect(at->dst_x, at->dst_y, g->width, g->height);
+    free(g);
+    free(at);
+    return rect;
+}
 
 ScreenSource &screenSource()
 {

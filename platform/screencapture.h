@@ -30,4 +30,10 @@ ScreenSource &screenSource();
 // Replaces the source (nullptr puts the X server's back); not owned.
 void setScreenSource(ScreenSource *source);
 
+// The rectangle on the screen, in pixels, of a shown top-level window of any
+// program of this display whose title is exactly `title` (the window itself,
+// without a window manager's frame); null when none shows or the desktop is
+// not an X server.
+QRect shownWindowWithTitle(const QString &title);
+
 } // namespace platform

@@ -1,6 +1,7 @@
 // The project planner: project files of tasks beside a day-by-day chart.
 #include "projects/projectwindow.h"
 
+#include "common/settings.h"
 #include "common/startup.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
     // A request to end from outside (the hub's exit, a logout) closes the windows
     // as the user would.
     mosvel::CloseOnTerminate(&window);
+    // Placed before it shows, clear of the hub's card.
+    mosvel::PlaceToolWindow(&window);
     window.show();
     // A project named on the command line opens instead of the last one.
     window.Form_Load(app.arguments().value(1));

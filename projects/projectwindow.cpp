@@ -508,9 +508,9 @@ void ProjectWindow::Form_Load(const QString &commandLineFile)
     } else if (Settings().AutoOpen && !recent.isEmpty() && QFile::exists(recent.first())) {
         OpenProject(recent.first());
     }
-    // Centred the first time; then where the user left it, as the other tools.
-    mosvel::CenterForm(this);
-    mosvel::RestoreWindowPlacement(this, kPlacementName);
+    // Centred beside the hub's card the first time; then where the user left
+    // it, as the other tools.
+    mosvel::PlaceToolWindow(this, kPlacementName);
 }
 
 void ProjectWindow::SST_Click()

@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     // A request to end from outside (the hub's exit, a logout) closes the windows
     // as the user would.
     mosvel::CloseOnTerminate(&window);
-    mosvel::CenterForm(&window);
+    mosvel::PlaceToolWindow(&window);
     window.show();
     return app.exec();
 }

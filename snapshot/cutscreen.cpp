@@ -72,8 +72,7 @@ CutScreen::CutScreen(QWidget *parent)
 
 void CutScreen::Form_Load()
 {
-    mosvel::CenterForm(this);
-    mosvel::RestoreWindowPlacement(this, kTitle);
+    mosvel::PlaceToolWindow(this, kTitle);
     HSC_Change();
 }
 

@@ -147,6 +147,15 @@ QString topLevelOf(const QString &window)
     return id;
 }
 
+QRect frameGeometry(const QString &window)
+{
+    const QString info = programOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), topLevelOf(window)});
+    if (!info.contains(QStringLiteral("Absolute upper-left X")))
+        return QRect();
+    return QRect(numberAfter(info, "Absolute upper-left X"), numberAfter(info, "Absolute upper-left Y"),
+                 numberAfter(info, "Width"), numberAfter(info, "Height"));
+}
+
 PrivateDisplay::~PrivateDisplay()
 {
     for (QProcess *p : {&m_manager, &m_server}) {

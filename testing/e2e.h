@@ -73,6 +73,9 @@ QStringList stackingOrder();
 // The top-level window that holds this window: itself without a window
 // manager, its frame with one.
 QString topLevelOf(const QString &window);
+// The rectangle on the screen of that top-level window (the frame with its
+// title bar under a window manager); invalid when it cannot be read.
+QRect frameGeometry(const QString &window);
 
 // An X display of its own (Xvfb), optionally with a window manager, made the
 // DISPLAY of this process (and so of the programs it starts) until it ends.

@@ -129,8 +129,7 @@ void MF::Form_Load(bool hasCommandLineId, qint64 commandLineId)
         OpenEditor();
         hide();
     }
-    CenterForm(this);
-    RestoreWindowPlacement(this, kCaption);
+    PlaceToolWindow(this, kCaption);
     // Fitted column widths are capped by the grid's width: lay out first.
     layout()->activate();
     if (SST->currentIndex() == 0)

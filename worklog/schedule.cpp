@@ -165,8 +165,7 @@ void Schedule::Form_Load(bool hasCommandLineId, qint64 commandLineId)
         OpenEditor();
         hide();
     }
-    CenterForm(this);
-    RestoreWindowPlacement(this, kPlacementName);
+    PlaceToolWindow(this, kPlacementName);
     // Fitted column widths are capped by the grid's width: lay out first.
     layout()->activate();
     FillDateCombo(SD, true, kWorkTable);

@@ -95,6 +95,52 @@ private slots:
         QVERIFY(qAbs(w.frameGeometry().top() - (screen.height() - w.frameGeometry().height() - taskbar) / 2) <= 1);
     }
 
+    // A tool's first window opens beside the card the hub stored (no card
+    // window shows offscreen); a stored placement of the tool stays as it is,
+    // even under the card.
+    void toolWindowOpensBesideTheCard_data()
+    {
+        QTest::addColumn<QString>("storedTool");
+        QTest::addColumn<QPoint>("expectedPos"); // (-1,-1): anywhere clear of the card
+        QTest::newRow("first start") << QString() << QPoint(-1, -1);
+        QTest::newRow("stored placement kept") << QStringLiteral("6000;1200;6000;4500") << QPoint(400, 80);
+    }
+    void toolWindowOpensBesideTheCard()
+    {
+        QFETCH(QString, storedTool);
+        QFETCH(QPoint, expectedPos);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        // The card where the hub first puts it: at the top right.
+        const QRect card(desk.right() - 263 - 40, desk.top() + 60, 263, 388);
+        QVERIFY(SaveSettingValue("窗口参数：主窗口", QStringLiteral("%1;%2;%3;%4")
+                                                         .arg(card.x() * 15).arg(card.y() * 15)
+                                                         .arg(card.width() * 15).arg(card.height() * 15)));
+        if (!storedTool.isEmpty())
+            QVERIFY(SaveSettingValue("窗口参数：工具窗口", storedTool));
+        QWidget w;
+        w.setWindowTitle("工具窗口");
+        const QSize size(qMin(560, desk.width() - card.width() - 60), 300);
+        w.resize(size);
+        QWidget centred;
+        centred.resize(size);
+        CenterForm(&centred);
+        QVERIFY2(QRect(centred.pos(), size).intersects(card), "the fixture's card must cover a centred window");
+        PlaceToolWindow(&w, "工具窗口");
+        if (expectedPos == QPoint(-1, -1)) {
+            QVERIFY(!QRect(w.pos(), w.size() + QSize(8, 34)).intersects(card));
+            QVERIFY(desk.contains(QRect(w.pos(), w.size())));
+        } else {
+            QCOMPARE(w.pos(), expectedPos);
+        }
+        // A dialog's CenterForm stays centred.
+        QWidget dialog;
+        dialog.resize(size);
+        CenterForm(&dialog);
+        QCOMPARE(dialog.pos(), centred.pos());
+    }
+
     // A message raised from a window belongs to it: a window manager keeps it
     // above its owner (transient for it), and it stays on top with an owner
     // that does, so an editor that stays on top never hides its own message.

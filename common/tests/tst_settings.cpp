@@ -98,6 +98,68 @@ private slots:
     }
     // A window at least as wide as the screen saves the marker, which then
     // restores neither place nor size.
+    // Where a tool's window opens beside the hub's card. The card comes as the
+    // hub stores it (twips); the hub starts it 40 px from the right edge, 60 px
+    // from the top, and docks it mostly off the screen at an edge.
+    void toolWindowClearOfCard_data()
+    {
+        QTest::addColumn<QRect>("desk");
+        QTest::addColumn<QString>("storedCard");
+        QTest::addColumn<QRect>("window"); // centred
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("expected");
+        const QRect desk(0, 0, 1280, 1024);
+        const QRect centred(240, 212, 800, 600);
+        const QSize fixed = centred.size();
+        QTest::newRow("card on the right: to its left") << desk << "14655;900;3945;5820" << centred << fixed
+                                                        << QRect(169, 212, 800, 600);
+        QTest::newRow("hidden at the right edge: left of where it shows")
+            << desk << "19170;900;3945;5820" << centred << fixed << QRect(209, 212, 800, 600);
+        QTest::newRow("hidden at the left edge: to its right")
+            << desk << "-3885;900;3945;5820" << centred << fixed << QRect(271, 212, 800, 600);
+        QTest::newRow("hidden at the top edge: below it") << desk << "6000;-5760;3945;5820" << centred << fixed
+                                                          << QRect(240, 396, 800, 600);
+        QTest::newRow("no stored card: centred") << desk << "" << centred << fixed << centred;
+        QTest::newRow("full-width marker: centred") << desk << "0;0;0;0" << centred << fixed << centred;
+        QTest::newRow("small window clear of the card: centred")
+            << desk << "14655;900;3945;5820" << QRect(340, 312, 600, 400) << QSize(600, 400)
+            << QRect(340, 312, 600, 400);
+        // Wider than the room beside the card and taller than the room below it.
+        QTest::newRow("too wide: narrowed at the card's left") << desk << "14655;900;3945;5820"
+                                                                << QRect(109, 169, 1062, 685) << QSize(700, 400)
+                                                                << QRect(0, 169, 969, 685);
+        QTest::newRow("docked at the top, too tall: made lower below it")
+            << desk << "9000;-5760;3945;5820" << QRect(219, 189, 842, 645) << QSize(600, 400)
+            << QRect(219, 396, 842, 628);
+        // 1024x768, a window that keeps its size: nowhere clear; the title bar
+        // rises above the card and the window keeps away from it.
+        QTest::newRow("tiny screen, fixed size: close button clear")
+            << QRect(0, 0, 1024, 768) << "10800;900;3945;5820" << QRect(62, 84, 900, 600) << QSize(900, 600)
+            << QRect(0, 0, 900, 600);
+        QTest::newRow("work area below a panel: kept inside it")
+            << QRect(0, 24, 1280, 1000) << "14655;1260;3945;5820" << QRect(240, 224, 800, 600) << fixed
+            << QRect(169, 224, 800, 600);
+    }
+    void toolWindowClearOfCard()
+    {
+        QFETCH(QRect, desk);
+        QFETCH(QString, storedCard);
+        QFETCH(QRect, window);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, expected);
+        const QRect card = StoredCardRect(storedCard);
+        const QRect place = ClearOfCard(window, minimum, card, desk);
+        QCOMPARE(place, expected);
+        QVERIFY(desk.contains(place));
+        if (!card.isEmpty() && desk.width() >= 1280) {
+            // Clear of the card as it shows: a docked card slid back onto the screen.
+            QRect onScreen = card;
+            onScreen.moveLeft(qBound(desk.left(), onScreen.left(), desk.right() - onScreen.width() + 1));
+            onScreen.moveTop(qBound(desk.top(), onScreen.top(), desk.bottom() - onScreen.height() + 1));
+            QVERIFY(!place.intersects(onScreen));
+        }
+    }
+
     void placementText()
     {
         QCOMPARE(WindowPlacementText(QRect(0, 0, 19200, 3000), 19200), QString("0;0;0;0"));

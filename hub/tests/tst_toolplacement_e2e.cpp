@@ -1,0 +1,144 @@
+// The real hub and its tools under openbox: each tool's first window opens
+// where the hub's always-on-top card does not cover it, with the card where
+// the hub first puts it and with the card docked (hidden) at a screen edge,
+// where it slides out when the pointer touches it.
+#include "common/settings.h"
+#include "platform/sqldb.h"
+#include "testing/e2e.h"
+#include "testing/testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace testing;
+
+namespace {
+
+// Each tool's program and the start of its main window's title.
+const QMap<QString, QString> &toolTitles()
+{
+    static const QMap<QString, QString> titles{
+        {QStringLiteral("MosvelWorklog.exe"), QStringLiteral("工作安排")},
+        {QStringLiteral("MosvelTimer.exe"), QStringLiteral("Mosvel定时设置列表")},
+        {QStringLiteral("MosvelContacts.exe"), QStringLiteral("Mosvel通讯录编辑")},
+        {QStringLiteral("MosvelNotes.exe"), QStringLiteral("便笺")},
+        {QStringLiteral("MosvelProjects.exe"), QStringLiteral("MosvelProjects2.00")},
+        {QStringLiteral("MosvelImaging.exe"), QStringLiteral("MosvelImaging软件")},
+        {QStringLiteral("MosvelSnapshot.exe"), QStringLiteral("屏幕快照")},
+        {QStringLiteral("MosvelLookup.exe"), QStringLiteral("Mosvelzev")},
+        {QStringLiteral("MosvelRename.exe"), QStringLiteral("文件名批量修改")},
+    };
+    return titles;
+}
+
+XWindow waitFor(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    XWindow w;
+    while (!(w = findWindow(pid, match)).viewable && t.elapsed() < timeoutMs)
+        QTest::qWait(100);
+    return w;
+}
+
+void picture(const QString &name)
+{
+    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        programOutput(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), QDir(shots).filePath(name + ".png")});
+}
+
+// Where the card shows: a card docked at an edge slides back onto the screen.
+QRect shownOnScreen(QRect card, const QRect &screen)
+{
+    card.moveLeft(qBound(screen.left(), card.left(), screen.right() - card.width() + 1));
+    card.moveTop(qBound(screen.top(), card.top(), screen.bottom() - card.height() + 1));
+    return card;
+}
+
+} // namespace
+
+class TstToolPlacementE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : {"openbox", "trayer", "xdotool", "xwininfo"})
+            MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(),
+                               "needs openbox, trayer, xdotool and xwininfo (scripts/setup installs them)");
+        MOSVEL_E2E_REQUIRE(hasXDisplay(), "needs an X display (scripts/test provides Xvfb)");
+    }
+
+    void toolsOpenClearOfTheCard_data()
+    {
+        QTest::addColumn<QString>("storedCard"); // the hub's stored placement, "" for its first start
+        QTest::addColumn<QStringList>("tools");
+        QTest::newRow("card at the top right, as on the hub's first start")
+            << QStringLiteral("14640;1260;3945;5820") << toolTitles().keys();
+        QTest::newRow("hub's first start")
+            << QString() << QStringList{"MosvelContacts.exe", "MosvelTimer.exe", "MosvelImaging.exe"};
+        QTest::newRow("card docked at the right edge")
+            << QStringLiteral("19170;1260;3945;5820")
+            << QStringList{"MosvelProjects.exe", "MosvelWorklog.exe", "MosvelSnapshot.exe"};
+        QTest::newRow("card docked at the top edge")
+            << QStringLiteral("9000;-5760;3945;5820")
+            << QStringList{"MosvelNotes.exe", "MosvelLookup.exe", "MosvelRename.exe"};
+    }
+    void toolsOpenClearOfTheCard()
+    {
+        QFETCH(QString, storedCard);
+        QFETCH(QStringList, tools);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        if (!storedCard.isEmpty())
+            QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"), storedCard));
+        platform::sql::closeAllConnections();
+
+        PrivateDisplay display;
+        QVERIFY(display.start(QStringLiteral("openbox")));
+        QProcess trayer;
+        trayer.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
+                                                "--height", "24"});
+        QVERIFY(trayer.waitForStarted());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card =
+            waitFor(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        QTest::qWait(500);
+        const QStringList size = xdotool({"getdisplaygeometry"}).split(' ');
+        const QRect screen(0, 0, size.value(0).toInt(), size.value(1).toInt());
+        QVERIFY(!screen.isEmpty());
+        const QRect cardShown = shownOnScreen(frameGeometry(card.id), screen);
+
+        for (const QString &exe : tools) {
+            const QString title = toolTitles().value(exe);
+            QProcess *tool = programs.start(exe, {});
+            const XWindow window =
+                waitFor(tool->processId(), [&](const XWindow &w) { return w.name.startsWith(title); }, 20000);
+            QVERIFY2(window.viewable, qPrintable(exe + " showed no window"));
+            QTest::qWait(800); // the window manager's frame and any later move settle
+            const QRect frame = frameGeometry(window.id);
+            qInfo() << exe << "opens at" << frame << "beside the card at" << cardShown;
+            picture(QStringLiteral("%1-%2").arg(QString::fromUtf8(QTest::currentDataTag()).left(24), title));
+            QVERIFY2(!frame.isEmpty(), qPrintable(exe));
+            QVERIFY2(!frame.intersects(cardShown),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 lies under the card at %6,%7 %8x%9")
+                                    .arg(exe).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                    .arg(cardShown.x()).arg(cardShown.y()).arg(cardShown.width())
+                                    .arg(cardShown.height())));
+            QVERIFY2(screen.contains(frame), qPrintable(exe + " opens partly off the screen"));
+            tool->kill();
+            tool->waitForFinished(5000);
+        }
+        trayer.kill();
+        trayer.waitForFinished();
+    }
+};
+
+QTEST_MAIN(TstToolPlacementE2E)
+#include "tst_toolplacement_e2e.moc"
