@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "about.h"
 #include "calculator.h"
 #include "calendarcard.h"
 #include "cardlists.h"
@@ -15,6 +14,7 @@
 #include "toolstop.h"
 #include "tray.h"
 
+#include "common/about.h"
 #include "common/database.h"
 #include "common/helpers.h"
 #include "common/hubhelpers.h"

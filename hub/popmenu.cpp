@@ -1,9 +1,9 @@
 #include "popmenu.h"
 
-#include "about.h"
 #include "hubstate.h"
 #include "monthcalendar.h"
 
+#include "common/about.h"
 #include "common/database.h"
 #include "common/helpers.h"
 #include "common/hubhelpers.h"

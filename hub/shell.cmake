@@ -1,6 +1,6 @@
 # The hub's shell: start-up and exit, the docked main window with its cards,
 # tool launching, the main-window timers, the tray icon and menu, docking,
-# skins and the about window.
+# skins.
 target_sources(mosvel_hub PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/hubstate.cpp ${CMAKE_CURRENT_LIST_DIR}/hubstate.h
   ${CMAKE_CURRENT_LIST_DIR}/docking.cpp ${CMAKE_CURRENT_LIST_DIR}/docking.h
@@ -20,7 +20,6 @@ target_sources(mosvel_hub PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/popmenu.cpp ${CMAKE_CURRENT_LIST_DIR}/popmenu.h
   ${CMAKE_CURRENT_LIST_DIR}/tray.cpp ${CMAKE_CURRENT_LIST_DIR}/tray.h
   ${CMAKE_CURRENT_LIST_DIR}/stacking.cpp ${CMAKE_CURRENT_LIST_DIR}/stacking.h
-  ${CMAKE_CURRENT_LIST_DIR}/about.cpp ${CMAKE_CURRENT_LIST_DIR}/about.h
   ${CMAKE_CURRENT_LIST_DIR}/toolstop.cpp ${CMAKE_CURRENT_LIST_DIR}/toolstop.h
 )
 if(TARGET DovettaButton)
@@ -31,7 +30,7 @@ mosvel_add_program(NAME MosvelAssistant SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.c
 
 # The pictures the window is designed with travel inside the program, so a
 # missing PIC folder leaves every button its normal look.
-set(hub_design_pictures About.gif MFBack.png Mosvel.png CLOSE1.gif Set.gif
+set(hub_design_pictures MFBack.png Mosvel.png CLOSE1.gif Set.gif
     BIMG1.gif BIMG2.gif BIMG3.gif BIMG4.gif BIMG5.gif BIMG6.gif BIMG7.gif)
 list(TRANSFORM hub_design_pictures PREPEND ${CMAKE_SOURCE_DIR}/resources/PIC/)
 qt_add_resources(mosvel_hub "hub_design"

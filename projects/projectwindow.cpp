@@ -5,12 +5,12 @@
 #include "projects/settingsstore.h"
 
 #include "button/zbutton.h"
+#include "common/about.h"
 #include "common/helpers.h"
 #include "common/hubhelpers.h"
 #include "common/messages.h"
 #include "common/progress.h"
 #include "common/settings.h"
-#include "hub/about.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/sqldb.h"

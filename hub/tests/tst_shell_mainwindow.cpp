@@ -1,7 +1,6 @@
 // The main window on the offscreen platform: start-up, card switching and
 // skins, launching tools with record IDs, the 6 s timer's card reloads, and
 // the exit (tools stopped, state saved).
-#include "hub/about.h"
 #include "hub/cardlists.h"
 #include "hub/hubstate.h"
 #include "hub/imagebutton.h"
@@ -12,6 +11,7 @@
 #include "hub/stacking.h"
 
 #include "button/zbutton.h"
+#include "common/about.h"
 #include "common/database.h"
 #include "common/helpers.h"
 #include "common/settings.h"
