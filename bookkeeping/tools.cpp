@@ -10,9 +10,9 @@
 #include "textfuncs.h"
 
 #include "common/csv.h"
+#include "common/evaluator.h"
+#include "common/incometax.h"
 #include "common/messages.h"
-#include "hub/evaluator.h"
-#include "hub/incometax.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // A calculator expression as typed or pasted into the calculator's box.
 #include "fuzz/fuzzing.h"
-#include "hub/evaluator.h"
+#include "common/evaluator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

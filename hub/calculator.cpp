@@ -1,8 +1,8 @@
 #include "calculator.h"
 #include "calculatorkey.h"
-#include "evaluator.h"
-#include "incometax.h"
 
+#include "common/evaluator.h"
+#include "common/incometax.h"
 #include "common/messages.h"
 
 #include <QEvent>

@@ -1,5 +1,5 @@
 # The hub's lunar calendar (conversion, festivals, calendar card, month
-# window, day notes) and its calculator card with the income tax.
+# window, day notes) and its calculator card.
 target_sources(mosvel_hub PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/lunar.cpp ${CMAKE_CURRENT_LIST_DIR}/lunar.h
   ${CMAKE_CURRENT_LIST_DIR}/lunar_table.inc
@@ -10,8 +10,6 @@ target_sources(mosvel_hub PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/calendarcard.cpp ${CMAKE_CURRENT_LIST_DIR}/calendarcard.h
   ${CMAKE_CURRENT_LIST_DIR}/monthcalendarmodel.cpp ${CMAKE_CURRENT_LIST_DIR}/monthcalendarmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/monthcalendar.cpp ${CMAKE_CURRENT_LIST_DIR}/monthcalendar.h
-  ${CMAKE_CURRENT_LIST_DIR}/evaluator.cpp ${CMAKE_CURRENT_LIST_DIR}/evaluator.h
-  ${CMAKE_CURRENT_LIST_DIR}/incometax.cpp ${CMAKE_CURRENT_LIST_DIR}/incometax.h
   ${CMAKE_CURRENT_LIST_DIR}/calculatorkey.cpp ${CMAKE_CURRENT_LIST_DIR}/calculatorkey.h
   ${CMAKE_CURRENT_LIST_DIR}/calculator.cpp ${CMAKE_CURRENT_LIST_DIR}/calculator.h
 )

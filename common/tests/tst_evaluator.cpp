@@ -1,6 +1,6 @@
 // The calculator's expression evaluator and the income tax.
-#include "hub/evaluator.h"
-#include "hub/incometax.h"
+#include "common/evaluator.h"
+#include "common/incometax.h"
 
 #include <QTest>
 
