@@ -1,6 +1,6 @@
 #include "timerlist.h"
 
-#include "worklog/workdates.h"
+#include "common/workdates.h"
 
 #include <QStringList>
 

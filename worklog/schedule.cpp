@@ -1,7 +1,6 @@
 #include "schedule.h"
 
 #include "editsche.h"
-#include "workdates.h"
 #include "worklist.h"
 
 #include "button/zbutton.h"
@@ -10,6 +9,7 @@
 #include "common/popmenu.h"
 #include "common/settings.h"
 #include "common/transfer.h"
+#include "common/workdates.h"
 #include "platform/clock.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "worklist.h"
 
-#include "workdates.h"
 
 #include "common/database.h"
 #include "common/helpers.h"
+#include "common/workdates.h"
 
 namespace mosvel {
 

@@ -2,7 +2,7 @@
 // start of a record, the end of a day and the timers' due ranges keep their
 // clock time.
 #include "timers/timerlist.h"
-#include "worklog/workdates.h"
+#include "common/workdates.h"
 #include "worklog/worklist.h"
 #include "worklog/workrecord.h"
 
