@@ -345,28 +345,36 @@ void Lookups::GetAirPrice(RecordGrid *grid, const QString &from, const QString &
     searchFlights(grid, from, to, date, FareTitles(), "btnSearch", FareRows);
 }
 
+bool Lookups::vehicleRows(RecordGrid *grid, const QString &cls, const QString &page, int waitLimit, bool reDownload,
+                          const QString &titleMarker, VehicleRowsOf rowsOf, QList<QList<VehicleCell>> *rows)
+{
+    QString text = reDownload ? QString() : LoadCachedResult(cls, cls);
+    grid->setVisible(false);
+    layOutVehicleGrid(grid);
+    if (text.isEmpty()) {
+        if (!navigate(m_sites.vehicle + page, waitLimit)) {
+            grid->setVisible(true);
+            return false;
+        }
+        text = m_page.bodyText();
+        SaveCachedResult(cls, cls, text);
+    }
+    if (!cutAside<QList<QList<VehicleCell>>>(
+            [text, titleMarker, rowsOf] { return rowsOf(CutVehicleTable(text, titleMarker)); }, rows)) {
+        grid->setVisible(true);
+        return false;
+    }
+    return true;
+}
+
 void Lookups::QueryViolationSites(RecordGrid *grid, bool reDownload)
 {
     BusyScope busy(this);
     ShowProgress(kQuerying, 5, 0);
-    QString text = reDownload ? QString() : LoadCachedResult(kClsViolations, kClsViolations);
-    grid->setVisible(false);
-    layOutVehicleGrid(grid);
-    if (text.isEmpty()) {
-        if (!navigate(m_sites.vehicle + QStringLiteral("/weizhang.htm"), 20000)) {
-            grid->setVisible(true);
-            return;
-        }
-        text = m_page.bodyText();
-        SaveCachedResult(kClsViolations, kClsViolations, text);
-    }
     QList<QList<VehicleCell>> rows;
-    if (!cutAside<QList<QList<VehicleCell>>>(
-            [text] { return ViolationRows(CutVehicleTable(text, QStringLiteral(">全国车辆交通违章查询表</"))); },
-            &rows)) {
-        grid->setVisible(true);
+    if (!vehicleRows(grid, kClsViolations, QStringLiteral("/weizhang.htm"), 20000, reDownload,
+                     QStringLiteral(">全国车辆交通违章查询表</"), ViolationRows, &rows))
         return;
-    }
     for (int c = 0; c < 3; ++c)
         grid->setColWidth(c, 0);
     for (int c = 3; c < 6; ++c)
@@ -393,23 +401,10 @@ void Lookups::QueryPlateRegions(RecordGrid *grid, bool reDownload)
 {
     BusyScope busy(this);
     ShowProgress(kQuerying, 5, 0);
-    QString text = reDownload ? QString() : LoadCachedResult(kClsPlates, kClsPlates);
-    grid->setVisible(false);
-    layOutVehicleGrid(grid);
-    if (text.isEmpty()) {
-        if (!navigate(m_sites.vehicle + QStringLiteral("/carlist.htm"), -1)) {
-            grid->setVisible(true);
-            return;
-        }
-        text = m_page.bodyText();
-        SaveCachedResult(kClsPlates, kClsPlates, text);
-    }
     QList<QList<VehicleCell>> rows;
-    if (!cutAside<QList<QList<VehicleCell>>>(
-            [text] { return PlateRows(CutVehicleTable(text, QStringLiteral(">全国各地车牌查询表</"))); }, &rows)) {
-        grid->setVisible(true);
+    if (!vehicleRows(grid, kClsPlates, QStringLiteral("/carlist.htm"), -1, reDownload,
+                     QStringLiteral(">全国各地车牌查询表</"), PlateRows, &rows))
         return;
-    }
     StepProgress(1, QStringLiteral("pages"));
     grid->setRows(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {

@@ -20,6 +20,8 @@ class RecordGrid;
 
 namespace mosvel::lookup {
 
+struct VehicleCell;
+
 // The sites the look-ups read; each is a setting of the suite
 // (Lookup/TrainSite and so on) so another host can take its place.
 struct Sites {
@@ -104,6 +106,14 @@ private:
     bool downloadTrainList(const QString &cls, const QString &key, const std::function<void()> &fillForm,
                            const QString &form, int waitLimit, const std::function<QString(const QString &)> &cut,
                            QString *text);
+    // The frame the two vehicle lists share: the grid hidden and laid out,
+    // the kept page text unless a fresh download is asked for, else the
+    // page (below the vehicle site) loaded and kept; then the table below
+    // the title marker cut into rows aside. False, with the grid shown
+    // again, when the page did not arrive or the cut was stopped.
+    using VehicleRowsOf = QList<QList<VehicleCell>> (*)(const QString &table);
+    bool vehicleRows(RecordGrid *grid, const QString &cls, const QString &page, int waitLimit, bool reDownload,
+                     const QString &titleMarker, VehicleRowsOf rowsOf, QList<QList<VehicleCell>> *rows);
 
     QWidget *m_form;
     platform::WebPage m_page;

@@ -34,6 +34,14 @@ void dropThrough(QString &text, const QString &marker)
     CutAt(text, marker, true);
 }
 
+// The text after the first `from` (from the start when it is missing) up to
+// the next `to`; "" when no `to` follows.
+QString textBetween(QString text, const QString &from, const QString &to)
+{
+    dropThrough(text, from);
+    return CutAt(text, to, true);
+}
+
 // The link of a row piece: the address after the first href=", cut out of
 // the piece together with the rest of its tag.
 QString cutLink(QString &piece)
@@ -65,9 +73,7 @@ QString CleanTrainInput(const QString &text)
 
 QString CutStationPage(const QString &page)
 {
-    QString t = page;
-    dropThrough(t, QStringLiteral("onclick=sortColumn(event)>"));
-    return CutAt(t, QStringLiteral("</TBODY>"), true);
+    return textBetween(page, QStringLiteral("onclick=sortColumn(event)>"), QStringLiteral("</TBODY>"));
 }
 
 QString CutTrainNumberPage(const QString &page)
@@ -80,9 +86,7 @@ QString CutTrainNumberPage(const QString &page)
 
 QString CutRoutePage(const QString &page)
 {
-    QString t = page;
-    dropThrough(t, QStringLiteral("</THEAD>"));
-    return CutAt(t, QStringLiteral("</TABLE>"), true);
+    return textBetween(page, QStringLiteral("</THEAD>"), QStringLiteral("</TABLE>"));
 }
 
 QString CutTrainDetailsPage(const QString &page)
@@ -198,8 +202,7 @@ TrainDetails ParseTrainDetails(const QString &text)
         for (int i = 0; i < 3; ++i)
             d.summary << trimBlanks(cells.at(i)) + QStringLiteral("  ");
     }
-    dropThrough(t, QStringLiteral("<TBODY>"));
-    const QString stops = CutAt(t, QStringLiteral("</TBODY>"), true);
+    const QString stops = textBetween(t, QStringLiteral("<TBODY>"), QStringLiteral("</TBODY>"));
     const QStringList pieces = stops.split(QStringLiteral("</TR>"));
     for (int i = 1; i < pieces.size(); ++i) {
         const QStringList c = pieces.at(i).split(QStringLiteral("</TD>"));
@@ -217,8 +220,7 @@ QString CutVehicleTable(const QString &page, const QString &titleMarker)
 {
     QString t = page;
     dropThrough(t, titleMarker);
-    dropThrough(t, QStringLiteral("<TBODY>"));
-    return CutAt(t, QStringLiteral("</TBODY>"), true);
+    return textBetween(t, QStringLiteral("<TBODY>"), QStringLiteral("</TBODY>"));
 }
 
 QList<QList<VehicleCell>> ViolationRows(const QString &table)
