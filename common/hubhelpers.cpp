@@ -224,6 +224,14 @@ QString RepeatChar(int count, const QString &ch)
     return QString(count, ch.at(0));
 }
 
+QString SiteRoot(const QString &address)
+{
+    QString base = address.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
 QString ShortPathOf(const QString &path)
 {
     if (path.isEmpty())

@@ -35,6 +35,10 @@ QString ReplaceBetween(QString &text, const QString &openMark, const QString &cl
 // The first character of `ch`, `count` times ("" for a negative count).
 QString RepeatChar(int count, const QString &ch);
 
+// A site's address as a setting gives it, without the blanks around it and
+// the slashes at its end, ready for a path to be appended.
+QString SiteRoot(const QString &address);
+
 // The path as the sound player takes it: this file system has no short
 // names, so an existing file keeps its absolute path; "" otherwise.
 QString ShortPathOf(const QString &path);

@@ -109,9 +109,7 @@ QString WebKeywordFault(WebLookup kind, const QString &keyword)
 
 QString WebLookupUrl(WebLookup kind, const QString &host, const QString &keyword)
 {
-    QString base = host.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base = SiteRoot(host);
     if (base.isEmpty())
         return QString();
     const QString path = kind == WebLookup::Mobile   ? QStringLiteral("/tools/getmobile.asp?MB=")

@@ -3,6 +3,7 @@
 #include "hub/hubstate.h"
 
 #include "common/database.h"
+#include "common/hubhelpers.h"
 #include "common/messages.h"
 #include "platform/dbcopy.h"
 #include "platform/folders.h"
@@ -71,9 +72,7 @@ QString PageVersion(const QString &page)
 
 QString UpdateUrl(const QString &host, int product, const QString &installed)
 {
-    QString base = host.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base = SiteRoot(host);
     const QUrl u(base);
     if (base.isEmpty() || !u.isValid() || u.host().isEmpty())
         return QString();

@@ -99,9 +99,7 @@ WeatherReport ParseWeatherPage(const QString &page, const QString &city)
 
 QString WeatherUrl(const QString &host, const QString &city)
 {
-    QString base = host.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base = SiteRoot(host);
     if (base.isEmpty())
         return QString();
     return base + QStringLiteral("/q?gid=&cin=&sc=web&ch=w.uf&num=10&fil=1&w=")

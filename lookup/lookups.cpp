@@ -2,6 +2,7 @@
 
 #include "common/grid.h"
 #include "common/helpers.h"
+#include "common/hubhelpers.h"
 #include "common/numbertext.h"
 #include "common/offthread.h"
 #include "common/pinyin.h"
@@ -24,12 +25,8 @@ const QString kQuerying = QStringLiteral("正在查询，请稍候...");
 
 QString site(const char *key, const char *fallback)
 {
-    QString s = platform::suiteSetting(QStringLiteral("Lookup/") + QLatin1String(key), QLatin1String(fallback))
-                    .toString()
-                    .trimmed();
-    while (s.endsWith(QLatin1Char('/')))
-        s.chop(1);
-    return s;
+    return SiteRoot(
+        platform::suiteSetting(QStringLiteral("Lookup/") + QLatin1String(key), QLatin1String(fallback)).toString());
 }
 
 // Grid colours are stored as &HBBGGRR numbers.

@@ -23,6 +23,8 @@ private slots:
     void replaceBetweenManyTags();
     void repeatChar_data();
     void repeatChar();
+    void siteRoot_data();
+    void siteRoot();
     void delayPasses_data();
     void delayPasses();
     void colorGridRow();
@@ -132,6 +134,24 @@ void TstHubHelpers::repeatChar()
     QFETCH(QString, ch);
     QFETCH(QString, result);
     QCOMPARE(RepeatChar(count, ch), result);
+}
+
+void TstHubHelpers::siteRoot_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("as it is") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
+    QTest::newRow("slashes at the end") << "http://host/base//" << "http://host/base";
+    QTest::newRow("blanks around") << "  http://host/ \t" << "http://host";
+    QTest::newRow("slashes only") << " // " << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstHubHelpers::siteRoot()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, root);
+    QCOMPARE(SiteRoot(address), root);
 }
 
 void TstHubHelpers::delayPasses_data()
