@@ -2,8 +2,8 @@
 #include "parameterfile.h"
 #include "textfuncs.h"
 
+#include "common/dbaccess.h"
 #include "common/messages.h"
-#include "projects/dbaccess.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -142,7 +142,7 @@ bool EnsureFinanceDatabase()
 
 mosvel::Recordset OpenCurrentDbRecordset(const QString &sqlText, const QVariantList &params)
 {
-    return projects::OpenCurrentDbRecordset(FinanceDb(), sqlText, params);
+    return mosvel::OpenCurrentDbRecordset(FinanceDb(), sqlText, params);
 }
 
 bool FieldExists(const QString &table, const QString &field)

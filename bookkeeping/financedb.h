@@ -38,7 +38,7 @@ bool CreateFinanceDatabase(const QString &path, QString *error);
 // True when the file opens with the key and holds the four tables.
 bool IsFinanceDatabase(const QString &path);
 
-// The projects library's query procedure bound to the bookkeeping file.
+// The shared query procedure on a caller's file, bound to the bookkeeping file.
 mosvel::Recordset OpenCurrentDbRecordset(const QString &sql, const QVariantList &params = {});
 // True when the table has a field of exactly this name (case-sensitive).
 bool FieldExists(const QString &table, const QString &field);

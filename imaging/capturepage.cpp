@@ -7,9 +7,9 @@
 #include "common/capture.h"
 #include "common/captureframe.h"
 #include "common/capturepanel.h"
+#include "common/dbaccess.h"
 #include "common/helpers.h"
 #include "common/messages.h"
-#include "projects/dbaccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,7 +98,7 @@ void MainWindow::saveCaptureAs()
         return;
     if (m_saveDialog.InitDir.isEmpty())
         m_saveDialog.InitDir = PicturesFolder();
-    const QString path = askSaveName ? askSaveName() : projects::AskSaveFileName(m_saveDialog, kCaptureFilter);
+    const QString path = askSaveName ? askSaveName() : mosvel::AskSaveFileName(m_saveDialog, kCaptureFilter);
     saveCapture(path);
 }
 

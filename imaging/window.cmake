@@ -12,5 +12,5 @@ add_library(mosvel_imaging_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/settingsvalues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/overwrite.cpp ${CMAKE_CURRENT_LIST_DIR}/overwrite.h
 )
-target_link_libraries(mosvel_imaging_ui PUBLIC mosvel_imaging mosvel_projects Qt6::Concurrent)
+target_link_libraries(mosvel_imaging_ui PUBLIC mosvel_imaging Qt6::Concurrent)
 mosvel_add_program(NAME MosvelImaging SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp LIBS mosvel_imaging_ui)

@@ -71,7 +71,7 @@ ColumnOrderWindow::ColumnOrderWindow(ProjectWindow *owner) : QDialog(owner), m_o
                             QStringLiteral("字段内容")});
     m_msf->setFixedCols(3);
     m_msf->setTag(QStringLiteral("列序"));
-    mosvel::Recordset rs = OpenCurrentDbRecordset(ProjectDb(SettingsFilePath()),
+    mosvel::Recordset rs = mosvel::OpenCurrentDbRecordset(ProjectDb(SettingsFilePath()),
                                                   QStringLiteral("SELECT * FROM 列序 WHERE ORD>0 ORDER BY ORD, ID"));
     m_msf->setRows(2 + rs.RecordCount());
     for (int i = 0; i < rs.RecordCount(); ++i) {

@@ -498,7 +498,7 @@ QString PickNewProjectName(bool *reuse)
                 *reuse = false;
             return name;
         }
-        const QDate d = GetFileDate(name, 0);
+        const QDate d = mosvel::GetFileDate(name, 0);
         if (d.isValid() && d < oldest) {
             oldest = d;
             oldestName = name;

@@ -813,7 +813,7 @@ bool ProjectWindow::OpenProject(QString path)
     if (!askToSave())
         return false;
     if (path.isEmpty())
-        path = AskOpenFileName(m_comm, kProjectOpenFilter);
+        path = mosvel::AskOpenFileName(m_comm, kProjectOpenFilter);
     if (path.isEmpty())
         return false;
     // The whole file is read before anything of the open project changes: a

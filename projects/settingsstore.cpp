@@ -88,7 +88,7 @@ bool insertParam(sql::Connection &c, const QString &key, const QString &value)
 QString readParam(const mosvel::DbBinding &db, const QString &key)
 {
     mosvel::Recordset rs =
-        OpenCurrentDbRecordset(db, QStringLiteral("SELECT * FROM 参数 WHERE Var=? ORDER BY ID"), {key});
+        mosvel::OpenCurrentDbRecordset(db, QStringLiteral("SELECT * FROM 参数 WHERE Var=? ORDER BY ID"), {key});
     QString text;
     for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext())
         text += QLatin1Char('|') + rs.Field(QStringLiteral("Con")).toString();
@@ -232,7 +232,7 @@ void LoadColumnOrder()
     ProjectSettings &s = Settings();
     s.ColumnFields.clear();
     s.ColumnTitles.clear();
-    mosvel::Recordset rs = OpenCurrentDbRecordset(settingsDb(), QStringLiteral("SELECT * FROM 列序 ORDER BY ORD, ID"));
+    mosvel::Recordset rs = mosvel::OpenCurrentDbRecordset(settingsDb(), QStringLiteral("SELECT * FROM 列序 ORDER BY ORD, ID"));
     for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext()) {
         s.ColumnFields << rs.Field(QStringLiteral("FName")).toString();
         s.ColumnTitles << rs.Field(QStringLiteral("DName")).toString();

@@ -1,9 +1,9 @@
 #include "rename/renamerules.h"
 
+#include "common/dbaccess.h"
 #include "common/helpers.h"
 #include "common/numbertext.h"
 #include "platform/clock.h"
-#include "projects/dbaccess.h"
 
 #include <QLocale>
 
@@ -128,7 +128,7 @@ QString TranOneName(const QString &path, const QString &rules, DateCounters &cou
             // A file that can no longer be read keeps the date of the
             // previous date rule of this path.
             bool found = false;
-            const QDate day = projects::GetFileDate(path, toInt16(LeadingValue(option)), &found);
+            const QDate day = GetFileDate(path, toInt16(LeadingValue(option)), &found);
             if (found && day.isValid())
                 lastDate = day;
             const int n = counters.count(lastDate);

@@ -4,10 +4,10 @@
 #include "common/captureframe.h"
 #include "common/capturepanel.h"
 
+#include "common/dbaccess.h"
 #include "common/helpers.h"
 #include "common/messages.h"
 #include "common/settings.h"
-#include "projects/dbaccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,7 +118,7 @@ void CutScreen::COM_Click(int index)
             break;
         if (m_saveDialog.InitDir.isEmpty())
             m_saveDialog.InitDir = imaging::PicturesFolder();
-        const QString path = askSaveName ? askSaveName() : projects::AskSaveFileName(m_saveDialog, imaging::kCaptureFilter);
+        const QString path = askSaveName ? askSaveName() : mosvel::AskSaveFileName(m_saveDialog, imaging::kCaptureFilter);
         imaging::SaveCapture(m_picture, path, m_quality->value(), kTitle);
         break;
     }
