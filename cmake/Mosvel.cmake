@@ -10,7 +10,8 @@
 function(mosvel_add_test)
   cmake_parse_arguments(T "GUI;E2E;PRIVATE_PIDS;UNPRIVILEGED" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Tests may link the libraries of several programs (cmake/ProgramLinks.cmake).
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests MOSVEL_TEST TRUE)
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test mosvel_testing ${T_LIBS})
   if(T_PRIVATE_PIDS)
     add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/testing/isolate pids $<TARGET_FILE:${T_NAME}>)
