@@ -169,17 +169,17 @@ PipelineSettings bigSettings()
     return big;
 }
 
-// Our batch: the queue the window uses, results written in list order.
+// Our batch: the queue the window uses, the files put in place in list order.
 Figures runOurs(const QStringList &inputs, const PipelineSettings &settings, const QString &outDir, qint64 budget)
 {
     Figures r;
     const double cpu0 = selfCpuMs();
     QElapsedTimer t;
     t.start();
-    BatchQueue queue(inputs, settings, false, 85, budget);
-    for (const QString &in : inputs) {
+    BatchQueue queue(inputs, outDir + '/', settings, false, 85, budget);
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
         const BatchOutcome o = queue.takeNext();
-        if (!o.encoded || !WriteFileAtomically(outDir + '/' + QFileInfo(in).fileName(), o.data))
+        if (!o.written || !o.file->commit())
             ++r.failures;
     }
     r.wallMs = t.elapsed();

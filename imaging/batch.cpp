@@ -1,5 +1,7 @@
 #include "imaging/batch.h"
 
+#include "imaging/batchreport.h"
+
 #include "common/dib.h"
 
 #include <QEventLoop>
@@ -30,23 +32,30 @@ T waitLive(QFuture<T> future)
 
 } // namespace
 
-BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality)
+BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality,
+                             const QString &output)
 {
     BatchOutcome o;
     o.result = ProcessPicture(source, settings);
     if (!o.result.ok)
         return o;
+    QByteArray data;
+    bool encoded = false;
     if (bmp) {
         DibSection section;
         section.CreateFromPicture(o.result.image);
-        o.encoded = !section.isEmpty();
-        if (o.encoded)
-            o.data = EncodeBmp(section);
+        encoded = !section.isEmpty();
+        if (encoded)
+            data = EncodeBmp(section);
         else
-            o.encodeError = QStringLiteral("内存不足，无法处理这张图片");
+            o.saveError = QStringLiteral("内存不足，无法处理这张图片");
     } else {
-        o.encoded = EncodeJpeg(o.result.image, quality, &o.data, &o.encodeError);
+        encoded = EncodeJpeg(o.result.image, quality, &data, &o.saveError);
     }
+    if (!encoded)
+        return o;
+    o.file = std::make_shared<platform::StagedFile>(output);
+    o.written = o.file->write(data, &o.saveError);
     return o;
 }
 
@@ -59,9 +68,10 @@ qint64 DefaultBatchMemoryBudget()
     return qBound(512 * mb, quarter, 1536 * mb);
 }
 
-BatchQueue::BatchQueue(const QStringList &sources, const PipelineSettings &settings, bool bmp, int quality,
-                       qint64 budgetBytes, int threads)
+BatchQueue::BatchQueue(const QStringList &sources, const QString &folder, const PipelineSettings &settings, bool bmp,
+                       int quality, qint64 budgetBytes, int threads)
     : m_sources(sources)
+    , m_folder(folder)
     , m_settings(settings)
     , m_bmp(bmp)
     , m_quality(quality)
@@ -90,7 +100,9 @@ void BatchQueue::startMore()
             break;
         m_inFlight += need;
         m_largest = qMax(m_largest, m_inFlight);
-        m_jobs << QtConcurrent::run(&m_pool, MakeBatchOutput, m_sources.at(i), m_settings, m_bmp, m_quality);
+        const QString &source = m_sources.at(i);
+        m_jobs << QtConcurrent::run(&m_pool, MakeBatchOutput, source, m_settings, m_bmp, m_quality,
+                                    BatchOutputPath(m_folder, source, m_bmp));
     }
 }
 

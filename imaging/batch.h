@@ -2,8 +2,11 @@
 // The pictures of a batch run, made ahead on worker threads: as many at once
 // as there are threads and as the memory budget allows (each picture is
 // counted at its estimated peak), handed out in list order so that the
-// questions and the writes still come one picture after another.
+// questions and the files' coming into place still go one picture after
+// another. The slow part of writing (encoding and syncing to disk) is done
+// on the worker that made the picture.
 #include "imaging/engine.h"
+#include "platform/files.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -14,17 +17,21 @@
 
 namespace imaging {
 
-// One picture of a batch, processed and encoded.
+// One picture of a batch, processed, encoded and written beside its place.
 struct BatchOutcome {
     PipelineResult result;
-    QByteArray data;   // the file's bytes when encoded is true
-    bool encoded = false;
-    QString encodeError;
+    // The encoded file, written and synced to a temporary copy beside the
+    // output path when written is true: commit() puts it in place, dropping
+    // it leaves whatever stands there as it was.
+    std::shared_ptr<platform::StagedFile> file;
+    bool written = false;
+    QString saveError; // why the file could not be encoded or written
 };
 
-// Processes the source and encodes it as BMP or JPEG (quality 0..100; the
-// batch's bar goes to 120 and is clamped).
-BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality);
+// Processes the source, encodes it as BMP or JPEG (quality 0..100; the
+// batch's bar goes to 120 and is clamped) and stages it for `output`.
+BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality,
+                             const QString &output);
 
 // The memory the pictures in flight may take: a quarter of the machine's
 // memory, at least 512 MB and at most 1.5 GB.
@@ -32,8 +39,9 @@ qint64 DefaultBatchMemoryBudget();
 
 class BatchQueue {
 public:
-    BatchQueue(const QStringList &sources, const PipelineSettings &settings, bool bmp, int quality,
-               qint64 budgetBytes = DefaultBatchMemoryBudget(), int threads = 0);
+    // Each source's output is BatchOutputPath(folder, source, bmp).
+    BatchQueue(const QStringList &sources, const QString &folder, const PipelineSettings &settings, bool bmp,
+               int quality, qint64 budgetBytes = DefaultBatchMemoryBudget(), int threads = 0);
     ~BatchQueue(); // waits for the pictures still being made
     BatchQueue(const BatchQueue &) = delete;
     BatchQueue &operator=(const BatchQueue &) = delete;
@@ -48,6 +56,7 @@ private:
     void startMore();
 
     QStringList m_sources;
+    QString m_folder;
     PipelineSettings m_settings;
     bool m_bmp;
     int m_quality;

@@ -78,9 +78,10 @@ void MainWindow::RunBatch(int first, int last)
     QStringList sources;
     for (int row = first; row <= last; ++row)
         sources << m_grid->TextMatrix(row, m_grid->Cols() - 1);
-    // Pictures are made ahead on every core within the memory budget;
-    // questions, messages and writes still come in list order.
-    BatchQueue queue(sources, currentSettings(), m_op[0]->isChecked(), m_hs[1]->value(), m_batchBudget);
+    // Pictures are made and written beside their places ahead on every core
+    // within the memory budget; questions, messages and the files' coming
+    // into place still go in list order.
+    BatchQueue queue(sources, folder, currentSettings(), m_op[0]->isChecked(), m_hs[1]->value(), m_batchBudget);
     int count = 0;
     int remembered = 0;
     QList<QPair<QString, QString>> failures;
@@ -105,8 +106,8 @@ void MainWindow::RunBatch(int first, int last)
                 if (QWidget *p = mosvel::ProgressWindow())
                     p->show();
             }
-            QString why = o.encodeError;
-            if (write && o.encoded && WriteFileAtomically(out, o.data, &why))
+            QString why = o.saveError;
+            if (write && o.written && o.file->commit(&why))
                 ++count;
             else if (write)
                 failures.append({source, QStringLiteral("保存图片出错(%1)").arg(why)});

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -120,6 +121,80 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
         file.cancelWriting();
     }
     return ok;
+}
+
+StagedFile::StagedFile(const QString &path)
+    : m_target(path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        m_target = info.symLinkTarget();
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_temporary.isEmpty())
+        ::unlink(QFile::encodeName(m_temporary).constData());
+}
+
+bool StagedFile::write(const QByteArray &data, QString *error)
+{
+    auto fail = [&](int err) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(err));
+        return false;
+    };
+    struct stat existing {};
+    const QByteArray target = QFile::encodeName(m_target);
+    const bool replacing = ::stat(target.constData(), &existing) == 0;
+    // Owner-only until the mode is settled below; a new file elsewhere takes
+    // the usual mode (0666 less the umask).
+    const bool ownerOnly = replacing || inPrivateFolder(m_target);
+    QByteArray name;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        name = target + '.' + QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return fail(errno);
+    }
+    if (fd < 0)
+        return fail(EEXIST);
+    int err = 0;
+    if (replacing && !inPrivateFolder(m_target) && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        err = errno;
+    for (qsizetype done = 0; !err && done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (!err && ::fdatasync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (err) {
+        ::unlink(name.constData());
+        return fail(err);
+    }
+    m_temporary = QFile::decodeName(name);
+    return true;
+}
+
+bool StagedFile::commit(QString *error)
+{
+    if (m_temporary.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(m_temporary);
+    if (::rename(name.constData(), QFile::encodeName(m_target).constData()) != 0) {
+        const int err = errno;
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(err));
+        return false; // the destructor removes the copy
+    }
+    m_temporary.clear();
+    return true;
 }
 
 int removeStaleCopies(const QString &folder, qint64 minAgeSecs)

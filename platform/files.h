@@ -16,6 +16,28 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error = nu
 // owner-only (0600) from its first byte, as every file there is meant to be;
 // elsewhere the file takes the usual mode. False, with the reason, on failure.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// writeFileAtomically in two steps that may run on different threads: write()
+// puts the bytes in a temporary file beside `path` and syncs them to disk (the
+// slow part); commit() only renames it over the target. A staged file dropped
+// without commit() is removed and leaves the target as it was. A new file
+// takes the usual mode (owner-only in the data and settings folders), a
+// replaced one keeps its mode; a symbolic link is written through.
+class StagedFile {
+public:
+    explicit StagedFile(const QString &path);
+    ~StagedFile();
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+
+    bool write(const QByteArray &data, QString *error = nullptr);
+    bool commit(QString *error = nullptr);
+
+private:
+    QString m_target;
+    QString m_temporary; // set while a written copy waits for commit()
+};
+
 // True for a path whose folder is the data folder or the settings folder.
 bool inPrivateFolder(const QString &path);
 

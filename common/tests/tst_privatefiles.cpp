@@ -18,6 +18,9 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+#include <thread>
+
 using namespace mosvel;
 
 namespace {
@@ -207,6 +210,60 @@ private slots:
         QVERIFY(platform::writeFileAtomically(inside, "again"));
         QCOMPARE(modeOf(inside), 0600);
         QVERIFY(!data.isEmpty());
+    }
+
+    // A staged file is written and synced on one thread and put in place
+    // (or dropped) on another: until commit() the target stays as it was,
+    // a dropped one leaves no copy behind, and the modes are those of
+    // writeFileAtomically (a replaced file keeps its own).
+    void stagedFileComesIntoPlaceOnlyOnCommit_data()
+    {
+        QTest::addColumn<bool>("inDataFolder");
+        QTest::addColumn<int>("existingMode"); // -1: no file yet
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("expectedMode"); // -1: no file
+        QTest::newRow("new file") << false << -1 << true << QByteArray("new") << 0666;
+        QTest::newRow("new file in the data folder") << true << -1 << true << QByteArray("new") << 0600;
+        QTest::newRow("replaced file keeps its mode") << false << 0640 << true << QByteArray("new") << 0640;
+        QTest::newRow("dropped: the old file stays") << false << 0644 << false << QByteArray("old") << 0644;
+        QTest::newRow("dropped: no file appears") << false << -1 << false << QByteArray() << -1;
+    }
+    void stagedFileComesIntoPlaceOnlyOnCommit()
+    {
+        QFETCH(bool, inDataFolder);
+        QFETCH(int, existingMode);
+        QFETCH(bool, commit);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, expectedMode);
+        testing::TempHome home;
+        QTemporaryDir other;
+        const QString folder = inDataFolder ? platform::dataFolder() : other.path();
+        const QString path = folder + QStringLiteral("/图片.jpg");
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (existingMode >= 0) {
+            QVERIFY(platform::writeFileAtomically(path, "old"));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(existingMode)) == 0);
+        }
+        {
+            auto staged = std::make_unique<platform::StagedFile>(path);
+            bool written = false;
+            // Written on a worker thread, as the picture batch does.
+            std::thread worker([&] { written = staged->write("new"); });
+            worker.join();
+            QVERIFY(written);
+            QFile current(path);
+            QCOMPARE(current.open(QIODevice::ReadOnly) ? current.readAll() : QByteArray(),
+                     existingMode >= 0 ? QByteArray("old") : QByteArray());
+            if (commit)
+                QVERIFY(staged->commit());
+        }
+        QFile result(path);
+        QCOMPARE(result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray(), expected);
+        QCOMPARE(result.exists() ? modeOf(path) : -1, expectedMode);
+        QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        after.removeAll(QStringLiteral("图片.jpg"));
+        QCOMPARE(after, before); // no temporary copy left
     }
 
     void sharedFolderIsLeftAlone()
