@@ -160,8 +160,9 @@ MainWindow::MainWindow(QWidget *parent)
     SetFront.setInterval(kSetFrontStepsPerTick * 50);
     DockSlide.setInterval(50);
     connect(&DockSlide, &QTimer::timeout, this, [this] {
-        if (!SetFront.isActive() || !DockMainWindow(this, DockStepOf(width() * kTwipsPerPixel),
-                                                    DockStepOf(height() * kTwipsPerPixel), ForceShow))
+        if (!SetFront.isActive() || m_awaitingMap
+            || !DockMainWindow(this, DockStepOf(width() * kTwipsPerPixel), DockStepOf(height() * kTwipsPerPixel),
+                               ForceShow))
             DockSlide.stop();
     });
     TSR.setInterval(5000);
@@ -651,11 +652,45 @@ void MainWindow::leaveEvent(QEvent *e)
 void MainWindow::moveEvent(QMoveEvent *e)
 {
     QWidget::moveEvent(e);
+    if (m_awaitingMap) {
+        // The hub's own moves say where the window belongs; what the window
+        // system reports before the map may be the frame's first spot.
+        if (!e->spontaneous())
+            m_placedAt = pos();
+        return;
+    }
+    startDocking();
+}
+
+void MainWindow::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (e->spontaneous())
+        return;
+    // A window manager reparents the window into a new frame, which stands
+    // at (0,0) until it is moved to the window's place. When the program
+    // asks for its position in that moment it reads (0,0), and no later
+    // event corrects it: the docking would take the window for one pushed
+    // into the top left corner and hide it there. So the position set now
+    // is kept and checked once the window is mapped.
+    m_placedAt = pos();
+    m_awaitingMap = true;
+    if (QWindow *w = windowHandle())
+        w->installEventFilter(this);
+}
+
+void MainWindow::settlePlacementAfterMap()
+{
+    m_awaitingMap = false;
+    if (pos() != m_placedAt)
+        move(m_placedAt);
     startDocking();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::Expose && m_awaitingMap && watched == windowHandle() && windowHandle()->isExposed())
+        settlePlacementAfterMap();
     if (e->type() == QEvent::MouseButtonPress && (watched == m_title || watched == m_image1)) {
         DragWindow(this, VbButton(static_cast<QMouseEvent *>(e)->button()));
         return true;
@@ -683,7 +718,7 @@ void MainWindow::closeEvent(QCloseEvent *e)
 
 void MainWindow::startDocking()
 {
-    if (SetFront.isActive() && !DockSlide.isActive())
+    if (SetFront.isActive() && !m_awaitingMap && !DockSlide.isActive())
         DockSlide.start();
 }
 

@@ -146,6 +146,7 @@ protected:
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
@@ -161,6 +162,10 @@ private:
     // Sets the weather report and lays the line and its pictures out so the
     // whole text shows with the pictures beside it.
     void placeWeather(const QString &text);
+    // Once the window is mapped, puts it back where the hub placed it if the
+    // position known to the program went astray meanwhile, then lets the
+    // docking run.
+    void settlePlacementAfterMap();
 
     std::array<ImageButton *, 11> m_com{};
     std::array<QWidget *, 8> m_frames{};
@@ -184,6 +189,11 @@ private:
     QString m_tcomTag;
     bool m_loaded = false;
     bool m_leaving = false;
+    // Between show() and the window's first exposure: the window manager is
+    // still framing the window, and a position reported meanwhile may be its
+    // new frame's spot (0,0) rather than the window's. The docking waits.
+    bool m_awaitingMap = false;
+    QPoint m_placedAt; // where the hub put the window before it was mapped
     std::function<void()> m_endProgram;
 };
 

@@ -1,7 +1,8 @@
-// The real hub and its tools under openbox: each tool's first window opens
-// where the hub's always-on-top card does not cover it, with the card where
-// the hub first puts it and with the card docked (hidden) at a screen edge,
-// where it slides out when the pointer touches it.
+// The real hub and its tools under openbox: the hub's card stands where the
+// hub places it on every start, and each tool's first window opens where the
+// always-on-top card does not cover it, with the card where the hub first
+// puts it and with the card docked (hidden) at a screen edge, where it slides
+// out when the pointer touches it.
 #include "common/settings.h"
 #include "platform/sqldb.h"
 #include "testing/e2e.h"
@@ -71,6 +72,60 @@ private slots:
             MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(),
                                "needs openbox, trayer, xdotool and xwininfo (scripts/setup installs them)");
         MOSVEL_E2E_REQUIRE(hasXDisplay(), "needs an X display (scripts/test provides Xvfb)");
+    }
+
+    void cardStandsWherePlacedOnEveryStart_data()
+    {
+        QTest::addColumn<QString>("storedCard"); // the hub's stored placement, "" for its first start
+        QTest::addColumn<QPoint>("expected");    // the card's top left; x < 0 counts from the right edge
+        // First start: 40 px left of the screen's last column, 60 px down.
+        QTest::newRow("first start") << QString() << QPoint(-40, 60);
+        QTest::newRow("stored near the top right") << QStringLiteral("14640;1260;3945;5820") << QPoint(976, 84);
+        QTest::newRow("stored in the middle") << QStringLiteral("6000;4500;3945;5820") << QPoint(400, 300);
+    }
+    // The window manager frames the card while the hub starts; whatever
+    // position the hub reads in that moment, the card must stand where it
+    // was placed, not docked and hidden in the top left corner. The moment
+    // varies from start to start, so the hub is started several times.
+    void cardStandsWherePlacedOnEveryStart()
+    {
+        QFETCH(QString, storedCard);
+        QFETCH(QPoint, expected);
+        PrivateDisplay display;
+        QVERIFY(display.start(QStringLiteral("openbox")));
+        QProcess trayer;
+        trayer.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
+                                                "--height", "24"});
+        QVERIFY(trayer.waitForStarted());
+        const QStringList size = xdotool({"getdisplaygeometry"}).split(' ');
+        const QRect screen(0, 0, size.value(0).toInt(), size.value(1).toInt());
+        QVERIFY(!screen.isEmpty());
+
+        for (int start = 1; start <= 6; ++start) {
+            TempHome home;
+            QVERIFY(home.makeSharedDatabase());
+            if (!storedCard.isEmpty())
+                QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"), storedCard));
+            platform::sql::closeAllConnections();
+            StartedPrograms programs;
+            QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+            const XWindow card =
+                waitFor(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
+            QVERIFY2(card.viewable, "the hub's card did not show");
+            QTest::qWait(1200); // a docking slide would be well under way
+            const QRect frame = frameGeometry(card.id);
+            QVERIFY(!frame.isEmpty());
+            const QPoint want(expected.x() < 0 ? screen.right() - frame.width() + expected.x() : expected.x(),
+                              expected.y());
+            if (frame.topLeft() != want)
+                picture(QStringLiteral("card-%1-start%2").arg(QString::fromUtf8(QTest::currentDataTag())).arg(start));
+            QVERIFY2(frame.topLeft() == want,
+                     qPrintable(QStringLiteral("start %1: the card stands at %2,%3 instead of %4,%5")
+                                    .arg(start).arg(frame.x()).arg(frame.y()).arg(want.x()).arg(want.y())));
+            QVERIFY(screen.contains(frame));
+        }
+        trayer.kill();
+        trayer.waitForFinished();
     }
 
     void toolsOpenClearOfTheCard_data()
