@@ -245,6 +245,9 @@ void TestImagingWindow::batchIntoEmptyFolderThenSkipAll()
     QCOMPARE(m_messages->texts.last(), QStringLiteral("图片处理完成(成功处理图片0张)!"));
     QCOMPARE(QImage(out.filePath("one.jpg")).size(), QSize(40, 30));
     QCOMPARE(QFileInfo(out.filePath("two.jpg")).lastModified(), before);
+    // The pictures written ahead for the skipped files leave nothing behind.
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{QStringLiteral("one.jpg"), QStringLiteral("three.jpg"), QStringLiteral("two.jpg")}));
 }
 
 void TestImagingWindow::batchReportsUnreadableAndGoesOn()
