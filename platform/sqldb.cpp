@@ -1,5 +1,6 @@
 #include "sqldb.h"
 #include "folders.h"
+#include "digits.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -35,19 +36,6 @@ QString dateTimeToText(const QDateTime &dt)
 
 namespace {
 
-// Reads n digits at p; -1 when any is not a digit.
-int digitsAt(const QChar *p, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
-
 // The stored forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm" and "yyyy-MM-dd HH:mm:ss"
 // read directly: a list of many thousand dates would spend most of its time
 // in the general parser. False for anything else, which is left to it.
@@ -59,16 +47,16 @@ bool storedParts(QStringView s, QDate *date, QTime *time)
     const QChar *p = s.data();
     if (p[4] != u'-' || p[7] != u'-')
         return false;
-    *date = QDate(digitsAt(p, 4), digitsAt(p + 5, 2), digitsAt(p + 8, 2));
+    *date = QDate(platform::DigitsAt(p, 4), platform::DigitsAt(p + 5, 2), platform::DigitsAt(p + 8, 2));
     if (!date->isValid() || date->year() < 1)
         return false;
     int hour = 0, minute = 0, second = 0;
     if (n >= 16) {
         if (p[10] != u' ' || p[13] != u':' || (n == 19 && p[16] != u':'))
             return false;
-        hour = digitsAt(p + 11, 2);
-        minute = digitsAt(p + 14, 2);
-        second = n == 19 ? digitsAt(p + 17, 2) : 0;
+        hour = platform::DigitsAt(p + 11, 2);
+        minute = platform::DigitsAt(p + 14, 2);
+        second = n == 19 ? platform::DigitsAt(p + 17, 2) : 0;
     }
     *time = QTime(hour, minute, second);
     return time->isValid();

@@ -1,5 +1,7 @@
 #include "projects/tasksheet.h"
 
+#include "platform/digits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,19 +9,6 @@
 namespace projects {
 
 namespace {
-
-// Reads n ASCII digits at p; -1 when any is not one.
-int digitsAt(const QChar *p, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
 
 // Writes v as n digits, zeros in front.
 void putDigits(QChar *p, int v, int n)
@@ -57,7 +46,7 @@ QDate DateFromCell(const QString &text)
     // "yyyy-MM-dd" at the start, the form the cells and the file hold, read
     // directly; anything else goes to the general parser.
     if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-') {
-        const QDate d(digitsAt(t.data(), 4), digitsAt(t.data() + 5, 2), digitsAt(t.data() + 8, 2));
+        const QDate d(platform::DigitsAt(t.data(), 4), platform::DigitsAt(t.data() + 5, 2), platform::DigitsAt(t.data() + 8, 2));
         if (d.isValid() && d.year() >= 1)
             return d;
     }
@@ -83,7 +72,7 @@ int LeadingNumber(const QString &text, bool *ok)
     const bool decimals = i < t.size() && t[i] == u'.';
     // A whole number of up to nine digits fits an int as it is written.
     if (!decimals && i - digits <= 9) {
-        const int v = digitsAt(t.data() + digits, int(i - digits));
+        const int v = platform::DigitsAt(t.data() + digits, int(i - digits));
         return t[0] == u'-' ? -v : v;
     }
     double v = t.left(i).toDouble();
