@@ -158,7 +158,7 @@ QRect frameGeometry(const QString &window)
 
 PrivateDisplay::~PrivateDisplay()
 {
-    for (QProcess *p : {&m_manager, &m_server}) {
+    for (QProcess *p : {&m_tray, &m_manager, &m_server}) {
         if (p->state() != QProcess::NotRunning) {
             p->terminate();
             if (!p->waitForFinished(3000)) {
@@ -171,6 +171,15 @@ PrivateDisplay::~PrivateDisplay()
         qputenv("DISPLAY", m_savedDisplay);
     else
         qunsetenv("DISPLAY");
+}
+
+bool PrivateDisplay::startTray()
+{
+    m_tray.setProcessChannelMode(QProcess::MergedChannels);
+    m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                            QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                            QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
+    return m_tray.waitForStarted(5000);
 }
 
 bool PrivateDisplay::start(const QString &windowManager)

@@ -85,9 +85,12 @@ public:
     // windowManager: a program such as "openbox", or "" for none. False when
     // the display (or the window manager) could not be started.
     bool start(const QString &windowManager);
+    // A notification area (trayer) at the top right, as scripts/test gives
+    // the shared display; it ends with the display.
+    bool startTray();
     QString name() const { return m_name; }
 private:
-    QProcess m_server, m_manager;
+    QProcess m_server, m_manager, m_tray;
     QString m_name;
     QByteArray m_savedDisplay;
     bool m_hadDisplay = false;

@@ -93,10 +93,7 @@ private slots:
         QFETCH(QPoint, expected);
         PrivateDisplay display;
         QVERIFY(display.start(QStringLiteral("openbox")));
-        QProcess trayer;
-        trayer.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
-                                                "--height", "24"});
-        QVERIFY(trayer.waitForStarted());
+        QVERIFY(display.startTray());
         const QStringList size = xdotool({"getdisplaygeometry"}).split(' ');
         const QRect screen(0, 0, size.value(0).toInt(), size.value(1).toInt());
         QVERIFY(!screen.isEmpty());
@@ -124,8 +121,6 @@ private slots:
                                     .arg(start).arg(frame.x()).arg(frame.y()).arg(want.x()).arg(want.y())));
             QVERIFY(screen.contains(frame));
         }
-        trayer.kill();
-        trayer.waitForFinished();
     }
 
     void toolsOpenClearOfTheCard_data()
@@ -155,10 +150,7 @@ private slots:
 
         PrivateDisplay display;
         QVERIFY(display.start(QStringLiteral("openbox")));
-        QProcess trayer;
-        trayer.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
-                                                "--height", "24"});
-        QVERIFY(trayer.waitForStarted());
+        QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
         const XWindow card =
@@ -190,8 +182,6 @@ private slots:
             tool->kill();
             tool->waitForFinished(5000);
         }
-        trayer.kill();
-        trayer.waitForFinished();
     }
 };
 

@@ -112,10 +112,7 @@ private slots:
 
         PrivateDisplay display;
         QVERIFY(display.start(QStringLiteral("openbox")));
-        QProcess trayer;
-        trayer.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
-                                                "--height", "24"});
-        QVERIFY(trayer.waitForStarted());
+        QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
         const XWindow card = waitFor(hub->processId(), [](const XWindow &w) { return w.name == kCardTitle; }, 15000);
@@ -165,8 +162,6 @@ private slots:
         QVERIFY(hub->waitForFinished(15000));
         QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
         QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{tasksAfter});
-        trayer.kill();
-        trayer.waitForFinished();
     }
 
     // alt+F4 on the card asks "您确定要退出软件？"; 否 keeps the hub running.
