@@ -121,6 +121,19 @@ XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match
     return {};
 }
 
+XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        const XWindow w = findWindow(pid, match);
+        if (w.viewable)
+            return w;
+        QTest::qWait(100);
+    } while (t.elapsed() < timeoutMs);
+    return {};
+}
+
 QStringList stackingOrder()
 {
     // xwininfo lists the root's children from the top down.

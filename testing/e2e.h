@@ -66,6 +66,10 @@ QList<XWindow> windowsOf(qint64 pid);
 // (viewable false) when none does.
 XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match);
 
+// The first viewable window of the process that matches, waited for up to
+// timeoutMs; a default XWindow (not viewable) when none showed in time.
+XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs);
+
 // The top-level windows of the screen from bottom to top, as the X server
 // stacks them (with a window manager: its frames, and unmanaged windows such
 // as menus).

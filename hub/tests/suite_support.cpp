@@ -21,19 +21,6 @@ namespace suite {
 
 using testing::xdotool;
 
-XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        const XWindow w = testing::findWindow(pid, match);
-        if (w.viewable)
-            return w;
-        QTest::qWait(100);
-    } while (t.elapsed() < timeoutMs);
-    return {};
-}
-
 XWindow waitForWindowNamed(qint64 pid, const QString &name, int timeoutMs)
 {
     return waitForWindow(pid, [&](const XWindow &w) { return w.name == name; }, timeoutMs);

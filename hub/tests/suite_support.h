@@ -24,7 +24,7 @@ using testing::windowsOf;
 
 // The first viewable window of the process that matches, or an empty one
 // (viewable false) when none does before the deadline.
-XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs);
+using testing::waitForWindow;
 XWindow waitForWindowNamed(qint64 pid, const QString &name, int timeoutMs);
 bool hasWindowNamed(qint64 pid, const QString &name);
 

@@ -35,16 +35,6 @@ const QMap<QString, QString> &toolTitles()
     return titles;
 }
 
-XWindow waitFor(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    XWindow w;
-    while (!(w = findWindow(pid, match)).viewable && t.elapsed() < timeoutMs)
-        QTest::qWait(100);
-    return w;
-}
-
 void picture(const QString &name)
 {
     const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
@@ -107,7 +97,7 @@ private slots:
             StartedPrograms programs;
             QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
             const XWindow card =
-                waitFor(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
+                waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
             QVERIFY2(card.viewable, "the hub's card did not show");
             QTest::qWait(1200); // a docking slide would be well under way
             const QRect frame = frameGeometry(card.id);
@@ -154,7 +144,7 @@ private slots:
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
         const XWindow card =
-            waitFor(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
+            waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
         QVERIFY2(card.viewable, "the hub's card did not show");
         QTest::qWait(500);
         const QStringList size = xdotool({"getdisplaygeometry"}).split(' ');
@@ -166,7 +156,7 @@ private slots:
             const QString title = toolTitles().value(exe);
             QProcess *tool = programs.start(exe, {});
             const XWindow window =
-                waitFor(tool->processId(), [&](const XWindow &w) { return w.name.startsWith(title); }, 20000);
+                waitForWindow(tool->processId(), [&](const XWindow &w) { return w.name.startsWith(title); }, 20000);
             QVERIFY2(window.viewable, qPrintable(exe + " showed no window"));
             QTest::qWait(800); // the window manager's frame and any later move settle
             const QRect frame = frameGeometry(window.id);

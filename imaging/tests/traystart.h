@@ -31,19 +31,7 @@ inline QList<qint64> processesOf(const QString &exePath)
     return pids;
 }
 
-inline testing::XWindow waitForWindow(qint64 pid, const std::function<bool(const testing::XWindow &)> &match,
-                                      int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        const testing::XWindow w = testing::findWindow(pid, match);
-        if (w.viewable)
-            return w;
-        QTest::qWait(100);
-    }
-    return {};
-}
+using testing::waitForWindow;
 
 // Starts the hub and clicks the tray menu entry `caption`; returns the pid of
 // the tool that came up (0 when none did).

@@ -23,20 +23,10 @@ namespace {
 const QString kCardTitle = QStringLiteral("MosvelAssistant1.13");
 const QString kPlannerTitle = QStringLiteral("MosvelProjects2.00");
 
-XWindow waitFor(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    XWindow w;
-    while (!(w = findWindow(pid, match)).viewable && t.elapsed() < timeoutMs)
-        QTest::qWait(100);
-    return w;
-}
-
 // A message box of the process: a small window that is not its main window.
 XWindow waitForQuestion(qint64 pid, const QString &mainTitle, int timeoutMs)
 {
-    return waitFor(pid, [&](const XWindow &w) {
+    return waitForWindow(pid, [&](const XWindow &w) {
         return w.name != mainTitle && w.geometry.width() > 100 && w.geometry.width() < 700
                && w.geometry.height() > 60 && w.geometry.height() < 400;
     }, timeoutMs);
@@ -115,13 +105,13 @@ private slots:
         QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
-        const XWindow card = waitFor(hub->processId(), [](const XWindow &w) { return w.name == kCardTitle; }, 15000);
+        const XWindow card = waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == kCardTitle; }, 15000);
         QVERIFY2(card.viewable, "the hub's card did not show");
 
         // The planner, started beside the hub, gets a task that is not saved.
         QProcess *planner = programs.start(QStringLiteral("MosvelProjects.exe"), {});
         const XWindow plannerWindow =
-            waitFor(planner->processId(), [](const XWindow &w) { return w.name == kPlannerTitle; }, 15000);
+            waitForWindow(planner->processId(), [](const XWindow &w) { return w.name == kPlannerTitle; }, 15000);
         QVERIFY2(plannerWindow.viewable, "the planner did not show");
         xdotool({"windowactivate", "--sync", plannerWindow.id});
         QTest::qWait(800);
@@ -138,7 +128,7 @@ private slots:
             picture(QStringLiteral("exit-altf4-question"));
             answer(question, QStringLiteral("alt+y"));
         } else {
-            const XWindow tray = waitFor(hub->processId(), isTrayIcon, 15000);
+            const XWindow tray = waitForWindow(hub->processId(), isTrayIcon, 15000);
             QVERIFY2(tray.viewable, "no tray icon");
             const QPoint c = tray.geometry.center();
             xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "3"});
@@ -173,7 +163,7 @@ private slots:
         QVERIFY(display.start(QStringLiteral("openbox")));
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
-        const XWindow card = waitFor(hub->processId(), [](const XWindow &w) { return w.name == kCardTitle; }, 15000);
+        const XWindow card = waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == kCardTitle; }, 15000);
         QVERIFY(card.viewable);
         xdotool({"windowactivate", "--sync", card.id});
         QTest::qWait(300);
