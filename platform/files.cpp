@@ -141,7 +141,7 @@ bool StagedFile::write(const QByteArray &data, QString *error)
 {
     auto fail = [&](int err) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(err));
+            *error = reasonOf(err);
         return false;
     };
     struct stat existing {};
@@ -188,9 +188,8 @@ bool StagedFile::commit(QString *error)
         return false;
     const QByteArray name = QFile::encodeName(m_temporary);
     if (::rename(name.constData(), QFile::encodeName(m_target).constData()) != 0) {
-        const int err = errno;
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(err));
+            *error = reasonOf(errno);
         return false; // the destructor removes the copy
     }
     m_temporary.clear();
