@@ -305,15 +305,8 @@ bool ReadProjectFile(const QString &path, const QStringList &fields, const QStri
         if (level != stored)
             v.levelFixedRows << int(sheet.rows.size() + 1);
         previousLevel = level;
-        bool haveStart = false;
-        QDate start;
-        const auto rowStart = [&] {
-            if (!haveStart) {
-                start = startDate(row, sdat);
-                haveStart = true;
-            }
-            return start;
-        };
+        // The start date, read once: the start and end cells both need it.
+        const QDate start = startDate(row, sdat);
         for (int i = 0; i < fields.size(); ++i) {
             const int column = columnOf.at(i);
             switch (cellOf.at(i)) {
@@ -324,14 +317,13 @@ bool ReadProjectFile(const QString &path, const QStringList &fields, const QStri
                 cells << text(row, column) + QLatin1Char('%');
                 break;
             case Cell::Start:
-                cells << DateCellText(column == sdat ? rowStart() : startDate(row, column));
+                cells << DateCellText(column == sdat ? start : startDate(row, column));
                 break;
             case Cell::End: {
                 // Derived from start and duration; a stored end is ignored.
-                const QDate s = rowStart();
                 bool ok = false;
                 const int days = whole(row, dnum, &ok);
-                cells << (s.isValid() && ok ? DateCellText(s.addDays(days - 1)) : QString());
+                cells << (start.isValid() && ok ? DateCellText(start.addDays(days - 1)) : QString());
                 break;
             }
             case Cell::Title:
