@@ -26,10 +26,9 @@ public:
     {
         return m_zip && unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK;
     }
-    // Reads one part. Returns an ErrorCode.
-    int read(const QString &name, QByteArray *out)
+    // Opens one part for reading through PartStream. Returns an ErrorCode.
+    int open(const QString &name, qint64 *claimedSize)
     {
-        out->clear();
         if (!m_zip || unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
             return NotAWorkbook;
         unz_file_info64 info;
@@ -39,34 +38,77 @@ public:
             return TooLarge;
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return NotAWorkbook;
-        // The size in the directory is only a claim: room for more than
-        // deflate can make of the packed bytes (about 1032 to 1) is not
-        // taken up front, so a small file cannot make us hold a large buffer.
-        out->reserve(qsizetype(qMin<quint64>(info.uncompressed_size, info.compressed_size * 1032 + 65536)));
-        char buf[65536];
-        int n;
-        int result = NoError;
-        // The stored size can lie: count what really comes out.
-        while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0) {
-            if (stopAsked()) {
-                result = Stopped;
-                break;
-            }
-            if (out->size() + n > maxEntryBytes()) {
-                result = TooLarge;
-                break;
-            }
-            out->append(buf, n);
-        }
-        if (n < 0)
-            result = NotAWorkbook;
-        unzCloseCurrentFile(m_zip);
-        if (result != NoError)
-            out->clear();
-        return result;
+        *claimedSize = qint64(info.uncompressed_size);
+        return NoError;
     }
+    int readOpen(char *buf, int size) { return unzReadCurrentFile(m_zip, buf, unsigned(size)); }
+    void closeOpen() { unzCloseCurrentFile(m_zip); }
 private:
     unzFile m_zip = nullptr;
+};
+
+// One part of the package, unpacked while the XML reader asks for it: a
+// part is never held whole, so a large sheet or a long shared-string list
+// costs what is kept of it, not its unpacked size on top. The size in the
+// directory is only a claim; what really comes out is counted against
+// maxEntryBytes() as it comes.
+class PartStream : public QIODevice {
+public:
+    PartStream(ZipPackage &zip, const QString &name) : m_zip(zip)
+    {
+        qint64 claimed = 0;
+        m_result = zip.open(name, &claimed);
+        if (m_result == NoError) {
+            m_open = true;
+            QIODevice::open(QIODevice::ReadOnly);
+        }
+    }
+    ~PartStream() override
+    {
+        if (m_open)
+            m_zip.closeOpen();
+    }
+    bool isSequential() const override { return true; }
+    // NoError while the part reads cleanly; else why the reading ended.
+    int result() const { return m_result; }
+    // The reader's verdict joined with the stream's: a stream that stopped
+    // (too large, stop asked, broken deflate) is the true reason the XML
+    // ended early.
+    int verdict(const QXmlStreamReader &x) const
+    {
+        if (m_result != NoError)
+            return m_result;
+        return x.hasError() ? NotAWorkbook : NoError;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_result != NoError || !m_open)
+            return -1;
+        if (stopAsked()) {
+            m_result = Stopped;
+            return -1;
+        }
+        const int n = m_zip.readOpen(data, int(qMin<qint64>(maxSize, 1 << 20)));
+        if (n < 0) {
+            m_result = NotAWorkbook;
+            return -1;
+        }
+        m_unpacked += n;
+        if (m_unpacked > maxEntryBytes()) {
+            m_result = TooLarge;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    ZipPackage &m_zip;
+    int m_result = NoError;
+    bool m_open = false;
+    qint64 m_unpacked = 0;
 };
 
 QString attr(const QXmlStreamReader &x, QLatin1StringView local)
@@ -108,23 +150,24 @@ QString resolveTarget(const QString &target)
 
 int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets)
 {
-    QByteArray rels, book;
-    int e = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &rels);
-    if (e != NoError)
-        return e;
-    e = zip.read(QStringLiteral("xl/workbook.xml"), &book);
-    if (e != NoError)
-        return e;
     QHash<QString, QString> targets;
-    QXmlStreamReader r(rels);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("Relationship"))
-            targets.insert(attr(r, QLatin1String("Id")), resolveTarget(attr(r, QLatin1String("Target"))));
+    {
+        PartStream rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
+        if (rels.result() != NoError)
+            return rels.result();
+        QXmlStreamReader r(&rels);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("Relationship"))
+                targets.insert(attr(r, QLatin1String("Id")), resolveTarget(attr(r, QLatin1String("Target"))));
+        }
+        if (const int e = rels.verdict(r); e != NoError)
+            return e;
     }
-    if (r.hasError())
-        return NotAWorkbook;
-    QXmlStreamReader b(book);
+    PartStream book(zip, QStringLiteral("xl/workbook.xml"));
+    if (book.result() != NoError)
+        return book.result();
+    QXmlStreamReader b(&book);
     while (!b.atEnd()) {
         b.readNext();
         if (b.isStartElement() && b.name() == QLatin1String("sheet")) {
@@ -138,9 +181,7 @@ int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets)
             sheets->append(s);
         }
     }
-    if (b.hasError())
-        return NotAWorkbook;
-    return NoError;
+    return book.verdict(b);
 }
 
 // Excel writes characters XML cannot carry (CR among them) as _xHHHH_.
@@ -171,11 +212,10 @@ int readSharedStrings(ZipPackage &zip, QStringList *strings)
     const QString name = QStringLiteral("xl/sharedStrings.xml");
     if (!zip.has(name))
         return NoError;
-    QByteArray data;
-    const int e = zip.read(name, &data);
-    if (e != NoError)
-        return e;
-    QXmlStreamReader x(data);
+    PartStream part(zip, name);
+    if (part.result() != NoError)
+        return part.result();
+    QXmlStreamReader x(&part);
     QString current;
     qint64 held = 0;
     bool inItem = false;
@@ -205,7 +245,7 @@ int readSharedStrings(ZipPackage &zip, QStringList *strings)
             }
         }
     }
-    return x.hasError() ? NotAWorkbook : NoError;
+    return part.verdict(x);
 }
 
 // Which style indexes (cellXfs) show a number as a date or a time of day.
@@ -214,12 +254,11 @@ int readDateStyles(ZipPackage &zip, QHash<int, NumberFormatKind> *dateStyles)
     const QString name = QStringLiteral("xl/styles.xml");
     if (!zip.has(name))
         return NoError;
-    QByteArray data;
-    const int e = zip.read(name, &data);
-    if (e != NoError)
-        return e;
+    PartStream part(zip, name);
+    if (part.result() != NoError)
+        return part.result();
     QHash<int, NumberFormatKind> custom;
-    QXmlStreamReader x(data);
+    QXmlStreamReader x(&part);
     bool inCellXfs = false;
     int index = 0;
     while (!x.atEnd()) {
@@ -241,7 +280,7 @@ int readDateStyles(ZipPackage &zip, QHash<int, NumberFormatKind> *dateStyles)
             inCellXfs = false;
         }
     }
-    return x.hasError() ? NotAWorkbook : NoError;
+    return part.verdict(x);
 }
 
 bool parseCellRef(const QString &ref, int *row, int *col)
@@ -298,11 +337,11 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
     QHash<int, NumberFormatKind> dateStyles;
     if ((e = readSharedStrings(zip, &strings)) != NoError || (e = readDateStyles(zip, &dateStyles)) != NoError)
         return e;
-    QByteArray data;
-    if ((e = zip.read(part, &data)) != NoError)
-        return e;
+    PartStream stream(zip, part);
+    if (stream.result() != NoError)
+        return stream.result();
 
-    QXmlStreamReader x(data);
+    QXmlStreamReader x(&stream);
     int row = 0, col = 0;
     int cells = 0;
     while (!x.atEnd()) {
@@ -373,9 +412,9 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
                 out->setNumber(row, col, v);
         }
     }
-    if (x.hasError() && x.error() != QXmlStreamReader::NoError)
-        return NotAWorkbook;
-    return NoError;
+    // Reading stops at the last wanted row: the rest of the part is never
+    // unpacked, and a fault that lies only beyond it does not count.
+    return stream.verdict(x);
 }
 
 } // namespace platform::workbook::detail
