@@ -207,7 +207,35 @@ QString unescapeText(const QString &t)
     return out;
 }
 
-int readSharedStrings(ZipPackage &zip, QStringList *strings)
+// The workbook's shared texts in blocks of a fixed size: a list of millions
+// grows block by block, never by copying itself into one twice as large,
+// so the memory held stays close to what the read budget counts.
+class SharedStrings {
+public:
+    qsizetype size() const { return m_size; }
+    void append(const QString &text)
+    {
+        if (m_blocks.isEmpty() || m_blocks.last().size() == kBlock) {
+            m_blocks.append(QStringList());
+            m_blocks.last().reserve(kBlock);
+        }
+        m_blocks.last().append(text);
+        ++m_size;
+    }
+    QString value(qsizetype i) const
+    {
+        if (i < 0 || i >= m_size)
+            return QString();
+        return m_blocks.at(i / kBlock).at(i % kBlock);
+    }
+
+private:
+    static constexpr qsizetype kBlock = 65536;
+    QList<QStringList> m_blocks;
+    qsizetype m_size = 0;
+};
+
+int readSharedStrings(ZipPackage &zip, SharedStrings *strings)
 {
     const QString name = QStringLiteral("xl/sharedStrings.xml");
     if (!zip.has(name))
@@ -333,7 +361,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         }
     if (part.isEmpty())
         return NoSuchSheet;
-    QStringList strings;
+    SharedStrings strings;
     QHash<int, NumberFormatKind> dateStyles;
     if ((e = readSharedStrings(zip, &strings)) != NoError || (e = readDateStyles(zip, &dateStyles)) != NoError)
         return e;
