@@ -207,32 +207,29 @@ QString unescapeText(const QString &t)
     return out;
 }
 
-// The workbook's shared texts in blocks of a fixed size: a list of millions
-// grows block by block, never by copying itself into one twice as large,
-// so the memory held stays close to what the read budget counts.
+// The workbook's shared texts, end to end in one pool with where each
+// starts: millions of short texts then cost their characters and one
+// number each, not a string object and a heap block apiece. Cells copy
+// their text out as they are read.
 class SharedStrings {
 public:
-    qsizetype size() const { return m_size; }
+    qsizetype size() const { return m_starts.size(); }
     void append(const QString &text)
     {
-        if (m_blocks.isEmpty() || m_blocks.last().size() == kBlock) {
-            m_blocks.append(QStringList());
-            m_blocks.last().reserve(kBlock);
-        }
-        m_blocks.last().append(text);
-        ++m_size;
+        m_starts.append(m_pool.size());
+        m_pool += text;
     }
     QString value(qsizetype i) const
     {
-        if (i < 0 || i >= m_size)
+        if (i < 0 || i >= size())
             return QString();
-        return m_blocks.at(i / kBlock).at(i % kBlock);
+        const qsizetype end = i + 1 < size() ? m_starts.at(i + 1) : m_pool.size();
+        return m_pool.mid(m_starts.at(i), end - m_starts.at(i));
     }
 
 private:
-    static constexpr qsizetype kBlock = 65536;
-    QList<QStringList> m_blocks;
-    qsizetype m_size = 0;
+    QString m_pool;
+    QList<qsizetype> m_starts;
 };
 
 int readSharedStrings(ZipPackage &zip, SharedStrings *strings)
