@@ -62,13 +62,13 @@ int main(int argc, char **argv)
     RecordFilter f{from, to, 0, QStringLiteral("资金库名"), QStringLiteral("全部"), QStringLiteral("＝")};
     const mosvel::GridFilter cond = RecordCondition(f);
 
-    // The floor: the page's SELECT stepped through the engine's C API.
+    // The floor: the page's SELECT stepped through the engine's C API,
+    // taking turns with the page round by round so both meet the same
+    // machine; the ratio is the median of the rounds' ratios.
     const QString pageSql = QStringLiteral("SELECT * FROM 收支列表 WHERE ") + cond.text
                             + QStringLiteral(" ORDER BY 收支日期 DESC, ID DESC");
-    qint64 bareRows = 0, bareBytes = 0;
-    const double bareMs = bench::bareReadMs(FinanceDb(), pageSql, cond.values, &bareRows, &bareBytes);
-    out << "bare read of the page's rows through the C API (" << bareRows << "): " << bareMs << " ms\n";
     const long before = bench::peakKb();
+    const QString loadBefore = bench::loadAverage();
 
     MF window;
     window.Form_Load();
@@ -76,22 +76,29 @@ int main(int argc, char **argv)
     window.show();
     window.DTP5[2]->setDate(from);
     window.DTP5[3]->setDate(to);
-    // Opened three times and the best time kept, as the bare read is.
-    double pageMs = -1, firstMs = -1;
+    constexpr int kRounds = 5;
+    QList<double> bareMs, pageMs, ratios;
+    qint64 bareRows = 0, bareBytes = 0;
+    double firstMs = -1;
     long pagePeak = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
+        bareMs << bench::bareReadMs(FinanceDb(), pageSql, cond.values, &bareRows, &bareBytes);
         t.restart();
         window.List_ItemClick(1, 1);
-        const double took = ms(t);
+        pageMs << ms(t);
+        ratios << pageMs.last() / bareMs.last();
         if (round == 0) {
-            firstMs = took;
+            firstMs = pageMs.last();
             pagePeak = bench::peakKb() - before;
         }
-        pageMs = pageMs < 0 ? took : std::min(pageMs, took);
     }
-    out << "open the record page (query, fill and fit " << window.M[3]->Rows() - 2 << " rows): " << pageMs << " ms ("
-        << QString::number(pageMs / bareMs, 'f', 2) << "x the bare read; target under 1 s and within 3x; first opening "
-        << firstMs << " ms)\n";
+    const bench::Spread bare = bench::spreadOf(bareMs), page = bench::spreadOf(pageMs);
+    out << "record page beside the bare read, " << kRounds << " rounds taking turns, " << loadBefore << "\n";
+    out << "  bare read of the page's rows through the C API (" << bareRows << "): median " << bare.median << " ms ("
+        << bare.low << " to " << bare.high << ")\n";
+    out << "  open the record page (query, fill and fit " << window.M[3]->Rows() - 2 << " rows): median "
+        << page.median << " ms (" << page.low << " to " << page.high << "; first opening " << firstMs << " ms)\n";
+    out << "  ratio " << bench::ratioText(bench::spreadOf(ratios)) << " the bare read (target under 1 s and within 3x)\n";
     out << "peak memory of the page above what was in use before it: " << pagePeak / 1024 << " MB\n";
     t.restart();
     const auto whole = RunSql(pageSql, cond.values);
@@ -119,5 +126,6 @@ int main(int argc, char **argv)
     Q_UNUSED(bareBalances);
     Q_UNUSED(bareMonths);
     out << "peak memory: " << bench::peakKb() / 1024 << " MB\n";
+    out << bench::loadAverage() << " at the end\n";
     return 0;
 }

@@ -2,14 +2,16 @@
 //
 //   bench_grid          40,000 contacts: FillGrid takes its row limit (34,998
 //                       rows x 10 columns), then fits and sorts
-//   bench_grid 100000   100,000 contacts put into the grid without the row
-//                       limit, cell by cell as FillGrid writes them
+//   bench_grid 100000   100,000 contacts through the same FillGrid with its
+//                       row limit lifted
 //
-// Each step prints its time and its ratio to the bare read: the same SELECT
-// stepped through the engine's C API with every column's text read. Peak
-// memory is printed above the empty program (after the file is made, before
-// the first grid fill). Times are the best of three runs of each step. Run
-// each size in its own process: peaks are per process.
+// Each step is compared with the bare read: the same SELECT stepped through
+// the engine's C API with every column's text read. The bare read and the
+// steps take turns, round by round, so both meet the same machine; each
+// ratio is the median of the rounds' ratios with their spread, printed with
+// the load average. Peak memory is printed above the empty program (after
+// the file is made, before the first grid fill). Run each size in its own
+// process: peaks are per process.
 #include "bench/benchsupport.h"
 #include "common/database.h"
 #include "common/grid.h"
@@ -44,35 +46,14 @@ bool addContacts(int n)
     });
 }
 
-void line(const char *what, double ms, double bare, const char *target)
+void line(const char *what, const QList<double> &ms, const QList<double> &bare, const char *target)
 {
-    std::printf("  %-28s %8.1f ms  %5.2fx the bare read   %s\n", what, ms, bare > 0 ? ms / bare : 0.0, target);
-}
-
-// Puts every record of the SELECT into the grid as FillGrid writes its cells
-// (counted first, then read row by row), without the row limit.
-QString fillUnlimited(mosvel::RecordGrid &grid, const QString &sql)
-{
-    const int rows = int(mosvel::RunSql(QStringLiteral("SELECT COUNT(*) FROM 通讯录")).value(0, 0).toLongLong());
-    const int fixed = grid.FixedRows(), cols = grid.Cols();
-    grid.setRows(fixed + rows);
-    grid.beginBulkUpdate();
-    QList<int> index;
-    int i = 0;
-    mosvel::ForEachRecord(sql, {}, [&](const platform::sql::RowView &record) {
-        if (index.isEmpty())
-            for (int c = 0; c < cols; ++c)
-                index << record.columnIndex(grid.TextMatrix(0, c));
-        for (int c = 0; c < cols; ++c) {
-            if (index[c] >= 0)
-                mosvel::SetGridCellFromRecord(&grid, fixed + i, c, record, index[c], false);
-            else if (c == 1)
-                grid.setTextMatrix(fixed + i, c, QString::number(i + 1));
-        }
-        return ++i < rows;
-    });
-    grid.endBulkUpdate();
-    return QStringLiteral("%1/%2").arg(i).arg(rows);
+    QList<double> ratios;
+    for (qsizetype i = 0; i < ms.size() && i < bare.size(); ++i)
+        ratios << ms.at(i) / bare.at(i);
+    const bench::Spread t = bench::spreadOf(ms);
+    std::printf("  %-28s %8.1f ms (%.1f to %.1f)  %s the bare read   %s\n", what, t.median, t.low, t.high,
+                qPrintable(bench::ratioText(bench::spreadOf(ratios))), target);
 }
 
 } // namespace
@@ -105,23 +86,23 @@ int main(int argc, char **argv)
         if (!n.isEmpty())
             fields << n;
     const QString sql = QStringLiteral("SELECT %1 FROM 通讯录 ORDER BY DAT").arg(fields.join(QLatin1Char(',')));
-    qint64 bareRows = 0, bytes = 0;
-    const double bare = bench::bareReadMs(mosvel::CurrentDb(), sql, {}, &bareRows, &bytes);
     const long empty = bench::peakKb();
+    const QString loadBefore = bench::loadAverage();
 
-    // Each step is timed three times and its best time kept, as the bare
-    // read is: on a busy machine a single run says more about the others.
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
+    // Without the limit the grid takes every record, through the programs' own fill.
+    const int rowLimit = unlimited ? records : -1;
     QString result;
-    double fillMs = -1, fitMs = -1, sortMs = -1;
+    QList<double> bareMs, fillMs, fitMs, fillFitMs, sortMs;
+    qint64 bareRows = 0, bytes = 0;
     long afterFill = 0;
     qsizetype firstRoundMessages = 0;
-    auto best = [](double &kept, double ms) { kept = kept < 0 ? ms : std::min(kept, ms); };
     QElapsedTimer t;
     for (int round = 0; round < kRounds; ++round) {
+        bareMs << bench::bareReadMs(mosvel::CurrentDb(), sql, {}, &bareRows, &bytes);
         t.restart();
-        result = unlimited ? fillUnlimited(grid, sql) : mosvel::FillGrid(&grid, {}, "DAT");
-        best(fillMs, t.nsecsElapsed() / 1e6);
+        result = mosvel::FillGrid(&grid, {}, "DAT", false, -1, rowLimit);
+        fillMs << t.nsecsElapsed() / 1e6;
         app.processEvents();
         if (round == 0) {
             afterFill = bench::peakKb();
@@ -129,12 +110,11 @@ int main(int argc, char **argv)
         }
         t.restart();
         mosvel::AutoFormatGrid(nullptr, &grid, grid.FixedRows());
-        best(fitMs, t.nsecsElapsed() / 1e6);
-    }
-    for (int round = 0; round < kRounds; ++round) {
+        fitMs << t.nsecsElapsed() / 1e6;
+        fillFitMs << fillMs.last() + fitMs.last();
         t.restart();
-        mosvel::SortGridByColumn(&grid, 2); // ascending, descending, ascending
-        best(sortMs, t.nsecsElapsed() / 1e6);
+        mosvel::SortGridByColumn(&grid, 2); // ascending, descending, ascending…
+        sortMs << t.nsecsElapsed() / 1e6;
     }
     app.processEvents();
     t.restart();
@@ -145,19 +125,22 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsEmpty("BENCH_GRID_PICTURE"))
         grid.grab().save(qEnvironmentVariable("BENCH_GRID_PICTURE"));
 
-    std::printf("grid: %s rows x %d columns of %d records from a real file (%s)\n", qPrintable(result), grid.Cols(),
-                records, unlimited ? "without the row limit" : "FillGrid with its row limit");
-    std::printf("  %-28s %8.1f ms  (%d records, %.1f MB of text)\n", "bare read (C API)", bare, records,
-                bytes / 1048576.0);
-    line(unlimited ? "fill, cell by cell" : "FillGrid", fillMs, bare, "");
-    line("AutoFormatGrid", fitMs, bare, "");
-    line("fill + fit", fillMs + fitMs, bare, "(target within 3x)");
-    line("SortGridByColumn", sortMs, bare, "(target within 1x)");
-    line("one repaint", paintMs, bare, "");
+    std::printf("grid: %s rows x %d columns of %d records from a real file (FillGrid%s), %d rounds, %s\n",
+                qPrintable(result), grid.Cols(), records, unlimited ? " without its row limit" : " with its row limit",
+                kRounds, qPrintable(loadBefore));
+    const bench::Spread bare = bench::spreadOf(bareMs);
+    std::printf("  %-28s %8.1f ms (%.1f to %.1f)  (%d records, %.1f MB of text)\n", "bare read (C API)", bare.median,
+                bare.low, bare.high, records, bytes / 1048576.0);
+    line("FillGrid", fillMs, bareMs, "");
+    line("AutoFormatGrid", fitMs, bareMs, "");
+    line("fill + fit", fillFitMs, bareMs, "(target within 3x)");
+    line("SortGridByColumn", sortMs, bareMs, "(target within 1x)");
+    std::printf("  %-28s %8.1f ms\n", "one repaint", paintMs);
     std::printf("  %-28s %8.1f MB  (empty program %.1f MB)\n", "peak after the fill", (afterFill - empty) / 1024.0,
                 empty / 1024.0);
     std::printf("  %-28s %8.1f MB  (target < 100 MB for 100,000 rows)\n", "peak after all, above empty",
                 (bench::peakKb() - empty) / 1024.0);
     std::printf("  %-28s %8lld\n", "messages shown by one fill", qlonglong(firstRoundMessages));
+    std::printf("  %s at the end\n", qPrintable(bench::loadAverage()));
     return 0;
 }

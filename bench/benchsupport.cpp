@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 
@@ -15,6 +16,36 @@ long peakKb()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("load unknown");
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    if (parts.size() < 3)
+        return QStringLiteral("load unknown");
+    return QStringLiteral("load %1 %2 %3").arg(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]),
+                                               QString::fromLatin1(parts[2]));
+}
+
+Spread spreadOf(QList<double> values)
+{
+    if (values.isEmpty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    const double median = n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+    return {median, values.first(), values.last()};
+}
+
+QString ratioText(const Spread &ratio)
+{
+    return QStringLiteral("%1x (%2 to %3)")
+        .arg(ratio.median, 0, 'f', 2)
+        .arg(ratio.low, 0, 'f', 2)
+        .arg(ratio.high, 0, 'f', 2);
 }
 
 namespace {
@@ -51,34 +82,29 @@ __attribute__((noinline)) double bareReadMs(const mosvel::DbBinding &binding, co
     const mosvel::Connection c = mosvel::OpenConnection(binding, true);
     if (!c)
         return -1;
-    double best = -1;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer t;
-        t.start();
-        sqlite3_stmt *st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(c->handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK
-            || !bind(st, params)) {
-            sqlite3_finalize(st);
-            return -1;
-        }
-        qint64 total = 0, n = 0;
-        const int cols = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++n;
-            for (int i = 0; i < cols; ++i) {
-                sqlite3_column_text(st, i);
-                total += sqlite3_column_bytes(st, i);
-            }
-        }
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(c->handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK
+        || !bind(st, params)) {
         sqlite3_finalize(st);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (best < 0 || ms < best)
-            best = ms;
-        *rows = n;
-        *bytes = total;
+        return -1;
     }
-    return best;
+    qint64 total = 0, n = 0;
+    const int cols = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++n;
+        for (int i = 0; i < cols; ++i) {
+            sqlite3_column_text(st, i);
+            total += sqlite3_column_bytes(st, i);
+        }
+    }
+    sqlite3_finalize(st);
+    const double ms = t.nsecsElapsed() / 1e6;
+    *rows = n;
+    *bytes = total;
+    return ms;
 }
 
 namespace {

@@ -320,7 +320,8 @@ StreamedRows StreamRecordsIntoGrid(RecordGrid *grid, const DbBinding &binding, c
     return streamed;
 }
 
-QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &order, bool dateOnly, int rowCap)
+QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &order, bool dateOnly, int rowCap,
+                 int rowLimit)
 {
     constexpr int kRowsPerProgressStep = 64;
     QString result;
@@ -330,7 +331,7 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
     grid->setRows(grid->FixedRows());
 
     const int cols = grid->Cols();
-    const int limit = GridRowLimit(cols);
+    const int limit = rowLimit >= 0 ? rowLimit : GridRowLimit(cols);
     const QString tag = grid->Tag();
     const bool isQuery = tagIsQuery(tag);
     QString sql;

@@ -258,10 +258,12 @@ struct GridFilter {
 // Replaces the data rows by the records of the grid's Tag (a table name,
 // or a whole SELECT text), filtered and ordered. order: field names of the
 // table, each optionally followed by ASC or DESC, joined by ","; anything
-// else is refused. rowCap >= 0 adds at most that many rows. Returns
+// else is refused. rowCap >= 0 adds at most that many rows. rowLimit is
+// how many rows the grid may show before it says the rest are left out;
+// -1 takes the grid's own limit for its columns (GridRowLimit). Returns
 // "shown/total", or "" when the table does not exist or the query fails.
 QString FillGrid(RecordGrid *grid, const GridFilter &filter = GridFilter(), const QString &order = QString(),
-                 bool dateOnly = false, int rowCap = -1);
+                 bool dateOnly = false, int rowCap = -1, int rowLimit = -1);
 // Counts the table's records that pass the filter: one row, one value.
 platform::sql::Result CountRecords(const DbBinding &binding, const QString &table, const GridFilter &filter);
 // Replaces the grid's data rows by a query's rows as they are read, at most
