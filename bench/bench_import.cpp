@@ -1,12 +1,23 @@
 // Times a 30,000-row CSV import into 通讯录 through the mapping dialog beside
-// the sqlcipher tool's own .import of the same file, five times each and
+// the sqlcipher tool's own .import of the same rows, five times each and
 // interleaved, so a machine that gets busier or quieter meanwhile weighs on
 // both alike; then the export of those rows to CSV and to .xlsx.
+//
+// Both sides do the same steps: open the keyed file (key derivation
+// included), import the same decoded rows into a table of the same columns,
+// types and indexes, in one transaction, with the shared file's write-ahead
+// log. The tool reads a UTF-8 copy of the file (the rows already decoded;
+// ours decodes GBK as it reads). Each side's fixed start (ours: opening and
+// keying the file; the tool's: its process start, opening and keying) is
+// timed on its own in every round, and the ratio is printed with it and
+// without it.
+#include "bench/benchsupport.h"
 #include "common/csv.h"
 #include "common/database.h"
 #include "common/grid.h"
 #include "common/importmap.h"
 #include "common/transfer.h"
+#include "platform/sqldb.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
@@ -15,6 +26,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -41,20 +53,38 @@ QString makeCsv(const QString &path)
     return path;
 }
 
-// The tool in a process of its own, into a new file each time: start, key,
-// table, .import (one transaction) and count. -1 when it is missing or did
-// not store every row.
-double sqlcipherImport(const QString &csv, const QString &dir)
+// The tool's table: the columns of our 通讯录 with their declared types, the
+// CSV's fields first (the tool fills the fields a line lacks with NULL), the
+// counter last, where NULL gives the next number; then the same indexes.
+QString toolSchema()
+{
+    QStringList types;
+    const QStringList fields = mosvel::TableFields(mosvel::CurrentDb(), QStringLiteral("通讯录"), &types);
+    QStringList columns;
+    for (const QString &f : kFields)
+        columns << f + QLatin1Char(' ') + types.value(fields.indexOf(f));
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (!kFields.contains(fields.at(i)) && fields.at(i) != QLatin1String("ID"))
+            columns << fields.at(i) + QLatin1Char(' ') + types.at(i);
+    QString sql = QStringLiteral("CREATE TABLE 通讯录 (%1, ID INTEGER PRIMARY KEY AUTOINCREMENT);\n")
+                      .arg(columns.join(QLatin1Char(',')));
+    const auto indexes = mosvel::RunSql(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name='通讯录' AND sql IS NOT NULL"));
+    for (int i = 0; i < indexes.count(); ++i)
+        sql += indexes.value(i, 0).toString() + QStringLiteral(";\n");
+    return sql;
+}
+
+// Runs the tool in a process of its own on a new keyed file made before the
+// clock starts (table, indexes, write-ahead log): with `work` the import and
+// a count, without it only the open and key (its fixed start). Milliseconds,
+// or -1 when the tool is missing or the import did not store every row.
+double toolRunMs(const QString &db, const QString &work)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
     if (tool.isEmpty())
         return -1;
-    const QString db = dir + QStringLiteral("/tool.db");
-    QFile::remove(db);
-    QString script = QStringLiteral("PRAGMA key='46382417';\nCREATE TABLE 通讯录 (");
-    for (int i = 0; i < kFields.size(); ++i)
-        script += (i ? QStringLiteral(",") : QString()) + kFields.at(i) + QStringLiteral(" TEXT");
-    script += QStringLiteral(");\n.mode csv\n.import ") + csv + QStringLiteral(" 通讯录\nSELECT COUNT(*) FROM 通讯录;\n");
+    const QString script = QStringLiteral("PRAGMA key='46382417';\nSELECT count(*) FROM sqlite_master;\n") + work;
     QProcess p;
     QElapsedTimer t;
     t.start();
@@ -63,9 +93,36 @@ double sqlcipherImport(const QString &csv, const QString &dir)
     p.closeWriteChannel();
     p.waitForFinished(120000);
     const double ms = t.nsecsElapsed() / 1e6;
-    if (p.readAllStandardOutput().trimmed() != QByteArray::number(kRows))
+    const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split('\n');
+    if (!work.isEmpty() && out.last().trimmed() != QByteArray::number(kRows))
         return -1;
     return ms;
+}
+
+bool makeToolFile(const QString &db, const QString &schema)
+{
+    QFile::remove(db);
+    QFile::remove(db + QStringLiteral("-wal"));
+    QFile::remove(db + QStringLiteral("-shm"));
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (tool.isEmpty())
+        return false;
+    QProcess p;
+    p.start(tool, {db});
+    p.write((QStringLiteral("PRAGMA key='46382417';\nPRAGMA journal_mode=WAL;\n") + schema).toUtf8());
+    p.closeWriteChannel();
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+// The same rows decoded, for the tool, which stores bytes as it reads them.
+QString makeUtf8Copy(const QString &gbk, const QString &path)
+{
+    QFile in(gbk), out(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return QString();
+    QStringDecoder dec("GB18030");
+    out.write(QString(dec(in.readAll())).toUtf8());
+    return path;
 }
 
 // The import as a user runs it: the mapping dialog with the fields mapped by
@@ -76,6 +133,8 @@ double mappedImport(const QString &csv, int *stored)
     mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
     mosvel::RunSql(QStringLiteral("VACUUM"));
     mosvel::ImportFile = csv;
+    // The import opens and keys the file itself, as the tool does.
+    platform::sql::closeConnection(mosvel::CurrentDb().path);
     mosvel::InputMap *dlg = mosvel::ShowImportMapping(QStringLiteral("通讯录"));
     for (int r = dlg->M1->FixedRows(); r < dlg->M1->Rows(); ++r) {
         const int k = kFields.indexOf(dlg->M1->TextMatrix(r, 0));
@@ -92,15 +151,14 @@ double mappedImport(const QString &csv, int *stored)
     return ms;
 }
 
-struct Spread {
-    double median, low, high;
-};
-
-Spread spreadOf(QList<double> v)
+// Our fixed start: opening and keying the file, up to its first read.
+double ourOpenMs()
 {
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return {n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2, v.first(), v.last()};
+    platform::sql::closeConnection(mosvel::CurrentDb().path);
+    QElapsedTimer t;
+    t.start();
+    mosvel::RunSql(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    return t.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -115,29 +173,48 @@ int main(int argc, char **argv)
         return 1;
     const QString csv = makeCsv(home.file(QStringLiteral("bench.csv")));
 
-    QList<double> ours, tool, ratios;
+    const QString utf8 = makeUtf8Copy(csv, home.file(QStringLiteral("bench-utf8.csv")));
+    const QString schema = toolSchema();
+    const QString toolDb = home.file(QStringLiteral("tool.db"));
+    const QString toolImport = QStringLiteral(".mode csv\n.import ") + utf8 + QStringLiteral(" 通讯录\nSELECT COUNT(*) FROM 通讯录;\n");
+    const QString loadBefore = bench::loadAverage();
+    QList<double> ours, ourStart, tool, toolStart, withStart, withoutStart;
     for (int run = 1; run <= kRuns; ++run) {
         int stored = 0;
+        const double open = ourOpenMs();
         const double ms = mappedImport(csv, &stored);
-        const double toolMs = sqlcipherImport(csv, home.path());
-        if (stored != kRows || toolMs <= 0) {
+        const bool made = makeToolFile(toolDb, schema);
+        const double toolOpen = made ? toolRunMs(toolDb, QString()) : -1;
+        const double toolMs = made ? toolRunMs(toolDb, toolImport) : -1;
+        if (stored != kRows || toolMs <= 0 || toolOpen <= 0) {
             std::printf("run %d: %d of %d rows stored; sqlcipher tool %s\n", run, stored, kRows,
                         toolMs > 0 ? "ran" : "missing or FAILED");
             return 1;
         }
         ours << ms;
+        ourStart << open;
         tool << toolMs;
-        ratios << ms / toolMs;
-        std::printf("run %d: through the mapping %.0f ms, sqlcipher .import %.0f ms, ratio %.2f x\n", run, ms, toolMs,
-                    ms / toolMs);
+        toolStart << toolOpen;
+        withStart << ms / toolMs;
+        withoutStart << (ms - open) / (toolMs - toolOpen);
+        std::printf("run %d: ours %.0f ms (start %.0f), sqlcipher .import %.0f ms (start %.0f), ratio %.2f x, "
+                    "without the starts %.2f x\n",
+                    run, ms, open, toolMs, toolOpen, withStart.last(), withoutStart.last());
     }
-    const Spread o = spreadOf(ours), s = spreadOf(tool), r = spreadOf(ratios);
-    std::printf("import of %d CSV rows into 通讯录 through the mapping (one transaction), %d runs interleaved:\n", kRows,
-                kRuns);
-    std::printf("  ours: median %.0f ms (%.0f to %.0f)\n", o.median, o.low, o.high);
-    std::printf("  sqlcipher tool .import of the same file (process, key and all): median %.0f ms (%.0f to %.0f)\n",
-                s.median, s.low, s.high);
-    std::printf("  ratio: median %.2f x, spread %.2f to %.2f x (target: within 2 x)\n", r.median, r.low, r.high);
+    const bench::Spread o = bench::spreadOf(ours), os = bench::spreadOf(ourStart), tl = bench::spreadOf(tool),
+                        ts = bench::spreadOf(toolStart);
+    std::printf("import of %d CSV rows into 通讯录 (one transaction, same columns, indexes and write-ahead log on both "
+                "sides), %d runs interleaved, %s:\n",
+                kRows, kRuns, qPrintable(loadBefore));
+    std::printf("  ours through the mapping, open and key included: median %.0f ms (%.0f to %.0f); "
+                "its start %.0f ms (%.0f to %.0f)\n",
+                o.median, o.low, o.high, os.median, os.low, os.high);
+    std::printf("  sqlcipher tool .import of the decoded rows, process start, open and key included: median %.0f ms "
+                "(%.0f to %.0f); its start %.0f ms (%.0f to %.0f)\n",
+                tl.median, tl.low, tl.high, ts.median, ts.low, ts.high);
+    std::printf("  ratio with the fixed starts: %s (target: within 2 x)\n",
+                qPrintable(bench::ratioText(bench::spreadOf(withStart))));
+    std::printf("  ratio without them: %s\n", qPrintable(bench::ratioText(bench::spreadOf(withoutStart))));
 
     QWidget form;
     mosvel::RecordGrid grid(&form);
@@ -159,5 +236,6 @@ int main(int argc, char **argv)
     std::printf("grid fill of %d rows (not part of the export): %.0f ms\n", grid.Rows() - grid.FixedRows(), fillMs);
     std::printf("export to CSV: %.0f ms (%s)\n", csvMs, csvOk ? "written" : "FAILED");
     std::printf("export to .xlsx: %.0f ms (%s)\n", xlsxMs, xlsxOk ? "written" : "FAILED");
+    std::printf("%s at the end\n", qPrintable(bench::loadAverage()));
     return csvOk && xlsxOk ? 0 : 1;
 }
