@@ -197,9 +197,11 @@ void TstLookupWindow::unitBoxesShowTheFirstDigit_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<int>("typedInto");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("acre-feet") << "UV" << 33 << "3";
+    // Inputs whose values in some boxes of the group are longer than the
+    // box even at ten digits.
+    QTest::newRow("acre-feet") << "UV" << 33 << "9E20";
     QTest::newRow("minims") << "UV" << 23 << "7";
-    QTest::newRow("kilogram-metres") << "UH" << 0 << "3";
+    QTest::newRow("imperial barrels") << "UV" << 8 << "-9E20";
 }
 
 // Values longer than their box are shown from the start: the first digit is
