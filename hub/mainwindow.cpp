@@ -55,6 +55,16 @@ constexpr int kSetFrontStepsPerTick = 100;
 
 namespace {
 MainWindow *g_mainWindow = nullptr;
+
+// The suite's Chinese face has "℃" in its table but draws it as a blank, so
+// the weather and CPU lines lost their unit. A face that draws the sign comes
+// first; the Chinese face follows for every character that face lacks.
+void drawDegreeSign(QLabel *label)
+{
+    QFont f = label->font();
+    f.setFamilies({QStringLiteral("DejaVu Sans"), f.family()});
+    label->setFont(f);
+}
 std::unique_ptr<QLockFile> g_instanceLock;
 
 // Geometry in twips as the window was designed; converted once here.
@@ -274,6 +284,8 @@ void MainWindow::buildControls()
         l->setGeometry(lfwGeometry[i]);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setStyleSheet(QStringLiteral("font-size: 11px;"));
+        if (i != 1)
+            drawDegreeSign(l);
         l->setMouseTracking(true);
         l->installEventFilter(this);
         m_lfw[i] = l;
