@@ -1,18 +1,24 @@
-// The hub's start-up time to its tray icon, its resident memory after start
-// and its CPU use and wake-ups over 60 idle seconds with the card docked and
-// hidden. Needs an X display with a notification area (Xvfb + trayer, as
-// scripts/test provides).
+// The hub's start-up time to its tray icon, its resident memory after start,
+// and its CPU use and wake-ups while idle, with its card showing and with it
+// docked and hidden, each measured beside a plain Qt window started in the
+// same run (bench_hub_plainwindow), so a busy machine shows in both. Every
+// state is measured in rounds: the median, the lowest and the highest round
+// are printed, with the load average before and after. Needs an X display
+// with a notification area (Xvfb + trayer, as scripts/test provides).
+//   bench_hub [seconds per state, 120] [rounds per state, 6]
 #include "testing/e2e.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -28,15 +34,25 @@ bool trayIconShown(qint64 pid)
            }).viewable;
 }
 
-double cpuSeconds(qint64 pid)
+// CPU time of each thread of the process, in seconds, from the scheduler's
+// nanosecond counts (the clock ticks of /proc/PID/stat are 10 ms, too coarse
+// for a process that runs a few milliseconds a minute).
+QHash<QString, double> cpuSeconds(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QString stat = QString::fromLatin1(f.readAll());
-    const QStringList fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15 of the line (11 and 12 after the name).
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    QHash<QString, double> byThread;
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile f(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
+        if (f.open(QIODevice::ReadOnly))
+            byThread.insert(task, QString::fromLatin1(f.readAll()).section(' ', 0, 0).toDouble() / 1e9);
+    }
+    return byThread;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QStringLiteral("?");
 }
 
 double residentMegabytes(qint64 pid)
@@ -48,11 +64,11 @@ double residentMegabytes(qint64 pid)
     return QRegularExpression(R"(VmRSS:\s+(\d+) kB)").match(status).captured(1).toDouble() / 1024.0;
 }
 
-// Times the process's threads were woken: the context switches of every
-// thread, voluntary (a wait that ended) and not.
-qint64 wakeUps(qint64 pid)
+// Times each thread of the process was woken: its context switches,
+// voluntary (a wait that ended) and not.
+QHash<QString, double> wakeUps(qint64 pid)
 {
-    qint64 n = 0;
+    QHash<QString, double> byThread;
     const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &task : tasks) {
         QFile f(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
@@ -60,10 +76,23 @@ qint64 wakeUps(qint64 pid)
             continue;
         const QString status = QString::fromLatin1(f.readAll());
         static const QRegularExpression re(R"((?:non)?voluntary_ctxt_switches:\s+(\d+))");
+        double n = 0;
         for (auto it = re.globalMatch(status); it.hasNext();)
-            n += it.next().captured(1).toLongLong();
+            n += it.next().captured(1).toDouble();
+        byThread.insert(task, n);
     }
-    return n;
+    return byThread;
+}
+
+// What the threads alive at the end did since the start: a thread that
+// ended meanwhile (an idle pool thread expiring) takes its counts with it,
+// and a new one counts from nothing.
+double grownBy(const QHash<QString, double> &from, const QHash<QString, double> &to)
+{
+    double sum = 0;
+    for (auto it = to.cbegin(); it != to.cend(); ++it)
+        sum += it.value() - from.value(it.key(), 0);
+    return sum;
 }
 
 bool isMainWindow(const testing::XWindow &w)
@@ -76,17 +105,22 @@ struct Start {
     qint64 msToTray = -1;
 };
 
-Start startHub(const QString &exe, const QTemporaryDir &dir, const QString &programDir)
+QProcessEnvironment benchEnvironment(const QTemporaryDir &dir, const QString &programDir)
 {
-    Start s;
-    s.process = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("MOSVEL_HOME", dir.path() + "/home");
     env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
     env.insert("XDG_RUNTIME_DIR", dir.path() + "/runtime");
     env.insert("MOSVEL_PROGRAM_DIR", programDir);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    s.process->setProcessEnvironment(env);
+    return env;
+}
+
+Start startHub(const QString &exe, const QTemporaryDir &dir, const QString &programDir)
+{
+    Start s;
+    s.process = new QProcess;
+    s.process->setProcessEnvironment(benchEnvironment(dir, programDir));
     s.process->setStandardOutputFile(QProcess::nullDevice());
     s.process->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
@@ -112,6 +146,69 @@ void stop(Start &s)
     delete s.process;
 }
 
+// One process's figures over the rounds of one state.
+struct Rounds {
+    QList<double> cpuPercent;
+    QList<double> wakesPerSecond;
+};
+
+struct Mark {
+    QHash<QString, double> cpu;
+    QHash<QString, double> wakes;
+};
+
+Mark markOf(qint64 pid)
+{
+    return {cpuSeconds(pid), wakeUps(pid)};
+}
+
+void addRound(Rounds &r, const Mark &from, const Mark &to, double seconds)
+{
+    r.cpuPercent << 100.0 * grownBy(from.cpu, to.cpu) / seconds;
+    r.wakesPerSecond << grownBy(from.wakes, to.wakes) / seconds;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
+}
+
+QString spread(const QList<double> &v, int decimals)
+{
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(median(v), 0, 'f', decimals)
+        .arg(*lo, 0, 'f', decimals)
+        .arg(*hi, 0, 'f', decimals);
+}
+
+// Measures the hub and the plain window side by side, round by round, and
+// prints the medians with the lowest and highest round.
+void measureState(const char *state, qint64 hub, qint64 plain, int seconds, int rounds)
+{
+    const QString loadBefore = loadAverage();
+    Rounds h, p;
+    const int roundMs = seconds * 1000 / rounds;
+    for (int i = 0; i < rounds; ++i) {
+        const Mark h0 = markOf(hub), p0 = markOf(plain);
+        QElapsedTimer t;
+        t.start();
+        QThread::msleep(roundMs);
+        const Mark h1 = markOf(hub), p1 = markOf(plain);
+        const double s = t.elapsed() / 1000.0;
+        addRound(h, h0, h1, s);
+        addRound(p, p0, p1, s);
+    }
+    std::printf("%s: %d rounds of %.0f s, load average %s before, %s after\n", state, rounds, roundMs / 1000.0,
+                qPrintable(loadBefore), qPrintable(loadAverage()));
+    std::printf("  %-18s CPU %% of one core, median (lowest-highest)   wake-ups per second, all threads\n", "");
+    std::printf("  %-18s %-42s %s   (goal < 0.1 %%, < 0.5/s)\n", "hub",
+                qPrintable(spread(h.cpuPercent, 3)), qPrintable(spread(h.wakesPerSecond, 2)));
+    std::printf("  %-18s %-42s %s\n", "plain Qt window", qPrintable(spread(p.cpuPercent, 3)),
+                qPrintable(spread(p.wakesPerSecond, 2)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,7 +231,13 @@ int main(int argc, char **argv)
     if (programOutput("xdotool", {"search", "--name", "^panel$"}).trimmed().isEmpty())
         std::printf("note: no trayer panel found on %s; the tray icon may never show.\n",
                     qPrintable(qEnvironmentVariable("DISPLAY")));
-    const int idleSeconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
+    const int stateSeconds = argc > 1 ? std::max(10, QString::fromLocal8Bit(argv[1]).toInt()) : 120;
+    const int rounds = argc > 2 ? std::max(2, QString::fromLocal8Bit(argv[2]).toInt()) : 6;
+    const QString plainExe = QCoreApplication::applicationDirPath() + "/bench_hub_plainwindow";
+    if (!QFile::exists(plainExe)) {
+        std::printf("bench_hub: %s is not built. Nothing measured.\n", qPrintable(plainExe));
+        return 0;
+    }
 
     QTemporaryDir dir;
     for (const char *sub : {"home", "config", "runtime"})
@@ -158,6 +261,29 @@ int main(int argc, char **argv)
     QThread::sleep(2);
     const qint64 pid = second.process->processId();
     std::printf("resident memory 2 s after start:          %.1f MB   (target < 80 MB)\n", residentMegabytes(pid));
+
+    // The plain window beside it, in the same environment.
+    QProcess plain;
+    plain.setProcessEnvironment(benchEnvironment(dir, programDir));
+    plain.setStandardOutputFile(QProcess::nullDevice());
+    plain.setStandardErrorFile(QProcess::nullDevice());
+    plain.start(plainExe, {});
+    plain.waitForStarted();
+    const qint64 plainPid = plain.processId();
+    for (int i = 0; i < 300 && !testing::findWindow(plainPid, [](const testing::XWindow &w) {
+                                     return w.name == "bench_hub_plainwindow";
+                                 }).viewable;
+         ++i)
+        QThread::msleep(20);
+
+    // Idle with the card showing: the pointer stays away from both windows.
+    programOutput("xdotool", {"mousemove", "10", "500"});
+    QThread::sleep(3);
+    const int shownTop = testing::findWindow(pid, isMainWindow).geometry.top();
+    std::printf("card showing:                             %s (window top at %d px)\n", shownTop >= 0 ? "yes" : "NO",
+                shownTop);
+    measureState("card showing", pid, plainPid, stateSeconds, rounds);
+
     // Dock the card: drag its banner against the top edge, then the pointer
     // goes away and the window slides up out of sight.
     const testing::XWindow main = testing::findWindow(pid, isMainWindow);
@@ -169,23 +295,16 @@ int main(int argc, char **argv)
     QThread::msleep(200);
     testing::xdotool({"mouseup", "1"});
     QThread::msleep(300);
-    // Idle: the pointer stays away from the window.
     programOutput("xdotool", {"mousemove", "10", "500"});
     QThread::sleep(3);
     const int top = testing::findWindow(pid, isMainWindow).geometry.top();
     std::printf("card docked and hidden:                   %s (window top at %d px)\n", top < 0 ? "yes" : "NO", top);
-    const double cpu0 = cpuSeconds(pid);
-    const qint64 wake0 = wakeUps(pid);
-    QElapsedTimer t;
-    t.start();
-    QThread::sleep(idleSeconds);
-    const double used = cpuSeconds(pid) - cpu0;
-    const double seconds = t.elapsed() / 1000.0;
-    std::printf("CPU over %d idle seconds:                  %.3f %% of one core   (target < 0.1 %%)\n", idleSeconds,
-                100.0 * used / seconds);
-    std::printf("wake-ups over %d idle seconds:             %.2f per second, all threads   (target < 2)\n",
-                idleSeconds, (wakeUps(pid) - wake0) / seconds);
-    std::printf("resident memory after the idle period:    %.1f MB\n", residentMegabytes(pid));
+    measureState("card hidden", pid, plainPid, stateSeconds, rounds);
+
+    std::printf("resident memory after the idle periods:   %.1f MB\n", residentMegabytes(pid));
+    plain.terminate();
+    if (!plain.waitForFinished(5000))
+        plain.kill();
     stop(second);
     return 0;
 }

@@ -91,10 +91,12 @@ double LeadingValue(const QString &text)
     return ok && std::isfinite(v) ? v : 0;
 }
 
-QString NumberText(double value)
+QString NumberText(double value, int significantDigits)
 {
     if (!std::isfinite(value))
         return QString();
+    if (significantDigits > 0 && significantDigits < 15)
+        value = QString::number(value, 'g', significantDigits).toDouble();
     if (value == 0)
         return QStringLiteral("0");
     QString t = QString::number(value, 'g', 15);

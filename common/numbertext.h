@@ -10,10 +10,11 @@ namespace mosvel {
 // character, and a text without a number reads as 0.
 double LeadingValue(const QString &text);
 
-// A double as the suite writes it into a box: at most 15 significant digits,
-// no thousands separators, no trailing zeros, "0" before a bare decimal
-// point, and the exponent form ("1E+15", "1E-07") for magnitudes too large or
-// too small for plain digits.
-QString NumberText(double value);
+// A double as the suite writes it into a box: at most 15 significant digits
+// (fewer when asked: the value is rounded to them first), no thousands
+// separators, no trailing zeros, "0" before a bare decimal point, and the
+// exponent form ("1E+15", "1E-07") for magnitudes too large or too small for
+// plain digits.
+QString NumberText(double value, int significantDigits = 15);
 
 } // namespace mosvel

@@ -143,7 +143,10 @@ void ShowClockLabel(QLabel *label, bool show)
         label->setVisible(false);
         return;
     }
-    label->setText(ClockLabelText(platform::now()));
+    // Set only when it reads differently: a repaint costs the idle hub a wake-up.
+    const QString text = ClockLabelText(platform::now());
+    if (label->text() != text)
+        label->setText(text);
     label->setVisible(true);
 }
 

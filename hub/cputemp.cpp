@@ -23,7 +23,10 @@ void ShowCpuTemperature(QLabel *label, bool show)
         label->hide();
         return;
     }
-    label->setText(CpuTemperatureText(platform::readCpuTemperatureMilli()));
+    // Set only when it reads differently: a repaint costs the idle hub a wake-up.
+    const QString text = CpuTemperatureText(platform::readCpuTemperatureMilli());
+    if (label->text() != text)
+        label->setText(text);
     label->show();
 }
 

@@ -78,11 +78,17 @@ bool DockMainWindow(QWidget *window, int stepX, int stepY, bool forceShow)
 {
     if (!window)
         return false;
+    return DockMainWindowStep(window, stepX, stepY, forceShow || IsCursorOverWindow(window));
+}
+
+bool DockMainWindowStep(QWidget *window, int stepX, int stepY, bool show)
+{
+    if (!window)
+        return false;
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return false;
     const QRect twips = WindowTwips(window);
-    const bool show = forceShow || IsCursorOverWindow(window);
     const int screenWidth = (screen->geometry().x() + screen->geometry().width()) * kTwipsPerPixel;
     const QPoint next = DockStep(twips, screenWidth, stepX, stepY, show);
     if (next == twips.topLeft())

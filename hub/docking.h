@@ -35,5 +35,9 @@ bool IsCursorOverWindow(const QWidget *window);
 // One docking step of a real window; true when it moved the window (the
 // slide goes on), false when the window stands where it belongs.
 bool DockMainWindow(QWidget *window, int stepX, int stepY, bool forceShow);
+// One step of the same, with whether the window is to show already known
+// (the pointer over it by the window's own enter and leave events), so no
+// question goes to the window system.
+bool DockMainWindowStep(QWidget *window, int stepX, int stepY, bool show);
 
 } // namespace mosvel

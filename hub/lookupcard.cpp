@@ -107,10 +107,12 @@ void LookupCard::RunLookup()
     const int mine = ++m_serial;
     const auto latest = [this, mine] { return mine == m_serial; };
     SRes->clear();
+    QString failure;
     const QString result = RunLookupFor(
-        SelectedLookupOption(), SKey->text(), [this, latest](bool busy) { webWait(busy, latest()); }, latest);
+        SelectedLookupOption(), SKey->text(), [this, latest](bool busy) { webWait(busy, latest()); }, latest,
+        &failure);
     if (latest())
-        SRes->setPlainText(result);
+        SRes->setPlainText(failure.isEmpty() ? result : failure);
 }
 
 void LookupCard::webWait(bool waiting, bool latest)

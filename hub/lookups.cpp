@@ -133,7 +133,7 @@ QString CleanLookupPage(WebLookup kind, const QString &page)
     return text;
 }
 
-QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<void(bool)> &busy)
+QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<void(bool)> &busy, QString *failure)
 {
     const QString fault = WebKeywordFault(kind, keyword);
     if (!fault.isEmpty()) {
@@ -153,6 +153,14 @@ QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<voi
         busy(true);
     QString page;
     platform::FetchWebPage(url, page, QStringLiteral("复制查询结果"), 40, 1, &Hub().ExitRequested);
+    if (page.isEmpty()) {
+        // Nothing came that is a page: say so instead of an empty result.
+        if (busy)
+            busy(false);
+        if (failure)
+            *failure = platform::kPageNotOpened;
+        return QString();
+    }
     // Cut aside: a huge page must not stop the hub's clock and reminders.
     const QString result = ComputeOffThread<QString>([kind, page] { return CleanLookupPage(kind, page); },
                                                      [] { return Hub().ExitRequested; })
@@ -163,7 +171,7 @@ QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<voi
 }
 
 QString RunLookupFor(int option, const QString &rawKeyword, const std::function<void(bool)> &busy,
-                     const std::function<bool()> &stillWanted)
+                     const std::function<bool()> &stillWanted, QString *failure)
 {
     const QString keyword = rawKeyword.trimmed();
     if (keyword.isEmpty())
@@ -172,9 +180,9 @@ QString RunLookupFor(int option, const QString &rawKeyword, const std::function<
     switch (option) {
     case 0: result = LookupPostcode(keyword, true, 0); break;
     case 1: result = LookupPostcode(keyword, false, 0); break;
-    case 2: result = QueryWeb(WebLookup::Mobile, keyword, busy); break;
-    case 3: result = QueryWeb(WebLookup::IdCard, keyword, busy); break;
-    case 4: result = QueryWeb(WebLookup::IpRegion, keyword, busy); break;
+    case 2: result = QueryWeb(WebLookup::Mobile, keyword, busy, failure); break;
+    case 3: result = QueryWeb(WebLookup::IdCard, keyword, busy, failure); break;
+    case 4: result = QueryWeb(WebLookup::IpRegion, keyword, busy, failure); break;
     default: break;
     }
     if (stillWanted && !stillWanted())

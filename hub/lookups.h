@@ -32,14 +32,18 @@ QString WebLookupUrl(WebLookup kind, const QString &host, const QString &keyword
 QString CleanLookupPage(WebLookup kind, const QString &page);
 // Checks the keyword (a message box on a fault, then ""), fetches the page
 // and cleans it. `busy` is called with true before and false after the fetch.
-QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<void(bool)> &busy = {});
+// When no page came (no answer, or an answer that is no web page: an image,
+// a download, an empty reply) the result is "" and `failure` (may be null)
+// receives the text the card shows instead (platform::kPageNotOpened).
+QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<void(bool)> &busy = {},
+                 QString *failure = nullptr);
 
 // Option index (0..4) of the card, or 5 for none.
 // Runs one look-up and saves 查询记录; "" for an empty keyword (nothing saved).
 // stillWanted, asked when the result is there: false when a later look-up
-// took this one's place, and then nothing is saved.
+// took this one's place, and then nothing is saved. `failure` as for QueryWeb.
 QString RunLookupFor(int option, const QString &keyword, const std::function<void(bool)> &busy = {},
-                     const std::function<bool()> &stillWanted = {});
+                     const std::function<bool()> &stillWanted = {}, QString *failure = nullptr);
 
 // The stored 查询记录 split into option, keyword and result.
 struct LookupRecord {

@@ -7,6 +7,7 @@
 #include "common/database.h"
 #include "common/startup.h"
 #include "common/messages.h"
+#include "platform/residentwindow.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,6 +22,9 @@ static void installServices()
 
 int main(int argc, char **argv)
 {
+    // The card repaints its clock every few seconds all day: keep each
+    // repaint to one wake-up.
+    platform::PrepareResidentWindowProgram();
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("MosvelAssistant"));

@@ -55,6 +55,16 @@ constexpr int kSetFrontStepsPerTick = 100;
 
 namespace {
 MainWindow *g_mainWindow = nullptr;
+
+// The suite's Chinese face has "℃" in its table but draws it as a blank, so
+// the weather and CPU lines lost their unit. A face that draws the sign comes
+// first; the Chinese face follows for every character that face lacks.
+void drawDegreeSign(QLabel *label)
+{
+    QFont f = label->font();
+    f.setFamilies({QStringLiteral("DejaVu Sans"), f.family()});
+    label->setFont(f);
+}
 std::unique_ptr<QLockFile> g_instanceLock;
 
 // Geometry in twips as the window was designed; converted once here.
@@ -166,13 +176,16 @@ MainWindow::MainWindow(QWidget *parent)
             DockSlide.stop();
     });
     TSR.setInterval(5000);
-    WTM.setInterval(6000);
+    // The reminder check shares the 5 s beat with the other ticks: a due
+    // reminder shows within 5 s (a 6 s tick of its own woke the hub apart
+    // from every other one).
+    WTM.setInterval(kBeatMs);
     TCom.setInterval(10);
     TInButton.setInterval(200);
     InSearch.setInterval(100);
-    connect(&SetFront, &QTimer::timeout, this, &MainWindow::SetFront_Timer);
-    connect(&TSR, &QTimer::timeout, this, &MainWindow::TSR_Timer);
-    connect(&WTM, &QTimer::timeout, this, &MainWindow::WTM_Timer);
+    connect(&SetFront, &BeatTimer::timeout, this, &MainWindow::SetFront_Timer);
+    connect(&TSR, &BeatTimer::timeout, this, &MainWindow::TSR_Timer);
+    connect(&WTM, &BeatTimer::timeout, this, &MainWindow::WTM_Timer);
     connect(&TCom, &QTimer::timeout, this, &MainWindow::TCom_Timer);
     connect(&TInButton, &QTimer::timeout, this, &MainWindow::TInButton_Timer);
     connect(&InSearch, &QTimer::timeout, this, &MainWindow::InSearch_Timer);
@@ -271,6 +284,8 @@ void MainWindow::buildControls()
         l->setGeometry(lfwGeometry[i]);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setStyleSheet(QStringLiteral("font-size: 11px;"));
+        if (i != 1)
+            drawDegreeSign(l);
         l->setMouseTracking(true);
         l->installEventFilter(this);
         m_lfw[i] = l;
@@ -640,6 +655,8 @@ void MainWindow::mouseMoveEvent(QMouseEvent *)
 void MainWindow::enterEvent(QEnterEvent *e)
 {
     QWidget::enterEvent(e);
+    if (slidAway() && m_loaded)
+        refreshLines();
     startDocking();
 }
 
@@ -722,10 +739,43 @@ void MainWindow::startDocking()
         DockSlide.start();
 }
 
+void MainWindow::settleDocking()
+{
+    // One step now, with the pointer as the window's enter and leave events
+    // left it (no round trip to the window system); the 50 ms slide only
+    // when the window has to move, so an idle tick costs no second wake-up.
+    if (!SetFront.isActive() || m_awaitingMap || DockSlide.isActive())
+        return;
+    if (DockMainWindowStep(this, DockStepOf(width() * kTwipsPerPixel), DockStepOf(height() * kTwipsPerPixel),
+                           ForceShow || underMouse()))
+        DockSlide.start();
+}
+
+bool MainWindow::slidAway() const
+{
+    // Docked and hidden: only a strip at the screen's edge shows.
+    const QScreen *s = screen();
+    const QRect g = frameGeometry();
+    return g.top() < 0 || g.left() < 0 || (s && g.right() > s->geometry().right());
+}
+
+void MainWindow::refreshLines()
+{
+    if (!m_popMenu)
+        return;
+    const bool time = m_popMenu->mDispTime->isChecked();
+    if (MainServices().showClockLabel)
+        MainServices().showClockLabel(m_lfw[1], time);
+    else
+        ShowClockLabel(m_lfw[1], time);
+    if (MainServices().showCpuTemperature)
+        MainServices().showCpuTemperature(m_lfw[2], m_popMenu->mDispCPU->isChecked());
+}
+
 void MainWindow::SetFront_Timer()
 {
     // Whatever the pointer's events missed, the docking settles at each tick.
-    startDocking();
+    settleDocking();
     // The counters count 50 ms steps: one tick is kSetFrontStepsPerTick of them.
     SetFrontActions a;
     for (int i = 0; i < kSetFrontStepsPerTick; ++i) {
@@ -736,15 +786,10 @@ void MainWindow::SetFront_Timer()
     }
     if (a.raise)
         raiseToTop();
-    if (a.refreshLines && m_popMenu) {
-        const bool time = m_popMenu->mDispTime->isChecked();
-        if (MainServices().showClockLabel)
-            MainServices().showClockLabel(m_lfw[1], time);
-        else
-            ShowClockLabel(m_lfw[1], time);
-        if (MainServices().showCpuTemperature)
-            MainServices().showCpuTemperature(m_lfw[2], m_popMenu->mDispCPU->isChecked());
-    }
+    // A card slid away shows none of its lines: they are brought up to date
+    // as it comes out (enterEvent), not repainted unseen every tick.
+    if (a.refreshLines && !slidAway())
+        refreshLines();
     if (a.remindWorkLog && MainServices().remindWorkLog)
         MainServices().remindWorkLog();
 }

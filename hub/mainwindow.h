@@ -17,6 +17,8 @@
 //  - the look-up card restores its last query ("查询记录") when it is built;
 //  - InitGlobals forgets the update check's latest version through
 //    SetResetUpdateStateHook (hubstate.h).
+#include "hub/beat.h"
+
 #include "common/grid.h"
 #include "common/settings.h"
 
@@ -118,9 +120,16 @@ public:
     // docking slides on DockSlide's 50 ms ticks only while the window moves:
     // the pointer entering or leaving the window, a move of the window or a
     // call to startDocking sets it going, and it stops once the window stands.
-    QTimer SetFront, TSR, WTM, TCom, TInButton, InSearch;
+    // SetFront, TSR and WTM tick on the hub's shared beat (beat.h).
+    BeatTimer SetFront, TSR, WTM;
+    QTimer TCom, TInButton, InSearch;
     QTimer DockSlide;
     void startDocking();
+    void settleDocking();
+    // Docked at an edge and hidden there.
+    bool slidAway() const;
+    // The clock and CPU lines brought up to date.
+    void refreshLines();
 
     ImageButton *Com(int index) const;
     QWidget *Frm(int card) const { return m_frames.at(card); }

@@ -49,11 +49,11 @@ PopMenu::PopMenu(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     TimeBroad.setInterval(5000);
     PCShutDown.setInterval(10000);
-    connect(&TimeBroad, &QTimer::timeout, this, [] {
+    connect(&TimeBroad, &BeatTimer::timeout, this, [] {
         if (PopServices().chimeTick)
             PopServices().chimeTick();
     });
-    connect(&PCShutDown, &QTimer::timeout, this, [] {
+    connect(&PCShutDown, &BeatTimer::timeout, this, [] {
         if (PopServices().shutdownTick)
             PopServices().shutdownTick();
     });

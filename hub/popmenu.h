@@ -11,6 +11,8 @@
 //  - mTxtEdit        -> showTextReplace     (TxtEdit)
 //  - mBackup/mRestore-> backup / restore
 // An entry whose service is not installed is shown disabled.
+#include "hub/beat.h"
+
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -25,7 +27,7 @@ namespace mosvel::hub {
 struct PopMenuServices {
     std::function<void()> showSettings;
     std::function<void()> showShutdown;
-    std::function<void(QTimer *pcShutDown)> armShutdownTimer;
+    std::function<void(BeatTimer *pcShutDown)> armShutdownTimer;
     std::function<void()> shutdownTick;
     std::function<void()> synchroniseClock;
     std::function<void()> chimeTick;
@@ -64,8 +66,9 @@ public:
             *mTxtEdit = nullptr, *mCutScreen = nullptr, *mQQDialog = nullptr, *mRenameFile = nullptr,
             *mPicBatch = nullptr, *mProject = nullptr, *mBackup = nullptr, *mRestore = nullptr, *mHelp = nullptr,
             *mOnline = nullptr, *mReg = nullptr, *m_Exit = nullptr;
-    QTimer TimeBroad;
-    QTimer PCShutDown;
+    // Both tick on the hub's shared beat (beat.h).
+    BeatTimer TimeBroad;
+    BeatTimer PCShutDown;
 
     // Enables the entries whose services are installed (call after wiring).
     void refreshServices();

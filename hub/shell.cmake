@@ -3,6 +3,7 @@
 # skins.
 target_sources(mosvel_hub PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/hubstate.cpp ${CMAKE_CURRENT_LIST_DIR}/hubstate.h
+  ${CMAKE_CURRENT_LIST_DIR}/beat.cpp ${CMAKE_CURRENT_LIST_DIR}/beat.h
   ${CMAKE_CURRENT_LIST_DIR}/docking.cpp ${CMAKE_CURRENT_LIST_DIR}/docking.h
   ${CMAKE_CURRENT_LIST_DIR}/imagebutton.cpp ${CMAKE_CURRENT_LIST_DIR}/imagebutton.h
   ${CMAKE_CURRENT_LIST_DIR}/skins.cpp ${CMAKE_CURRENT_LIST_DIR}/skins.h

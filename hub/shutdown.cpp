@@ -68,7 +68,7 @@ ShutdownState &Shutdown()
     return s;
 }
 
-void ArmShutdownTimer(QTimer *timer)
+void ArmShutdownTimer(BeatTimer *timer)
 {
     const ShutdownSetting s = ParseShutdownSetting(SettingValue(kShutdownSetting));
     if (!s.on) {
@@ -93,7 +93,7 @@ bool ShutdownDue(const QTime &time, const QTime &now)
     return t <= n && n < t + 1800;
 }
 
-void CheckShutdownDue(QTimer *timer)
+void CheckShutdownDue(BeatTimer *timer)
 {
     const QDateTime now = platform::now();
     ShutdownState &s = Shutdown();
@@ -243,7 +243,7 @@ int ShowCountdownBox(const QString &caption, const QString &question, int defaul
 
 // ---- settings window --------------------------------------------------------------
 
-ShutDownSet::ShutDownSet(QTimer *pcShutDown, QWidget *parent)
+ShutDownSet::ShutDownSet(BeatTimer *pcShutDown, QWidget *parent)
     : QWidget(parent, Qt::Window), m_timer(pcShutDown)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -345,7 +345,7 @@ bool ShutDownSet::ZB_MouseDown(int index)
     return true;
 }
 
-ShutDownSet *ShowShutdownSettings(QTimer *pcShutDown)
+ShutDownSet *ShowShutdownSettings(BeatTimer *pcShutDown)
 {
     if (!g_settings)
         g_settings = new ShutDownSet(pcShutDown);

@@ -4,6 +4,8 @@
 // question ZMsgBox that answers itself.
 #include <QDialog>
 #include <QTime>
+#include "hub/beat.h"
+
 #include <QTimer>
 
 class QFrame;
@@ -39,9 +41,9 @@ struct ShutdownState {
 ShutdownState &Shutdown();
 
 // Reads the setting and arms (5 s) or stops the timer.
-void ArmShutdownTimer(QTimer *timer);
+void ArmShutdownTimer(BeatTimer *timer);
 // Asks, and powers off on yes, when the time has come (the suite clock).
-void CheckShutdownDue(QTimer *timer);
+void CheckShutdownDue(BeatTimer *timer);
 // True when `now` lies in [time, time + 30 min) of the same day.
 bool ShutdownDue(const QTime &time, const QTime &now);
 
@@ -80,7 +82,7 @@ int ShowCountdownBox(const QString &caption, const QString &question, int defaul
 class ShutDownSet : public QWidget {
     Q_OBJECT
 public:
-    explicit ShutDownSet(QTimer *pcShutDown, QWidget *parent = nullptr);
+    explicit ShutDownSet(BeatTimer *pcShutDown, QWidget *parent = nullptr);
     QRadioButton *Op[4] = {nullptr, nullptr, nullptr, nullptr};
     QFrame *Frm = nullptr;
     QLabel *LBL = nullptr;
@@ -90,9 +92,9 @@ public:
     bool ZB_MouseDown(int index);
     void applyEnabling();
 private:
-    QTimer *m_timer;
+    BeatTimer *m_timer;
 };
 // Shows the one settings window (modeless).
-ShutDownSet *ShowShutdownSettings(QTimer *pcShutDown);
+ShutDownSet *ShowShutdownSettings(BeatTimer *pcShutDown);
 
 } // namespace mosvel::hub

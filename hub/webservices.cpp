@@ -18,7 +18,7 @@ namespace mosvel::hub {
 
 namespace {
 QPointer<LookupCard> g_card;
-QPointer<QTimer> g_pcShutDown;
+QPointer<BeatTimer> g_pcShutDown;
 } // namespace
 
 void InstallWebServices()
@@ -43,7 +43,7 @@ void InstallWebServices()
     };
 
     PopMenuServices &p = PopServices();
-    p.armShutdownTimer = [](QTimer *timer) {
+    p.armShutdownTimer = [](BeatTimer *timer) {
         g_pcShutDown = timer;
         ArmShutdownTimer(timer);
     };

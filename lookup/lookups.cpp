@@ -11,6 +11,7 @@
 #include "lookup/pagecuts.h"
 #include "lookup/traindetails.h"
 #include "platform/registry.h"
+#include "platform/webfetch.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -144,8 +145,9 @@ bool Lookups::finish(platform::WebPage::Result r)
     case R::Refused:
         m_status = QStringLiteral("网页中没有可用的查询表单或网址。");
         break;
+    case R::NotAPage:
     default:
-        m_status = QStringLiteral("网页没有打开，请检查网络连接或网址设置。");
+        m_status = platform::kPageNotOpened;
         break;
     }
     return false;
@@ -213,23 +215,36 @@ void Lookups::fillGrid(RecordGrid *grid, const QStringList &titles, const QList<
 }
 
 bool Lookups::downloadTrainList(const QString &cls, const QString &key, const std::function<void()> &fillForm,
-                                const QString &form, int waitLimit,
-                                const std::function<QString(const QString &)> &cut, QString *text)
+                                const QString &form, int waitLimit, const PageCut &cut, QString *text)
 {
     if (!navigate(m_sites.train + QStringLiteral("/train/"), -1))
         return false;
     fillForm();
     if (!submit(m_page.formByName(form), -1, waitLimit))
         return false;
-    if (!cutAside<QString>([cut, page = m_page.bodyText()] { return cut(page); }, text))
+    return cutAndKeep(cls, key, cut, text);
+}
+
+bool Lookups::cutAndKeep(const QString &cls, const QString &key, const PageCut &cut, QString *text)
+{
+    QPair<QString, bool> kept;
+    if (!cutAside<QPair<QString, bool>>(
+            [cut, page = m_page.bodyText()] {
+                bool found = false;
+                const QString t = cut(page, &found);
+                return qMakePair(t, found);
+            },
+            &kept))
         return false;
-    SaveCachedResult(cls, key, *text);
+    *text = kept.first;
+    if (kept.second)
+        SaveCachedResult(cls, key, *text);
     return true;
 }
 
 void Lookups::runTrainList(RecordGrid *grid, const QString &cls, const QString &key, bool reDownload,
                            const std::function<void()> &fillForm, const QString &form, int waitLimit,
-                           const std::function<QString(const QString &)> &cut, const QStringList &titles,
+                           const PageCut &cut, const QStringList &titles,
                            const std::function<QList<QStringList>(const QString &)> &rows)
 {
     BusyScope busy(this);
@@ -292,11 +307,8 @@ void Lookups::ShowTrainDetails(RecordGrid *grid, bool reDownload)
     const QString key = grid->TextMatrix(row, 2).trimmed();
     QString text = reDownload ? QString() : LoadCachedResult(kClsDetails, key);
     if (text.isEmpty()) {
-        if (!navigate(url, -1))
+        if (!navigate(url, -1) || !cutAndKeep(kClsDetails, key, CutTrainDetailsPage, &text))
             return;
-        if (!cutAside<QString>([page = m_page.bodyText()] { return CutTrainDetailsPage(page); }, &text))
-            return;
-        SaveCachedResult(kClsDetails, key, text);
     }
     TrainDetails details;
     if (!cutAside<TrainDetails>([text] { return ParseTrainDetails(text); }, &details))
@@ -348,19 +360,30 @@ bool Lookups::vehicleRows(RecordGrid *grid, const QString &cls, const QString &p
     QString text = reDownload ? QString() : LoadCachedResult(cls, cls);
     grid->setVisible(false);
     layOutVehicleGrid(grid);
-    if (text.isEmpty()) {
+    const bool download = text.isEmpty();
+    if (download) {
         if (!navigate(m_sites.vehicle + page, waitLimit)) {
             grid->setVisible(true);
             return false;
         }
         text = m_page.bodyText();
-        SaveCachedResult(cls, cls, text);
     }
-    if (!cutAside<QList<QList<VehicleCell>>>(
-            [text, titleMarker, rowsOf] { return rowsOf(CutVehicleTable(text, titleMarker)); }, rows)) {
+    using Cut = QPair<QList<QList<VehicleCell>>, bool>;
+    Cut cut;
+    if (!cutAside<Cut>(
+            [text, titleMarker, rowsOf] {
+                bool found = false;
+                const QString table = CutVehicleTable(text, titleMarker, &found);
+                return qMakePair(rowsOf(table), found);
+            },
+            &cut)) {
         grid->setVisible(true);
         return false;
     }
+    // The whole page is kept, but only one that holds the table.
+    if (download && cut.second)
+        SaveCachedResult(cls, cls, text);
+    *rows = cut.first;
     return true;
 }
 

@@ -96,16 +96,21 @@ private:
     void searchFlights(RecordGrid *grid, const QString &from, const QString &to, const QDate &date,
                        const QStringList &titles, const char *button,
                        const std::function<QList<QStringList>(const QString &)> &rows);
+    // A page cut (pagecuts.h): the kept part, and whether the page held
+    // what the cut looks for.
+    using PageCut = std::function<QString(const QString &page, bool *found)>;
     // The frame the three train lists share: the kept text unless a fresh
     // download is asked for, else the page loaded, filled, submitted, cut
     // and kept; then the grid laid out and filled.
     void runTrainList(RecordGrid *grid, const QString &cls, const QString &key, bool reDownload,
                       const std::function<void()> &fillForm, const QString &form, int waitLimit,
-                      const std::function<QString(const QString &)> &cut, const QStringList &titles,
+                      const PageCut &cut, const QStringList &titles,
                       const std::function<QList<QStringList>(const QString &)> &rows);
     bool downloadTrainList(const QString &cls, const QString &key, const std::function<void()> &fillForm,
-                           const QString &form, int waitLimit, const std::function<QString(const QString &)> &cut,
-                           QString *text);
+                           const QString &form, int waitLimit, const PageCut &cut, QString *text);
+    // Cuts the page aside into `text` and keeps the cut when the page held
+    // what the cut looks for; false when the cut was stopped.
+    bool cutAndKeep(const QString &cls, const QString &key, const PageCut &cut, QString *text);
     // The frame the two vehicle lists share: the grid hidden and laid out,
     // the kept page text unless a fresh download is asked for, else the
     // page (below the vehicle site) loaded and kept; then the table below

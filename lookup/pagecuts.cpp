@@ -29,17 +29,29 @@ QString withoutTags(QString s)
 }
 
 // Drops the text through the first marker; nothing happens without it.
-void dropThrough(QString &text, const QString &marker)
+// True when the marker was there.
+bool dropThrough(QString &text, const QString &marker)
 {
+    const bool there = text.contains(marker);
     CutAt(text, marker, true);
+    return there;
 }
 
 // The text after the first `from` (from the start when it is missing) up to
-// the next `to`; "" when no `to` follows.
-QString textBetween(QString text, const QString &from, const QString &to)
+// the next `to`; "" when no `to` follows. `found`: both were there.
+QString textBetween(QString text, const QString &from, const QString &to, bool *found = nullptr)
 {
-    dropThrough(text, from);
+    const bool fromThere = dropThrough(text, from);
+    const bool toThere = text.contains(to);
+    if (found)
+        *found = fromThere && toThere;
     return CutAt(text, to, true);
+}
+
+void tell(bool *found, bool value)
+{
+    if (found)
+        *found = value;
 }
 
 // The link of a row piece: the address after the first href=", cut out of
@@ -71,29 +83,32 @@ QString CleanTrainInput(const QString &text)
     return s;
 }
 
-QString CutStationPage(const QString &page)
+QString CutStationPage(const QString &page, bool *found)
 {
-    return textBetween(page, QStringLiteral("onclick=sortColumn(event)>"), QStringLiteral("</TBODY>"));
+    return textBetween(page, QStringLiteral("onclick=sortColumn(event)>"), QStringLiteral("</TBODY>"), found);
 }
 
-QString CutTrainNumberPage(const QString &page)
+QString CutTrainNumberPage(const QString &page, bool *found)
 {
     QString t = page;
-    dropThrough(t, QStringLiteral(">首页</"));
+    const bool head = dropThrough(t, QStringLiteral(">首页</"));
+    const bool tail = t.contains(QStringLiteral(">按车站名称查询</"));
     CutAt(t, QStringLiteral(">按车站名称查询</"), false);
+    tell(found, head && tail);
     return t;
 }
 
-QString CutRoutePage(const QString &page)
+QString CutRoutePage(const QString &page, bool *found)
 {
-    return textBetween(page, QStringLiteral("</THEAD>"), QStringLiteral("</TABLE>"));
+    return textBetween(page, QStringLiteral("</THEAD>"), QStringLiteral("</TABLE>"), found);
 }
 
-QString CutTrainDetailsPage(const QString &page)
+QString CutTrainDetailsPage(const QString &page, bool *found)
 {
     QString t = page;
-    dropThrough(t, QStringLiteral(">列车时刻首页</"));
-    dropThrough(t, QStringLiteral("</TABLE>"));
+    const bool head = dropThrough(t, QStringLiteral(">列车时刻首页</"));
+    const bool table = dropThrough(t, QStringLiteral("</TABLE>"));
+    tell(found, head && table);
     return t;
 }
 
@@ -216,11 +231,14 @@ TrainDetails ParseTrainDetails(const QString &text)
     return d;
 }
 
-QString CutVehicleTable(const QString &page, const QString &titleMarker)
+QString CutVehicleTable(const QString &page, const QString &titleMarker, bool *found)
 {
     QString t = page;
-    dropThrough(t, titleMarker);
-    return textBetween(t, QStringLiteral("<TBODY>"), QStringLiteral("</TBODY>"));
+    const bool title = dropThrough(t, titleMarker);
+    bool table = false;
+    const QString cut = textBetween(t, QStringLiteral("<TBODY>"), QStringLiteral("</TBODY>"), &table);
+    tell(found, title && table);
+    return cut;
 }
 
 QList<QList<VehicleCell>> ViolationRows(const QString &table)

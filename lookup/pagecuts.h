@@ -13,11 +13,14 @@ namespace mosvel::lookup {
 QString CleanTrainInput(const QString &text);
 
 // ---- trains ----
-// The part of each result page that is kept in the cache.
-QString CutStationPage(const QString &page);
-QString CutTrainNumberPage(const QString &page);
-QString CutRoutePage(const QString &page);
-QString CutTrainDetailsPage(const QString &page);
+// The part of each result page that is kept in the cache. `found` (may be
+// null) says whether the page held every marker the cut looks for: only
+// such a cut is kept, so a page of another kind (a notice, an error page)
+// is asked again next time.
+QString CutStationPage(const QString &page, bool *found = nullptr);
+QString CutTrainNumberPage(const QString &page, bool *found = nullptr);
+QString CutRoutePage(const QString &page, bool *found = nullptr);
+QString CutTrainDetailsPage(const QString &page, bool *found = nullptr);
 // Grid rows (every column, column 0 the detail page's address, column 1 the
 // running number) of a kept text. root: the site's address; trainPage:
 // root + "/train/".
@@ -38,8 +41,8 @@ TrainDetails ParseTrainDetails(const QString &text);
 QStringList TrainStopTitles();
 
 // ---- vehicles ----
-// The table between a title marker and the next TBODY.
-QString CutVehicleTable(const QString &page, const QString &titleMarker);
+// The table between a title marker and the next TBODY; `found` as above.
+QString CutVehicleTable(const QString &page, const QString &titleMarker, bool *found = nullptr);
 struct VehicleCell {
     QString text;
     QString link;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -53,7 +54,26 @@ bool validUtf8(const QByteArray &bytes)
     return !d.hasError();
 }
 
+// The media type of a Content-Type header, lower case, without parameters.
+QByteArray mediaType(const QByteArray &contentType)
+{
+    const int semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
+}
+
 } // namespace
+
+bool isWebPage(const QByteArray &body, const QByteArray &contentTypeHeader)
+{
+    if (body.isEmpty())
+        return false;
+    const QByteArray type = mediaType(contentTypeHeader);
+    if (!type.isEmpty())
+        return type == "text/html" || type == "application/xhtml+xml";
+    // No stated type: text is taken (the page markers decide), bytes that are
+    // no text (an image, an archive) are not.
+    return QMimeDatabase().mimeTypeForData(body).inherits(QStringLiteral("text/plain"));
+}
 
 QByteArray declaredCharset(const QByteArray &body, const QByteArray &contentTypeHeader)
 {
@@ -198,7 +218,10 @@ PageReply fetchPage(const PageRequest &request)
             result.outcome = PageReply::TimedOut;
         }
         result.body = body;
-        result.text = decodePage(body, contentType, &result.charset);
+        result.contentType = contentType;
+        result.page = isWebPage(body, contentType);
+        if (result.page)
+            result.text = decodePage(body, contentType, &result.charset);
         if (!reply->isFinished())
             reply->abort();
         reply->deleteLater();
@@ -274,7 +297,7 @@ QString HttpGetOnce(const QString &url, QString &page, const QString &endMarker,
     req.cancel = exitFlag;
     req.headers.append(qMakePair(QByteArray("CONTENT-TYPE"), QByteArray("text/xml")));
     const PageReply r = fetchPage(req);
-    if (r.outcome != PageReply::Complete)
+    if (r.outcome != PageReply::Complete || !r.page)
         return kFetchFailed;
     page = r.text;
     if (!page.contains(endMarker))

@@ -58,10 +58,18 @@ struct PageReply {
     // An HTTP error page is still a page: outcome Complete, httpStatus >= 400.
     QByteArray body;         // raw bytes (cut at maxBytes)
     QByteArray charset;      // the page's declared charset, lower case; "" when none
-    QString text;            // body decoded
+    QByteArray contentType;  // the Content-Type header as sent ("" when none)
+    // The body is a web page: not empty, and of an HTML type (or of no stated
+    // type and plain text). An image or a download is none, and its bytes
+    // are never decoded into text.
+    bool page = false;
+    QString text;            // body decoded ("" when it is not a page)
     QUrl finalUrl;           // after redirects
     bool complete() const { return outcome == Complete; }
 };
+
+// Whether a body with this Content-Type header is a web page (see PageReply::page).
+bool isWebPage(const QByteArray &body, const QByteArray &contentTypeHeader);
 
 PageReply fetchPage(const PageRequest &request);
 
@@ -94,13 +102,16 @@ bool checkReachable(const QUrl &url, int timeoutMs = 5000);
 
 // The fetch status of a page that did not arrive complete with its marker.
 inline const QString kFetchFailed = QStringLiteral("网络错误！");
+// What a look-up says when no page came: nothing answered, or the answer was
+// no web page (an image, a download, an empty reply).
+inline const QString kPageNotOpened = QStringLiteral("网页没有打开，请检查网络连接或网址设置。");
 
 // One GET of `url` with "Time=hh:mm:ss" (the suite clock) appended so no
-// cache answers. When the body arrives complete (and within the size cap),
-// `page` receives it; when it also contains `endMarker`, every "<+>" in it
-// becomes a line break and the status is "". Otherwise the status is
-// kFetchFailed and `page` keeps what it held before (a late answer) or the
-// raw text that came. `exitFlag` (may be null) ends the wait at once.
+// cache answers. When the body arrives complete (and within the size cap)
+// and is a web page, `page` receives it; when it also contains `endMarker`,
+// every "<+>" in it becomes a line break and the status is "". Otherwise the
+// status is kFetchFailed and `page` keeps what it held before (a late answer,
+// or an answer that is no page) or the raw text that came. `exitFlag` (may be null) ends the wait at once.
 QString HttpGetOnce(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
                     const bool *exitFlag = nullptr);
 // HttpGetOnce up to `attempts` times (at least once), stopping at the first

@@ -125,6 +125,10 @@ WebPage::Result WebPage::load(const QUrl &url, bool post, const QByteArray &body
                                                                                         : Result::Failed;
         }
     }
+    if (!reply.page) {
+        clear();
+        return Result::NotAPage;
+    }
     setHtml(reply.text, reply.finalUrl.isValid() ? reply.finalUrl : url, reply.charset);
     return Result::Loaded;
 }

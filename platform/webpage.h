@@ -37,8 +37,9 @@ public:
     explicit WebPage(QObject *parent = nullptr);
     ~WebPage() override;
 
-    // How a load ended.
-    enum class Result { Loaded, Unreachable, Failed, TimedOut, Cancelled, Refused };
+    // How a load ended. NotAPage: the answer was an image, a download or
+    // empty, nothing a look-up can read.
+    enum class Result { Loaded, Unreachable, Failed, TimedOut, Cancelled, Refused, NotAPage };
 
     // Loads the address (http and https only). On anything but Loaded the
     // page holds no document afterwards, so nothing of an earlier page is

@@ -1,5 +1,6 @@
 # Tests of the hub's shell.
 mosvel_add_test(NAME tst_hubstate SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hubstate.cpp LIBS mosvel_hub)
+mosvel_add_test(NAME tst_beat SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_beat.cpp LIBS mosvel_hub)
 mosvel_add_test(NAME tst_docking SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_docking.cpp LIBS mosvel_hub)
 mosvel_add_test(NAME tst_cardlists SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardlists.cpp LIBS mosvel_hub GUI)
 

@@ -448,7 +448,7 @@ private slots:
         QFETCH(bool, armed);
         QFETCH(QString, message);
         SaveSettingValue(kShutdownSetting, "unchanged");
-        QTimer pcShutDown;
+        BeatTimer pcShutDown;
         pcShutDown.start(100000); // armed by the earlier setting
         ShutDownSet w(&pcShutDown);
         w.Op[onOff]->setChecked(true);
@@ -466,7 +466,7 @@ private slots:
     void reopenedOnceSettingConvertsAgain()
     {
         SaveSettingValue(kShutdownSetting, ShutdownSettingText(false, QTime(23, 0)));
-        QTimer t;
+        BeatTimer t;
         ShutDownSet w(&t);
         QVERIFY(w.Op[1]->isChecked());
         QVERIFY(w.Op[3]->isChecked());
@@ -480,7 +480,7 @@ private slots:
         platform::FakeClock clock(QDateTime(QDate(2026, 12, 12), QTime(22, 59, 58)));
         platform::ScopedClock use(&clock);
         SaveSettingValue(kShutdownSetting, ShutdownSettingText(false, QTime(23, 0)));
-        QTimer timer;
+        BeatTimer timer;
         ArmShutdownTimer(&timer);
         QVERIFY(timer.isActive());
         CheckShutdownDue(&timer);
@@ -531,7 +531,7 @@ private slots:
         platform::FakeClock clock(QDateTime(QDate(2026, 12, 12), QTime(23, 0, 3)));
         platform::ScopedClock use(&clock);
         SaveSettingValue(kShutdownSetting, ShutdownSettingText(false, QTime(23, 0)));
-        QTimer timer;
+        BeatTimer timer;
         ArmShutdownTimer(&timer);
         bool shown = false;
         QStringList countdown;
@@ -573,7 +573,7 @@ private slots:
         platform::FakeClock clock(QDateTime(QDate(2026, 12, 12), QTime(23, 0, 3)));
         platform::ScopedClock use(&clock);
         SaveSettingValue(kShutdownSetting, ShutdownSettingText(true, QTime(23, 0)));
-        QTimer timer;
+        BeatTimer timer;
         ArmShutdownTimer(&timer);
         int asked = 0;
         auto answerNo = [&] {
@@ -606,7 +606,7 @@ private slots:
     void switchingOffStopsTheTimer()
     {
         SaveSettingValue(kShutdownSetting, ShutdownSettingText(true, QTime(23, 0)));
-        QTimer timer;
+        BeatTimer timer;
         ArmShutdownTimer(&timer);
         QVERIFY(timer.isActive());
         ShutDownSet w(&timer);

@@ -173,6 +173,49 @@ private slots:
                  QString::number(option) + kFieldSeparator + keyword + kFieldSeparator + result);
     }
 
+    // A service that answers with no page (a picture, a download, nothing)
+    // or not at all: the card says the page did not open instead of showing
+    // an empty result, and remembers the query with an empty result.
+    void cardSaysWhenNoPageCame_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("shown");
+        QByteArray picture("\x89PNG\r\n\x1a\n", 8);
+        for (int i = 0; i < 4096; ++i)
+            picture.append(char((i * 131 + 7) % 256));
+        const QString notOpened = QStringLiteral("网页没有打开，请检查网络连接或网址设置。");
+        QTest::newRow("picture") << picture << QByteArray("image/png") << notOpened;
+        QTest::newRow("download") << QByteArray("<body>北京</body>") << QByteArray("application/octet-stream")
+                                  << notOpened;
+        QTest::newRow("empty") << QByteArray() << QByteArray("text/html") << notOpened;
+        QTest::newRow("no service") << QByteArray() << QByteArray() << notOpened;
+        QTest::newRow("page") << QByteArray("<body>北京 电信</body>") << QByteArray("text/html; charset=utf-8")
+                              << QStringLiteral("北京 电信");
+    }
+    void cardSaysWhenNoPageCame()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(QString, shown);
+        auto server = std::make_unique<testing::LoopbackHttpServer>();
+        QVERIFY(server->listen());
+        server->serve("/tools/getipregion.asp", body, type);
+        platform::setSuiteSetting(kLookupHostSetting, server->base());
+        if (type.isEmpty())
+            server.reset(); // nobody answers at that address
+        LookupCard card;
+        card.Op[4]->setChecked(true);
+        card.SKey->setText("1.2.3.4");
+        card.RunLookup();
+        QCOMPARE(card.SRes->toPlainText(), shown);
+        QCOMPARE(card.L2->text(), QStringLiteral("查询结果如下："));
+        QVERIFY(m_messages->texts.isEmpty());
+        const QString result = shown.startsWith(QStringLiteral("网页没有打开")) ? QString() : shown;
+        QCOMPARE(SettingValue(kLookupRecordSetting),
+                 QStringLiteral("4") + kFieldSeparator + QStringLiteral("1.2.3.4") + kFieldSeparator + result);
+    }
+
     void keywordIsEncodedIntoTheAddress()
     {
         const QString url = WebLookupUrl(WebLookup::IpRegion, "http://h/", "1.2&x=3 #");

@@ -22,12 +22,14 @@
 #include "testing/testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QWindow>
 #include <QtTest>
 
@@ -93,6 +95,8 @@ private slots:
     void clockLabelShowsThreeLines();
     void weatherLineShowsWhole_data();
     void weatherLineShowsWhole();
+    void degreeSignIsDrawn_data();
+    void degreeSignIsDrawn();
     void exitStopsToolsAndSavesState();
     void traySwitchesStored();
     void aboutWindowButtons();
@@ -501,6 +505,63 @@ void TstShellMainWindow::weatherLineShowsWhole()
     const QString dir = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         m_mf->grab().save(QDir(dir).filePath(QStringLiteral("hub-weather-%1.png").arg(QTest::currentDataTag())));
+}
+
+void TstShellMainWindow::degreeSignIsDrawn_data()
+{
+    QTest::addColumn<int>("line"); // LFW index
+    QTest::addColumn<QString>("text");
+    QTest::newRow("weather") << 0 << QStringLiteral("北京\r\n天气:晴\r\n气温:12-20℃\r\n风力:北风3级");
+    QTest::newRow("CPU") << 2 << QStringLiteral("CPU温度:45℃");
+}
+
+// "℃" shows on the weather and CPU lines in the hub's own face: the place
+// where the sign stands holds ink, as much as a digit's place does.
+void TstShellMainWindow::degreeSignIsDrawn()
+{
+    QFETCH(int, line);
+    QFETCH(QString, text);
+    // The face the hub program sets for itself.
+    const QFont appFont = QApplication::font();
+    QFont hubFont(QStringLiteral("WenQuanYi Micro Hei"));
+    hubFont.setPointSize(9);
+    QApplication::setFont(hubFont);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(appFont); });
+    QVERIFY(load());
+    QLabel *label = m_mf->LFW(line);
+    label->setText(text);
+    label->resize(label->sizeHint().expandedTo(label->size()));
+    const QImage shot = label->grab().toImage();
+    const QFontMetrics fm(label->font());
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    int row = 0;
+    while (!lines.at(row).contains(QStringLiteral("℃")))
+        ++row;
+    const QString before = lines.at(row).left(lines.at(row).indexOf(QStringLiteral("℃")));
+    // Ink: pixels unlike the label's empty corner.
+    const QRgb empty = shot.pixel(shot.width() - 1, shot.height() - 1);
+    const auto inkIn = [&](const QRect &r) {
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom() && y < shot.height(); ++y)
+            for (int x = r.left(); x <= r.right() && x < shot.width(); ++x)
+            {
+                const QRgb p = shot.pixel(x, y);
+                ink += std::max({qAbs(qRed(p) - qRed(empty)), qAbs(qGreen(p) - qGreen(empty)),
+                                 qAbs(qBlue(p) - qBlue(empty)), qAbs(qAlpha(p) - qAlpha(empty))})
+                       > 16;
+            }
+        return ink;
+    };
+    const int top = row * fm.lineSpacing();
+    const QRect sign(fm.horizontalAdvance(before), top, fm.horizontalAdvance(QStringLiteral("℃")), fm.lineSpacing());
+    const QString digit = before.right(1);
+    const QRect digitPlace(fm.horizontalAdvance(before.chopped(1)), top, fm.horizontalAdvance(digit), fm.lineSpacing());
+    const QString dir = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        shot.save(QDir(dir).filePath(QStringLiteral("hub-degree-%1.png").arg(QTest::currentDataTag())));
+    QVERIFY(inkIn(digitPlace) > 0);
+    QVERIFY2(inkIn(sign) >= inkIn(digitPlace) / 2,
+             qPrintable(QStringLiteral("℃ %1, %2 %3").arg(inkIn(sign)).arg(digit).arg(inkIn(digitPlace))));
 }
 
 void TstShellMainWindow::exitStopsToolsAndSavesState()

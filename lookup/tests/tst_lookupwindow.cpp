@@ -133,6 +133,23 @@ int cachedRows()
     return RunSql(QStringLiteral("SELECT count(*) FROM 查询结果")).value(0, 0).toInt();
 }
 
+// Kept texts holding characters that could not be decoded.
+int cachedRowsWithReplacementCharacters()
+{
+    return RunSql(QStringLiteral("SELECT count(*) FROM 查询结果 WHERE instr(Res, ?) > 0"), {QString(QChar::ReplacementCharacter)})
+        .value(0, 0)
+        .toInt();
+}
+
+// A picture's bytes: the PNG signature, then 8 KB that are no text.
+QByteArray pictureBytes()
+{
+    QByteArray b("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; i < 8192; ++i)
+        b.append(char((i * 131 + 7) % 256));
+    return b;
+}
+
 } // namespace
 
 class TstLookupWindow : public QObject {
@@ -147,6 +164,8 @@ private slots:
     void stoppedServerKeepsNothing();
     void redirectNotFollowedKeepsNothing_data();
     void redirectNotFollowedKeepsNothing();
+    void replyThatIsNoPage_data();
+    void replyThatIsNoPage();
     void pageInAnotherCharsetIsKeptReadable();
     void closingTheProgressWindowStopsAWait();
     void trainDetails();
@@ -178,9 +197,11 @@ void TstLookupWindow::unitBoxesShowTheFirstDigit_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<int>("typedInto");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("acre-feet") << "UV" << 33 << "3";
+    // Inputs whose values in some boxes of the group are longer than the
+    // box even at ten digits.
+    QTest::newRow("acre-feet") << "UV" << 33 << "9E20";
     QTest::newRow("minims") << "UV" << 23 << "7";
-    QTest::newRow("kilogram-metres") << "UH" << 0 << "3";
+    QTest::newRow("imperial barrels") << "UV" << 8 << "-9E20";
 }
 
 // Values longer than their box are shown from the start: the first digit is
@@ -387,6 +408,87 @@ void TstLookupWindow::redirectNotFollowedKeepsNothing()
     QCOMPARE(m_window->statusText(), QStringLiteral("网页没有打开，请检查网络连接或网址设置。"));
     QCOMPARE(m_window->grid(0)->Rows(), 2);
     QCOMPARE(cachedRows(), 0);
+}
+
+void TstLookupWindow::replyThatIsNoPage_data()
+{
+    QTest::addColumn<int>("button");       // the look-up's button
+    QTest::addColumn<QString>("path");     // the page the reply stands in for
+    QTest::addColumn<int>("gridIndex");
+    QTest::addColumn<int>("rows");         // grid rows afterwards, titles included
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("opened");      // no message: a page came
+    QTest::addColumn<bool>("kept");        // a row in the cache afterwards
+    struct LookUp {
+        const char *name;
+        int button;
+        const char *path;
+        int grid;
+        int goodRows;
+        int failedRows;
+        QByteArray good;
+    };
+    const LookUp lookUps[] = {
+        {"station", 0, "/train/station.asp", 0, 3, 2, html(stationPage("T1"))},
+        {"number", 1, "/train/train.asp", 0, 3, 2, html(kTrainNumberPage)},
+        {"route", 2, "/train/route.asp", 0, 3, 2, html(kRoutePage)},
+        {"plates", 6, "/carlist.htm", 3, 2, 0, html(kPlates)},
+        {"violations", 7, "/weizhang.htm", 3, 2, 0, html(kViolations)},
+    };
+    struct Reply {
+        const char *name;
+        QByteArray body;
+        QByteArray type;
+        bool opened;
+        bool kept;
+        bool good;
+    };
+    const Reply replies[] = {
+        {"picture", pictureBytes(), "image/png", false, false, false},
+        {"download", pictureBytes(), "application/octet-stream", false, false, false},
+        {"empty", QByteArray(), "text/html; charset=utf-8", false, false, false},
+        {"page without its table", html(QStringLiteral("<p>系统维护中，请稍后再来</p>")), "text/html; charset=utf-8",
+         true, false, false},
+        {"right page", QByteArray(), "text/html; charset=utf-8", true, true, true},
+    };
+    for (const LookUp &l : lookUps) {
+        for (const Reply &r : replies) {
+            QTest::addRow("%s: %s", l.name, r.name)
+                << l.button << QString::fromLatin1(l.path) << l.grid << (r.good ? l.goodRows : l.failedRows)
+                << (r.good ? l.good : r.body) << r.type << r.opened
+                << r.kept;
+        }
+    }
+}
+
+// A reply that is no page (a picture, a download, nothing) says the page did
+// not open and keeps nothing; a page without what the look-up cuts out of it
+// shows no rows and is not kept either, so the next look-up asks again.
+void TstLookupWindow::replyThatIsNoPage()
+{
+    QFETCH(int, button);
+    QFETCH(QString, path);
+    QFETCH(int, gridIndex);
+    QFETCH(int, rows);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, type);
+    QFETCH(bool, opened);
+    QFETCH(bool, kept);
+    m_server->serve(path, body, type);
+    m_window->text(0)->setText(QStringLiteral("北京西"));
+    m_window->text(1)->setText(QStringLiteral("T1"));
+    m_window->text(2)->setText(QStringLiteral("北京南"));
+    m_window->text(3)->setText(QStringLiteral("上海虹桥"));
+    m_window->Com_Click(button);
+    QCOMPARE(m_window->statusText(), opened ? QString() : QStringLiteral("网页没有打开，请检查网络连接或网址设置。"));
+    QCOMPARE(m_window->grid(gridIndex)->Rows(), rows);
+    QCOMPARE(cachedRows(), kept ? 1 : 0);
+    QCOMPARE(cachedRowsWithReplacementCharacters(), 0);
+    QCOMPARE(m_server->hits(path), 1);
+    // Nothing kept: the same look-up asks the site again.
+    m_window->Com_Click(button);
+    QCOMPARE(m_server->hits(path), kept ? 1 : 2);
 }
 
 // A site that names one charset and sends another (GBK bytes under a

@@ -139,25 +139,39 @@ void TstUnitConv::boxes_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("km to m") << "UL" << 0 << "1" << 10 << "1000";
     QTest::newRow("km to li") << "UL" << 0 << "1" << 3 << "2";
-    QTest::newRow("km to mile") << "UL" << 0 << "1" << 7 << "0.6213712";
+    QTest::newRow("km to mile") << "UL" << 0 << "1" << 7 << "0.6213711922";
     QTest::newRow("m to km") << "UL" << 10 << "1000" << 0 << "1";
-    QTest::newRow("mile to km") << "UL" << 7 << "1" << 0 << "1.60934397989479";
+    QTest::newRow("mile to km") << "UL" << 7 << "1" << 0 << "1.609344";
     QTest::newRow("kg to t") << "UW" << 2 << "1" << 0 << "0.001";
     QTest::newRow("kg to jin") << "UW" << 2 << "1" << 4 << "2";
     QTest::newRow("typed box stays as typed") << "UL" << 7 << "1abc" << 7 << "1abc";
     QTest::newRow("emptied box stays empty") << "UA" << 3 << "" << 3 << "";
     QTest::newRow("empty gives 0 elsewhere") << "UA" << 3 << "" << 8 << "0";
     QTest::newRow("ha to m2") << "UA" << 7 << "1" << 8 << "10000";
-    QTest::newRow("litre to US gallon") << "UV" << 5 << "3.785411784" << 26 << "1.00000000015843";
+    QTest::newRow("litre to US gallon") << "UV" << 5 << "3.785411784" << 26 << "1";
     QTest::newRow("US fl oz to minims") << "UV" << 24 << "1" << 23 << "480";
-    QTest::newRow("atm to Pa") << "UPP" << 9 << "1" << 2 << "101324.999662841";
+    QTest::newRow("atm to Pa") << "UPP" << 9 << "1" << 2 << "101324.9997";
     QTest::newRow("kW to W") << "UP" << 5 << "2.5" << 0 << "2500";
     QTest::newRow("kW·h to J") << "UH" << 2 << "1" << 4 << "3600000";
-    QTest::newRow("HP·h to J") << "UH" << 5 << "1" << 4 << "2684519.53769617";
+    QTest::newRow("HP·h to J") << "UH" << 5 << "1" << 4 << "2684519.538";
     QTest::newRow("J to kW·h") << "UH" << 4 << "3600000" << 2 << "1";
-    QTest::newRow("HP to W") << "UP" << 1 << "1" << 0 << "745.69987158227";
+    QTest::newRow("HP to W") << "UP" << 1 << "1" << 0 << "745.6998716";
     QTest::newRow("large") << "UW" << 3 << "1E12" << 0 << "1000";
     QTest::newRow("plain up to 15 digits") << "UL" << 12 << "1E20" << 0 << "100000000000";
+    // At most ten significant digits, trailing zeros dropped: units whose
+    // relation is exact by definition come out exact.
+    QTest::newRow("mile to feet") << "UL" << 7 << "1" << 18 << "5280";
+    QTest::newRow("pound to ounces") << "UW" << 18 << "1" << 17 << "16";
+    QTest::newRow("yard to inches") << "UL" << 8 << "1" << 9 << "36";
+    QTest::newRow("foot to metres") << "UL" << 18 << "1" << 10 << "0.3048";
+    QTest::newRow("US gallon to litres") << "UV" << 26 << "1" << 5 << "3.785411784";
+    QTest::newRow("ounce to grams") << "UW" << 17 << "1" << 1 << "28.34952313";
+    QTest::newRow("kg to pounds") << "UW" << 2 << "1" << 18 << "2.204622622";
+    QTest::newRow("long ton to pounds") << "UW" << 12 << "1" << 18 << "2240";
+    QTest::newRow("acre to square feet") << "UA" << 4 << "1" << 12 << "43560";
+    QTest::newRow("0.7 m to mm") << "UL" << 10 << "0.7" << 2 << "700";
+    QTest::newRow("small keeps its digits") << "UL" << 12 << "1" << 7 << "6.213711922E-10";
+    QTest::newRow("large in exponent form") << "UL" << 0 << "1E10" << 12 << "1E+19";
     QTest::newRow("exponent form") << "UL" << 12 << "1E25" << 0 << "1E+16";
 }
 
@@ -183,8 +197,7 @@ void TstUnitConv::temperature_data()
     QTest::newRow("100 C") << 0 << "100" << QStringList{"100", "373.15", "80", "212", "671.67"};
     QTest::newRow("212 F") << 3 << "212" << QStringList{"100", "373.15", "80", "212", "671.67"};
     QTest::newRow("minus alone in F") << 3 << "-"
-                                      << QStringList{"-17.7777777777778", "255.372222222222", "-14.2222222222222", "0",
-                                                     "459.67"};
+                                      << QStringList{"-17.77777778", "255.3722222", "-14.22222222", "0", "459.67"};
     QTest::newRow("0 K") << 1 << "0" << QStringList{"-273.15", "0", "-218.52", "-459.67", "0"};
     QTest::newRow("Re rewritten") << 2 << "80.0" << QStringList{"100", "373.15", "80", "212", "671.67"};
 }

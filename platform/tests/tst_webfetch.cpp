@@ -114,6 +114,53 @@ private slots:
         QCOMPARE(r.text, text);
     }
 
+    // Only a web page is a page: a picture, a download or an empty answer
+    // arrives complete but is never decoded into text, and the hub's fetch
+    // keeps the page it held.
+    void repliesThatAreNoPage_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("page");
+        QByteArray picture("\x89PNG\r\n\x1a\n", 8);
+        for (int i = 0; i < 4096; ++i)
+            picture.append(char((i * 131 + 7) % 256));
+        const QByteArray html = QStringLiteral("<html><body>甲乙 END</body></html>").toUtf8();
+        QTest::newRow("picture") << picture << QByteArray("image/png") << false;
+        QTest::newRow("download") << html << QByteArray("application/octet-stream") << false;
+        QTest::newRow("plain text") << html << QByteArray("text/plain; charset=utf-8") << false;
+        QTest::newRow("empty page") << QByteArray() << QByteArray("text/html") << false;
+        QTest::newRow("picture without a type") << picture << QByteArray() << false;
+        QTest::newRow("page") << html << QByteArray("text/html; charset=utf-8") << true;
+        QTest::newRow("type in capitals") << html << QByteArray("Text/HTML") << true;
+        QTest::newRow("xhtml") << html << QByteArray("application/xhtml+xml") << true;
+        QTest::newRow("page without a type") << html << QByteArray() << true;
+    }
+    void repliesThatAreNoPage()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, page);
+        QCOMPARE(isWebPage(body, contentType), page);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n";
+        if (!contentType.isEmpty())
+            head += "Content-Type: " + contentType + "\r\n";
+        server.serveRaw("/p", head + "\r\n" + body);
+        PageRequest req;
+        req.url = QUrl(server.base() + "/p");
+        req.timeoutMs = 5000;
+        const PageReply r = fetchPage(req);
+        QCOMPARE(int(r.outcome), int(PageReply::Complete));
+        QCOMPARE(r.page, page);
+        QCOMPARE(r.text, page ? QString::fromUtf8(body) : QString());
+        QString held = QStringLiteral("before");
+        QCOMPARE(HttpGetOnce(server.base() + "/p", held, "END", 5), page ? QString() : kFetchFailed);
+        QCOMPARE(held, page ? QString::fromUtf8(body) : QStringLiteral("before"));
+    }
+
     void refusedConnectionIsANetworkError()
     {
         PageRequest req;
