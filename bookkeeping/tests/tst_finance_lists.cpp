@@ -161,7 +161,7 @@ void TestFinanceLists::editorReturnsToTheList()
 
     if (way == QLatin1String("Escape"))
         QTest::keyClick(editor->TXT[0], Qt::Key_Escape);
-    else if (way == QLatin1String("取消"))
+    else if (way == QStringLiteral("取消"))
         QTest::mouseClick(editor->QQ[1], Qt::LeftButton, {}, editor->QQ[1]->rect().center());
     else
         editor->windowHandle()->close(); // what the window manager's close box asks
@@ -190,7 +190,7 @@ qint64 storedRecords(const QString &item)
 // editor; the editor stays open, as when the user has not left the cell.
 void typeAmountInCell(mosvel::RecordGrid *grid, int row, const QString &text)
 {
-    const QModelIndex cell = grid->model()->index(row, 2);
+    const QModelIndex cell = grid->model()->index(row - grid->FixedRows(), 2);
     grid->setCurrentIndex(cell);
     grid->edit(cell);
     QLineEdit *editor = nullptr;
@@ -243,8 +243,8 @@ void TestFinanceLists::unsavedEditorsAskWhateverClosesThem()
     MF &w = *m_window;
     mosvel::CloseOnTerminate(&w);
     w.List_ItemClick(1, 1);
-    const QString item = QStringLiteral("房租");
-    const QString amount = badAmount ? QStringLiteral("十块") : QStringLiteral("500");
+    const QString item = QStringLiteral("rent");
+    const QString amount = badAmount ? QStringLiteral("abc") : QStringLiteral("500");
     QPointer<QDialog> dialog;
     QString question;
     QLineEdit *itemBox = nullptr;

@@ -358,7 +358,7 @@ private slots:
         QPointer<EditTimer> e = EditTimer::instance();
         QVERIFY(e);
         QVERIFY(QTest::qWaitForWindowExposed(e.data()));
-        QTest::keyClicks(e->TXT[0], "交房租");
+        QTest::keyClicks(e->TXT[0], "pay rent");
         if (refused) {
             QTest::mouseClick(e->Op[1], Qt::LeftButton);
             e->Com[4]->setEditText(QString());
@@ -376,9 +376,9 @@ private slots:
         QTRY_COMPARE(bool(e && e->isVisible()), editorStays);
         QTest::qWait(50);
         QCOMPARE(count(), stored);
-        QCOMPARE(count("Tit=?", {"交房租"}), stored);
+        QCOMPARE(count("Tit=?", {"pay rent"}), stored);
         if (editorStays) {
-            QCOMPARE(e->txtText(0), QString("交房租"));
+            QCOMPARE(e->txtText(0), QString("pay rent"));
             QVERIFY(e->hasUnsavedChanges());
             QVERIFY(!ended); // the program goes on
             QVERIFY(list.isVisible());
