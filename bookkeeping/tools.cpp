@@ -242,12 +242,16 @@ TransferDialog::TransferDialog(MF *main)
 
 namespace {
 // Typing still open in a cell goes into the cell, as leaving the cell would
-// put it there.
+// put it there, and the cell's editor closes.
 void commitOpenCells(mosvel::RecordGrid *grid)
 {
-    for (QWidget *editor : grid->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (editor->isVisible())
-            QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    for (QWidget *editor : grid->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible())
+            continue;
+        QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+        QMetaObject::invokeMethod(grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
 }
 } // namespace
 

@@ -7,9 +7,11 @@
 // stores it, 否 drops it, 取消 keeps the editor open with the text.
 #include "suite_support.h"
 
+#include "bookkeeping/bkgrid.h"
 #include "bookkeeping/dialogs.h"
 #include "bookkeeping/financedb.h"
 #include "bookkeeping/mainwindow.h"
+#include "bookkeeping/parameterfile.h"
 #include "bookkeeping/qqbutton.h"
 #include "bookkeeping/tools.h"
 #include "contacts/editaddr.h"
@@ -20,6 +22,7 @@
 #include "timers/edittimer.h"
 #include "timers/timerwindow.h"
 
+#include "button/zbutton.h"
 #include "common/database.h"
 #include "platform/processes.h"
 #include "platform/sqldb.h"
@@ -226,6 +229,9 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool)
             return {};
         QTest::qWait(1000); // maximised by the window manager
         m_list = suite::waitForWindowNamed(m_tool->processId(), kFinanceTitle, 5000);
+        // The book the program made, as its settings file names it.
+        finance::LoadParameterFile();
+        finance::BindFinanceDb();
         finance::MF mainLayout;
         mainLayout.findChild<QTimer *>(QStringLiteral("TestNewEdition"))->stop();
         mainLayout.Pages->setCurrentIndex(4); // the records page
