@@ -127,8 +127,10 @@ private slots:
     void typedWorkIsKeptUnlessDropped();
 
 private:
-    // Opens the tool's editor and types into it; the editor's window.
-    XWindow openAndType(const QString &tool);
+    // Opens the tool's editor and types into it; the editor's window. With
+    // leaveCell the transfer's amount cell is left (Return) after typing:
+    // Escape in a cell only ends that cell's editing.
+    XWindow openAndType(const QString &tool, bool leaveCell);
     qint64 stored(const QString &tool);
     void leaveHub();
 
@@ -168,7 +170,7 @@ void TstTypedWorkE2E::cleanup()
     m_home.reset();
 }
 
-XWindow TstTypedWorkE2E::openAndType(const QString &tool)
+XWindow TstTypedWorkE2E::openAndType(const QString &tool, bool leaveCell)
 {
     if (tool == "work log") {
         m_tool = m_programs->start("MosvelWorklog.exe", {"0"});
@@ -252,7 +254,7 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool)
             return e;
         }
         // The transfer: item text, then a paying line typed into its cells; the
-        // amount is still being typed (its cell editor open) when it closes.
+        // amount is still being typed (its cell editor open) unless leaveCell.
         finance::TransferDialog layout(nullptr);
         layOutLike(layout, e.geometry.size());
         platform::sql::closeAllConnections();
@@ -264,6 +266,10 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool)
         suite::clickAt(cellOf(e, layout, layout.MSF[0], 1, 2), 1, 2);
         QTest::qWait(400);
         type("500");
+        if (leaveCell) {
+            suite::pressKey("Return");
+            QTest::qWait(300);
+        }
         return e;
     }
     if (tool == "planner") {
@@ -381,7 +387,7 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped()
         m_hub = m_programs->start("MosvelAssistant.exe", {});
         QVERIFY2(suite::waitForWindowNamed(m_hub->processId(), kHubTitle, 15000).viewable, "the hub did not show");
     }
-    const XWindow editor = openAndType(tool);
+    const XWindow editor = openAndType(tool, way == "Escape");
     QVERIFY2(editor.viewable, "the editor did not open");
     const qint64 pid = m_tool->processId();
     picture(QStringLiteral("typed-") + tool);
