@@ -3,6 +3,7 @@
 #include "qqbutton.h"
 #include "textfuncs.h"
 
+#include "common/editorclose.h"
 #include "common/messages.h"
 
 #include <QApplication>
@@ -120,16 +121,13 @@ RecordEditor::RecordEditor(MF *main)
     connect(OP[1], &QRadioButton::clicked, this, [this] { OP_Click(1); });
     connect(TXT[1], &QLineEdit::textChanged, this, [this] { TXT_Change(1); });
     connect(QQ[0], &QQButton::Click, this, [this] {
-        QQ[0]->setEnabledState(false);
-        const bool saved = SaveRecord();
-        QQ[0]->setEnabledState(true);
-        if (!saved)
-            return;
-        if (m_main)
-            m_main->List_ItemClick(1, 1);
+        if (saveAndRefresh())
+            close();
+    });
+    connect(QQ[1], &QQButton::Click, this, [this] {
+        m_dropChanges = true;
         close();
     });
-    connect(QQ[1], &QQButton::Click, this, &QWidget::close);
 
     // Opening: the lists, today, and 收入 with amount 0.
     FillComboFromTable(CMB[0], kSubjectTable, QStringLiteral("科目名称"));
@@ -140,9 +138,47 @@ RecordEditor::RecordEditor(MF *main)
     DTP->setDate(QDate::currentDate());
     OP[0]->setChecked(true);
     OP_Click(0);
+    m_savedValues = values();
     PlaceDialog(this);
     if (m_main)
         m_main->hide();
+}
+
+QStringList RecordEditor::values() const
+{
+    QStringList v;
+    for (const QLineEdit *t : TXT)
+        v << t->text();
+    for (const QComboBox *c : CMB)
+        v << c->currentText();
+    v << DTP->date().toString(Qt::ISODate);
+    return v;
+}
+
+bool RecordEditor::hasUnsavedChanges() const
+{
+    return values() != m_savedValues;
+}
+
+bool RecordEditor::saveAndRefresh()
+{
+    QQ[0]->setEnabledState(false);
+    const bool saved = SaveRecord();
+    QQ[0]->setEnabledState(true);
+    if (!saved)
+        return false;
+    if (m_main)
+        m_main->List_ItemClick(1, 1);
+    return true;
+}
+
+void RecordEditor::reject()
+{
+    if (!m_dropChanges
+        && !mosvel::MayCloseEditor(hasUnsavedChanges(), QStringLiteral("收支记录已经被修改，是否需要保存？"),
+                                   [this] { return saveAndRefresh(); }, windowTitle()))
+        return;
+    QDialog::reject();
 }
 
 void RecordEditor::OP_Click(int i)
@@ -188,6 +224,7 @@ void RecordEditor::LoadRecord()
     if (!finance::LoadRecord(m_id, &r)) {
         MsgBox(QStringLiteral("该记录已不存在，将作为新记录保存。"), MsgButtons::Ok, MsgIcon::Warning);
         m_id = 0;
+        m_savedValues = values();
         return;
     }
     TXT[0]->setText(r.item);
@@ -204,6 +241,7 @@ void RecordEditor::LoadRecord()
     (r.cents >= 0 ? OP[0] : OP[1])->setChecked(true);
     if (r.date.isValid())
         DTP->setDate(r.date);
+    m_savedValues = values();
 }
 
 bool RecordEditor::SaveRecord()
@@ -233,6 +271,7 @@ bool RecordEditor::SaveRecord()
         return false;
     }
     m_id = r.id;
+    m_savedValues = values();
     return true;
 }
 

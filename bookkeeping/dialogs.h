@@ -43,15 +43,25 @@ public:
 
     // Writes the boxes; false (the editor stays open) when refused or failed.
     bool SaveRecord();
+    // Some box differs from what was loaded or last saved.
+    bool hasUnsavedChanges() const;
     // Every way out (确定, 取消, Escape, the close box) ends here.
     void done(int result) override;
+    // Escape, the close box and the main window's closing: asks first when
+    // something is unsaved, and stays open on 取消 or a refused save.
+    void reject() override;
 
 private:
     void OP_Click(int index);
     void TXT_Change(int index);
     void LoadRecord();
+    // 确定: saves and refreshes the records page; false when not saved.
+    bool saveAndRefresh();
+    QStringList values() const;
     QPointer<MF> m_main;
     qint64 m_id = 0;
+    QStringList m_savedValues;
+    bool m_dropChanges = false; // 取消: closes without a question
 };
 
 // 修改用户密码: sets or changes the user password.

@@ -559,6 +559,16 @@ void MF::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
+    // The open editors go first, each asking about what is unsaved; one that
+    // stays open (取消, or a save it refused) keeps the program running.
+    for (const QPointer<QWidget> &w : openWindowsBesideThis()) {
+        if (w)
+            w->close();
+        if (w && w->isVisible()) {
+            e->ignore();
+            return;
+        }
+    }
     m_closing = true;
     const QRect g = geometry();
     mosvel::SaveRegString(QStringLiteral("VeDar"), QStringLiteral("Parameter"), QStringLiteral("Left"), QString::number(g.x() * 15));
@@ -577,6 +587,15 @@ void MF::closeEvent(QCloseEvent *e)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != this)
             w->close();
+}
+
+QList<QPointer<QWidget>> MF::openWindowsBesideThis() const
+{
+    QList<QPointer<QWidget>> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            out << w;
+    return out;
 }
 
 } // namespace finance

@@ -82,6 +82,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The other windows of the program on screen (editors, dialogs).
+    QList<QPointer<QWidget>> openWindowsBesideThis() const;
 
 private:
     void BuildNavigationBar();

@@ -10,6 +10,7 @@
 #include "textfuncs.h"
 
 #include "common/csv.h"
+#include "common/editorclose.h"
 #include "common/evaluator.h"
 #include "common/incometax.h"
 #include "common/messages.h"
@@ -235,7 +236,54 @@ TransferDialog::TransferDialog(MF *main)
     }
     v->addLayout(sides);
     v->addLayout(ButtonPair(this, QQ, QStringLiteral("确       定"), QStringLiteral("取     消"), [this](int i) { QQ_Click(i); }));
+    m_savedValues = values();
     PlaceDialog(this);
+}
+
+namespace {
+// Typing still open in a cell goes into the cell, as leaving the cell would
+// put it there, and the cell's editor closes.
+void commitOpenCells(mosvel::RecordGrid *grid)
+{
+    for (QWidget *editor : grid->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible())
+            continue;
+        QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+        QMetaObject::invokeMethod(grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+} // namespace
+
+QStringList TransferDialog::values() const
+{
+    QStringList v = {TXT[0]->text(), TXT[2]->text(), CMB[2]->currentText(), DTP->date().toString(Qt::ISODate)};
+    for (const mosvel::RecordGrid *grid : MSF) {
+        v << QStringLiteral("|");
+        for (int r = 1; r < grid->Rows(); ++r) {
+            const QStringList cells = {grid->TextMatrix(r, 0), grid->TextMatrix(r, 1), grid->TextMatrix(r, 2)};
+            // A line left blank is no content: the save skips it too.
+            if (!cells.join(QString()).trimmed().isEmpty())
+                v << cells;
+        }
+    }
+    return v;
+}
+
+bool TransferDialog::hasUnsavedChanges() const
+{
+    return values() != m_savedValues;
+}
+
+void TransferDialog::reject()
+{
+    for (mosvel::RecordGrid *grid : MSF)
+        commitOpenCells(grid);
+    if (!m_dropChanges
+        && !mosvel::MayCloseEditor(hasUnsavedChanges(), QStringLiteral("转账内容已经被修改，是否需要保存？"),
+                                   [this] { return saveTransfer(); }, windowTitle()))
+        return;
+    QDialog::reject();
 }
 
 void TransferDialog::addLine(int g)
@@ -258,10 +306,20 @@ void TransferDialog::updateTotal(int g)
 void TransferDialog::QQ_Click(int index)
 {
     if (index == 1) {
-        if (MsgBox(QStringLiteral("您确定不保存内容？"), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
+        if (MsgBox(QStringLiteral("您确定不保存内容？"), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes) {
+            m_dropChanges = true;
             close();
+        }
         return;
     }
+    if (saveTransfer())
+        close();
+}
+
+bool TransferDialog::saveTransfer()
+{
+    for (mosvel::RecordGrid *grid : MSF)
+        commitOpenCells(grid);
     QList<TransferLine> sides[2];
     for (int g = 0; g < 2; ++g)
         for (int r = 1; r < MSF[g]->Rows(); ++r)
@@ -269,11 +327,12 @@ void TransferDialog::QQ_Click(int index)
     QString reason;
     if (!SaveTransfer(sides[0], sides[1], TXT[0]->text(), DTP->date(), CMB[2]->currentText(), TXT[2]->text(), &reason)) {
         MsgBox(QStringLiteral("转账没有保存：") + reason, MsgButtons::Ok, MsgIcon::Warning);
-        return;
+        return false;
     }
+    m_savedValues = values();
     if (m_main)
         m_main->List_ItemClick(1, 1);
-    close();
+    return true;
 }
 
 // Import ------------------------------------------------------------------------

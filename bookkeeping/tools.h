@@ -51,8 +51,18 @@ public:
     void QQ_Click(int index);
     void addLine(int grid);
     void updateTotal(int grid);
+    // Something was entered that is not saved yet.
+    bool hasUnsavedChanges() const;
+    // Escape, the close box and the main window's closing: asks first when
+    // something is unsaved, and stays open on 取消 or a refused save.
+    void reject() override;
 private:
+    bool saveTransfer();
+    // What the boxes and lines hold; typing still open in a cell counts.
+    QStringList values() const;
     QPointer<MF> m_main;
+    QStringList m_savedValues;
+    bool m_dropChanges = false; // 取消 answered 是: closes without a second question
 };
 
 // 导入EXCEL数据: records from a worksheet or a CSV file.

@@ -9,6 +9,7 @@
 #include "common/settings.h"
 #include "platform/clock.h"
 #include "common/csv.h"
+#include "common/editorclose.h"
 #include "common/startup.h"
 
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -30,6 +32,7 @@ namespace {
 
 EditTimer *g_editor = nullptr;
 const QString kListCaption = QStringLiteral("Mosvel定时设置列表");
+const QString kSaveQuestion = QStringLiteral("定时记录已经被修改，是否需要保存？");
 
 QComboBox *listBox(const QStringList &items, const QString &text, QWidget *parent)
 {
@@ -247,7 +250,26 @@ void EditTimer::Form_Load()
     Com[5]->setEditText(QStringLiteral("声音&窗口"));
     LoadTimer(m_id);
     ComposeTimes();
+    m_savedValues = values();
     Loaded = true;
+}
+
+QStringList EditTimer::values() const
+{
+    return {txtText(0),
+            txtText(2),
+            DTP->date().toString(Qt::ISODate),
+            Com[0]->currentText(),
+            Com[1]->currentText(),
+            Op[1]->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+            Com[3]->currentText(),
+            Com[4]->currentText(),
+            Com[5]->currentText()};
+}
+
+bool EditTimer::hasUnsavedChanges() const
+{
+    return values() != m_savedValues;
 }
 
 void EditTimer::LoadTimer(qint64 id)
@@ -319,10 +341,21 @@ bool EditTimer::SaveTimer(qint64 id)
         MsgBox(QStringLiteral("定时记录保存失败，请稍后再试！"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
+    m_savedValues = values();
     if (IsFormOpen(kListCaption))
         if (auto *list = MF::instance())
             list->SST_Click(0);
     return true;
+}
+
+bool EditTimer::SaveChecked()
+{
+    const QString refusal = TimerSaveRefusal(Op[1]->isChecked(), Com[3]->currentText(), Com[4]->currentText());
+    if (!refusal.isEmpty()) {
+        MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    return SaveTimer(m_id);
 }
 
 void EditTimer::ZB_MouseDown(int index)
@@ -330,35 +363,48 @@ void EditTimer::ZB_MouseDown(int index)
     if (index != 0 && index != 1)
         return;
     hide();
-    if (index == 0) {
-        const QString refusal = TimerSaveRefusal(Op[1]->isChecked(), Com[3]->currentText(), Com[4]->currentText());
-        if (!refusal.isEmpty()) {
-            MsgBox(refusal, MsgButtons::Ok, MsgIcon::Warning);
-            show();
-            return;
-        }
-        // A failed write keeps the editor open with what was entered.
-        if (!SaveTimer(m_id)) {
-            show();
-            return;
-        }
+    if (index == 1) {
+        discard();
+        return;
+    }
+    // A refused or failed save keeps the editor open with what was entered.
+    if (!SaveChecked()) {
+        show();
+        return;
     }
     close();
 }
 
 void EditTimer::discard()
 {
-    m_discarded = true;
+    m_dropChanges = true;
     close();
+}
+
+bool EditTimer::closeWithList()
+{
+    QPointer<EditTimer> self(this);
+    m_listClosing = true;
+    const bool closed = close();
+    if (self && !closed)
+        m_listClosing = false;
+    return closed;
 }
 
 void EditTimer::closeEvent(QCloseEvent *event)
 {
+    // However it is closed (its close box, the list, the end of the program),
+    // typed work is not dropped without the user's word.
+    if (!m_dropChanges
+        && !MayCloseEditor(hasUnsavedChanges(), kSaveQuestion, [this] { return SaveChecked(); }, windowTitle())) {
+        event->ignore();
+        return;
+    }
     event->accept();
     setProperty("mosvelUnloaded", true);
     if (g_editor == this)
         g_editor = nullptr;
-    if (m_discarded)
+    if (m_listClosing)
         return;
     if (IsFormOpen(kListCaption) && MF::instance())
         MF::instance()->show();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -27,8 +28,17 @@ public:
     // First and next time from the date, hour and minute.
     void ComposeTimes();
     void ZB_MouseDown(int index);
-    // Closes without saving and without showing the list (the program ends).
+    // The period check, then SaveTimer; false (the user was told) when the
+    // timer was not written.
+    bool SaveChecked();
+    // Closes and drops what was not saved, without asking (取消).
     void discard();
+    // Closes as the list window goes (the program ends): asks first when
+    // something is unsaved. False when the editor stays open (取消, or a save
+    // that was refused).
+    bool closeWithList();
+    // Some control differs from what was loaded or last saved.
+    bool hasUnsavedChanges() const;
     // The timer this editor loaded (and saves).
     qint64 timerId() const { return m_id; }
 
@@ -55,8 +65,13 @@ private:
     void TXT_Change(int index);
     void setTxtColor(int index, const QColor &color);
 
+    // What the controls held when the timer was loaded or last saved.
+    QStringList values() const;
+
     qint64 m_id = 0;
-    bool m_discarded = false;
+    QStringList m_savedValues;
+    bool m_dropChanges = false; // 取消: closes without a question
+    bool m_listClosing = false; // the list goes too: it is not shown again
 };
 
 } // namespace mosvel

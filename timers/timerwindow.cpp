@@ -219,10 +219,14 @@ void MF::importRecords()
 
 void MF::closeEvent(QCloseEvent *event)
 {
+    // An open editor goes first, asking about what is unsaved; when it stays
+    // (取消), so does the program.
+    if (auto *editor = EditTimer::instance(); editor && !editor->closeWithList()) {
+        event->ignore();
+        return;
+    }
     SaveWindowPlacement(this, kCaption);
     SaveColumnWidths(MSF, kWidthKey);
-    if (auto *editor = EditTimer::instance())
-        editor->discard();
     event->accept();
     emit programEnds();
 }

@@ -2,6 +2,7 @@
 
 #include "schedule.h"
 #include "common/csv.h"
+#include "common/editorclose.h"
 #include "common/startup.h"
 #include "workrecord.h"
 
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -34,6 +36,7 @@ namespace {
 
 EditSche *g_editor = nullptr;
 const QString kListCaption = QStringLiteral("工作安排");
+const QString kSaveQuestion = QStringLiteral("工作记录已经被修改，是否需要保存？");
 const QStringList kStatusCaptions = {QStringLiteral("尚未完成"), QStringLiteral("部分完成"),
                                      QStringLiteral("因故取消"), QStringLiteral("已经完成")};
 
@@ -377,8 +380,12 @@ void EditSche::TCom_Timer()
 {
     TCom->stop();
     const int b = m_pressed;
+    if (b == 1) {
+        discard();
+        return;
+    }
     bool saved = true;
-    if (b != 1 && EditWorkID >= 0)
+    if (EditWorkID >= 0)
         saved = SaveWorkRecord(EditWorkID);
     if (b != 2 && saved)
         close();
@@ -386,17 +393,40 @@ void EditSche::TCom_Timer()
 
 void EditSche::discard()
 {
-    m_discarded = true;
+    m_dropChanges = true;
     close();
+}
+
+bool EditSche::closeWithList()
+{
+    QPointer<EditSche> self(this);
+    m_listClosing = true;
+    const bool closed = close();
+    if (self && !closed)
+        m_listClosing = false;
+    return closed;
+}
+
+bool EditSche::hasUnsavedChanges() const
+{
+    return EditWorkID >= 0 && WorkRecordChanged;
 }
 
 void EditSche::closeEvent(QCloseEvent *event)
 {
+    // However it is closed (its close box, the list, the end of the program),
+    // typed work is not dropped without the user's word.
+    if (!m_dropChanges
+        && !MayCloseEditor(hasUnsavedChanges(), kSaveQuestion, [this] { return SaveWorkRecord(EditWorkID); },
+                           windowTitle())) {
+        event->ignore();
+        return;
+    }
     event->accept();
     setProperty("mosvelUnloaded", true);
     if (g_editor == this)
         g_editor = nullptr;
-    if (!m_discarded)
+    if (!m_listClosing)
         if (auto *list = Schedule::instance())
             list->show();
 }

@@ -29,8 +29,14 @@ public:
     bool SaveWorkRecord(qint64 id);
     void ComposeWorkTimes();
     void SetViewOnly();
-    // Closes without saving and without showing the list (the program ends).
+    // Closes and drops what was not saved, without asking (取消).
     void discard();
+    // Closes as the list window goes (the program ends): asks first when
+    // something is unsaved. False when the editor stays open (取消, or a save
+    // that was refused).
+    bool closeWithList();
+    // Something was changed that is not saved yet (never in view mode).
+    bool hasUnsavedChanges() const;
 
     // The six field boxes: SD, ED (read-only), Con, Mem (multi-line), Sta, Rem (read-only).
     QString boxText(int index) const;
@@ -62,7 +68,8 @@ private:
     std::array<QPlainTextEdit *, 6> m_memo{}; // 2, 3
     int m_pressed = -1;
     bool m_composing = false; // loading sets the pickers without composing
-    bool m_discarded = false;
+    bool m_dropChanges = false; // 取消: closes without a question
+    bool m_listClosing = false; // the list goes too: it is not shown again
 };
 
 } // namespace mosvel

@@ -274,10 +274,14 @@ void Schedule::ZB_MouseDown(int index)
 
 void Schedule::closeEvent(QCloseEvent *event)
 {
+    // An open editor goes first, asking about what is unsaved; when it stays
+    // (取消), so does the program.
+    if (auto *editor = EditSche::instance(); editor && !editor->closeWithList()) {
+        event->ignore();
+        return;
+    }
     SaveWindowPlacement(this, kPlacementName);
     SaveColumnWidths(MSF, kWidthKey);
-    if (auto *editor = EditSche::instance())
-        editor->discard();
     event->accept();
     emit programEnds();
 }

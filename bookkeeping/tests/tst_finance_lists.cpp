@@ -7,8 +7,10 @@
 #include "bookkeeping/financedb.h"
 #include "bookkeeping/mainwindow.h"
 #include "bookkeeping/qqbutton.h"
+#include "bookkeeping/tools.h"
 
 #include "common/helpers.h"
+#include "common/startup.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
@@ -21,6 +23,9 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <csignal>
+#include <unistd.h>
+
 using namespace finance;
 
 class TestFinanceLists : public QObject {
@@ -30,6 +35,8 @@ private slots:
     void cleanup();
     void editorReturnsToTheList_data();
     void editorReturnsToTheList();
+    void unsavedEditorsAskWhateverClosesThem_data();
+    void unsavedEditorsAskWhateverClosesThem();
     void statisticsPagesPaintTheirTables_data();
     void statisticsPagesPaintTheirTables();
     void deletionAfterSearchKeepsHiddenRecords_data();
@@ -128,14 +135,16 @@ void TestFinanceLists::add(const QString &item, const QString &subject, qint64 c
 void TestFinanceLists::editorReturnsToTheList_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::newRow("Escape") << "Escape";
-    QTest::newRow("取消") << "取消";
-    QTest::newRow("close box") << "close box";
+    QTest::addColumn<bool>("asks"); // the save question, answered 否
+    QTest::newRow("Escape") << "Escape" << true;
+    QTest::newRow("取消") << "取消" << false;
+    QTest::newRow("close box") << "close box" << true;
 }
 
 void TestFinanceLists::editorReturnsToTheList()
 {
     QFETCH(QString, way);
+    QFETCH(bool, asks);
     MF &w = *m_window;
     w.List_ItemClick(1, 1);
     int lastClosed = 0;
@@ -147,15 +156,19 @@ void TestFinanceLists::editorReturnsToTheList()
     QVERIFY(QTest::qWaitForWindowExposed(editor.data()));
     QVERIFY(!w.isVisible()); // hidden while the editor is open
     editor->TXT[0]->setText(QStringLiteral("不要的记录"));
+    m_messages->clear();
+    m_messages->answers = {mosvel::MsgResult::No};
 
     if (way == QLatin1String("Escape"))
         QTest::keyClick(editor->TXT[0], Qt::Key_Escape);
-    else if (way == QLatin1String("取消"))
+    else if (way == QStringLiteral("取消"))
         QTest::mouseClick(editor->QQ[1], Qt::LeftButton, {}, editor->QQ[1]->rect().center());
     else
         editor->windowHandle()->close(); // what the window manager's close box asks
 
     QTRY_VERIFY(!editor || !editor->isVisible());
+    QCOMPARE(m_messages->texts,
+             asks ? QStringList{QStringLiteral("收支记录已经被修改，是否需要保存？")} : QStringList{});
     QVERIFY(w.isVisible());
     QCOMPARE(lastClosed, 0); // the program goes on
     disconnect(watch);
@@ -164,6 +177,139 @@ void TestFinanceLists::editorReturnsToTheList()
     QTest::mouseClick(w.QQ3[0], Qt::LeftButton, {}, w.QQ3[0]->rect().center());
     QVERIFY(w.editor);
     QVERIFY(w.editor->isVisible());
+}
+
+namespace {
+
+qint64 storedRecords(const QString &item)
+{
+    return RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表 WHERE 收支项目=?"), {item}).value(0, 0).toLongLong();
+}
+
+// Types an amount into a line of the transfer through the grid's own cell
+// editor; the editor stays open, as when the user has not left the cell.
+void typeAmountInCell(mosvel::RecordGrid *grid, int row, const QString &text)
+{
+    const QModelIndex cell = grid->model()->index(row - grid->FixedRows(), 2);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QLineEdit *editor = nullptr;
+    for (QWidget *w : grid->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto *line = qobject_cast<QLineEdit *>(w); line && line->isVisible())
+            editor = line;
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+}
+
+} // namespace
+
+// Typed work in the record editor and the transfer dialog is never dropped
+// without the user's word, whatever ends it: its close box, Escape, the main
+// window's closing, or a request to end the program from outside (a logout).
+// 是 stores what was typed, 否 drops it, 取消 keeps the editor open with it.
+void TestFinanceLists::unsavedEditorsAskWhateverClosesThem_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<mosvel::MsgResult>("answer");
+    QTest::addColumn<bool>("badAmount"); // the save refuses it
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<bool>("editorStays");
+    using mosvel::MsgResult;
+    const struct { const char *name; MsgResult answer; bool stays; } answers[] = {
+        {"是", MsgResult::Yes, false}, {"否", MsgResult::No, false}, {"取消", MsgResult::Cancel, true}};
+    for (const char *editor : {"record", "transfer"}) {
+        const qint64 lines = QLatin1String(editor) == QLatin1String("record") ? 1 : 2;
+        for (const char *way : {"close box", "Escape", "main window close", "SIGTERM"}) {
+            for (const auto &a : answers)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(editor, way, a.name)))
+                    << QString(editor) << QString(way) << a.answer << false
+                    << (a.answer == MsgResult::Yes ? lines : 0) << a.stays;
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2, 是, amount refused").arg(editor, way)))
+                << QString(editor) << QString(way) << MsgResult::Yes << true << qint64(0) << true;
+        }
+    }
+}
+
+void TestFinanceLists::unsavedEditorsAskWhateverClosesThem()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, way);
+    QFETCH(mosvel::MsgResult, answer);
+    QFETCH(bool, badAmount);
+    QFETCH(qint64, stored);
+    QFETCH(bool, editorStays);
+    MF &w = *m_window;
+    mosvel::CloseOnTerminate(&w);
+    w.List_ItemClick(1, 1);
+    const QString item = QStringLiteral("rent");
+    const QString amount = badAmount ? QStringLiteral("abc") : QStringLiteral("500");
+    QPointer<QDialog> dialog;
+    QString question;
+    QLineEdit *itemBox = nullptr;
+    if (editor == QLatin1String("record")) {
+        QTest::mouseClick(w.QQ3[0], Qt::LeftButton, {}, w.QQ3[0]->rect().center());
+        RecordEditor *e = w.editor;
+        QVERIFY(e);
+        dialog = e;
+        itemBox = e->TXT[0];
+        QTest::keyClicks(e->TXT[0], item);
+        e->TXT[1]->clear();
+        QTest::keyClicks(e->TXT[1], amount);
+        question = QStringLiteral("收支记录已经被修改，是否需要保存？");
+    } else {
+        w.QQ3_Click(4);
+        auto *t = w.findChild<TransferDialog *>();
+        QVERIFY(t);
+        dialog = t;
+        itemBox = t->TXT[0];
+        QTest::keyClicks(t->TXT[0], item);
+        t->MSF[0]->setTextMatrix(1, 0, QStringLiteral("银行"));
+        t->MSF[0]->setTextMatrix(1, 2, amount);
+        t->MSF[1]->setTextMatrix(1, 0, QStringLiteral("现金"));
+        // Escape in an open cell only leaves the cell; the other ways find the
+        // receiving amount still being typed.
+        if (way == QLatin1String("Escape"))
+            t->MSF[1]->setTextMatrix(1, 2, amount);
+        else
+            typeAmountInCell(t->MSF[1], 1, amount);
+        question = QStringLiteral("转账内容已经被修改，是否需要保存？");
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+    m_messages->clear();
+    m_messages->answers = {answer};
+
+    bool mainClosed = false;
+    if (way == QLatin1String("close box")) {
+        dialog->windowHandle()->close();
+    } else if (way == QLatin1String("Escape")) {
+        QTest::keyClick(itemBox, Qt::Key_Escape);
+    } else if (way == QLatin1String("main window close")) {
+        mainClosed = w.close(); // hidden behind the record editor: only the program closes it then
+    } else {
+        ::kill(::getpid(), SIGTERM);
+    }
+
+    QTRY_VERIFY(!m_messages->texts.isEmpty());
+    QCOMPARE(m_messages->texts.first(), question);
+    QTRY_COMPARE(bool(dialog && dialog->isVisible()), editorStays);
+    QTest::qWait(50);
+    QCOMPARE(storedRecords(item), stored);
+    QCOMPARE(m_messages->texts.size(), badAmount ? 2 : 1);
+    if (editorStays) {
+        QCOMPARE(itemBox->text(), item);
+        QVERIFY(editor == QLatin1String("record") ? w.editor->hasUnsavedChanges()
+                                                   : qobject_cast<TransferDialog *>(dialog.data())->hasUnsavedChanges());
+        QVERIFY(!mainClosed);
+        // The record editor keeps the main window hidden; the transfer dialog sits beside it.
+        QCOMPARE(w.isVisible(), editor == QLatin1String("transfer"));
+    } else {
+        const bool programEnds = way == QLatin1String("main window close") || way == QLatin1String("SIGTERM");
+        if (way == QLatin1String("main window close"))
+            QVERIFY(mainClosed);
+        QCOMPARE(w.isVisible(), !programEnds);
+    }
 }
 
 void TestFinanceLists::statisticsPagesPaintTheirTables_data()

@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "common/importmap.h"
 #include "common/popmenu.h"
+#include "common/startup.h"
 #include "common/transfer.h"
 #include "platform/clock.h"
 #include "testing/homeattime.h"
@@ -19,7 +20,12 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QPointer>
+#include <QWindow>
 #include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace mosvel;
 
@@ -309,6 +315,102 @@ private slots:
         MF third;
         third.Form_Load(false, 0);
         QCOMPARE(third.pos(), QPoint(123, 77));
+    }
+
+    // Typed work is never dropped without the user's word, whatever ends the
+    // editor: its close box, the list window's close box, or a request to end
+    // the program from outside (the hub's exit, a logout). 是 stores the
+    // timer, 否 drops it, 取消 keeps the editor (and the program) open.
+    void unsavedTimerAsksWhateverClosesIt_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<bool>("refused"); // periodic without a unit: the save is refused
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<bool>("editorStays");
+        const struct { const char *name; MsgResult answer; qint64 stored; bool stays; } answers[] = {
+            {"是", MsgResult::Yes, 1, false}, {"否", MsgResult::No, 0, false}, {"取消", MsgResult::Cancel, 0, true}};
+        for (const char *way : {"close box", "list close", "SIGTERM"})
+            for (const auto &a : answers)
+                QTest::newRow(qPrintable(QString("%1, %2").arg(way, a.name)))
+                    << QString(way) << a.answer << false << a.stored << a.stays;
+        for (const char *way : {"close box", "list close", "SIGTERM"})
+            QTest::newRow(qPrintable(QString("%1, 是, save refused").arg(way)))
+                << QString(way) << MsgResult::Yes << true << 0LL << true;
+    }
+    void unsavedTimerAsksWhateverClosesIt()
+    {
+        QFETCH(QString, way);
+        QFETCH(MsgResult, answer);
+        QFETCH(bool, refused);
+        QFETCH(qint64, stored);
+        QFETCH(bool, editorStays);
+        testing::MessageRecorder messages;
+        messages.answers = {answer};
+        MF list;
+        bool ended = false;
+        connect(&list, &MF::programEnds, this, [&ended] { ended = true; });
+        CloseOnTerminate(&list);
+        list.Form_Load(false, 0);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        press(list.ZB[0]);
+        QPointer<EditTimer> e = EditTimer::instance();
+        QVERIFY(e);
+        QVERIFY(QTest::qWaitForWindowExposed(e.data()));
+        QTest::keyClicks(e->TXT[0], "pay rent");
+        if (refused) {
+            QTest::mouseClick(e->Op[1], Qt::LeftButton);
+            e->Com[4]->setEditText(QString());
+        }
+
+        if (way == "close box")
+            e->windowHandle()->close();
+        else if (way == "list close")
+            list.windowHandle()->close();
+        else
+            ::kill(::getpid(), SIGTERM);
+
+        QTRY_VERIFY(!messages.texts.isEmpty());
+        QCOMPARE(messages.texts.first(), QString("定时记录已经被修改，是否需要保存？"));
+        QTRY_COMPARE(bool(e && e->isVisible()), editorStays);
+        QTest::qWait(50);
+        QCOMPARE(count(), stored);
+        QCOMPARE(count("Tit=?", {"pay rent"}), stored);
+        if (editorStays) {
+            QCOMPARE(e->txtText(0), QString("pay rent"));
+            QVERIFY(e->hasUnsavedChanges());
+            QVERIFY(!ended); // the program goes on
+            QVERIFY(list.isVisible());
+        } else {
+            // Closing only the editor leaves the list; the other ways end the program.
+            QCOMPARE(ended, way != "close box");
+            QCOMPARE(list.isVisible(), way == "close box");
+        }
+        QCOMPARE(messages.texts.size(), refused ? 2 : 1);
+        if (refused)
+            QCOMPARE(messages.texts.last(), QString("周期及单位不能为空！"));
+    }
+
+    // Nothing changed, nothing asked: opening and closing an editor, or
+    // changing a box and changing it back.
+    void untouchedTimerClosesWithoutAQuestion()
+    {
+        testing::MessageRecorder messages;
+        const qint64 id = addTimer("原样", "2024-03-06 08:00:00", "2024-03-06 08:00:00", false, "天");
+        MF list;
+        list.Form_Load(false, 0);
+        list.show();
+        EditTimerID = id;
+        list.OpenEditor();
+        QPointer<EditTimer> e = EditTimer::instance();
+        QVERIFY(e);
+        e->TXT[0]->setText("改了");
+        e->TXT[0]->setText("原样");
+        e->windowHandle()->close();
+        QTRY_VERIFY(!e || !e->isVisible());
+        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(list.isVisible());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "common/helpers.h"
 #include "common/popmenu.h"
+#include "common/startup.h"
 #include "platform/clock.h"
 #include "testing/homeattime.h"
 #include "testing/testsupport.h"
@@ -19,7 +20,11 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QWindow>
 #include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace mosvel;
 
@@ -338,6 +343,76 @@ private slots:
         Schedule third;
         third.Form_Load(false, 0);
         QCOMPARE(third.pos(), QPoint(123, 77));
+    }
+
+    // Typed work is never dropped without the user's word, whatever ends the
+    // editor: its close box, the list window's closing, or a request to end the
+    // program from outside (the hub's exit, a logout). 是 stores the record,
+    // 否 drops it, 取消 keeps the editor (and the program) open with the text.
+    void unsavedRecordAsksWhateverClosesIt_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<bool>("refused"); // the database refuses the write
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<bool>("editorStays");
+        const struct { const char *name; MsgResult answer; qint64 stored; bool stays; } answers[] = {
+            {"是", MsgResult::Yes, 1, false}, {"否", MsgResult::No, 0, false}, {"取消", MsgResult::Cancel, 0, true}};
+        for (const char *way : {"close box", "list close", "SIGTERM"})
+            for (const auto &a : answers)
+                QTest::newRow(qPrintable(QString("%1, %2").arg(way, a.name)))
+                    << QString(way) << a.answer << false << a.stored << a.stays;
+        for (const char *way : {"close box", "list close", "SIGTERM"})
+            QTest::newRow(qPrintable(QString("%1, 是, write refused").arg(way)))
+                << QString(way) << MsgResult::Yes << true << 0LL << true;
+    }
+    void unsavedRecordAsksWhateverClosesIt()
+    {
+        QFETCH(QString, way);
+        QFETCH(MsgResult, answer);
+        QFETCH(bool, refused);
+        QFETCH(qint64, stored);
+        QFETCH(bool, editorStays);
+        if (refused)
+            QVERIFY(ExecuteSql("CREATE TRIGGER refuse BEFORE INSERT ON 工作记录 BEGIN SELECT RAISE(ABORT, 'full'); END"));
+        testing::MessageRecorder messages;
+        messages.answers = {answer};
+        Schedule list;
+        bool ended = false;
+        connect(&list, &Schedule::programEnds, this, [&ended] { ended = true; });
+        CloseOnTerminate(&list);
+        list.Form_Load(false, 0);
+        list.show();
+        press(list.ZB[1]);
+        QPointer<EditSche> e = EditSche::instance();
+        QVERIFY(e);
+        QVERIFY(QTest::qWaitForWindowExposed(e.data()));
+        e->setBoxText(2, "周五前交报告");
+
+        if (way == "close box")
+            e->windowHandle()->close();
+        else if (way == "list close")
+            list.close(); // hidden behind the editor: only the program can close it
+        else
+            ::kill(::getpid(), SIGTERM);
+
+        QTRY_VERIFY(!messages.texts.isEmpty());
+        QCOMPARE(messages.texts.first(), QString("工作记录已经被修改，是否需要保存？"));
+        QTRY_COMPARE(bool(e && e->isVisible()), editorStays);
+        QTest::qWait(50);
+        QCOMPARE(count(), stored);
+        QCOMPARE(count("Con=?", {"周五前交报告"}), stored);
+        if (editorStays) {
+            QCOMPARE(e->boxText(2), QString("周五前交报告"));
+            QVERIFY(e->WorkRecordChanged);
+            QVERIFY(!ended); // the program goes on
+        } else {
+            // Closing only the editor brings the list back; the other ways end the program.
+            QCOMPARE(ended, way != "close box");
+            QCOMPARE(list.isVisible(), way == "close box");
+        }
+        // Asked once; a refused write says why.
+        QCOMPARE(messages.texts.size(), refused ? 2 : 1);
     }
 };
 

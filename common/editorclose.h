@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+namespace mosvel {
+
+// The question an editor with unsaved changes asks before it goes, whatever
+// closes it (its close box, Escape, its list window, a request to end the
+// program): 是 saves, 否 drops the changes, 取消 keeps the editor open.
+// True when the editor may close: nothing changed, 否, or 是 with a save that
+// went through. A save that is refused (save() told the user why and returned
+// false) keeps the editor open with what was typed.
+bool MayCloseEditor(bool changed, const QString &question, const std::function<bool()> &save,
+                    const QString &title = QString());
+
+} // namespace mosvel
