@@ -1,7 +1,6 @@
 // The bookkeeping program: income and expense records in a book of its own.
 #include "mainwindow.h"
 
-#include "common/messages.h"
 #include "common/startup.h"
 
 #include <QApplication>
@@ -17,7 +16,7 @@ int main(int argc, char **argv)
     mosvel::StartGuard guard(QStringLiteral("MosvelFinance"), false);
     if (!guard.acquire()) {
         if (guard.anotherCopyRuns())
-            mosvel::MsgBox(QStringLiteral("该软件已经在运行(0)！"), mosvel::MsgButtons::Ok);
+            mosvel::SayAlreadyRunning();
         return 0;
     }
 

@@ -2,9 +2,11 @@
 
 #include "common/csv.h"
 #include "common/helpers.h"
+#include "common/messages.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/processes.h"
+#include "platform/screencapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -139,8 +141,11 @@ bool StartGuard::acquire()
     // one held by a running copy never goes stale, however old it is.
     lock->setStaleLockTime(0);
     m_anotherCopy = false;
+    m_anotherPid = 0;
     if (!lock->tryLock(0)) {
         m_anotherCopy = lock->error() == QLockFile::LockFailedError;
+        if (m_anotherCopy)
+            lock->getLockInfo(&m_anotherPid, nullptr, nullptr);
         return false;
     }
     platform::makePrivateFile(m_path);
@@ -149,6 +154,16 @@ bool StartGuard::acquire()
     m_lock = std::move(lock);
     RemoveStaleCopies();
     return true;
+}
+
+bool StartGuard::bringAnotherCopyForward() const
+{
+    return m_anotherCopy && platform::bringProcessWindowForward(m_anotherPid);
+}
+
+void SayAlreadyRunning()
+{
+    MsgBox(QStringLiteral("该软件已经在运行(0)！"), MsgButtons::Ok);
 }
 
 void RemoveStaleCopies()

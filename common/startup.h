@@ -41,6 +41,10 @@ void CloseProgramWindows(QWidget *mainWindow);
 // folder and in the folder of the last file chosen. acquire() runs it.
 void RemoveStaleCopies();
 
+// The suite's answer to a second start of a program that runs once:
+// "该软件已经在运行(0)！".
+void SayAlreadyRunning();
+
 class StartGuard {
 public:
     // needsHub false: only the one-copy rule holds (bookkeeping runs alone).
@@ -49,9 +53,13 @@ public:
     // After a failed acquire(): true when another running copy holds the lock
     // (a copy that ended without releasing it never counts).
     bool anotherCopyRuns() const { return m_anotherCopy; }
+    // After a failed acquire(): brings that copy's window to the front (false
+    // when it shows none on this display).
+    bool bringAnotherCopyForward() const;
     QString lockPath() const { return m_path; }
 private:
     bool m_anotherCopy = false;
+    qint64 m_anotherPid = 0;
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     bool m_needsHub = true;

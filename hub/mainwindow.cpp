@@ -135,7 +135,7 @@ bool CheckSingleInstance()
     // A lock is stale only when the process that took it is gone.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        MsgBox(QStringLiteral("该软件已经在运行(") + QStringLiteral("0") + QStringLiteral(")！"), MsgButtons::Ok);
+        SayAlreadyRunning();
         return false;
     }
     platform::makePrivateFile(lock->fileName());

@@ -213,7 +213,95 @@ xcb_window_t findShownWindow(xcb_connection_t *c, xcb_window_t parent, const QSt
     return XCB_WINDOW_NONE;
 }
 
+// The windows a property of the root lists (none when it is not set).
+QList<xcb_window_t> rootWindowList(xcb_connection_t *c, xcb_atom_t property)
+{
+    QList<xcb_window_t> out;
+    if (property == XCB_ATOM_NONE)
+        return out;
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, rootWindow(c), property, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (r && r->format == 32) {
+        const auto *w = static_cast<const xcb_window_t *>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+            out << w[i];
+    }
+    free(r);
+    return out;
+}
+
+qint64 processOfWindow(xcb_connection_t *c, xcb_window_t w, xcb_atom_t pidAtom)
+{
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    qint64 pid = 0;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+        pid = *static_cast<const uint32_t *>(xcb_get_property_value(r));
+    free(r);
+    return pid;
+}
+
+// A dialog names the window it belongs to; a main window names none.
+bool belongsToAnother(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool owned = r && xcb_get_property_value_length(r) >= 4
+                       && *static_cast<const xcb_window_t *>(xcb_get_property_value(r)) != XCB_WINDOW_NONE;
+    free(r);
+    return owned;
+}
+
 } // namespace
+
+bool bringProcessWindowForward(qint64 pid)
+{
+    xcb_connection_t *c = connection();
+    const xcb_atom_t pidAtom = c ? atom(c, "_NET_WM_PID") : XCB_ATOM_NONE;
+    if (!c || pid <= 0 || pidAtom == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t root = rootWindow(c);
+    // The windows a window manager manages, else the shown top-level ones.
+    QList<xcb_window_t> windows = rootWindowList(c, atom(c, "_NET_CLIENT_LIST"));
+    const bool managed = !windows.isEmpty();
+    if (!managed)
+        for (xcb_window_t w : childrenOf(c, root))
+            if (isViewable(c, w))
+                windows << w;
+    xcb_window_t chosen = XCB_WINDOW_NONE;
+    for (xcb_window_t w : windows) {
+        if (processOfWindow(c, w, pidAtom) != pid)
+            continue;
+        if (chosen == XCB_WINDOW_NONE)
+            chosen = w;
+        if (!belongsToAnother(c, w)) {
+            chosen = w;
+            break;
+        }
+    }
+    if (chosen == XCB_WINDOW_NONE)
+        return false;
+    if (managed) {
+        // The window manager restores, raises and focuses it (and a dialog
+        // open over it); source 2 marks the request as the user's own, as a
+        // task bar sends it.
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = chosen;
+        e.type = atom(c, "_NET_ACTIVE_WINDOW");
+        e.data.data32[0] = 2;
+        e.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&e));
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, chosen, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, chosen, XCB_CURRENT_TIME);
+    }
+    xcb_flush(c);
+    return true;
+}
 
 QRect shownWindowWithTitle(const QString &title)
 {

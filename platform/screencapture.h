@@ -36,4 +36,10 @@ void setScreenSource(ScreenSource *source);
 // not an X server.
 QRect shownWindowWithTitle(const QString &title);
 
+// Brings the main window of another program of this display (by its process
+// id) to the front, as a click on it in a task bar would: restored when it is
+// minimised, raised and given the focus. False when that process shows no
+// window here or the desktop is not an X server.
+bool bringProcessWindowForward(qint64 pid);
+
 } // namespace platform

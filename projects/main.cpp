@@ -8,8 +8,8 @@
 
 int main(int argc, char **argv)
 {
-    // Only beside the running hub, and one copy at a time; otherwise end
-    // without a word. The hub test needs no display, so it comes first.
+    // Only beside the running hub; otherwise end without a word. The hub
+    // test needs no display, so it comes first.
     if (!mosvel::HubIsRunning())
         return 0;
     QApplication app(argc, argv);
@@ -17,8 +17,15 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("MosvelProjects"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelProjects"));
-    if (!guard.acquire())
+    if (!guard.acquire()) {
+        // One copy at a time: a second start says so and brings the copy
+        // that runs to the front, where the user can go on with it.
+        if (guard.anotherCopyRuns()) {
+            mosvel::SayAlreadyRunning();
+            guard.bringAnotherCopyForward();
+        }
         return 0;
+    }
 
     projects::ProjectWindow window;
     // A request to end from outside (the hub's exit, a logout) closes the windows

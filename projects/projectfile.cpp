@@ -349,6 +349,7 @@ bool ReadProjectFile(const QString &path, const QStringList &fields, const QStri
     const sql::Result r = c->forEachRow(QStringLiteral("SELECT * FROM 任务 ORDER BY ORD"), {}, readRow);
     if (!r.ok)
         return fail(r.error);
+    sheet.ClearNumbersStoredAsTitles();
     sheet.RenumberOutline(-1, -1, v.autoNumber);
     if (sheetOut)
         *sheetOut = std::move(sheet);

@@ -333,6 +333,13 @@ void ProjectWindow::buildPage0(QWidget *page)
         const TaskSheet before = m_sheet;
         m_sheet.setCell(r, m_editCol, DateCellText(d));
         m_sheet.RecalcTaskDates(r, editField());
+        // The editor shows what the rules made of the pick (an end before
+        // the start is the start).
+        const QDate held = DateFromCell(m_sheet.cell(r, m_editCol));
+        if (held.isValid() && held != d) {
+            const QSignalBlocker block(m_dtp);
+            m_dtp->setDate(held);
+        }
         editedRows(before);
     });
 }
@@ -556,7 +563,8 @@ void ProjectWindow::Com_Click(int index)
     switch (index) {
     case 0:
     case 6: {
-        const int r = m_sheet.AddTaskRow(index == 0 || m_sheet.count() == 0 ? -1 : row, today());
+        // 插入 on a header row puts the task at the top.
+        const int r = m_sheet.AddTaskRow(index == 0 || m_sheet.count() == 0 ? -1 : std::max(row, 0), today());
         m_modified = true;
         showSheet();
         selectTasks(r, r, m_sheet.FindColumn(QStringLiteral("Tit")));

@@ -125,13 +125,37 @@ int TaskSheet::level(int row) const
 
 QDate TaskSheet::date(int row, const QString &field) const { return DateFromCell(cell(row, field)); }
 
-QString TaskSheet::BareTitle(const QString &titleCell)
+TaskSheet::TitleParts TaskSheet::SplitTitleCell(const QString &titleCell)
 {
-    QString t = titleCell.trimmed();
-    const int tab = t.indexOf(QLatin1Char('\t'));
-    if (tab >= 0)
-        t = t.mid(tab + 1);
-    return t.trimmed();
+    const qsizetype tab = titleCell.indexOf(QLatin1Char('\t'));
+    if (tab < 0)
+        return {QString(), titleCell.trimmed()};
+    return {titleCell.left(tab).trimmed(), titleCell.mid(tab + 1).trimmed()};
+}
+
+QString TaskSheet::BareTitle(const QString &titleCell) { return SplitTitleCell(titleCell).title; }
+
+int TaskSheet::parentRow(int row) const
+{
+    const int lv = level(row);
+    if (lv == 0)
+        return -1;
+    for (int r = row - 1; r >= 0; --r)
+        if (level(r) < lv)
+            return r;
+    return -1;
+}
+
+void TaskSheet::setDates(int row, const QDate &start, const QDate &end)
+{
+    const auto put = [this, row](const char *field, const QString &text) {
+        const int c = FindColumn(QLatin1String(field));
+        if (cell(row, c) != text)
+            setCell(row, c, text);
+    };
+    put("SDAT", DateCellText(start));
+    put("EDAT", DateCellText(end));
+    put("DNum", QString::number(start.daysTo(end) + 1));
 }
 
 void TaskSheet::RenumberRows()
@@ -177,6 +201,24 @@ int TaskSheet::AddTaskRow(int pos, const QDate &today)
         else
             setCell(pos, c, QString());
     }
+    // The rows below that are deeper now belong to the new task: it spans
+    // them. Otherwise it lies inside its own task, on today where it can.
+    const int lv = level(pos);
+    QDate first, last;
+    for (int r = pos + 1; r < rows.size() && level(r) > lv; ++r) {
+        const QDate s = date(r, QStringLiteral("SDAT")), e = date(r, QStringLiteral("EDAT"));
+        if (!s.isValid() || !e.isValid())
+            continue;
+        first = first.isValid() ? std::min(first, s) : s;
+        last = last.isValid() ? std::max(last, e) : e;
+    }
+    if (first.isValid()) {
+        setDates(pos, first, std::max(first, last));
+    } else if (const int parent = parentRow(pos); parent >= 0) {
+        const QDate ps = date(parent, QStringLiteral("SDAT")), pe = date(parent, QStringLiteral("EDAT"));
+        if (ps.isValid() && pe.isValid() && (today < ps || today > pe))
+            setDates(pos, ps, ps);
+    }
     return pos;
 }
 
@@ -192,6 +234,8 @@ void TaskSheet::DeleteRows(int first, int last)
         return;
     rows.erase(rows.begin() + first, rows.begin() + last + 1);
     RenumberRows();
+    // Sub-tasks of a deleted task now belong to the task above it.
+    CoverSubTasks();
 }
 
 void TaskSheet::swapRows(int a, int b)
@@ -216,6 +260,7 @@ bool TaskSheet::MoveTasksUp(int row1, int row2, bool numbering, int *newFirst, i
     for (int r = 0; r < rows.size(); ++r)
         FixRowLevel(r, numbering);
     RenumberOutline(first - 1, -1, numbering);
+    CoverSubTasks();
     if (newFirst)
         *newFirst = first - 1;
     if (newLast)
@@ -233,6 +278,7 @@ bool TaskSheet::MoveTasksDown(int row1, int row2, bool numbering, int *newFirst,
     for (int r = 0; r < rows.size(); ++r)
         FixRowLevel(r, numbering);
     RenumberOutline(first, -1, numbering);
+    CoverSubTasks();
     if (newFirst)
         *newFirst = first + 1;
     if (newLast)
@@ -264,6 +310,7 @@ void TaskSheet::PromoteTasks(int row1, int row2, bool numbering)
         if (level(r) > 0)
             setCell(r, QStringLiteral("Cls"), QString::number(level(r) - 1));
     RenumberOutline(first, -1, numbering);
+    CoverSubTasks();
 }
 
 void TaskSheet::DemoteTasks(int row1, int row2, bool numbering)
@@ -277,6 +324,7 @@ void TaskSheet::DemoteTasks(int row1, int row2, bool numbering)
         if (level(r) <= level(r - 1))
             setCell(r, QStringLiteral("Cls"), QString::number(level(r) + 1));
     RenumberOutline(first, -1, numbering);
+    CoverSubTasks();
 }
 
 namespace {
@@ -306,6 +354,21 @@ void appendOutlinePrefix(QString &s, const QList<int> &counters)
     s += counters.size() == 1 ? QStringView(u"、\t") : QStringView(u"\t ");
 }
 
+// The counters after one more row at level lv: a deeper level starts at 1,
+// the same or a higher one counts on and forgets the deeper ones.
+void stepCounters(QList<int> &counters, int lv)
+{
+    if (lv > counters.size() - 1) {
+        while (counters.size() <= lv)
+            counters << 0;
+        counters[lv] = 1;
+    } else {
+        while (counters.size() > lv + 1)
+            counters.removeLast();
+        ++counters[lv];
+    }
+}
+
 } // namespace
 
 QString TaskSheet::OutlinePrefix(const QList<int> &counters, bool numbering)
@@ -332,12 +395,7 @@ void TaskSheet::RenumberOutline(int first, int last, bool numbering)
     } else {
         // Carry on from the outline number of the row above.
         const int lv = level(first - 1);
-        QString p = cell(first - 1, titleCol).trimmed();
-        const int tab = p.indexOf(QLatin1Char('\t'));
-        if (tab >= 0)
-            p = p.left(tab);
-        else
-            p.clear();
+        QString p = SplitTitleCell(cell(first - 1, titleCol)).number;
         p.replace(QLatin1Char('.'), QLatin1Char('-'));
         for (int v = 0; v <= lv; ++v) {
             counters << LeadingNumber(p);
@@ -349,16 +407,7 @@ void TaskSheet::RenumberOutline(int first, int last, bool numbering)
     for (int r = first; r <= last; ++r) {
         const int lv = level(r);
         const QString t = BareTitle(cell(r, titleCol));
-        const int top = counters.size() - 1;
-        if (lv > top) {
-            while (counters.size() <= lv)
-                counters << 0;
-            counters[lv] = 1;
-        } else {
-            while (counters.size() > lv + 1)
-                counters.removeLast();
-            ++counters[lv];
-        }
+        stepCounters(counters, lv);
         QString title;
         title.reserve(tabSpaces * lv + (numbering ? counters.size() * 4 + 2 : 0) + t.size());
         title.fill(QLatin1Char(' '), tabSpaces * lv);
@@ -366,6 +415,18 @@ void TaskSheet::RenumberOutline(int first, int last, bool numbering)
             appendOutlinePrefix(title, counters);
         title += t;
         setCell(r, titleCol, title);
+    }
+}
+
+void TaskSheet::ClearNumbersStoredAsTitles()
+{
+    const int titleCol = FindColumn(QStringLiteral("Tit"));
+    QList<int> counters{0};
+    for (int r = 0; r < rows.size(); ++r) {
+        stepCounters(counters, level(r));
+        const QString t = cell(r, titleCol).trimmed();
+        if (!t.isEmpty() && t == OutlinePrefix(counters, true).trimmed())
+            setCell(r, titleCol, QString());
     }
 }
 
@@ -381,12 +442,14 @@ void TaskSheet::RecalcTaskDates(int row, const QString &field)
         const int days = LeadingNumber(cell(row, QStringLiteral("DNum")), &ok);
         if (!ok)
             return;
-        setCell(row, QStringLiteral("EDAT"), DateCellText(s.addDays(days - 1)));
+        // A task lasts at least the day it starts.
+        setDates(row, s, s.addDays(std::max(days, 1) - 1));
     } else {
         const QDate e = date(row, QStringLiteral("EDAT"));
         if (!e.isValid())
             return;
-        setCell(row, QStringLiteral("DNum"), QString::number(s.daysTo(e) + 1));
+        // An end before the start is taken as the start itself.
+        setDates(row, s, std::max(s, e));
     }
     WidenParentDates(row);
     ClampChildDates(row);
@@ -404,17 +467,10 @@ void TaskSheet::WidenParentDates(int row)
     for (int r = row - 1; r >= 0; --r) {
         if (level(r) >= lv)
             continue;
-        QDate ps = date(r, QStringLiteral("SDAT")), pe = date(r, QStringLiteral("EDAT"));
+        const QDate ps = date(r, QStringLiteral("SDAT")), pe = date(r, QStringLiteral("EDAT"));
         if (ps.isValid() && pe.isValid()) {
-            if (s < ps) {
-                setCell(r, QStringLiteral("SDAT"), DateCellText(s));
-                ps = s;
-            }
-            if (e > pe) {
-                setCell(r, QStringLiteral("EDAT"), DateCellText(e));
-                pe = e;
-            }
-            setCell(r, QStringLiteral("DNum"), QString::number(ps.daysTo(pe) + 1));
+            const QDate start = std::min(ps, s);
+            setDates(r, start, std::max({pe, e, start}));
         }
         lv = level(r);
         if (lv < 1)
@@ -429,19 +485,66 @@ void TaskSheet::ClampChildDates(int row)
     const QDate e = date(row, QStringLiteral("EDAT"));
     if (!s.isValid() || !e.isValid())
         return;
+    // Each sub-task is kept inside its own task, which has already been kept
+    // inside its own: both of its dates into that span, then its end no
+    // earlier than its start, so it lasts at least a day.
+    struct Task {
+        int level;
+        QDate start, end;
+    };
+    QList<Task> above{{lv, s, std::max(s, e)}};
     for (int r = row + 1; r < rows.size() && level(r) > lv; ++r) {
-        QDate cs = date(r, QStringLiteral("SDAT")), ce = date(r, QStringLiteral("EDAT"));
+        const int rl = level(r);
+        while (above.last().level >= rl)
+            above.removeLast();
+        const QDate cs = date(r, QStringLiteral("SDAT")), ce = date(r, QStringLiteral("EDAT"));
         if (!cs.isValid() || !ce.isValid())
             continue;
-        if (s > cs) {
-            setCell(r, QStringLiteral("SDAT"), DateCellText(s));
-            cs = s;
+        const Task &in = above.last();
+        const QDate start = std::clamp(cs, in.start, in.end);
+        const QDate end = std::max(start, std::clamp(ce, in.start, in.end));
+        setDates(r, start, end);
+        above << Task{rl, start, end};
+    }
+}
+
+void TaskSheet::CoverSubTasks()
+{
+    // From the last row up: when a row is reached, the rows below it that
+    // are deeper (its sub-tasks, already widened to theirs) are behind, their
+    // span kept per level, deeper levels last.
+    struct Span {
+        int level;
+        QDate start, end;
+    };
+    QList<Span> below;
+    for (int r = int(rows.size()) - 1; r >= 0; --r) {
+        const int lv = level(r);
+        QDate subStart, subEnd;
+        while (!below.isEmpty() && below.last().level > lv) {
+            const Span &b = below.last();
+            subStart = subStart.isValid() ? std::min(subStart, b.start) : b.start;
+            subEnd = subEnd.isValid() ? std::max(subEnd, b.end) : b.end;
+            below.removeLast();
         }
-        if (e < ce) {
-            setCell(r, QStringLiteral("EDAT"), DateCellText(e));
-            ce = e;
+        QDate s = date(r, QStringLiteral("SDAT")), e = date(r, QStringLiteral("EDAT"));
+        if (s.isValid() && e.isValid() && subStart.isValid() && (subStart < s || subEnd > e)) {
+            s = std::min(s, subStart);
+            e = std::max(e, subEnd);
+            setDates(r, s, e);
+        } else if (!s.isValid() || !e.isValid()) {
+            // A task without dates passes its sub-tasks' span on upwards.
+            s = subStart;
+            e = subEnd;
         }
-        setCell(r, QStringLiteral("DNum"), QString::number(cs.daysTo(ce) + 1));
+        if (!s.isValid() || !e.isValid())
+            continue;
+        if (!below.isEmpty() && below.last().level == lv) {
+            below.last().start = std::min(below.last().start, s);
+            below.last().end = std::max(below.last().end, e);
+        } else {
+            below << Span{lv, s, e};
+        }
     }
 }
 

@@ -37,12 +37,26 @@ public:
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString &text);
     int level(int row) const;
+    // A title cell's two parts: what stands before its first TAB (the
+    // indentation and outline number; empty without a TAB) and the title
+    // after it, each without blanks around it. The TAB is looked for before
+    // anything is trimmed: an empty title's cell ends in it ("2、\t").
+    struct TitleParts {
+        QString number;
+        QString title;
+    };
+    static TitleParts SplitTitleCell(const QString &titleCell);
     // The title text alone: no indentation, no outline number.
     static QString BareTitle(const QString &titleCell);
+    // The task a row is a sub-task of (the nearest row above at a lower
+    // level), or -1 for a top-level task.
+    int parentRow(int row) const;
 
     // Opens an empty row at pos (0..count); running numbers stay in place.
     void InsertRow(int pos);
-    // A new task at pos (-1 = at the end), dated today. Returns its row.
+    // A new task at pos (-1 = at the end), dated today, or, where today
+    // lies outside its parent task, on its parent's first day; when the rows
+    // below become its sub-tasks it spans them. Returns its row.
     int AddTaskRow(int pos, const QDate &today);
     // Removes rows first..last (either order); running numbers stay 1, 2, 3 ...
     void DeleteRows(int first, int last);
@@ -57,17 +71,27 @@ public:
     // (first < 0: from the first task; last < 0: to the last).
     void RenumberOutline(int first, int last, bool numbering);
     static QString OutlinePrefix(const QList<int> &counters, bool numbering);
+    // Empties every title that is exactly the row's own outline number
+    // ("2、" at the top level, "1.2" below it): what an older save stored
+    // for a task without a title.
+    void ClearNumbersStoredAsTitles();
     // After an edit of "SDAT", "EDAT" or "DNum" in a row: its own end or
-    // duration, then every ancestor widened and every sub-task clamped.
+    // duration (never before its start, never under one day), then every
+    // ancestor widened and every sub-task kept inside its task.
     void RecalcTaskDates(int row, const QString &field);
     void WidenParentDates(int row);
     void ClampChildDates(int row);
+    // Widens every task that does not cover its sub-tasks: after rows
+    // change their task (moved, promoted, demoted, inserted, deleted).
+    void CoverSubTasks();
     // Writes 1, 2, 3 ... into the running-number column.
     void RenumberRows();
 
 private:
     void swapRows(int a, int b);
     QDate date(int row, const QString &field) const;
+    // Writes a row's start, end and duration (only the cells that change).
+    void setDates(int row, const QDate &start, const QDate &end);
 };
 
 } // namespace projects

@@ -56,6 +56,22 @@ QStringList expectedNumbers(int n)
     return out;
 }
 
+// Rows that end before they start, last under a day, or lie outside the
+// task they belong to.
+QStringList badDates(const TaskSheet &s)
+{
+    QStringList bad;
+    for (int r = 0; r < s.count(); ++r) {
+        const QDate b = DateFromCell(s.cell(r, "SDAT")), e = DateFromCell(s.cell(r, "EDAT"));
+        if (e < b || s.cell(r, "DNum").toInt() < 1 || b.daysTo(e) + 1 != s.cell(r, "DNum").toInt())
+            bad << QStringLiteral("row %1: %2..%3, %4 days").arg(r).arg(b.toString(Qt::ISODate), e.toString(Qt::ISODate), s.cell(r, "DNum"));
+        const int p = s.parentRow(r);
+        if (p >= 0 && (b < DateFromCell(s.cell(p, "SDAT")) || e > DateFromCell(s.cell(p, "EDAT"))))
+            bad << QStringLiteral("row %1 outside row %2").arg(r).arg(p);
+    }
+    return bad;
+}
+
 QStringList datesOf(const TaskSheet &s)
 {
     QStringList out;
@@ -123,10 +139,17 @@ private slots:
         QTest::addColumn<int>("pos");
         QTest::addColumn<int>("newRow");
         QTest::addColumn<QString>("level");
-        QTest::newRow("first task") << QStringList{} << -1 << 0 << "0";
-        QTest::newRow("at the end takes the last level") << QStringList{"0:A", "1:B"} << -1 << 2 << "1";
-        QTest::newRow("before a sub-task takes the level above") << QStringList{"0:A", "1:B", "1:C"} << 2 << 2 << "1";
-        QTest::newRow("before the first task") << QStringList{"0:A", "1:B"} << 0 << 0 << "0";
+        QTest::addColumn<QString>("day"); // start and end of the new task
+        QTest::newRow("first task") << QStringList{} << -1 << 0 << "0" << "2024-03-09";
+        // The rows made by sheetOf are dated 2024-01-01: today lies outside
+        // the parent task A, so a new sub-task takes A's first day.
+        QTest::newRow("at the end takes the last level")
+            << QStringList{"0:A", "1:B"} << -1 << 2 << "1" << "2024-01-01";
+        QTest::newRow("before a sub-task takes the level above")
+            << QStringList{"0:A", "1:B", "1:C"} << 2 << 2 << "1" << "2024-01-01";
+        QTest::newRow("before the first task") << QStringList{"0:A", "1:B"} << 0 << 0 << "0" << "2024-03-09";
+        QTest::newRow("today inside the parent task")
+            << QStringList{"0:A:2024-03-01:20", "1:B:2024-03-02:3"} << -1 << 2 << "1" << "2024-03-09";
     }
     void addAndInsert()
     {
@@ -134,6 +157,7 @@ private slots:
         QFETCH(int, pos);
         QFETCH(int, newRow);
         QFETCH(QString, level);
+        QFETCH(QString, day);
         TaskSheet s = sheetOf(rows);
         QCOMPARE(s.AddTaskRow(pos, QDate(2024, 3, 9)), newRow);
         QCOMPARE(s.count(), rows.size() + 1);
@@ -142,8 +166,8 @@ private slots:
         QCOMPARE(s.cell(newRow, "ID"), QString("0"));
         QCOMPARE(s.cell(newRow, "PID"), QString("0"));
         QCOMPARE(s.cell(newRow, "DNum"), QString("1"));
-        QCOMPARE(s.cell(newRow, "SDAT"), QString("2024-03-09"));
-        QCOMPARE(s.cell(newRow, "EDAT"), QString("2024-03-09"));
+        QCOMPARE(s.cell(newRow, "SDAT"), day);
+        QCOMPARE(s.cell(newRow, "EDAT"), day);
         QCOMPARE(s.cell(newRow, "Stu"), QString("0%"));
         QCOMPARE(numbers(s), expectedNumbers(s.count()));
     }
@@ -301,11 +325,38 @@ private slots:
         QTest::newRow("earlier end pulls sub-tasks back")
             << QStringList{"0:A:2024-03-01:20", "1:B:2024-03-05:10", "2:C:2024-03-10:5", "0:D:2024-03-01:30"} << 0
             << "EDAT" << "2024-03-08"
-            << QStringList{"2024-03-01 2024-03-08 8", "2024-03-05 2024-03-08 4", "2024-03-10 2024-03-08 -1",
+            << QStringList{"2024-03-01 2024-03-08 8", "2024-03-05 2024-03-08 4", "2024-03-08 2024-03-08 1",
                            "2024-03-01 2024-03-30 30"};
         QTest::newRow("later start clamps a sub-task that ended before it")
             << QStringList{"0:A:2024-03-01:20", "1:B:2024-03-02:2"} << 0 << "SDAT" << "2024-03-10"
-            << QStringList{"2024-03-10 2024-03-29 20", "2024-03-10 2024-03-03 -6"};
+            << QStringList{"2024-03-10 2024-03-29 20", "2024-03-10 2024-03-10 1"};
+        // A(0) 03-01..03-20 with B(1) 03-02..03-06, its C(2) 03-03..03-04,
+        // and D(1) 03-15..03-20: every sub-task stays inside its own task.
+        const QStringList deep = {"0:A:2024-03-01:20", "1:B:2024-03-02:5", "2:C:2024-03-03:2", "1:D:2024-03-15:6"};
+        QTest::newRow("later start, three levels deep")
+            << deep << 0 << "SDAT" << "2024-03-18"
+            << QStringList{"2024-03-18 2024-04-06 20", "2024-03-18 2024-03-18 1", "2024-03-18 2024-03-18 1",
+                           "2024-03-18 2024-03-20 3"};
+        QTest::newRow("earlier start cuts a sub-task after the new end")
+            << deep << 0 << "SDAT" << "2024-02-20"
+            << QStringList{"2024-02-20 2024-03-10 20", "2024-03-02 2024-03-06 5", "2024-03-03 2024-03-04 2",
+                           "2024-03-10 2024-03-10 1"};
+        QTest::newRow("shorter duration, three levels deep")
+            << deep << 0 << "DNum" << "3"
+            << QStringList{"2024-03-01 2024-03-03 3", "2024-03-02 2024-03-03 2", "2024-03-03 2024-03-03 1",
+                           "2024-03-03 2024-03-03 1"};
+        QTest::newRow("longer duration leaves the sub-tasks")
+            << deep << 0 << "DNum" << "30"
+            << QStringList{"2024-03-01 2024-03-30 30", "2024-03-02 2024-03-06 5", "2024-03-03 2024-03-04 2",
+                           "2024-03-15 2024-03-20 6"};
+        QTest::newRow("middle task moved later, its sub-task follows")
+            << deep << 1 << "SDAT" << "2024-03-10"
+            << QStringList{"2024-03-01 2024-03-20 20", "2024-03-10 2024-03-14 5", "2024-03-10 2024-03-10 1",
+                           "2024-03-15 2024-03-20 6"};
+        QTest::newRow("an end before the start is the start")
+            << QStringList{"0:A:2024-03-10:5"} << 0 << "EDAT" << "2024-03-05" << QStringList{"2024-03-10 2024-03-10 1"};
+        QTest::newRow("a duration under one day is one day")
+            << QStringList{"0:A:2024-03-10:5"} << 0 << "DNum" << "0" << QStringList{"2024-03-10 2024-03-10 1"};
     }
     void dates()
     {
@@ -320,7 +371,116 @@ private slots:
         s.setCell(row, field, value);
         s.RecalcTaskDates(row, field);
         QCOMPARE(datesOf(s), after);
+        QCOMPARE(badDates(s), QStringList());
         qputenv("TZ", tz);
+    }
+
+    // Operations that give rows another task: the task is widened to cover
+    // them; nothing ends before it starts.
+    void subTasksStayInside_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("after"); // "level:title start end days"
+        QTest::newRow("demote under a shorter task")
+            << QStringList{"0:A:2024-03-01:2", "0:B:2024-03-05:10"} << "demote" << 1
+            << QStringList{"0:A 2024-03-01 2024-03-14 14", "1:B 2024-03-05 2024-03-14 10"};
+        QTest::newRow("demote, three levels deep")
+            << QStringList{"0:A:2024-03-01:3", "1:B:2024-03-01:2", "1:C:2024-03-10:4"} << "demote" << 2
+            << QStringList{"0:A 2024-03-01 2024-03-13 13", "1:B 2024-03-01 2024-03-13 13",
+                           "2:C 2024-03-10 2024-03-13 4"};
+        QTest::newRow("promote: the rows below become its sub-tasks")
+            << QStringList{"0:A:2024-03-01:20", "1:B:2024-03-02:2", "1:C:2024-03-10:5"} << "promote" << 1
+            << QStringList{"0:A 2024-03-01 2024-03-20 20", "0:B 2024-03-02 2024-03-14 13",
+                           "1:C 2024-03-10 2024-03-14 5"};
+        QTest::newRow("move a sub-task under another task")
+            << QStringList{"0:A:2024-03-01:5", "1:B:2024-03-02:2", "0:C:2024-03-20:3", "1:D:2024-03-21:1"} << "up" << 3
+            << QStringList{"0:A 2024-03-01 2024-03-21 21", "1:B 2024-03-02 2024-03-03 2",
+                           "1:D 2024-03-21 2024-03-21 1", "0:C 2024-03-20 2024-03-22 3"};
+        QTest::newRow("insert before sub-tasks: the new task spans them")
+            << QStringList{"0:A:2024-03-01:20", "1:B:2024-03-02:2", "1:C:2024-03-10:5"} << "insert" << 1
+            << QStringList{"0:A 2024-03-01 2024-03-20 20", "0: 2024-03-02 2024-03-14 13",
+                           "1:B 2024-03-02 2024-03-03 2", "1:C 2024-03-10 2024-03-14 5"};
+        QTest::newRow("delete a task: its sub-tasks widen the task above")
+            << QStringList{"0:A:2024-03-01:2", "0:B:2024-03-10:10", "1:C:2024-03-12:2"} << "delete" << 1
+            << QStringList{"0:A 2024-03-01 2024-03-13 13", "1:C 2024-03-12 2024-03-13 2"};
+    }
+    void subTasksStayInside()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, operation);
+        QFETCH(int, row);
+        QFETCH(QStringList, after);
+        TaskSheet s = sheetOf(rows);
+        if (operation == "demote")
+            s.DemoteTasks(row, row, true);
+        else if (operation == "promote")
+            s.PromoteTasks(row, row, true);
+        else if (operation == "up")
+            QVERIFY(s.MoveTasksUp(row, row, true));
+        else if (operation == "insert")
+            s.AddTaskRow(row, QDate(2024, 6, 1));
+        else if (operation == "delete")
+            s.DeleteRows(row, row);
+        QStringList got;
+        for (int r = 0; r < s.count(); ++r)
+            got << QString::number(s.level(r)) + ':' + TaskSheet::BareTitle(s.cell(r, "Tit")) + ' ' + s.cell(r, "SDAT")
+                       + ' ' + s.cell(r, "EDAT") + ' ' + s.cell(r, "DNum");
+        QCOMPARE(got, after);
+        QCOMPARE(badDates(s), QStringList());
+    }
+
+    // The TAB ends the outline number; an empty title stays empty.
+    void titleParts_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("top level, empty title") << "2、\t" << "2、" << "";
+        QTest::newRow("sub-task, empty title") << "   1.2\t " << "1.2" << "";
+        QTest::newRow("sub-task with title") << "   1.2\t 设计" << "1.2" << "设计";
+        QTest::newRow("top level with title") << "12、\t需求 " << "12、" << "需求";
+        QTest::newRow("not numbered") << "   设计" << "" << "设计";
+        QTest::newRow("not numbered, empty") << "   " << "" << "";
+    }
+    void titleParts()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, number);
+        QFETCH(QString, title);
+        QCOMPARE(TaskSheet::SplitTitleCell(cell).number, number);
+        QCOMPARE(TaskSheet::SplitTitleCell(cell).title, title);
+        QCOMPARE(TaskSheet::BareTitle(cell), title);
+    }
+
+    // Renumbering from below a task without a title carries on from its number.
+    void numberingContinuesBelowAnEmptyTitle_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("top level") << QStringList{"0:A", "0:", "0:C"} << "3、\tC";
+        QTest::newRow("sub-task") << QStringList{"0:A", "1:", "1:C"} << "   1.2\t C";
+    }
+    void numberingContinuesBelowAnEmptyTitle()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, last);
+        TaskSheet s = sheetOf(rows);
+        s.RenumberOutline(-1, -1, true);
+        s.setCell(2, "Tit", "C");
+        s.RenumberOutline(2, 2, true);
+        QCOMPARE(s.cell(2, "Tit"), last);
+        QCOMPARE(TaskSheet::BareTitle(s.cell(1, "Tit")), QString());
+    }
+
+    // What an older save stored for an empty title (its outline number)
+    // reads as empty; any other title stays.
+    void numbersStoredAsTitles()
+    {
+        TaskSheet s = sheetOf({"0:甲", "0:2、", "1:2.1", "1:2.1", "0:9、", "0:4、 ", "1:1.1"});
+        s.ClearNumbersStoredAsTitles();
+        QCOMPARE(shape(s), QStringList({"0:甲", "0:", "1:", "1:2.1", "0:9、", "0:", "1:1.1"}));
     }
 
     void leadingNumber_data()

@@ -30,6 +30,9 @@ TaskSheet outline(const QStringList &fields, const QStringList &titles)
         const int r = s.AddTaskRow(-1, QDate(2024, 3, 1).addDays(i));
         s.setCell(r, "Cls", rows[i].section(':', 0, 0));
         s.setCell(r, "Tit", rows[i].section(':', 1));
+        // Dated here: a task added under a task that ends before its day
+        // starts on that task's first day.
+        s.setCell(r, "SDAT", DateCellText(QDate(2024, 3, 1).addDays(i)));
         s.setCell(r, "Exc", i == 1 ? "张三/李四" : "王五");
         s.setCell(r, "Mem", i == 2 ? "带,逗号 \"引号\"" : "");
         s.setCell(r, "DNum", QString::number(i + 2));

@@ -102,6 +102,63 @@ protected:
     }
 };
 
+// A project file holding the rows "level:title[:start:days]", saved with
+// outline numbering on.
+QString projectWith(Fixture &f, const QString &name, const QStringList &rows)
+{
+    const QString path = f.home.file(name);
+    if (!CreateProjectFile(path))
+        return QString();
+    TaskSheet sheet(Settings().ColumnFields, Settings().ColumnTitles);
+    for (const QString &row : rows) {
+        const QStringList p = row.split(':');
+        const int r = sheet.AddTaskRow(-1, QDate(2024, 3, 1));
+        sheet.setCell(r, "Cls", p.value(0));
+        sheet.setCell(r, "Tit", p.value(1));
+        if (p.size() > 3) {
+            sheet.setCell(r, "SDAT", p[2]);
+            sheet.setCell(r, "DNum", p[3]);
+        }
+    }
+    ProjectValues values;
+    values.autoNumber = true;
+    values.splitBarLeft = 6495;
+    if (!SaveProjectFile(path, path, sheet, values))
+        return QString();
+    platform::sql::closeAllConnections();
+    return path;
+}
+
+// Each task's dates as "start end days", read from the task grid.
+QStringList shownDates(Fixture &f)
+{
+    QStringList out;
+    for (int r = 0; r < f.w.sheet().count(); ++r)
+        out << f.shown(r, "SDAT") + ' ' + f.shown(r, "EDAT") + ' ' + f.shown(r, "DNum");
+    return out;
+}
+
+// Tasks that end before they start, last under a day, or lie outside the
+// task they belong to (the nearest task above at a lower level).
+QStringList badDates(Fixture &f)
+{
+    QStringList bad;
+    const TaskSheet &s = f.w.sheet();
+    for (int r = 0; r < s.count(); ++r) {
+        const QDate b = DateFromCell(f.shown(r, "SDAT")), e = DateFromCell(f.shown(r, "EDAT"));
+        const int days = f.shown(r, "DNum").toInt();
+        if (!b.isValid() || e < b || days < 1 || b.daysTo(e) + 1 != days)
+            bad << QStringLiteral("task %1: %2").arg(r + 1).arg(shownDates(f).value(r));
+        for (int p = r - 1; p >= 0 && s.level(r) > 0; --p)
+            if (s.level(p) < s.level(r)) {
+                if (b < DateFromCell(f.shown(p, "SDAT")) || e > DateFromCell(f.shown(p, "EDAT")))
+                    bad << QStringLiteral("task %1 outside task %2").arg(r + 1).arg(p + 1);
+                break;
+            }
+    }
+    return bad;
+}
+
 // Adds dated tasks with distinct titles straight to the sheet.
 void addTasks(ProjectWindow &w, int n)
 {
@@ -201,6 +258,8 @@ private slots:
         QVERIFY(f.messages.texts.last().startsWith("您确定要删除第2-2行数据？"));
         QCOMPARE(w.sheet().count(), 3);
 
+        // 编码 (03-10) was a sub-task of 设计稿 and then of 需求: each was
+        // widened to cover it, to 03-04..03-10.
         // The numbered file counts as unnamed: saving asks for a name, in
         // the data folder, and a name typed bare gets the project extension.
         f.files << QString(f.home.file("计划"));
@@ -213,7 +272,7 @@ private slots:
         QVERIFY(!QFile::exists(f.home.file("计划")));
         QVERIFY(!w.isModified());
         QCOMPARE(dump(f.home.file("计划.Pro"), "SELECT Tit, Cls, Exc, DNum, Stu FROM 任务 ORDER BY ORD"),
-                 QStringList({"需求|0|张三/李四|5|20", "编码|1||1|0", "设计稿|0||1|0"}));
+                 QStringList({"需求|0|张三/李四|7|20", "编码|1||1|0", "设计稿|0||7|0"}));
         QCOMPARE(dump(f.home.file("DATA0001.Pro"), "SELECT count(*) FROM 任务"), QStringList{"3"});
         QCOMPARE(RecentFiles().first(), f.home.file("计划.Pro"));
         // Right after the save, with the planner still holding the file, the
@@ -388,6 +447,192 @@ private slots:
         QCOMPARE(f.w.textEditor()->text(), title);
         QCOMPARE(TaskSheet::BareTitle(f.cell(0, "Tit")), title);
         QCOMPARE(f.cell(0, "Tit"), "1、\t" + title);
+    }
+
+    // Edits of a task's dates and level, made in the window's editors and
+    // buttons: every sub-task stays inside its task, nothing ends before it
+    // starts, and the file, saved and opened again, says the same.
+    void datesStayInsideTheirTask_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("task");
+        QTest::addColumn<QString>("edit"); // a field, or "demote"
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("dates");
+        // A 03-01..03-20 holds B 03-02..03-06 (with C 03-03..03-04) and D 03-15..03-20.
+        const QStringList deep = {"0:A:2024-03-01:20", "1:B:2024-03-02:5", "2:C:2024-03-03:2", "1:D:2024-03-15:6"};
+        QTest::newRow("task starts later")
+            << deep << 0 << "SDAT" << "2024-03-18"
+            << QStringList{"2024-03-18 2024-04-06 20", "2024-03-18 2024-03-18 1", "2024-03-18 2024-03-18 1",
+                           "2024-03-18 2024-03-20 3"};
+        QTest::newRow("task starts earlier")
+            << deep << 0 << "SDAT" << "2024-02-20"
+            << QStringList{"2024-02-20 2024-03-10 20", "2024-03-02 2024-03-06 5", "2024-03-03 2024-03-04 2",
+                           "2024-03-10 2024-03-10 1"};
+        QTest::newRow("shorter duration")
+            << deep << 0 << "DNum" << "3"
+            << QStringList{"2024-03-01 2024-03-03 3", "2024-03-02 2024-03-03 2", "2024-03-03 2024-03-03 1",
+                           "2024-03-03 2024-03-03 1"};
+        QTest::newRow("longer duration")
+            << deep << 0 << "DNum" << "25"
+            << QStringList{"2024-03-01 2024-03-25 25", "2024-03-02 2024-03-06 5", "2024-03-03 2024-03-04 2",
+                           "2024-03-15 2024-03-20 6"};
+        QTest::newRow("earlier end")
+            << deep << 0 << "EDAT" << "2024-03-04"
+            << QStringList{"2024-03-01 2024-03-04 4", "2024-03-02 2024-03-04 3", "2024-03-03 2024-03-04 2",
+                           "2024-03-04 2024-03-04 1"};
+        QTest::newRow("sub-task's end picked before its start")
+            << deep << 1 << "EDAT" << "2024-02-27"
+            << QStringList{"2024-03-01 2024-03-20 20", "2024-03-02 2024-03-02 1", "2024-03-02 2024-03-02 1",
+                           "2024-03-15 2024-03-20 6"};
+        QTest::newRow("demote under a shorter task")
+            << QStringList{"0:A:2024-03-01:2", "0:B:2024-03-05:10", "1:C:2024-03-06:3"} << 1 << "demote" << ""
+            << QStringList{"2024-03-01 2024-03-14 14", "2024-03-05 2024-03-14 10", "2024-03-06 2024-03-08 3"};
+    }
+    void datesStayInsideTheirTask()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, task);
+        QFETCH(QString, edit);
+        QFETCH(QString, value);
+        QFETCH(QStringList, dates);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        const QString path = projectWith(f, "日期.Pro", rows);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(w.OpenProject(path));
+        QCOMPARE(badDates(f), QStringList());
+        if (edit == "demote") {
+            w.selectTasks(task, task);
+            w.Com_Click(2);
+        } else if (edit == "DNum") {
+            f.edit(task, edit);
+            QVERIFY(w.stepEditor()->isVisible());
+            w.stepEditor()->setValue(value.toInt());
+        } else {
+            f.edit(task, edit);
+            QVERIFY(w.dateEditor()->isVisible());
+            w.dateEditor()->setDate(DateFromCell(value));
+            // The editor shows what the cell holds.
+            QCOMPARE(DateCellText(w.dateEditor()->date()), f.shown(task, edit));
+        }
+        w.closeEditors();
+        QCOMPARE(shownDates(f), dates);
+        QCOMPARE(badDates(f), QStringList());
+
+        QVERIFY(w.SaveProject(path));
+        QCOMPARE(dump(path, "SELECT count(*) FROM 任务 WHERE DNum < 1"), QStringList{"0"});
+        QVERIFY(w.OpenProject(path));
+        QCOMPARE(shownDates(f), dates);
+        QCOMPARE(badDates(f), QStringList());
+    }
+
+    // A task without a title keeps an empty title through open, edit,
+    // insert, move and save: its outline number is never taken for it.
+    void emptyTitlesStayEmpty_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("stored"); // titles in the file, in order
+        QTest::newRow("open and save") << "" << QStringList{"甲", "", ""};
+        QTest::newRow("editor opened on the empty title") << "open editor" << QStringList{"甲", "", ""};
+        QTest::newRow("empty title typed into") << "type" << QStringList{"甲", "乙", ""};
+        QTest::newRow("insert before it") << "insert" << QStringList{"甲", "", "", ""};
+        QTest::newRow("moved up") << "up" << QStringList{"", "甲", ""};
+        QTest::newRow("numbering switched off") << "unnumber" << QStringList{"甲", "", ""};
+    }
+    void emptyTitlesStayEmpty()
+    {
+        QFETCH(QString, step);
+        QFETCH(QStringList, stored);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        const QString path = projectWith(f, "标题.Pro", {"0:甲", "0:", "1:"});
+        QVERIFY(!path.isEmpty());
+        QVERIFY(w.OpenProject(path));
+        QCOMPARE(f.cell(1, "Tit"), QString("2、\t"));
+        QCOMPARE(f.cell(2, "Tit"), QString("   2.1\t "));
+        if (step == "open editor" || step == "type") {
+            f.edit(1, "Tit");
+            QCOMPARE(w.textEditor()->text(), QString());
+            if (step == "type")
+                w.textEditor()->insert("乙");
+            w.closeEditors();
+        } else if (step == "insert") {
+            w.selectTasks(1, 1);
+            w.Com_Click(6);
+        } else if (step == "up") {
+            w.selectTasks(1, 1);
+            w.Com_Click(3);
+        } else if (step == "unnumber") {
+            w.numberingBox()->click();
+            QVERIFY(!w.numberingBox()->isChecked());
+        }
+        // Saved twice, the file keeps the same titles.
+        for (int round = 0; round < 2; ++round) {
+            w.setModified(true);
+            QVERIFY(w.SaveProject(path));
+            QCOMPARE(dump(path, "SELECT quote(Tit) FROM 任务 ORDER BY ORD").join('|'),
+                     "'" + stored.join("'|'") + "'");
+            QVERIFY(w.OpenProject(path));
+            for (int r = 0; r < stored.size(); ++r) {
+                QCOMPARE(TaskSheet::BareTitle(f.cell(r, "Tit")), stored[r]);
+                f.edit(r, "Tit");
+                QCOMPARE(w.textEditor()->text(), stored[r]);
+                w.closeEditors();
+            }
+        }
+    }
+
+    // A file an older save wrote, holding outline numbers as titles: a
+    // title that is exactly its own number opens as empty, any other title
+    // as it stands.
+    void numbersStoredAsTitlesOpenEmpty()
+    {
+        Fixture f;
+        const QString path =
+            projectWith(f, "旧.Pro", {"0:甲", "0:2、", "1:2.1", "1:2.1", "0:9、", "0:4、", "1:4.1", "1:4.1.1"});
+        QVERIFY(!path.isEmpty());
+        QVERIFY(f.w.OpenProject(path));
+        QStringList titles;
+        for (int r = 0; r < f.w.sheet().count(); ++r)
+            titles << f.cell(r, "Tit");
+        QCOMPARE(titles, QStringList({"1、\t甲", "2、\t", "   2.1\t ", "   2.2\t 2.1", "3、\t9、", "4、\t",
+                                      "   4.1\t ", "   4.2\t 4.1.1"}));
+        f.w.setModified(true);
+        QVERIFY(f.w.SaveProject(path));
+        QCOMPARE(dump(path, "SELECT quote(Tit) FROM 任务 ORDER BY ORD").join('|'),
+                 QString("'甲'|''|''|'2.1'|'9、'|''|''|'4.1.1'"));
+    }
+
+    // 插入 puts the new task before the current row; on a header row, at
+    // the top.
+    void insertAtTheCurrentRow_data()
+    {
+        QTest::addColumn<int>("gridRow");
+        QTest::addColumn<int>("newTask");
+        QTest::newRow("field-name row") << 0 << 0;
+        QTest::newRow("title row") << 1 << 0;
+        QTest::newRow("first task") << 2 << 0;
+        QTest::newRow("third task") << 4 << 2;
+    }
+    void insertAtTheCurrentRow()
+    {
+        QFETCH(int, gridRow);
+        QFETCH(int, newTask);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        const QString path = projectWith(f, "插入.Pro", {"0:甲", "0:乙", "0:丙"});
+        QVERIFY(w.OpenProject(path));
+        w.taskGrid()->setRow(gridRow);
+        w.Com_Click(6);
+        QStringList titles;
+        for (int r = 0; r < w.sheet().count(); ++r)
+            titles << TaskSheet::BareTitle(f.cell(r, "Tit"));
+        QStringList expected = {"甲", "乙", "丙"};
+        expected.insert(newTask, QString());
+        QCOMPARE(titles, expected);
+        QCOMPARE(f.cell(newTask, ""), QString::number(newTask + 1));
+        QCOMPARE(w.taskGrid()->Row(), newTask + 2);
     }
 
     // However an editor closes, the chart shows the edit at once.
