@@ -588,7 +588,9 @@ void RecordGrid::onSelectionChanged()
     // that block must be what is highlighted. The current cell is a corner
     // of it after a click, a shift-click or a drag; a select-all leaves the
     // current cell inside: the block then runs from its top-left corner,
-    // which becomes the current cell.
+    // which becomes the current cell. A current cell outside the selection
+    // was put there by code while the selection was being made (a window
+    // that keeps the user on a row): the selection follows it.
     const int dataRows = rowCount(), cols = columnCount();
     int top = dataRows, bottom = -1, left = cols, right = -1;
     for (const QItemSelectionRange &rg : ranges) {
@@ -598,6 +600,14 @@ void RecordGrid::onSelectionChanged()
         right = std::max(right, rg.right());
     }
     const int row = m_row - m_fixedRows;
+    const bool outside = (m_selection != Selection::ByColumn && (row < top || row > bottom))
+                         || (m_selection != Selection::ByRow && (m_col < left || m_col > right));
+    if (outside) {
+        m_rowSel = m_row;
+        m_colSel = m_selection == Selection::ByRow ? Cols() - 1 : m_col;
+        applySelection();
+        return;
+    }
     const bool rowAtEnd = row == top || row == bottom || m_selection == Selection::ByColumn;
     const bool colAtEnd = m_col == left || m_col == right || m_selection == Selection::ByRow;
     if (!rowAtEnd || !colAtEnd) {

@@ -345,10 +345,8 @@ void SetProgressWindowTitle(const QString &title)
 void SetProgressStaysOnTop(bool onTop) { g_onTop = onTop; }
 
 RefreshTurn::RefreshTurn(QObject *owner, const QByteArray &key, std::function<void()> again)
+    : m_putOff(RefreshesPutOff())
 {
-    // Asked for from events that a long operation lets run: its own step,
-    // or a loop (a message box) inside a refresh under way.
-    m_putOff = g_eventsDepth > 0 || (!g_turnLevels.empty() && eventNesting() > g_turnLevels.back());
     if (!m_putOff) {
         g_turnLevels.push_back(eventNesting());
         return;
@@ -368,6 +366,8 @@ RefreshTurn::~RefreshTurn()
 
 bool RefreshesPutOff()
 {
+    // Asked for from events that a long operation lets run: its own step,
+    // or a loop (a message box) inside a refresh under way.
     return g_eventsDepth > 0 || (!g_turnLevels.empty() && eventNesting() > g_turnLevels.back());
 }
 
