@@ -239,7 +239,9 @@ void ShowSearchResults(mosvel::RecordGrid *grid, const QString &text)
 void ClearSearchDisplay(mosvel::RecordGrid *grid)
 {
     const int fixedRows = grid->FixedRows();
-    bool anyHidden = false;
+    // A search that every row matched hid nothing, but its blue marks
+    // still go.
+    bool anyHidden = SearchShown(grid);
     for (int r = fixedRows; r < grid->Rows() && !anyHidden; ++r)
         anyHidden = grid->RowHeight(r) == 0;
     if (!anyHidden)

@@ -13,6 +13,7 @@
 
 #include "common/helpers.h"
 #include "common/messages.h"
+#include "common/progress.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -252,8 +253,8 @@ void MF::buildRecordPage()
     connect(CMB[6], &QComboBox::activated, this, [this] { CMB_Click(6); });
     connect(DTP5[2], &QDateEdit::dateChanged, this, [this] { DTP5_Change(2); });
     connect(DTP5[3], &QDateEdit::dateChanged, this, [this] { DTP5_Change(3); });
-    connect(SKey, &QLineEdit::textChanged, this, [this] { ClearSearchDisplay(M[3]); });
-    connect(SKey, &QLineEdit::returnPressed, this, [this] { ShowSearchResults(M[3], SKey->text()); });
+    connect(SKey, &QLineEdit::textChanged, this, [this] { SKey_Change(); });
+    connect(SKey, &QLineEdit::returnPressed, this, [this] { QQ3_Click(7); });
     connect(M[3], &mosvel::RecordGrid::MouseDown, this, [this](int button, int, double x, double y) {
         if (button == mosvel::LeftButton)
             SortOnHeaderClick(this, M[3], x, y);
@@ -483,6 +484,9 @@ void MF::setRecordCount()
 
 void MF::RefreshRecordList()
 {
+    const mosvel::RefreshTurn turn(this, "RefreshRecordList", [this] { RefreshRecordList(); });
+    if (turn.putOff())
+        return;
     mosvel::RecordGrid *grid = M[3];
     if (!grid->TextMatrix(0, 0).isEmpty() && grid->Rows() > grid->FixedRows())
         SaveRegistryWidths(grid, QStringLiteral("M3"));
@@ -507,8 +511,19 @@ void MF::RefreshRecordList()
     setRecordCount();
 }
 
+void MF::SKey_Change()
+{
+    const mosvel::RefreshTurn turn(this, "SKey_Change", [this] { SKey_Change(); });
+    if (turn.putOff())
+        return;
+    ClearSearchDisplay(M[3]);
+}
+
 void MF::QQ3_Click(int index)
 {
+    const mosvel::RefreshTurn turn(this, "QQ3_" + QByteArray::number(index), [this, index] { QQ3_Click(index); });
+    if (turn.putOff())
+        return;
     mosvel::RecordGrid *grid = M[3];
     switch (index) {
     case 0:

@@ -39,6 +39,8 @@ public:
     void DTP5_Change(int index);
     void QQ3_Click(int index);
     void RefreshRecordList();
+    // Every change of the search text undoes the search on display.
+    void SKey_Change();
     // The other pages.
     void ShowAccountList();
     void ShowSubjectList();

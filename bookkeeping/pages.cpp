@@ -97,6 +97,9 @@ void MF::buildListPage(int frame, int grid, int del, int mod, int add)
 
 void MF::ShowAccountList()
 {
+    const mosvel::RefreshTurn turn(this, "ShowAccountList", [this] { ShowAccountList(); });
+    if (turn.putOff())
+        return;
     const ListSpec s = SpecOf(0);
     M[0]->setTag(s.table);
     SetupGridColumns(M[0], s.names, s.titles);
@@ -106,6 +109,9 @@ void MF::ShowAccountList()
 
 void MF::ShowSubjectList()
 {
+    const mosvel::RefreshTurn turn(this, "ShowSubjectList", [this] { ShowSubjectList(); });
+    if (turn.putOff())
+        return;
     const ListSpec s = SpecOf(2);
     M[2]->setTag(s.table);
     SetupGridColumns(M[2], s.names, s.titles);
@@ -115,6 +121,9 @@ void MF::ShowSubjectList()
 
 void MF::ShowPersonList()
 {
+    const mosvel::RefreshTurn turn(this, "ShowPersonList", [this] { ShowPersonList(); });
+    if (turn.putOff())
+        return;
     const ListSpec s = SpecOf(1);
     M[1]->setTag(s.table);
     SetupGridColumns(M[1], s.names, s.titles);
@@ -139,6 +148,9 @@ void MF::openListEditor(int page, bool modify)
 
 void MF::QQ0_Click(int index)
 {
+    const mosvel::RefreshTurn turn(this, "QQ0_" + QByteArray::number(index), [this, index] { QQ0_Click(index); });
+    if (turn.putOff())
+        return;
     switch (index) {
     case 0: openListEditor(0, false); break;
     case 5: openListEditor(2, false); break;
@@ -212,6 +224,9 @@ void MF::buildBalancePage()
 
 void MF::BalanceStatistics()
 {
+    const mosvel::RefreshTurn turn(this, "BalanceStatistics", [this] { BalanceStatistics(); });
+    if (turn.putOff())
+        return;
     if (!m_loaded)
         return;
     mosvel::ShowProgress(QStringLiteral("正在统计……"), 100);
@@ -318,6 +333,9 @@ void MF::buildMonthlyPage()
 
 void MF::MonthlyStatistics()
 {
+    const mosvel::RefreshTurn turn(this, "MonthlyStatistics", [this] { MonthlyStatistics(); });
+    if (turn.putOff())
+        return;
     if (!m_loaded)
         return;
     mosvel::RecordGrid *g = M[5];
@@ -389,6 +407,9 @@ void MF::buildCompositionPage()
 
 void MF::CompositionChart()
 {
+    const mosvel::RefreshTurn turn(this, "CompositionChart", [this] { CompositionChart(); });
+    if (turn.putOff())
+        return;
     if (!m_loaded)
         return;
     QDate from = DTP5[6]->date(), to = DTP5[7]->date();

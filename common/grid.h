@@ -213,6 +213,8 @@ private:
     void syncFrozenColumns();
     void placeFrozenView();
     void applyColumnWidth(int col);
+    // Shows a data row at a height in pixels, 0 hiding it (both views).
+    void placeRowHeight(int row, int pixels);
     int dataRow(int row) const { return row - m_fixedRows; }
 
     int m_fixedRows = 0;

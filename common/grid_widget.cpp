@@ -584,15 +584,52 @@ void RecordGrid::onSelectionChanged()
         m_colSel = m_col;
         return;
     }
-    QItemSelectionRange range = ranges.last();
+    // The list procedures act on the block from Row/Col to RowSel/ColSel, so
+    // that block must be what is highlighted. The current cell is a corner
+    // of it after a click, a shift-click or a drag; a select-all leaves the
+    // current cell inside: the block then runs from its top-left corner,
+    // which becomes the current cell. A current cell outside the selection
+    // was put there by code while the selection was being made (a window
+    // that keeps the user on a row): the selection follows it.
+    const int dataRows = rowCount(), cols = columnCount();
+    int top = dataRows, bottom = -1, left = cols, right = -1;
+    for (const QItemSelectionRange &rg : ranges) {
+        top = std::min(top, rg.top());
+        bottom = std::max(bottom, rg.bottom());
+        left = std::min(left, rg.left());
+        right = std::max(right, rg.right());
+    }
+    const int row = m_row - m_fixedRows;
+    const bool outside = (m_selection != Selection::ByColumn && (row < top || row > bottom))
+                         || (m_selection != Selection::ByRow && (m_col < left || m_col > right));
+    if (outside) {
+        m_rowSel = m_row;
+        m_colSel = m_selection == Selection::ByRow ? Cols() - 1 : m_col;
+        applySelection();
+        return;
+    }
+    const bool rowAtEnd = row == top || row == bottom || m_selection == Selection::ByColumn;
+    const bool colAtEnd = m_col == left || m_col == right || m_selection == Selection::ByRow;
+    if (!rowAtEnd || !colAtEnd) {
+        m_row = top + m_fixedRows;
+        m_rowSel = bottom + m_fixedRows;
+        m_col = m_selection == Selection::ByRow ? m_col : left;
+        m_colSel = m_selection == Selection::ByRow ? Cols() - 1 : right;
+    } else {
+        m_rowSel = (row == top ? bottom : top) + m_fixedRows;
+        if (m_selection == Selection::ByRow)
+            m_colSel = Cols() - 1;
+        else
+            m_colSel = m_col == left ? right : left;
+    }
+    // Pieces that do not make one block (a selection made in code) become
+    // the block around them, so nothing highlighted is left out.
+    qsizetype selected = 0;
     for (const QItemSelectionRange &rg : ranges)
-        if (rg.top() + m_fixedRows <= m_row && m_row <= rg.bottom() + m_fixedRows)
-            range = rg;
-    m_rowSel = (range.top() + m_fixedRows == m_row ? range.bottom() : range.top()) + m_fixedRows;
-    if (m_selection == Selection::ByRow)
-        m_colSel = Cols() - 1;
-    else
-        m_colSel = range.left() == m_col ? range.right() : range.left();
+        selected += qsizetype(rg.height()) * rg.width();
+    const bool oneBlock = selected == qsizetype(bottom - top + 1) * (right - left + 1);
+    if (!rowAtEnd || !colAtEnd || !oneBlock)
+        applySelection();
 }
 
 void RecordGrid::setGridSelection(Selection mode)
@@ -831,11 +868,31 @@ void RecordGrid::Sort(int how)
     };
     std::stable_sort(order.begin(), order.end(), compare);
 
+    // Heights belong to the rows, not to their places: a row a search hid
+    // stays hidden wherever the sort puts it, and a shown one stays shown.
+    std::vector<int> heights(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r)
+        heights[size_t(r)] = isRowHidden(r) ? 0 : rowHeight(r);
     m_model->blockSignals(true);
     m_model->reorder(std::vector<int>(order.begin(), order.end()));
     m_model->blockSignals(false);
+    for (int r = 0; r < count; ++r)
+        placeRowHeight(r, heights[size_t(order[r])]);
     viewport()->update();
     m_frozen->viewport()->update();
+}
+
+void RecordGrid::placeRowHeight(int row, int pixels)
+{
+    const bool hide = pixels == 0;
+    if (isRowHidden(row) != hide) {
+        setRowHidden(row, hide);
+        m_frozen->setRowHidden(row, hide);
+    }
+    if (!hide && rowHeight(row) != pixels) {
+        QTableView::setRowHeight(row, pixels);
+        m_frozen->setRowHeight(row, pixels);
+    }
 }
 
 void RecordGrid::beginBulkUpdate()

@@ -11,11 +11,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace mosvel {
 
@@ -155,6 +158,50 @@ void IndicatorWindow::closeEvent(QCloseEvent *e)
     QWidget::closeEvent(e);
 }
 
+// Refreshes put off while an operation lets events run (see RefreshTurn).
+int g_eventsDepth = 0;          // events running inside letEventsRun
+std::vector<int> g_turnLevels;  // event nesting at the start of each running refresh
+struct PutOffRefresh {
+    QPointer<QObject> owner;
+    QByteArray key;
+    std::function<void()> again;
+};
+QList<PutOffRefresh> g_putOff;
+bool g_runQueued = false;
+
+// How deep the program is in event loops: modal loops and the steps of
+// long operations.
+int eventNesting() { return g_eventsDepth + QThread::currentThread()->loopLevel(); }
+
+bool operationUnderWay() { return g_eventsDepth > 0 || !g_turnLevels.empty(); }
+
+void queuePutOffRefreshes(int delayMs = 0);
+
+void runPutOffRefreshes()
+{
+    g_runQueued = false;
+    if (g_putOff.isEmpty() || operationUnderWay())
+        return; // queued again when the operation ends
+    // A message box of an operation that no longer lets events run through
+    // this window (a question before a deletion) must be answered first.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeModalWidget()) {
+        queuePutOffRefreshes(100);
+        return;
+    }
+    const QList<PutOffRefresh> due = std::exchange(g_putOff, {});
+    for (const PutOffRefresh &r : due)
+        if (r.owner)
+            r.again();
+}
+
+void queuePutOffRefreshes(int delayMs)
+{
+    if (g_runQueued || g_putOff.isEmpty() || !qApp)
+        return;
+    g_runQueued = true;
+    QTimer::singleShot(delayMs, qApp, [] { runPutOffRefreshes(); });
+}
+
 // Pending events run on every call, but at most every 20 ms within a loop: a
 // fill of 35000 rows would otherwise spend most of its time repainting.
 void letEventsRun(bool always)
@@ -164,8 +211,12 @@ void letEventsRun(bool always)
     if (!always && g_lastEvents.isValid() && g_lastEvents.elapsed() < 20)
         return;
     flushTexts();
+    ++g_eventsDepth;
     QCoreApplication::processEvents();
+    --g_eventsDepth;
     g_lastEvents.restart();
+    if (!operationUnderWay())
+        queuePutOffRefreshes();
 }
 
 IndicatorWindow *loadWindow()
@@ -196,19 +247,20 @@ void ShowProgress(const QString &caption, int total, int start)
     flushTexts();
     g_state.caption = caption;
     g_state.total = total;
-    IndicatorWindow *w = loadWindow();
-    if (w)
+    if (IndicatorWindow *w = loadWindow())
         w->lbl->setText(caption);
     letEventsRun(true);
+    // The events may have closed the window (the user, or a task they
+    // started): it is reached through g_window, never kept across them.
     if (start < 0)
         start = g_state.count;
-    if (w)
-        w->bar->clear();
+    if (g_window)
+        g_window->bar->clear();
     DrawProgressBar(start);
-    if (w) {
-        w->show();
+    if (g_window) {
+        g_window->show();
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            w->raise();
+            g_window->raise();
     }
     g_state.startTime = platform::now();
     letEventsRun(true);
@@ -291,5 +343,32 @@ void SetProgressWindowTitle(const QString &title)
 }
 
 void SetProgressStaysOnTop(bool onTop) { g_onTop = onTop; }
+
+RefreshTurn::RefreshTurn(QObject *owner, const QByteArray &key, std::function<void()> again)
+    : m_putOff(RefreshesPutOff())
+{
+    if (!m_putOff) {
+        g_turnLevels.push_back(eventNesting());
+        return;
+    }
+    g_putOff.removeIf([&](const PutOffRefresh &r) { return r.owner == owner && r.key == key; });
+    g_putOff.append({owner, key, std::move(again)});
+}
+
+RefreshTurn::~RefreshTurn()
+{
+    if (m_putOff)
+        return;
+    g_turnLevels.pop_back();
+    if (!operationUnderWay())
+        queuePutOffRefreshes();
+}
+
+bool RefreshesPutOff()
+{
+    // Asked for from events that a long operation lets run: its own step,
+    // or a loop (a message box) inside a refresh under way.
+    return g_eventsDepth > 0 || (!g_turnLevels.empty() && eventNesting() > g_turnLevels.back());
+}
 
 } // namespace mosvel

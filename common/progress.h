@@ -1,7 +1,11 @@
 #pragma once
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 namespace mosvel {
@@ -50,5 +54,33 @@ double ProgressBarFraction();
 // windows; other programs keep the defaults ("进度指示器", not on top).
 void SetProgressWindowTitle(const QString &title);
 void SetProgressStaysOnTop(bool onTop);
+
+// A refresh that window events ask for (a picker, a combo box, a tab, a
+// button) takes a turn before it rebuilds anything:
+//
+//     const RefreshTurn turn(this, "records", [this] { RefreshRecordList(); });
+//     if (turn.putOff())
+//         return;
+//
+// While a long operation lets events run (a list being filled, rows being
+// deleted, an import stepping this window), a refresh started by those
+// events would rebuild the list under the operation. It is put off instead
+// and run once when the operation is over, through `again`, with the
+// window's state then; asked for many times meanwhile, it still runs once.
+// Put-off refreshes run in the order of their last request; one whose owner
+// is gone is dropped.
+class RefreshTurn {
+public:
+    RefreshTurn(QObject *owner, const QByteArray &key, std::function<void()> again);
+    ~RefreshTurn();
+    RefreshTurn(const RefreshTurn &) = delete;
+    RefreshTurn &operator=(const RefreshTurn &) = delete;
+    bool putOff() const { return m_putOff; }
+
+private:
+    bool m_putOff;
+};
+// True while a refresh asked for now would be put off.
+bool RefreshesPutOff();
 
 } // namespace mosvel

@@ -10,6 +10,7 @@
 #include "common/importguard.h"
 #include "common/messages.h"
 #include "common/popmenu.h"
+#include "common/progress.h"
 #include "common/settings.h"
 #include "common/transfer.h"
 
@@ -162,6 +163,9 @@ void AddrEdit::SST_Click(int)
 
 void AddrEdit::DispAddrMSF(RecordGrid *grid, const QString &tabCaption)
 {
+    const mosvel::RefreshTurn turn(this, "DispAddrMSF", [this, grid, tabCaption] { DispAddrMSF(grid, tabCaption); });
+    if (turn.putOff())
+        return;
     const ContactFilter filter = FilterForTab(tabCaption);
     QStringList names, titles;
     LoadFieldLayout(kContactTable, names, titles, true);

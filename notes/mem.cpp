@@ -5,6 +5,7 @@
 #include "button/zbutton.h"
 #include "common/grid.h"
 #include "common/messages.h"
+#include "common/progress.h"
 #include "common/settings.h"
 
 #include <QCloseEvent>
@@ -152,6 +153,9 @@ bool Mem::isDataRow(int row) const
 
 void Mem::DispMemMSF(RecordGrid *grid)
 {
+    const mosvel::RefreshTurn turn(this, "DispMemMSF", [this, grid] { DispMemMSF(grid); });
+    if (turn.putOff())
+        return;
     SetGridHeaders(grid, {QStringLiteral("ID"), QString(), QStringLiteral("Tit"), QStringLiteral("Con")},
                    {QStringLiteral("ID"), QStringLiteral("序号"), QStringLiteral("主题"), QStringLiteral("内容")});
     grid->setTag(kNotesTable);

@@ -9,6 +9,7 @@
 #include "common/importguard.h"
 #include "common/importmap.h"
 #include "common/popmenu.h"
+#include "common/progress.h"
 #include "common/settings.h"
 #include "common/transfer.h"
 #include "platform/clock.h"
@@ -145,6 +146,9 @@ void MF::SST_Click(int)
 
 void MF::DispTimerMSF(RecordGrid *grid)
 {
+    const mosvel::RefreshTurn turn(this, "DispTimerMSF", [this, grid] { DispTimerMSF(grid); });
+    if (turn.putOff())
+        return;
     TimerKind kind = TimerKind::All;
     if (Op[1]->isChecked())
         kind = TimerKind::Once;

@@ -7,6 +7,7 @@
 #include "common/grid.h"
 #include "common/helpers.h"
 #include "common/popmenu.h"
+#include "common/progress.h"
 #include "common/settings.h"
 #include "common/transfer.h"
 #include "common/workdates.h"
@@ -195,6 +196,9 @@ void Schedule::Op_Click(int index)
 
 void Schedule::RefreshWorkList()
 {
+    const mosvel::RefreshTurn turn(this, "RefreshWorkList", [this] { RefreshWorkList(); });
+    if (turn.putOff())
+        return;
     QDateTime from, to;
     // A range text that is no date leaves the list as it is.
     if (!WorkRangeFromTexts(SD->currentText(), ED->currentText(), &from, &to))

@@ -7,11 +7,14 @@
 #include "bookkeeping/parameterfile.h"
 #include "bookkeeping/qqbutton.h"
 
+#include "common/database.h"
+#include "common/progress.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPointer>
@@ -35,6 +38,12 @@ private slots:
     void filters();
     void searchColoursMatches();
     void headerClickSorts();
+    void sortAfterSearchDeletesOnlyTheMatches_data();
+    void sortAfterSearchDeletesOnlyTheMatches();
+    void changingTheSearchTakesItsMarksAway_data();
+    void changingTheSearchTakesItsMarksAway();
+    void secondChangeDuringAFillShowsItsRange_data();
+    void secondChangeDuringAFillShowsItsRange();
     void settingsComeBackAfterRestart();
     void passwordGate_data();
     void passwordGate();
@@ -47,6 +56,10 @@ private:
     qint64 addRecord(const QString &item, const QString &account, qint64 cents, const QDate &date);
     QStringList shownItems() const;
     void clickButton(QQButton *b);
+    void addRecords(const QList<QVariantList> &records);
+    void clickTitle(mosvel::RecordGrid *g, int col);
+    void pressRow(mosvel::RecordGrid *g, int row, Qt::KeyboardModifiers modifiers = {});
+    QStringList storedItems(const QString &where = QString(), const QVariantList &values = {});
     std::unique_ptr<testing::TempHome> m_home;
     std::unique_ptr<testing::MessageRecorder> m_messages;
     std::unique_ptr<MF> m_window;
@@ -99,6 +112,44 @@ QStringList TestFinanceWindow::shownItems() const
 void TestFinanceWindow::clickButton(QQButton *b)
 {
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+// Rows of (item, cents, date) in one transaction.
+void TestFinanceWindow::addRecords(const QList<QVariantList> &records)
+{
+    QVERIFY(mosvel::RunInTransaction(FinanceDb(), [&](platform::sql::Connection &c) {
+        for (const QVariantList &r : records)
+            if (!c.exec(QStringLiteral("INSERT INTO 收支列表(资金库名, 收支项目, 收支金额, 收支日期) VALUES('现金', ?, ?, ?)"),
+                        {r[0], r[1], DateToStored(r[2].toDate())})
+                     .ok)
+                return false;
+        return true;
+    }));
+}
+
+// A press on a column's title, as the user makes it.
+void TestFinanceWindow::clickTitle(mosvel::RecordGrid *g, int col)
+{
+    QHeaderView *h = g->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2));
+}
+
+// A press on a data row's item cell.
+void TestFinanceWindow::pressRow(mosvel::RecordGrid *g, int row, Qt::KeyboardModifiers modifiers)
+{
+    const int r = row - g->FixedRows();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, modifiers,
+                      QPoint(g->columnViewportPosition(3) + 5, g->rowViewportPosition(r) + g->rowHeight(r) / 2));
+}
+
+QStringList TestFinanceWindow::storedItems(const QString &where, const QVariantList &values)
+{
+    QStringList items;
+    const auto r = RunSql(QStringLiteral("SELECT 收支项目 FROM 收支列表 %1 ORDER BY 收支日期 DESC, ID DESC").arg(where), values);
+    for (const QVariantList &row : r.rows)
+        items << row.value(0).toString();
+    return items;
 }
 
 void TestFinanceWindow::addChangeAndDelete()
@@ -352,6 +403,179 @@ void TestFinanceWindow::headerClickSorts()
              qPrintable(amounts.join(' ')));
     QCOMPARE(g->TextMatrix(2, 1), QStringLiteral("1"));
     QCOMPARE(g->TextMatrix(4, 1), QStringLiteral("3"));
+}
+
+// A search, then a sort by a text, number or date column (either way),
+// then ctrl+A and 删除记录: the rows on screen are still the matches, and
+// exactly the matching records go.
+void TestFinanceWindow::sortAfterSearchDeletesOnlyTheMatches_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("item, ascending") << 3 << 1;
+    QTest::newRow("item, descending") << 3 << 2;
+    QTest::newRow("amount, ascending") << 5 << 1;
+    QTest::newRow("amount, descending") << 5 << 2;
+    QTest::newRow("date, ascending") << 6 << 1;
+    QTest::newRow("date, descending") << 6 << 2;
+}
+
+void TestFinanceWindow::sortAfterSearchDeletesOnlyTheMatches()
+{
+    QFETCH(int, col);
+    QFETCH(int, clicks);
+    // Matches and others take turns in every column's order.
+    addRecords({{"alpha 书", -1200, QDate(2024, 3, 1)}, {"beta 菜", 500, QDate(2024, 3, 2)},
+                {"alpha 车", 9900, QDate(2024, 1, 15)}, {"gamma 房", -30000, QDate(2024, 6, 30)},
+                {"alpha 药", 70, QDate(2024, 11, 3)}, {"beta 水", -45, QDate(2024, 2, 2)},
+                {"zeta 电", 1, QDate(2024, 9, 9)}, {"alpha 鞋", -88000, QDate(2024, 4, 4)},
+                {"alpha 茶", 300, QDate(2024, 12, 24)}, {"delta 米", 2500, QDate(2024, 5, 5)},
+                {"alpha 笔", -6, QDate(2024, 7, 7)}, {"omega 纸", 12345, QDate(2024, 8, 8)}});
+    MF &w = *m_window;
+    w.DTP5[2]->setDate(QDate(2024, 1, 1));
+    w.DTP5[3]->setDate(QDate(2024, 12, 31));
+    w.List_ItemClick(1, 1);
+    mosvel::RecordGrid *g = w.M[3];
+    QCOMPARE(shownItems().size(), 12);
+    QTest::keyClicks(w.SKey, QStringLiteral("alpha"));
+    QTest::keyClick(w.SKey, Qt::Key_Return);
+    QCOMPARE(shownItems().size(), 6);
+    for (int i = 0; i < clicks; ++i)
+        clickTitle(g, col);
+    QVERIFY(g->TextMatrix(1, col).endsWith(clicks == 1 ? QStringLiteral("△") : QStringLiteral("▽")));
+    const QStringList shown = shownItems();
+    QCOMPARE(shown.size(), 6);
+    for (int r = g->FixedRows(); r < g->Rows(); ++r) {
+        const bool match = g->TextMatrix(r, 3).startsWith(QStringLiteral("alpha"));
+        QVERIFY2((g->RowHeight(r) > 0) == match, qPrintable(g->TextMatrix(r, 3)));
+        QCOMPARE(g->CellForeColorAt(r, 3).isValid(), match);
+    }
+    // The current row in the middle of the list, then ctrl+A and 删除记录.
+    int middle = g->FixedRows() + 5;
+    while (g->RowHeight(middle) == 0)
+        ++middle;
+    pressRow(g, middle);
+    QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
+    // The question names the rows on screen, as the user counts them.
+    QList<int> positions;
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        if (g->RowHeight(r) > 0)
+            positions << r - g->FixedRows() + 1;
+    const bool oneRun = positions.last() - positions.first() == 5;
+    m_messages->clear();
+    clickButton(w.QQ3[1]);
+    QCOMPARE(m_messages->texts.size(), 1);
+    if (oneRun)
+        QCOMPARE(m_messages->texts[0],
+                 QStringLiteral("您确定要删除第%1至第%2行？").arg(positions.first()).arg(positions.last()));
+    else
+        QVERIFY2(m_messages->texts[0].startsWith(QStringLiteral("您确定要删除第%1").arg(positions.first()))
+                     && m_messages->texts[0].endsWith(QStringLiteral("行（共6行）？")),
+                 qPrintable(m_messages->texts[0]));
+    QCOMPARE(storedItems(), (QStringList{"zeta 电", "omega 纸", "gamma 房", "delta 米", "beta 菜", "beta 水"}));
+    QCOMPARE(shownItems(), QStringList{});
+    QCOMPARE(g->Rows() - g->FixedRows(), 6);
+}
+
+// Any change of the search text takes the search away: hidden rows come
+// back and the blue goes, also after a search that every row matched.
+void TestFinanceWindow::changingTheSearchTakesItsMarksAway_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("matches");
+    QTest::newRow("some rows matched") << "alpha" << 2;
+    QTest::newRow("every row matched") << " " << 3;
+}
+
+void TestFinanceWindow::changingTheSearchTakesItsMarksAway()
+{
+    QFETCH(QString, key);
+    QFETCH(int, matches);
+    addRecords({{"alpha 1", 100, QDate(2024, 3, 1)}, {"beta 2", 200, QDate(2024, 3, 2)},
+                {"alpha 3", 300, QDate(2024, 3, 3)}});
+    MF &w = *m_window;
+    w.DTP5[2]->setDate(QDate(2024, 1, 1));
+    w.DTP5[3]->setDate(QDate(2024, 12, 31));
+    w.List_ItemClick(1, 1);
+    mosvel::RecordGrid *g = w.M[3];
+    QTest::keyClicks(w.SKey, key);
+    QTest::keyClick(w.SKey, Qt::Key_Return);
+    QCOMPARE(shownItems().size(), matches);
+    QVERIFY(g->CellForeColorAt(2, 3).isValid() || g->CellForeColorAt(3, 3).isValid());
+    QTest::keyClick(w.SKey, Qt::Key_Backspace);
+    QVERIFY(!SearchShown(g));
+    QCOMPARE(shownItems().size(), 3);
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        for (int c = 0; c < g->Cols(); ++c)
+            QVERIFY2(!g->CellForeColorAt(r, c).isValid(), qPrintable(QStringLiteral("%1,%2").arg(r).arg(c)));
+}
+
+// A second change of the record page's filter while the list of several
+// hundred records is being filled (the progress window letting events
+// run): no crash, and the page ends with the second change's records.
+void TestFinanceWindow::secondChangeDuringAFillShowsItsRange_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("kind"); // condition on the amount
+    QTest::newRow("从 year down twice") << "from down" << QDate(2008, 1, 1) << QDate(2010, 12, 31) << "";
+    QTest::newRow("至 year down") << "to down" << QDate(2009, 1, 1) << QDate(2009, 12, 31) << "";
+    QTest::newRow("支出 chosen") << "expense" << QDate(2009, 1, 1) << QDate(2010, 12, 31) << "AND 收支金额<0";
+    QTest::newRow("支出 then back to 全部") << "expense, all" << QDate(2009, 1, 1) << QDate(2010, 12, 31) << "";
+}
+
+void TestFinanceWindow::secondChangeDuringAFillShowsItsRange()
+{
+    QFETCH(QString, second);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, kind);
+    QList<QVariantList> records;
+    for (int year = 2008; year <= 2010; ++year)
+        for (int i = 0; i < 250; ++i)
+            records << QVariantList{QStringLiteral("%1-%2").arg(year).arg(i), (i % 3 == 0 ? -1 : 1) * (100 + i),
+                                    QDate(year, 1 + i % 12, 1 + i % 28)};
+    addRecords(records);
+    MF &w = *m_window;
+    w.DTP5[2]->setDate(QDate(2010, 1, 1));
+    w.DTP5[3]->setDate(QDate(2010, 12, 31));
+    w.List_ItemClick(1, 1);
+    QCOMPARE(shownItems().size(), 250);
+    for (int i : {2, 3})
+        w.DTP5[i]->setCurrentSection(QDateTimeEdit::YearSection);
+    // The second change arrives while the first change's fill shows its
+    // progress window.
+    bool sent = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (sent || !mosvel::ProgressShown())
+            return;
+        sent = true;
+        if (second == "from down")
+            QTest::keyClick(w.DTP5[2], Qt::Key_Down);
+        else if (second == "to down")
+            QTest::keyClick(w.DTP5[3], Qt::Key_Down);
+        else
+            QTest::mouseClick(w.OP33[2], Qt::LeftButton);
+        if (second == "expense, all")
+            QTest::mouseClick(w.OP33[0], Qt::LeftButton);
+    });
+    watch.start();
+    QTest::keyClick(w.DTP5[2], Qt::Key_Down); // 从 2010 → 2009
+    QVERIFY(sent);
+    QTRY_VERIFY(!mosvel::ProgressShown());
+    QCoreApplication::processEvents();
+    watch.stop();
+    QCOMPARE(w.DTP5[2]->date(), from);
+    QCOMPARE(w.DTP5[3]->date(), to);
+    const QStringList expected = storedItems(QStringLiteral("WHERE 收支日期>=? AND 收支日期<=? ") + kind,
+                                             {DateToStored(from), DateToStored(to)});
+    QVERIFY(expected.size() > 150);
+    QTRY_COMPARE(shownItems(), expected);
+    QCOMPARE(w.RecCount->text(), QStringLiteral("共%1条记录").arg(expected.size()));
+    QVERIFY(m_messages->texts.isEmpty());
 }
 
 void TestFinanceWindow::settingsComeBackAfterRestart()

@@ -94,6 +94,34 @@ QPointF cellCentre(RecordGrid &grid, int row, int col)
     return QPointF(x + grid.ColWidth(col) / 2.0, y + grid.RowHeight(row) / 2.0);
 }
 
+// A press with the left button on a data row (column 2), as the user makes it.
+void pressRow(RecordGrid &grid, int row, Qt::KeyboardModifiers modifiers)
+{
+    int x = 0, y = 0;
+    CellPosition(&grid, row, 2, x, y);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers,
+                      QPoint(TwipsToPixels(x) + 4, TwipsToPixels(y - grid.RowHeight(grid.FixedRows() - 1)) + 4));
+}
+
+// The texts of a column in the rows the user sees highlighted (and not
+// hidden), top down.
+QStringList highlighted(const RecordGrid &grid, int col)
+{
+    QStringList out;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        if (!grid.isRowHidden(r) && grid.selectionModel()->rowIntersectsSelection(r, {}))
+            out << grid.TextMatrix(r + grid.FixedRows(), col);
+    return out;
+}
+
+QStringList storedContactNames()
+{
+    QStringList stored;
+    for (Recordset rs = OpenRecordset("SELECT Name FROM 通讯录 ORDER BY ID"); !rs.EOF_(); rs.MoveNext())
+        stored << rs.Field("Name").toString();
+    return stored;
+}
+
 } // namespace
 
 class TstGrid : public QObject {
@@ -925,6 +953,134 @@ private slots:
             if (grid.RowHeight(r) == 0)
                 stillHidden << grid.TextMatrix(r, 2);
         QCOMPARE(stillHidden, hiddenNames);
+    }
+
+    // The user's selection (presses, shift and ctrl presses, ctrl+A) and
+    // the rows a deletion of the grid's Row…RowSel removes: exactly the
+    // rows highlighted, whichever way they were chosen.
+    void deletionTakesTheHighlightedRows_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "row N", "shift N", "ctrl N", "all"; N = grid row
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("deleted");
+        const QStringList all{"联系人1", "联系人2", "联系人3", "联系人4", "联系人5", "联系人6", "联系人7", "联系人8"};
+        QTest::newRow("ctrl+A with the current row in the middle")
+            << QStringList{"row 5", "all"} << QList<int>{} << "您确定要删除第1-8行数据？" << all;
+        QTest::newRow("ctrl+A with the last row current")
+            << QStringList{"row 9", "all"} << QList<int>{} << "您确定要删除第1-8行数据？" << all;
+        QTest::newRow("shift-click down") << QStringList{"row 4", "shift 7"} << QList<int>{} << "您确定要删除第3-6行数据？"
+                                          << QStringList{"联系人3", "联系人4", "联系人5", "联系人6"};
+        QTest::newRow("shift-click up") << QStringList{"row 7", "shift 4"} << QList<int>{} << "您确定要删除第3-6行数据？"
+                                        << QStringList{"联系人3", "联系人4", "联系人5", "联系人6"};
+        QTest::newRow("ctrl-click extends from the pressed row")
+            << QStringList{"row 3", "ctrl 6"} << QList<int>{} << "您确定要删除第2-5行数据？"
+            << QStringList{"联系人2", "联系人3", "联系人4", "联系人5"};
+        QTest::newRow("shift-click after ctrl+A") << QStringList{"row 6", "all", "shift 8"} << QList<int>{}
+                                                  << "您确定要删除第5-7行数据？"
+                                                  << QStringList{"联系人5", "联系人6", "联系人7"};
+        QTest::newRow("ctrl+A over rows a search hid")
+            << QStringList{"row 5", "all"} << QList<int>{4, 7} << "您确定要删除第1-2、4-5、7-8行数据（共6行）？"
+            << QStringList{"联系人1", "联系人2", "联系人4", "联系人5", "联系人7", "联系人8"};
+    }
+    void deletionTakesTheHighlightedRows()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, hidden);
+        QFETCH(QString, question);
+        QFETCH(QStringList, deleted);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(addContacts(8));
+        RecordGrid grid;
+        grid.resize(700, 500);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        shapeContacts(grid);
+        QCOMPARE(FillGrid(&grid, {}, "ID"), QString("8/8"));
+        for (int r : hidden)
+            grid.setRowHeight(r, 0);
+        for (const QString &step : steps) {
+            const QString kind = step.section(' ', 0, 0);
+            const int row = step.section(' ', 1, 1).toInt();
+            if (kind == "all")
+                QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+            else
+                pressRow(grid, row, kind == "shift" ? Qt::ShiftModifier
+                                    : kind == "ctrl" ? Qt::ControlModifier
+                                                     : Qt::NoModifier);
+        }
+        QCOMPARE(highlighted(grid, 2), deleted);
+        testing::MessageRecorder msgs;
+        msgs.answers << MsgResult::Yes;
+        QVERIFY(DeleteGridRows(&grid, grid.Row(), grid.RowSel(), true, QString(), true));
+        QCOMPARE(msgs.texts, QStringList{question});
+        QStringList kept;
+        for (int i = 1; i <= 8; ++i)
+            if (!deleted.contains(QStringLiteral("联系人%1").arg(i)))
+                kept << QStringLiteral("联系人%1").arg(i);
+        QCOMPARE(storedContactNames(), kept);
+        QCOMPARE(column(grid, 2), kept);
+    }
+
+    // A sort after a search: the rows the search hid stay hidden wherever
+    // the sort takes them, for every kind of column, both ways.
+    void sortKeepsTheRowsASearchHid_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("text ascending") << 2 << 0 << 1;
+        QTest::newRow("text descending") << 2 << 0 << 2;
+        QTest::newRow("number ascending") << 3 << 8 << 1;
+        QTest::newRow("number descending") << 3 << 8 << 2;
+        QTest::newRow("date ascending") << 4 << 0 << 1;
+        QTest::newRow("date descending") << 4 << 0 << 2;
+    }
+    void sortKeepsTheRowsASearchHid()
+    {
+        QFETCH(int, col);
+        QFETCH(int, alignment);
+        QFETCH(int, clicks);
+        RecordGrid grid;
+        grid.resize(600, 400);
+        grid.show();
+        // Items with "alpha" are interleaved with the others in every column.
+        shapeManual(grid, {"item", "amount", "date"},
+                    {{"alpha 1", "30", "2024.05.02"}, {"beta 1", "4", "2024.01.09"}, {"beta 2", "250", "2024.12.01"},
+                     {"alpha 2", "-7", "2024.03.15"}, {"gamma", "12", "2024.07.30"}, {"alpha 3", "100", "2024.02.28"},
+                     {"beta 3", "-45", "2024.08.08"}, {"alpha 4", "9", "2024.10.10"}});
+        grid.setColAlignment(3, 8);
+        grid.setColAlignment(col, alignment);
+        grid.setRowHeight(2, 500); // a row of its own height keeps it too
+        const int tall = grid.RowHeight(2);
+        for (int r = 2; r < grid.Rows(); ++r)
+            if (!grid.TextMatrix(r, 2).contains("alpha"))
+                grid.setRowHeight(r, 0);
+        const QPointF title = cellCentre(grid, 1, col);
+        for (int i = 0; i < clicks; ++i)
+            GridHeaderClick(nullptr, &grid, title.x(), title.y());
+        QStringList sortedColumn = column(grid, col), shown;
+        for (int r = 2; r < grid.Rows(); ++r) {
+            const QString item = grid.TextMatrix(r, 2);
+            QCOMPARE(grid.RowHeight(r) > 0, item.contains("alpha"));
+            if (grid.RowHeight(r) > 0)
+                shown << item;
+            QCOMPARE(grid.RowHeight(r) == tall, item == "alpha 1");
+            // The frozen number column hides the same rows.
+            auto *fixedView = grid.findChild<QTableView *>("FixedColumns");
+            QCOMPARE(fixedView->isRowHidden(r - 2), !item.contains("alpha"));
+        }
+        QCOMPARE(shown.size(), 4);
+        // The column is in order: the rows did move.
+        QStringList expected = sortedColumn;
+        if (alignment >= 4)
+            std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.toDouble() < b.toDouble(); });
+        else
+            std::sort(expected.begin(), expected.end());
+        if (clicks == 2)
+            std::reverse(expected.begin(), expected.end());
+        QCOMPARE(sortedColumn, expected);
     }
 
     void failingDeleteIsReportedAndKeepsTheRows()

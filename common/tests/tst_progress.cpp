@@ -6,6 +6,9 @@
 
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 using namespace mosvel;
 
 class TstProgress : public QObject {
@@ -115,6 +118,115 @@ private slots:
         ShowProgress("三", 100, 10);
         QVERIFY(qAbs(ProgressBarFraction() - 0.1) < 1e-9);
         QCOMPARE(ProgressText("LBL"), QString("三"));
+    }
+
+    // Events that run while a task opens its window may close that window:
+    // a task they start (and close), or the user. The opening task goes on
+    // with no window, and nothing of the closed one is touched.
+    void windowClosedWhileATaskOpensIt_data()
+    {
+        QTest::addColumn<bool>("byTheUser");
+        QTest::newRow("a task the events start") << false;
+        QTest::newRow("the user") << true;
+    }
+    void windowClosedWhileATaskOpensIt()
+    {
+        QFETCH(bool, byTheUser);
+        ShowProgress("第一个任务", 10, 0);
+        QTimer::singleShot(0, qApp, [byTheUser] {
+            if (byTheUser) {
+                ProgressWindow()->close();
+                return;
+            }
+            ShowProgress("第二个任务", 5, 0);
+            StepProgress(5, "pages");
+            CloseProgress();
+        });
+        ShowProgress("第三个任务", 500, 0);
+        QVERIFY(!ProgressShown());
+        for (int i = 0; i < 500; ++i)
+            StepProgress(1, "pages");
+        QCOMPARE(CurrentProgress().count, 500);
+        CloseProgress();
+        QVERIFY(!ProgressWindow());
+    }
+
+    // Refreshes that events ask for while a task lets them run wait for the
+    // task: each runs once after it, in the order of its last request, with
+    // nothing left for an owner that is gone.
+    void refreshesAskedDuringATaskRunOnceAfterIt_data()
+    {
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<bool>("ownerGone");
+        QTest::addColumn<QStringList>("ran");
+        QTest::newRow("asked three times") << QStringList{"records", "records", "records"} << false
+                                           << QStringList{"records"};
+        QTest::newRow("two refreshes") << QStringList{"records", "chart", "records"} << false
+                                       << QStringList{"chart", "records"};
+        QTest::newRow("owner gone") << QStringList{"records", "chart"} << true << QStringList{};
+    }
+    void refreshesAskedDuringATaskRunOnceAfterIt()
+    {
+        QFETCH(QStringList, requests);
+        QFETCH(bool, ownerGone);
+        QFETCH(QStringList, ran);
+        auto owner = std::make_unique<QObject>();
+        QStringList done;
+        int task = 0; // the task the refreshes see when they run
+        std::function<void(const QString &)> refresh = [&](const QString &key) {
+            const RefreshTurn turn(owner.get(), key.toUtf8(), [&refresh, key] { refresh(key); });
+            if (turn.putOff())
+                return;
+            done << QStringLiteral("%1@%2").arg(key).arg(task);
+        };
+        for (const QString &key : requests)
+            QTimer::singleShot(0, qApp, [&refresh, key] { refresh(key); });
+        task = 1;
+        ShowProgress("正在读取记录……", 300, 0); // the requests arrive here
+        for (int i = 0; i < 300; ++i)
+            StepProgress(1, "pages");
+        QVERIFY(done.isEmpty());
+        if (ownerGone)
+            owner.reset();
+        CloseProgress();
+        task = 2;
+        QVERIFY(!RefreshesPutOff());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QStringList expected;
+        for (const QString &key : ran)
+            expected << key + "@2";
+        QCOMPARE(done, expected);
+        // Nothing is left to run a second time.
+        QCoreApplication::processEvents();
+        QCOMPARE(done, expected);
+    }
+
+    // With no task letting events run, a refresh runs at once, also when
+    // another refresh calls it; a message box inside a refresh puts off
+    // the refreshes its events ask for until that refresh is over.
+    void refreshesRunAtOnceWhenNothingWaits()
+    {
+        QObject owner;
+        QStringList done;
+        std::function<void(const QString &)> refresh = [&](const QString &key) {
+            const RefreshTurn turn(&owner, key.toUtf8(), [&refresh, key] { refresh(key); });
+            if (turn.putOff())
+                return;
+            done << key + "+";
+            if (key == "outer") {
+                refresh("inner"); // called, not asked for by an event
+                QEventLoop box;   // a message box of the refresh
+                QTimer::singleShot(0, &box, [&] { refresh("asked while the box shows"); });
+                QTimer::singleShot(0, &box, &QEventLoop::quit);
+                box.exec();
+            }
+            done << key + "-";
+        };
+        refresh("outer");
+        QCOMPARE(done, (QStringList{"outer+", "inner+", "inner-", "outer-"}));
+        QTRY_COMPARE(done.size(), 6);
+        QCOMPARE(done.mid(4), (QStringList{"asked while the box shows+", "asked while the box shows-"}));
     }
 
     void barOnlyGrowsWithinATask()

@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "common/helpers.h"
 #include "common/popmenu.h"
+#include "common/progress.h"
 #include "common/startup.h"
 #include "platform/clock.h"
 #include "testing/homeattime.h"
@@ -264,6 +265,69 @@ private slots:
         QCOMPARE(count(), 2LL);
         QCOMPARE(count("ID=2"), 0LL);
         QCOMPARE(list.MSF->Rows(), list.MSF->FixedRows());
+    }
+
+    // A second change of the list's tab or range while the first change's
+    // fill of hundreds of records shows its progress window: no crash, and
+    // the list ends with the second change's records.
+    void secondChangeDuringAFillShowsItsRecords_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("shown"); // the records' contents start so
+        QTest::newRow("another tab") << "tab" << "完成";
+        QTest::newRow("本月 preset") << "preset" << "五月";
+    }
+    void secondChangeDuringAFillShowsItsRecords()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, shown);
+        testing::MessageRecorder messages;
+        QVERIFY(RunInTransaction([](platform::sql::Connection &c) {
+            const QString sql = "INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,0)";
+            for (int i = 0; i < 200; ++i) {
+                const QDateTime may(QDate(2024, 5, 1 + i % 31), QTime(9, 0));
+                const QDateTime april(QDate(2024, 4, 1 + i % 30), QTime(9, 0));
+                if (!c.exec(sql, {may, may.addSecs(3600), QString("五月%1").arg(i), "尚未完成"}).ok
+                    || !c.exec(sql, {april, april.addSecs(3600), QString("四月%1").arg(i), "尚未完成"}).ok
+                    || !c.exec(sql, {may, may.addSecs(3600), QString("完成%1").arg(i), "已经完成"}).ok)
+                    return false;
+            }
+            return true;
+        }));
+        Schedule list;
+        list.Form_Load(false, 0);
+        list.show();
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 600);
+        bool sent = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, &list, [&] {
+            if (sent || !ProgressShown())
+                return;
+            sent = true;
+            if (second == "tab")
+                list.SST->setCurrentIndex(2); // 已完成工作
+            else
+                QTest::mouseClick(list.Op[2], Qt::LeftButton); // 本月
+        });
+        watch.start();
+        list.SST->setCurrentIndex(0); // 待实施工作: 400 records
+        QVERIFY(sent);
+        QTRY_VERIFY(!ProgressShown());
+        QCoreApplication::processEvents();
+        watch.stop();
+        QTRY_COMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 200);
+        const int contentCol = [&] {
+            for (int c = 0; c < list.MSF->Cols(); ++c)
+                if (list.MSF->TextMatrix(0, c) == "Con")
+                    return c;
+            return -1;
+        }();
+        QVERIFY(contentCol > 0);
+        for (int r = list.MSF->FixedRows(); r < list.MSF->Rows(); ++r)
+            QVERIFY2(list.MSF->TextMatrix(r, contentCol).startsWith(shown),
+                     qPrintable(list.MSF->TextMatrix(r, contentCol)));
+        QVERIFY(messages.texts.isEmpty());
     }
 
     void typedEndDateRefreshesOnEnter_data()
