@@ -902,7 +902,6 @@ print(json.dumps({
         dlg->T[0]->setText(QStringLiteral("1"));
         dlg->T[1]->setText(QStringLiteral("4"));
         dlg->Com_MouseDown(0);
-        QCOMPARE(messages.texts, QStringList{doneText(4)});
         const QList<QVariantList> got = contactRows({"Name", "WORD", "DAT"});
         QCOMPARE(got.size(), names.size());
         const QVariant when(QDateTime(QDate(2012, 3, 4), QTime(5, 6, 7)));
@@ -911,6 +910,7 @@ print(json.dumps({
             QCOMPARE(got.at(i).at(1).toString(), words.at(i));
             QCOMPARE(got.at(i).at(2), when);
         }
+        QCOMPARE(messages.texts, QStringList{doneText(4)});
     }
 
     void rowRangeCap_data()
