@@ -569,7 +569,7 @@ QString notReadText(const ImportReport &r)
     if (r.notRead <= 0)
         return QString();
     return QStringLiteral("文件中第") + QString::number(r.rangeEnd) + QStringLiteral("行以后的")
-        + QString::number(r.notRead) + QStringLiteral("行没有导入，如需导入，请从第")
+        + QString::number(r.notRead) + QStringLiteral("行没有导入。\n如需导入，请从第")
         + QString::number(r.rangeEnd + 1) + QStringLiteral("行开始再导入一次。");
 }
 

@@ -667,7 +667,7 @@ print(json.dumps({
         // Line 3 is empty; the record of line 4 runs over line 5, so a range
         // that holds it reads one line further, and the message counts from
         // the last line read.
-        const QString left = QStringLiteral("\n文件中第%1行以后的%2行没有导入，如需导入，请从第%3行开始再导入一次。");
+        const QString left = QStringLiteral("\n文件中第%1行以后的%2行没有导入。\n如需导入，请从第%3行开始再导入一次。");
         QTest::newRow("2 to 5") << "2" << "5" << QStringList{"b", "d", "f"} << doneText(3) + left.arg(6).arg(2).arg(7);
         QTest::newRow("reversed") << "5" << "2" << QStringList{"b", "d", "f"} << doneText(3) + left.arg(6).arg(2).arg(7);
         QTest::newRow("4 to 6") << "4" << "6" << QStringList{"d", "f", "g"} << doneText(3) + left.arg(7).arg(1).arg(8);
@@ -756,7 +756,7 @@ print(json.dumps({
         dlg->Com_MouseDown(0);
         QString expected = doneText(stored);
         if (notRead > 0)
-            expected += QStringLiteral("\n文件中第%1行以后的%2行没有导入，如需导入，请从第%3行开始再导入一次。")
+            expected += QStringLiteral("\n文件中第%1行以后的%2行没有导入。\n如需导入，请从第%3行开始再导入一次。")
                             .arg(lastRead)
                             .arg(notRead)
                             .arg(lastRead + 1);
@@ -1140,7 +1140,7 @@ print('ok')
         import(QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls"), QStringLiteral("数据"), QStringLiteral("\"XLS\""),
                QStringLiteral("A"), 3, 3);
         // The old workbook goes on for two rows after row 3.
-        const QString xlsDone = doneText(1) + QStringLiteral("\n文件中第3行以后的2行没有导入，如需导入，请从第4行开始再导入一次。");
+        const QString xlsDone = doneText(1) + QStringLiteral("\n文件中第3行以后的2行没有导入。\n如需导入，请从第4行开始再导入一次。");
         QCOMPARE(messages.texts, (QStringList{doneText(2), doneText(2), xlsDone, xlsDone}));
         Recordset rs = OpenRecordset(QStringLiteral("SELECT Name, Num FROM 测试表 ORDER BY ID"));
         QCOMPARE(rs.RecordCount(), 6);
