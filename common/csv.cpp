@@ -271,6 +271,12 @@ QString CsvLineReader::readLine()
                 return line;
             }
         }
+        // The line end may come in the chunk that takes the line past the
+        // limit: the line as a whole is measured, not only the part read so far.
+        if (j - m_pos > kCsvRecordLimit) {
+            fail(CsvProblem::RecordTooLong, m_lines + 1);
+            return QString();
+        }
         const QString line = m_buffer.mid(m_pos, j - m_pos);
         qsizetype next = j + 1;
         if (m_buffer.at(j) == QLatin1Char('\r') && next < m_buffer.size() && m_buffer.at(next) == QLatin1Char('\n'))
@@ -297,6 +303,12 @@ QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader)
     const int startLine = reader.lineCount();
     bool suspect = reader.lastLineSuspect();
     qsizetype size = firstLine.size();
+    // The whole record counts, its first line included: a record of one
+    // long line is as much a burden as one spread over many.
+    if (size > kCsvRecordLimit) {
+        reader.fail(CsvProblem::RecordTooLong, startLine);
+        return {};
+    }
     CsvRecordParser p;
     p.feed(firstLine);
     while (p.inQuote() && !p.longField() && !reader.atEnd()) {
@@ -330,6 +342,28 @@ QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader)
         }
     }
     return fields;
+}
+
+int CountCsvRecords(CsvLineReader &reader)
+{
+    int records = 0;
+    while (!reader.atEnd()) {
+        const QString line = reader.readLine();
+        if (reader.failed())
+            return records + 1;
+        if (line.isEmpty())
+            continue;
+        ++records;
+        // Every odd run of quotes opens or closes a stretch, so the stretch
+        // is open while the record holds an odd number of quotes.
+        qsizetype quotes = line.count(QLatin1Char('"'));
+        while (quotes % 2 && !reader.atEnd()) {
+            quotes += reader.readLine().count(QLatin1Char('"'));
+            if (reader.failed())
+                return records;
+        }
+    }
+    return records;
 }
 
 QString CsvProblemMessage(const CsvProblem &problem)

@@ -126,6 +126,12 @@ private:
 // problem (reader.failed()); the record returned then is empty.
 QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader);
 
+// Counts the records left in the reader (empty lines are none) without
+// keeping them: a quoted stretch still open carries a record over its line
+// end, as AssembleCsvRecord reads it. Stops at a line the reader refuses,
+// counting it as one.
+int CountCsvRecords(CsvLineReader &reader);
+
 // ---- column specs ----
 
 // "A" = 1 … "Z" = 26, "AA" = 27 … "ZZ" = 702 (spaces around and letter case

@@ -43,6 +43,13 @@ QString AskSaveFileName(CommonDialog &dialog, const QString &filter)
     return dialog.ShowSave() ? dialog.FileName : QString();
 }
 
+QStringList AskOpenFileNames(CommonDialog &dialog, const QString &filter)
+{
+    dialog.Filter = filter;
+    dialog.FilterIndex = 1;
+    return dialog.ShowOpenMany() ? dialog.FileNames : QStringList();
+}
+
 QDate GetFileDate(const QString &path, int kind, bool *ok)
 {
     const QFileInfo info(path);

@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace mosvel {
@@ -32,9 +33,12 @@ Recordset OpenCurrentDbRecordset(const DbBinding &db, const QString &sql, const 
 
 // Shows the open / save dialog with the filter (first entry selected) and
 // returns the chosen name, or "" when the user cancels. The dialog keeps
-// the last name and offers it again.
+// the last name and offers it again (a save not the name last opened).
 QString AskOpenFileName(CommonDialog &dialog, const QString &filter);
 QString AskSaveFileName(CommonDialog &dialog, const QString &filter);
+// The open dialog taking several files at once: every chosen path, or none
+// when the user cancels.
+QStringList AskOpenFileNames(CommonDialog &dialog, const QString &filter);
 
 // The day (no time) of a file's last change (kind 0), last access (1) or
 // creation (2); any other kind gives today. A missing file gives an invalid

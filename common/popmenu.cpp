@@ -4,20 +4,70 @@
 #include "common/messages.h"
 #include "common/transfer.h"
 
+#include "platform/folders.h"
+
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QStandardPaths>
 
 namespace mosvel {
 
 namespace {
 
+// Icons and type names from the file name alone. The standard provider
+// reads the first bytes of every file the dialog lists to tell its type, and
+// that read sets the file's access date (which rename's date rules may use).
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(const QFileInfo &info) const override
+    {
+        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+// Qt's own reading of the name box splits at every quote, so a name that
+// holds a quote is lost from a selection, and it takes a selection in the
+// list over the names typed, so a typed dot-file (not listed) is dropped.
+// An open dialog reads the box itself first.
+class FilePicker : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QStringList boxChoice;
+
+    void accept() override
+    {
+        const auto *box = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (acceptMode() == AcceptOpen && box && !box->text().trimmed().isEmpty()) {
+            const QStringList named = FilesNamedInBox(box->text(), directory().absolutePath());
+            if (named.size() == 1 || (named.size() > 1 && fileMode() == ExistingFiles)) {
+                boxChoice = named;
+                done(QDialog::Accepted);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 std::optional<QString> qtFileDialog(const FileDialogRequest &r)
 {
-    QFileDialog d(QApplication::activeWindow());
+    static NameOnlyIconProvider icons;
+    FilePicker d(QApplication::activeWindow());
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setIconProvider(&icons);
     d.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    d.setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    d.setFileMode(!r.open ? QFileDialog::AnyFile : r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     // Callers ask their own overwrite question, in their own words.
     d.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = QtFileFilter(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
@@ -32,11 +82,68 @@ std::optional<QString> qtFileDialog(const FileDialogRequest &r)
         d.setDirectory(start.absolutePath());
     if (!r.fileName.isEmpty())
         d.selectFile(r.fileName);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+    if (d.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = d.boxChoice.isEmpty() ? d.selectedFiles() : d.boxChoice;
+    if (chosen.isEmpty())
         return std::nullopt;
     r.chosenFilterIndex = int(filters.indexOf(d.selectedNameFilter())) + 1;
-    return d.selectedFiles().first();
+    r.chosenFiles = chosen;
+    return chosen.first();
 }
+
+// Splits the pieces from `from` on into names of files of the folder, each
+// name the pieces it takes joined back with the separator they were split
+// at; false when no split works (dead marks starts already known to fail).
+bool splitIntoFiles(const QStringList &pieces, int from, const QDir &folder, QList<bool> &dead, QStringList *out)
+{
+    if (from == pieces.size())
+        return true;
+    if (dead.at(from))
+        return false;
+    QString name;
+    for (int to = from; to < pieces.size(); ++to) {
+        name += (to > from ? QStringLiteral("\" \"") : QString()) + pieces.at(to);
+        const QFileInfo file(folder, name);
+        if (file.isFile() && splitIntoFiles(pieces, to + 1, folder, dead, out)) {
+            out->prepend(file.absoluteFilePath());
+            return true;
+        }
+    }
+    dead[from] = true;
+    return false;
+}
+
+} // namespace
+
+QString DefaultDialogFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return platform::dataFolder();
+}
+
+QStringList FilesNamedInBox(const QString &text, const QString &folder)
+{
+    const QDir dir(folder);
+    const QFileInfo whole(dir, text);
+    if (whole.isFile())
+        return {whole.absoluteFilePath()};
+    const QString t = text.trimmed();
+    if (t.size() < 2 || !t.startsWith(QLatin1Char('"')) || !t.endsWith(QLatin1Char('"')))
+        return {};
+    // "a" "b" "c": the blank between two quotes separates names; a name that
+    // holds that sequence itself is found by joining pieces back.
+    const QStringList pieces = t.mid(1, t.size() - 2).split(QStringLiteral("\" \""));
+    QList<bool> dead(pieces.size(), false);
+    QStringList names;
+    if (!splitIntoFiles(pieces, 0, dir, dead, &names))
+        return {};
+    return names;
+}
+
+namespace {
 
 FileChooser &chooser()
 {
@@ -95,14 +202,24 @@ QString WithFilterExtension(const QString &name, const QString &vbFilter, int in
     return file + ext;
 }
 
-bool CommonDialog::show(bool open)
+bool CommonDialog::show(bool open, bool multiple)
 {
     FileDialogRequest r;
     r.open = open;
+    r.multiple = open && multiple;
     r.filter = Filter;
     r.filterIndex = FilterIndex;
     r.initialFolder = InitDir;
     r.fileName = FileName;
+    const QFileInfo last(FileName);
+    if (!open && !FileName.isEmpty() && FileName == m_readName) {
+        // The file just read (an import's source, a restored backup) is not
+        // offered for writing: the save starts beside it with no name.
+        r.fileName.clear();
+        r.initialFolder = last.absolutePath();
+    }
+    if (r.initialFolder.isEmpty())
+        r.initialFolder = !FileName.isEmpty() && last.isAbsolute() ? last.absolutePath() : DefaultDialogFolder();
     const std::optional<QString> chosen = chooser()(r);
     if (!chosen)
         return false;
@@ -110,11 +227,14 @@ bool CommonDialog::show(bool open)
         FilterIndex = r.chosenFilterIndex;
     // The name promises the content the chosen filter writes.
     FileName = open ? *chosen : WithFilterExtension(*chosen, Filter, FilterIndex);
+    FileNames = r.multiple && !r.chosenFiles.isEmpty() ? r.chosenFiles : QStringList{FileName};
+    m_readName = open ? FileName : QString();
     return true;
 }
 
-bool CommonDialog::ShowOpen() { return show(true); }
-bool CommonDialog::ShowSave() { return show(false); }
+bool CommonDialog::ShowOpen() { return show(true, false); }
+bool CommonDialog::ShowSave() { return show(false, false); }
+bool CommonDialog::ShowOpenMany() { return show(true, true); }
 
 PopMenu *PopMenu::instance()
 {

@@ -21,8 +21,13 @@ struct FileDialogRequest {
     int filterIndex = 1;
     QString initialFolder;
     QString fileName;
+    // An open dialog that takes several files at once.
+    bool multiple = false;
     // Set by the chooser: the 1-based filter the user left selected (0: not known).
     mutable int chosenFilterIndex = 0;
+    // Set by the chooser of a multiple choice: every chosen path, in order
+    // (the returned path is the first of them).
+    mutable QStringList chosenFiles;
 };
 
 // The one seam through which every file dialog of the library is shown.
@@ -30,6 +35,15 @@ struct FileDialogRequest {
 // a chooser that answers without a window.
 using FileChooser = std::function<std::optional<QString>(const FileDialogRequest &request)>;
 FileChooser SetFileChooser(FileChooser chooser);
+// Where a file dialog starts when nothing else tells it: the user's
+// documents folder (xdg-user-dir DOCUMENTS), or the data folder when there
+// is none; never the program folder a tool was started in.
+QString DefaultDialogFolder();
+// The files a name box of a file dialog names in the folder: one name as it
+// stands, or several each in double quotes and separated by a blank, as the
+// dialog writes a selection (a name may hold quotes itself, and dot-files
+// count). Empty unless every name is a file there.
+QStringList FilesNamedInBox(const QString &text, const QString &folder);
 // The Qt filter text ("a;;b") of a "text|pattern|…" filter.
 QString QtFileFilter(const QString &vbFilter);
 // The extension (".csv") of the first pattern of the 1-based filter, or "".
@@ -39,9 +53,13 @@ QString FilterExtension(const QString &vbFilter, int index);
 QString WithFilterExtension(const QString &name, const QString &vbFilter, int index);
 
 // The library's common file dialog: its properties stay set from one use to
-// the next, as the export and ChooseFile expect.
+// the next, as the export and ChooseFile expect. It starts in InitDir, else
+// in the folder of the file last chosen, else in DefaultDialogFolder(). A
+// save never offers the file last chosen for reading: it starts in that
+// file's folder with an empty name, so Enter cannot write over the source.
 struct CommonDialog {
     QString FileName;
+    QStringList FileNames;   // after ShowOpenMany: every chosen path (FileName is the first)
     QString Filter;
     int FilterIndex = 1;   // after a use: the filter the user chose
     QString InitDir;
@@ -49,8 +67,10 @@ struct CommonDialog {
     // saved without an extension gets the chosen filter's.
     bool ShowOpen();
     bool ShowSave();
+    bool ShowOpenMany();
 private:
-    bool show(bool open);
+    bool show(bool open, bool multiple);
+    QString m_readName;   // FileName as the last open dialog chose it
 };
 
 // The library's hidden window: the common dialog and the grid popup menu

@@ -20,6 +20,21 @@ namespace {
 const QString kTick = QStringLiteral("√");
 }
 
+QString SheetListErrorText(int errorNumber)
+{
+    namespace wb = platform::workbook;
+    switch (errorNumber) {
+    case wb::TooLarge:
+    case wb::Damaged:
+    case wb::OverBudget:
+    case wb::Stopped:
+        // These say what is wrong with the file, which the plain text would hide.
+        return ExcelErrorText(errorNumber);
+    default:
+        return QStringLiteral("无法打开XLS文件！");
+    }
+}
+
 QString Sheets::caption()
 {
     return QStringLiteral("选择要导入数据所在的工作表");
@@ -80,7 +95,7 @@ void Sheets::Form_Load()
         // The chooser stays on top: shown, it would cover the message (which
         // belongs to the window that was active) and keep it from its clicks.
         hide();
-        MsgBox(QStringLiteral("无法打开XLS文件！"));
+        MsgBox(SheetListErrorText(error));
         close();
         return;
     }

@@ -8,6 +8,11 @@ namespace mosvel {
 
 class RecordGrid;
 
+// The message for a workbook whose sheet list cannot be read: a damaged
+// structure, a part too large to unpack or too much to hold each get their
+// own text; a file that is missing or no workbook "无法打开XLS文件！".
+QString SheetListErrorText(int errorNumber);
+
 // The window "选择要导入数据所在的工作表": lists the sheets of the chosen
 // workbook (ImportFile) and puts the ticked ones into ImportSheet.
 // Mode 1 allows one tick at a time; above 1 several, and a click on the

@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QThread>
 #include <QTimer>
@@ -75,17 +74,6 @@ bool canReplace(const QString &file)
     return fi.isWritable() && QFileInfo(fi.absolutePath()).isWritable();
 }
 
-// Where an export dialog starts the first time: the user's documents folder
-// (xdg-user-dir DOCUMENTS), or the data folder when there is none; never the
-// program folder that the tool was started in.
-QString exportStartFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return platform::dataFolder();
-}
-
 } // namespace
 
 bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,
@@ -97,8 +85,6 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     }
     dialog.Filter = ExportFilter();
     dialog.FilterIndex = 1;
-    if (dialog.InitDir.isEmpty())
-        dialog.InitDir = exportStartFolder();
     if (!dialog.ShowSave())
         return false;
     QString file = dialog.FileName.trimmed();
@@ -342,6 +328,8 @@ struct ImportReport {
     QString reason;              // the database's word on the last refusal or the failure
     QStringList unreadable;      // cells not read as their field's type
     int unreadableCount = 0;
+    int rangeEnd = 0;            // the last line or row the import read
+    int notRead = 0;             // rows with content after it, left in the file
 };
 
 QString rowPlace(int line)
@@ -574,8 +562,19 @@ QString lineList(const QList<int> &lines)
         + QStringLiteral("行");
 }
 
-// The closing message: silent when every row went in as read; otherwise it
-// says what was refused or not read, and how many records were really saved.
+// The rows after the range are named, so a file longer than the range the
+// dialog starts with (2 to 100) is never taken in part without a word.
+QString notReadText(const ImportReport &r)
+{
+    if (r.notRead <= 0)
+        return QString();
+    return QStringLiteral("文件中第") + QString::number(r.rangeEnd) + QStringLiteral("行以后的")
+        + QString::number(r.notRead) + QStringLiteral("行没有导入。\n如需导入，请从第")
+        + QString::number(r.rangeEnd + 1) + QStringLiteral("行开始再导入一次。");
+}
+
+// The closing message: how many records were stored and what of the file
+// was left; when rows were refused or cells not read, it says which.
 void reportImportEnd(const ImportReport &r)
 {
     if (!r.committed) {
@@ -593,11 +592,50 @@ void reportImportEnd(const ImportReport &r)
         parts << QStringLiteral("有") + QString::number(r.unreadableCount)
                 + QStringLiteral("处内容不能按字段的类型读取，没有照原样导入：\n") + r.unreadable.join(QLatin1Char('\n'))
                 + (r.unreadableCount > r.unreadable.size() ? QStringLiteral("\n……") : QString());
-    if (parts.isEmpty())
+    const QString leftOver = notReadText(r);
+    if (parts.isEmpty()) {
+        QString text = QStringLiteral("导入完成，共导入") + QString::number(r.saved) + QStringLiteral("条记录。");
+        if (!leftOver.isEmpty())
+            text += QStringLiteral("\n") + leftOver;
+        MsgBox(text, MsgButtons::Ok, leftOver.isEmpty() ? MsgIcon::Information : MsgIcon::Warning);
         return;
+    }
     parts << QStringLiteral("本次共导入") + QString::number(r.saved) + QStringLiteral("条记录。");
+    if (!leftOver.isEmpty())
+        parts.last() += QStringLiteral("\n") + leftOver;
     MsgBox(parts.join(QStringLiteral("\n\n")), MsgButtons::Ok, MsgIcon::Warning);
 }
+
+// Contacts get their letter tab and ordering date from every import, as the
+// editor gives them on a save: WORD the upper-case initial of the name's
+// first character, DAT the time the row was read.
+class ContactStamp {
+public:
+    ContactStamp(const QString &table, ImportTarget &target, const QStringList &fields)
+    {
+        if (table != QStringLiteral("通讯录"))
+            return;
+        InitInitialTables();
+        m_word = target.columnFor(QStringLiteral("WORD"));
+        m_date = target.columnFor(QStringLiteral("DAT"));
+        m_name = int(fields.indexOf(QStringLiteral("Name")));
+        m_on = true;
+    }
+    // The values for the row's WORD and DAT columns; none for another table.
+    QList<QPair<int, QVariant>> values(const QStringList &rowValues) const
+    {
+        if (!m_on)
+            return {};
+        const QString name = m_name >= 0 ? rowValues.value(m_name) : QString();
+        return {qMakePair(m_word, QVariant(GetInitials(name.left(1)).toUpper())),
+                qMakePair(m_date, QVariant(platform::now()))};
+    }
+private:
+    bool m_on = false;
+    int m_word = -1;
+    int m_date = -1;
+    int m_name = -1;
+};
 
 QList<ColumnSpec> compiledSpecs(const QStringList &specs)
 {
@@ -665,6 +703,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     if (!target.open(table, fields, specs))
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
+    const ContactStamp stamp(table, target, fields);
 
     ImportReport report;
     QList<PreparedRow> rows;
@@ -688,7 +727,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
                 filled = filled || !values.last().isEmpty();
             }
             if (filled)
-                rows << target.prepare(lineNumber, values, {}, {}, {}, &report);
+                rows << target.prepare(lineNumber, values, {}, {}, stamp.values(values), &report);
         }
         // Nothing of a file the reader refused is stored.
         if (!reader.failed()) {
@@ -700,6 +739,11 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         MsgBox(CsvProblemMessage(reader.problem()), MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
+    // What the range left, from the last line read (a record may run past
+    // the range's end): counted only, a problem further on is no concern of
+    // this import.
+    report.rangeEnd = reader.lineCount();
+    report.notRead = CountCsvRecords(reader);
     reportImportEnd(report);
     return 0;
 }
@@ -711,6 +755,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
         return 0;
     OrderPair(last, first);
     wb::SheetData data;
+    data.setCountRowsAfter(true);
     int error;
     error = ReadSheetLive(file, sheet, first, last, &data, QStringLiteral("正在读取EXCEL数据……"));
     if (error != wb::NoError) {
@@ -722,20 +767,14 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
     if (!target.open(table, fields, specs))
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
-    // Contacts get their letter tab and ordering date, as the editor gives them.
-    const bool contacts = table == QStringLiteral("通讯录");
-    int wordColumn = -1, dateColumn = -1;
-    if (contacts) {
-        InitInitialTables();
-        wordColumn = target.columnFor(QStringLiteral("WORD"));
-        dateColumn = target.columnFor(QStringLiteral("DAT"));
-    }
-    const int nameIndex = fields.indexOf(QStringLiteral("Name"));
+    const ContactStamp stamp(table, target, fields);
     QList<int> singleColumns;
     for (const QString &spec : specs)
         singleColumns << SingleSpecColumn(spec);
 
     ImportReport report;
+    report.rangeEnd = last;
+    report.notRead = data.rowsAfter();
     QList<PreparedRow> rows;
     {
         ProgressSteps progress(QStringLiteral("正在读取EXCEL数据……"), last - first + 1);
@@ -769,13 +808,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
                         ImportTarget::noteUnreadable(&report, where + QStringLiteral("“") + target.titleOf(target.fieldAt(k))
                                                                   + QStringLiteral("”：单元格") + missing.at(k).join(QStringLiteral("、"))
                                                                   + QStringLiteral("的公式结果没有保存在文件中"));
-                QList<QPair<int, QVariant>> extra;
-                if (contacts) {
-                    const QString name = nameIndex >= 0 ? values.value(nameIndex) : QString();
-                    extra << qMakePair(wordColumn, QVariant(GetInitials(name.left(1)).toUpper()))
-                          << qMakePair(dateColumn, QVariant(platform::now()));
-                }
-                rows << target.prepare(row, values, skip, exact, extra, &report);
+                rows << target.prepare(row, values, skip, exact, stamp.values(values), &report);
             }
             progress.step();
         }

@@ -48,7 +48,8 @@ QString ExportFilter();
 
 // The library's open/save dialog. An empty filter means the default open
 // filter, which is then written back. Remembers the chosen file under
-// DovettaDesktop\Para\iDir. "" when cancelled.
+// DovettaDesktop\Para\iDir and starts beside it next time (before any
+// choice: in the documents folder). "" when cancelled.
 QString ChooseFile(QString &filter, bool open, const QString &initialFolder, const QString &defaultName = QString());
 // Picks the import source; a workbook also gets its sheet chosen.
 void ChooseImportSource(int mode);
@@ -83,7 +84,9 @@ QString ExcelErrorText(int errorNumber);
 
 // Adds one record per CSV record of the line range (1-based physical lines,
 // either order; put in ascending order in the caller's variables). fields and
-// specs are parallel; specs are cleaned in place. Returns 0.
+// specs are parallel; specs are cleaned in place. Contacts get WORD and DAT
+// as the editor gives them. Ends with a message of how many records were
+// stored and how many rows the file holds after the range. Returns 0.
 int ImportCsv(const QString &table, const QString &file, int &first, int &last, const QStringList &fields,
               QStringList &specs);
 // The same for the rows of a worksheet of an .xlsx or .xls file. Returns 0

@@ -164,6 +164,14 @@ void SheetData::setNumber(int row, int column, double value)
         m_numbers.insert(cellKey(row, column), value);
 }
 
+void SheetData::noteRowAfter(int row)
+{
+    if (row > m_lastRowAfter) {
+        m_lastRowAfter = row;
+        ++m_rowsAfter;
+    }
+}
+
 bool SheetData::isNumber(int row, int column) const { return m_numbers.contains(cellKey(row, column)); }
 double SheetData::number(int row, int column) const { return m_numbers.value(cellKey(row, column)); }
 
@@ -334,7 +342,9 @@ int readSheet(const QString &path, const QString &sheetName, int firstRow, int l
               const std::atomic_bool *stop)
 {
     const StopFlag flag(stop);
+    const bool countRowsAfter = out->countsRowsAfter();
     *out = SheetData();
+    out->setCountRowsAfter(countRowsAfter);
     if (firstRow > lastRow)
         std::swap(firstRow, lastRow);
     firstRow = qMax(1, firstRow);

@@ -155,7 +155,18 @@ public:
     QList<QPair<int, int>> unreadableCells() const;
     // What the cells hold, estimated as heldTextBytes per cell.
     qint64 heldBytes() const { return m_heldBytes; }
+    // Set before a read: the readers then also count the rows after the band
+    // that hold a value (what an import of the band leaves in the file),
+    // keeping none of their cells.
+    void setCountRowsAfter(bool on) { m_countRowsAfter = on; }
+    bool countsRowsAfter() const { return m_countRowsAfter; }
+    // A row after the band holds a value; rows come in ascending order.
+    void noteRowAfter(int row);
+    int rowsAfter() const { return m_rowsAfter; }
 private:
+    bool m_countRowsAfter = false;
+    int m_rowsAfter = 0;
+    int m_lastRowAfter = 0;
     qint64 m_heldBytes = 0;
     QHash<qint64, QString> m_cells;
     QHash<qint64, double> m_numbers;

@@ -520,6 +520,29 @@ void storeNumber(const XlsGlobals &g, SheetData *out, int row, int col, int xf, 
         out->set(row, col, serialDateText(g.date1904 ? v + 1462 : v, kind == NumberFormatKind::Time));
 }
 
+// A cell record that shows something: a number, a mark, a formula or a text that is not empty.
+bool holdsValue(const XlsGlobals &g, const BiffRecord &r)
+{
+    bool ok = false;
+    switch (r.id) {
+    case kNumber:
+    case kRk:
+    case kMulRk:
+    case kBoolErr:
+    case kFormula:
+        return true;
+    case kLabelSst: {
+        const quint32 index = r.data.size() >= 10 ? rec32(r.data, 6) : quint32(-1);
+        return index < quint32(g.sharedStrings.size()) && !g.sharedStrings.at(int(index)).isEmpty();
+    }
+    case kLabel:
+    case kRString:
+        return !g.string(r.data, 6, 2, &ok).isEmpty() && ok;
+    default:
+        return false;
+    }
+}
+
 void readCells(const XlsGlobals &g, const QByteArray &book, qsizetype at, int firstRow, int lastRow, SheetData *out)
 {
     BiffReader cells(book, at);
@@ -549,6 +572,11 @@ void readCells(const XlsGlobals &g, const QByteArray &book, qsizetype at, int fi
         const int col = rec16(r.data, 2) + 1;
         const int xf = rec16(r.data, 4);
         bool ok = false;
+        if (row > lastRow) {
+            if (out->countsRowsAfter() && holdsValue(g, r))
+                out->noteRowAfter(row);
+            continue;
+        }
         switch (r.id) {
         case kNumber:
             if (r.data.size() >= 14 && inBand(row)) {

@@ -377,7 +377,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
             const QString r = attr(x, QLatin1String("r"));
             row = r.isEmpty() ? row + 1 : r.toInt();
             col = 0;
-            if (row > lastRow)
+            if (row > lastRow && !out->countsRowsAfter())
                 break;   // rows come in order
             if (row < firstRow)
                 x.skipCurrentElement();
@@ -406,7 +406,15 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
                 formula = true;
             }
         }
-        if (row < firstRow || row > lastRow)
+        if (row > lastRow) {
+            const bool holdsText = type == QLatin1String("s") ? !strings.value(value.toInt()).isEmpty() : !value.isEmpty();
+            if (haveValue && holdsText)
+                out->noteRowAfter(row);
+            if ((++cells & 0xFFF) == 0 && stopAsked())
+                return Stopped;
+            continue;
+        }
+        if (row < firstRow)
             continue;
         if (out->heldBytes() > maxReadBytes())
             return OverBudget;

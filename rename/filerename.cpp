@@ -1,5 +1,6 @@
 #include "rename/filerename.h"
 
+#include "common/dbaccess.h"
 #include "common/grid.h"
 #include "common/gridcells.h"
 #include "common/helpers.h"
@@ -8,8 +9,6 @@
 #include "platform/files.h"
 
 #include <QCheckBox>
-#include <QAbstractFileIconProvider>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
@@ -48,65 +47,17 @@ bool pathTaken(const QString &path)
     return fi.exists() || fi.isSymLink();
 }
 
-// Icons and type names from the file name alone. The standard provider
-// reads the first bytes of every file the dialog lists to tell its type, and
-// that read sets the file's access date, which the date rules may use.
-class NameOnlyIconProvider : public QAbstractFileIconProvider {
-public:
-    QIcon icon(const QFileInfo &info) const override
-    {
-        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
-    }
-    QString type(const QFileInfo &info) const override
-    {
-        if (info.isDir())
-            return QStringLiteral("文件夹");
-        return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
-    }
-};
-
-// The file dialog's name box takes quotes as the marks around several names;
-// a name typed that holds a quote itself and names a file of the folder is
-// taken as it stands.
-class FilePicker : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-    QStringList literalChoice;
-
-    void accept() override
-    {
-        const auto *box = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        const QString typed = box ? box->text() : QString();
-        if (typed.contains(QLatin1Char('"'))) {
-            const QFileInfo literal(directory(), typed);
-            if (literal.isFile()) {
-                literalChoice = {literal.absoluteFilePath()};
-                done(QDialog::Accepted);
-                return;
-            }
-        }
-        QFileDialog::accept();
-    }
-};
-
-QStringList chooseFiles(QWidget *parent)
-{
-    static NameOnlyIconProvider icons;
-    FilePicker dialog(parent);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(&icons);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(
-        QStringLiteral("所有文件(*);;JPEG图像(*.jpg);;BMP位图(*.bmp);;GIF图像(*.gif);;元文件(*.wmf);;Icons图标(*.ico)"));
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.literalChoice.isEmpty() ? dialog.selectedFiles() : dialog.literalChoice;
-}
+// The add dialog's filter; "*" so that names without an extension show too.
+const QString kAddFilter = QStringLiteral(
+    "所有文件(*)|*|JPEG图像(*.jpg)|*.jpg|BMP位图(*.bmp)|*.bmp|GIF图像(*.gif)|*.gif|元文件(*.wmf)|*.wmf|Icons图标(*.ico)|*.ico");
 
 } // namespace
 
-FileRename::FileRename(QWidget *parent) : QWidget(parent), m_chooser(chooseFiles)
+FileRename::FileRename(QWidget *parent) : QWidget(parent)
 {
+    // The library's dialog: it starts in the documents folder, then where the
+    // last files were chosen, and reads names with quotes and typed dot-files.
+    m_chooser = [this](QWidget *) { return AskOpenFileNames(Comm, kAddFilter); };
     setObjectName(QStringLiteral("FileRename"));
     setWindowTitle(kCaption);
     resize(TwipsToPixels(14670), TwipsToPixels(7935));

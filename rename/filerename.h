@@ -1,6 +1,7 @@
 #pragma once
 // The batch rename window: a list of files, rules built by buttons, the new
 // name of every file beside its old one, and the rename of them all.
+#include "common/popmenu.h"
 #include "rename/renamerules.h"
 
 #include <QStringList>
@@ -45,6 +46,9 @@ public:
 
     // Replaces the open-file dialog (tests): returns the chosen paths.
     void setFileChooser(std::function<QStringList(QWidget *)> chooser) { m_chooser = std::move(chooser); }
+
+    // The add dialog; it keeps its folder and last choice while the window lives.
+    CommonDialog Comm;
 
     RecordGrid *grid() const { return MSF; }
     QString rulesText() const { return m_rules; }

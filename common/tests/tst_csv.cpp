@@ -140,6 +140,16 @@ private slots:
             quoted += (i ? "," : "") + ('"' + QByteArray(900000, 'q') + "\n" + QByteArray(10, 'q') + '"');
         QTest::newRow("quoted record over many lines") << head + quoted + "\r\n"
                                                         << int(CsvProblem::RecordTooLong) << 2 << 0;
+        // The line end comes in the chunk that takes the line past the limit.
+        QByteArray oneLine;
+        for (int i = 0; i < 5; ++i)
+            oneLine += (i ? "," : "") + ('"' + QByteArray(900 * 1024, 'q') + '"');
+        QTest::newRow("five quoted fields on one line") << head + oneLine + "\r\n" + head
+                                                         << int(CsvProblem::RecordTooLong) << 2 << 0;
+        QTest::newRow("five quoted fields, the last going on over a line end")
+            << head + oneLine.chopped(1) + "\r\nq\"\r\n" << int(CsvProblem::RecordTooLong) << 2 << 0;
+        QTest::newRow("the long line is the file's last, without a line end")
+            << head + oneLine << int(CsvProblem::RecordTooLong) << 2 << 0;
         QTest::newRow("NUL far past the start") << head.repeated(20000) + QByteArray("c,d\0e\r\n", 7)
                                                  << int(CsvProblem::NulCharacter) << 20001 << 2;
         QTest::newRow("bytes no GB18030 character")

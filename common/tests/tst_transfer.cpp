@@ -28,6 +28,7 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <QDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
@@ -132,6 +133,76 @@ QString specShown(InputMap *dlg, const QString &field)
 
 bool dialogOpen() { return IsFormOpen(InputMap::caption()); }
 
+// The message an import ends with when every row went in as read.
+QString doneText(int stored)
+{
+    return QStringLiteral("导入完成，共导入%1条记录。").arg(stored);
+}
+
+// The folder a file dialog's request starts in (its initial place may be a file).
+QString startFolderOf(const FileDialogRequest &r)
+{
+    const QFileInfo place(r.initialFolder);
+    return place.isDir() ? place.absoluteFilePath() : place.absolutePath();
+}
+
+// Points the documents folder (xdg-user-dir DOCUMENTS) at a fresh folder of
+// the test's home, with no ~/Documents to fall back on; HOME comes back when
+// the scope ends.
+struct DocumentsScope {
+    explicit DocumentsScope(const testing::TempHome &home, bool make = true)
+        : folder(home.path() + QStringLiteral("/我的文档")), m_home(qgetenv("HOME"))
+    {
+        QFile dirs(home.config() + QStringLiteral("/user-dirs.dirs"));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write(("XDG_DOCUMENTS_DIR=\"" + folder + "\"\n").toUtf8());
+        qputenv("HOME", home.path().toUtf8());
+        if (make)
+            QDir().mkpath(folder);
+    }
+    ~DocumentsScope() { qputenv("HOME", m_home); }
+    QString folder;
+private:
+    QByteArray m_home;
+};
+
+// A copy of an .xls file whose allocation table sends the chain that begins
+// at sector `start` back to itself: a loop.
+QByteArray withSelfLoop(QByteArray file, quint32 start)
+{
+    const int sector = 1 << qFromLittleEndian<quint16>(file.constData() + 0x1E);
+    const quint32 fat0 = qFromLittleEndian<quint32>(file.constData() + 0x4C);
+    const qsizetype at = (qsizetype(fat0) + 1) * sector + 4 * qsizetype(start);
+    qToLittleEndian<quint32>(start, file.data() + at);
+    return file;
+}
+
+// The first sector of the named stream of an .xls file.
+quint32 streamStart(const QByteArray &file, const QString &name)
+{
+    const int sector = 1 << qFromLittleEndian<quint16>(file.constData() + 0x1E);
+    const quint32 dir = qFromLittleEndian<quint32>(file.constData() + 0x30);
+    const qsizetype at = (qsizetype(dir) + 1) * sector;
+    for (qsizetype e = at; e + 128 <= at + sector; e += 128) {
+        const int bytes = qFromLittleEndian<quint16>(file.constData() + e + 64);
+        const QString entry = QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + e),
+                                                 qMax(0, bytes / 2 - 1));
+        if (entry == name)
+            return qFromLittleEndian<quint32>(file.constData() + e + 116);
+    }
+    return 0xFFFFFFFFu;
+}
+
+// A list of people as a spreadsheet program writes it: a title row, then
+// one row per person.
+QStringList peopleRows(int count)
+{
+    QStringList rows = {QStringLiteral("姓名,手机")};
+    for (int i = 1; i <= count; ++i)
+        rows << QStringLiteral("人员%1,1380000%2").arg(i).arg(i, 4, 10, QLatin1Char('0'));
+    return rows;
+}
+
 void writeBytesTo(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -174,6 +245,7 @@ private slots:
         ImportSheet.clear();
         ImportTable.clear();
         SetImportRefreshHook(nullptr);
+        PopMenu::instance()->Comm = CommonDialog();   // as at a program's start
     }
     void cleanup()
     {
@@ -568,13 +640,13 @@ print(json.dumps({
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!dialogOpen());
         QCOMPARE(refreshed, QStringLiteral("通讯录"));
-        QCOMPARE(messages.texts, QStringList{});
+        QCOMPARE(messages.texts, QStringList{doneText(3)});
 
         const QList<QVariantList> rows = contactRows({"Name", "Corp", "Mob", "Mem", "WORD", "Tit"});
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0), (QVariantList{"张三", "东方,公司（13800138000）", "13800138000", "备注：两行\r\n备注",
-                                           QVariant(), QVariant()}));
-        QCOMPARE(rows.at(1), (QVariantList{"李四", "西城（13912345678）", "13912345678", "备注：", QVariant(), QVariant()}));
+                                           "Z", QVariant()}));
+        QCOMPARE(rows.at(1), (QVariantList{"李四", "西城（13912345678）", "13912345678", "备注：", "L", QVariant()}));
         QCOMPARE(rows.at(2).at(0), QVariant("堃"));
 
         // The next opening shows the stored specs again.
@@ -591,20 +663,28 @@ print(json.dumps({
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QStringList>("names");
-        // Line 3 is empty; the record of line 4 runs over line 5.
-        QTest::newRow("2 to 5") << "2" << "5" << QStringList{"b", "d", "f"};
-        QTest::newRow("reversed") << "5" << "2" << QStringList{"b", "d", "f"};
-        QTest::newRow("4 to 6") << "4" << "6" << QStringList{"d", "f", "g"};
-        QTest::newRow("text is line 0") << "abc" << "2" << QStringList{"a", "b"};
-        QTest::newRow("beyond the end") << "7" << "30000" << QStringList{"g", "h"};
+        QTest::addColumn<QString>("message");
+        // Line 3 is empty; the record of line 4 runs over line 5, so a range
+        // that holds it reads one line further, and the message counts from
+        // the last line read.
+        const QString left = QStringLiteral("\n文件中第%1行以后的%2行没有导入。\n如需导入，请从第%3行开始再导入一次。");
+        QTest::newRow("2 to 5") << "2" << "5" << QStringList{"b", "d", "f"} << doneText(3) + left.arg(6).arg(2).arg(7);
+        QTest::newRow("reversed") << "5" << "2" << QStringList{"b", "d", "f"} << doneText(3) + left.arg(6).arg(2).arg(7);
+        QTest::newRow("4 to 6") << "4" << "6" << QStringList{"d", "f", "g"} << doneText(3) + left.arg(7).arg(1).arg(8);
+        QTest::newRow("text is line 0") << "abc" << "2" << QStringList{"a", "b"} << doneText(2) + left.arg(3).arg(4).arg(4);
+        QTest::newRow("range ends inside a record") << "2" << "4" << QStringList{"b", "d"}
+                                                    << doneText(2) + left.arg(5).arg(3).arg(6);
+        QTest::newRow("beyond the end") << "7" << "30000" << QStringList{"g", "h"} << doneText(2);
     }
     void csvLineRange()
     {
         QFETCH(QString, first);
         QFETCH(QString, last);
         QFETCH(QStringList, names);
+        QFETCH(QString, message);
         const QString path = m_home->file(QStringLiteral("range.csv"));
         writeGbk(path, QStringLiteral("a\r\nb\r\n\r\nd,\"x\r\ny\"\r\nf\r\ng\r\nh\r\n"));
+        testing::MessageRecorder messages;
         InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
         typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}});
         dlg->T[0]->setText(first);
@@ -614,6 +694,223 @@ print(json.dumps({
         for (const QVariantList &r : contactRows({"Name"}))
             got << r.at(0).toString();
         QCOMPARE(got, names);
+        QCOMPARE(messages.texts, QStringList{message});
+    }
+
+    // An import ends saying how many records it stored and, when the file
+    // goes on after the range (the dialog starts with rows 2 to 100), how
+    // many rows it left; the database holds exactly what it says.
+    void importSaysWhatItTookAndLeft_data()
+    {
+        QTest::addColumn<QString>("source");   // "csv" or "xlsx"
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("people");       // data rows after the title row
+        QTest::addColumn<QString>("tail");     // CSV text after the rows
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("lastRead");
+        QTest::addColumn<int>("notRead");
+        QTest::newRow("150 contacts from CSV, rows 2 to 100") << "csv" << "通讯录" << 150 << "" << 99 << 100 << 51;
+        QTest::newRow("150 work-log rows from CSV") << "csv" << "工作记录" << 150 << "" << 99 << 100 << 51;
+        QTest::newRow("150 timers from CSV") << "csv" << "定时器" << 150 << "" << 99 << 100 << 51;
+        QTest::newRow("150 contacts from a workbook") << "xlsx" << "通讯录" << 150 << "" << 99 << 100 << 51;
+        QTest::newRow("empty lines are no rows, a quoted line end is one row")
+            << "csv" << "通讯录" << 150 << "\r\n\r\n\"两行\r\n的名字\",1\r\n\r\n" << 99 << 100 << 52;
+        QTest::newRow("CSV the range holds") << "csv" << "通讯录" << 60 << "" << 60 << 0 << 0;
+        QTest::newRow("workbook the range holds") << "xlsx" << "通讯录" << 99 << "" << 99 << 0 << 0;
+        QTest::newRow("workbook one row longer than the range") << "xlsx" << "工作记录" << 100 << "" << 99 << 100 << 1;
+    }
+    void importSaysWhatItTookAndLeft()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, table);
+        QFETCH(int, people);
+        QFETCH(QString, tail);
+        QFETCH(int, stored);
+        QFETCH(int, lastRead);
+        QFETCH(int, notRead);
+        const QStringList rows = peopleRows(people);
+        QString path;
+        QString sheet;
+        if (source == "csv") {
+            path = m_home->file(QStringLiteral("名单.csv"));
+            writeGbk(path, rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + tail);
+        } else {
+            path = m_home->file(QStringLiteral("名单.xlsx"));
+            sheet = QStringLiteral("名单");
+            platform::workbook::WorkbookWriter w;
+            platform::workbook::SheetBuilder &b = w.addSheet(sheet);
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < 2; ++c)
+                    b.setText(r, c, rows.at(r).section(QLatin1Char(','), c, c));
+            QVERIFY(w.save(path));
+        }
+        const QString field = table == QStringLiteral("通讯录") ? QStringLiteral("Name")
+            : table == QStringLiteral("工作记录")                ? QStringLiteral("Con")
+                                                                 : QStringLiteral("Tit");
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(path, sheet, table);
+        QVERIFY(dlg);
+        QCOMPARE(dlg->T[0]->text(), QStringLiteral("2"));   // the range as the dialog opens
+        QCOMPARE(dlg->T[1]->text(), QStringLiteral("100"));
+        typeSpecs(dlg, {{field, QStringLiteral("A")}});
+        dlg->Com_MouseDown(0);
+        QString expected = doneText(stored);
+        if (notRead > 0)
+            expected += QStringLiteral("\n文件中第%1行以后的%2行没有导入。\n如需导入，请从第%3行开始再导入一次。")
+                            .arg(lastRead)
+                            .arg(notRead)
+                            .arg(lastRead + 1);
+        QCOMPARE(messages.texts, QStringList{expected});
+        QCOMPARE(countRows(table), stored);
+        Recordset rs = OpenRecordset(QStringLiteral("SELECT MIN(%1) AS a, MAX(%1) AS b FROM %2")
+                                         .arg(QuoteIdentifier(field), QuoteIdentifier(table)));
+        QCOMPARE(rs.Field(QStringLiteral("a")).toString(), QStringLiteral("人员1"));   // the title row is not a record
+    }
+
+    // After an import, the export's save dialog does not offer the file just
+    // read: it starts in that file's folder with no name, so saving what is
+    // offered (Enter, then 是) cannot write over the source. The same for a
+    // save after any open of the shared dialog (a backup after a restore).
+    void saveNeverOffersTheFileJustRead_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("export after a CSV import") << "import";
+        QTest::newRow("backup after a restore") << "restore";
+    }
+    void saveNeverOffersTheFileJustRead()
+    {
+        QFETCH(QString, how);
+        DocumentsScope docs(*m_home);
+        QVERIFY(QDir().mkpath(m_home->file(QStringLiteral("来源"))));
+        const QString source = m_home->file(how == "import" ? QStringLiteral("来源/名单.csv") : QStringLiteral("来源/周一.DVT"));
+        writeGbk(source, peopleRows(150).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        const QByteArray before = readBytes(source);
+        // The user takes whatever each dialog offers: the source to open, the
+        // offered name to save (none offered: the dialog is left).
+        QList<FileDialogRequest> saves;
+        const FileChooser previous = SetFileChooser([&](const FileDialogRequest &r) -> std::optional<QString> {
+            if (r.open)
+                return source;
+            saves << r;
+            if (r.fileName.isEmpty())
+                return std::nullopt;
+            return QFileInfo(r.fileName).isAbsolute() ? r.fileName : QDir(startFolderOf(r)).filePath(r.fileName);
+        });
+        testing::MessageRecorder messages;
+        if (how == "import") {
+            ChooseImportSource(1);
+            InputMap *dlg = ShowImportMapping(QStringLiteral("通讯录"));
+            QVERIFY(dlg);
+            typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}, {QStringLiteral("Mob"), QStringLiteral("B")}});
+            dlg->Com_MouseDown(0);
+            QCOMPARE(countRows(QStringLiteral("通讯录")), 99);
+            auto grid = contactsGrid(m_form);
+            messages.answers << MsgResult::Yes;   // 是 to "该文件已存在，是否覆盖？", were it asked
+            QVERIFY(!ExportGrid(grid.get(), PopMenu::instance()->Comm, QString(), QStringLiteral("我的通讯录")));
+        } else {
+            QString filter = QStringLiteral("Dovetta数所备份格式(*.DVT)|*.DVT");
+            QCOMPARE(ChooseFile(filter, true, QString()), source);
+            QCOMPARE(ChooseFile(filter, false, QString()), QString());
+        }
+        SetFileChooser(previous);
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().fileName, QString());
+        QCOMPARE(startFolderOf(saves.first()), QFileInfo(source).absolutePath());
+        QCOMPARE(readBytes(source), before);
+        QVERIFY(!messages.texts.contains(QStringLiteral("该文件已存在，是否覆盖？")));
+    }
+
+    // Before any file has been chosen the library's dialogs start in the
+    // documents folder, not in the program folder; after a choice, where
+    // that file is.
+    void dialogStartFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("import") << "import";
+        QTest::newRow("restore (open)") << "restore";
+        QTest::newRow("backup (save)") << "backup";
+        QTest::newRow("export") << "export";
+    }
+    void dialogStartFolder()
+    {
+        QFETCH(QString, kind);
+        DocumentsScope docs(*m_home);
+        QVERIFY(QDir().mkpath(m_home->file(QStringLiteral("别处"))));
+        const QString chosen = m_home->file(QStringLiteral("别处/选中.csv"));
+        writeGbk(chosen, QStringLiteral("甲\r\n"));
+        addContact(QStringLiteral("张三"), QString(), QString(), QString());
+        auto grid = contactsGrid(m_form);
+        QList<FileDialogRequest> requests;
+        const FileChooser previous = SetFileChooser([&](const FileDialogRequest &r) -> std::optional<QString> {
+            requests << r;
+            return chosen;
+        });
+        testing::MessageRecorder messages;
+        for (int i = 0; i < 2; ++i) {
+            QString filter;
+            if (kind == "import")
+                ChooseImportSource(1);
+            else if (kind == "restore" || kind == "backup")
+                ChooseFile(filter, kind == "restore", QString());
+            else
+                ExportGrid(grid.get(), PopMenu::instance()->Comm, QString(), QStringLiteral("我的通讯录"));
+        }
+        SetFileChooser(previous);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(startFolderOf(requests.at(0)), docs.folder);
+        QCOMPARE(startFolderOf(requests.at(1)), QFileInfo(chosen).absolutePath());
+    }
+
+    // Contacts get their letter tab (WORD) and ordering date (DAT) from a
+    // CSV import as from a workbook import.
+    void contactsGetLetterAndDate_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("CSV") << "csv";
+        QTest::newRow("workbook") << "xlsx";
+    }
+    void contactsGetLetterAndDate()
+    {
+        QFETCH(QString, source);
+        const QStringList names = {QStringLiteral("张三"), QStringLiteral("ann"), QStringLiteral("3号"), QString()};
+        const QStringList words = {QStringLiteral("Z"), QStringLiteral("A"), QStringLiteral("3"), QString()};
+        QString path, sheet;
+        if (source == "csv") {
+            path = m_home->file(QStringLiteral("名片.csv"));
+            QString text;
+            for (int i = 0; i < names.size(); ++i)
+                text += names.at(i) + QStringLiteral(",139%1\r\n").arg(i);
+            writeGbk(path, text);
+        } else {
+            path = m_home->file(QStringLiteral("名片.xlsx"));
+            sheet = QStringLiteral("名片");
+            platform::workbook::WorkbookWriter w;
+            platform::workbook::SheetBuilder &b = w.addSheet(sheet);
+            for (int i = 0; i < names.size(); ++i) {
+                if (!names.at(i).isEmpty())
+                    b.setText(i, 0, names.at(i));
+                b.setText(i, 1, QStringLiteral("139%1").arg(i));
+            }
+            QVERIFY(w.save(path));
+        }
+        platform::FakeClock clock(QDateTime(QDate(2012, 3, 4), QTime(5, 6, 7)));
+        platform::ScopedClock useClock(&clock);
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(path, sheet, QStringLiteral("通讯录"));
+        QVERIFY(dlg);
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}, {QStringLiteral("Mob"), QStringLiteral("B")}});
+        dlg->T[0]->setText(QStringLiteral("1"));
+        dlg->T[1]->setText(QStringLiteral("4"));
+        dlg->Com_MouseDown(0);
+        const QList<QVariantList> got = contactRows({"Name", "WORD", "DAT"});
+        QCOMPARE(got.size(), names.size());
+        const QVariant when(QDateTime(QDate(2012, 3, 4), QTime(5, 6, 7)));
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(got.at(i).at(0).toString(), names.at(i));
+            QCOMPARE(got.at(i).at(1).toString(), words.at(i));
+            QCOMPARE(got.at(i).at(2), when);
+        }
+        QCOMPARE(messages.texts, QStringList{doneText(4)});
     }
 
     void rowRangeCap_data()
@@ -643,7 +940,7 @@ print(json.dumps({
             QCOMPARE(dlg->pos(), where);
             QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
         } else {
-            QVERIFY(messages.texts.isEmpty());
+            QCOMPARE(messages.texts, QStringList{doneText(2)});
             QVERIFY(!dialogOpen());
             QCOMPARE(countRows(QStringLiteral("通讯录")), 2);
         }
@@ -726,7 +1023,7 @@ print(json.dumps({
         typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}, {QStringLiteral("Corp"), QStringLiteral("B")}});
         dlg->T[0]->setText(QStringLiteral("1"));
         dlg->Com_MouseDown(0);
-        QCOMPARE(messages.texts, QStringList{});
+        QCOMPARE(messages.texts, QStringList{doneText(2)});
         QCOMPARE(contactRows({"Name", "Corp"}),
                  (QList<QVariantList>{{"张三", "东方"}, {QStringLiteral("김철수😀"), QStringLiteral("堃")}}));
     }
@@ -743,6 +1040,11 @@ print(json.dumps({
                                              << CsvProblemMessage({CsvProblem::BadBytes, 20001, 2});
         QTest::newRow("field over the limit") << rows + QByteArray(kCsvFieldLimit + 1, 'x') + "\r\n"
                                                << CsvProblemMessage({CsvProblem::FieldTooLong, 20001, 1});
+        QByteArray fiveFields;
+        for (int i = 0; i < 5; ++i)
+            fiveFields += (i ? "," : "") + ('"' + QByteArray(900 * 1024, 'x') + '"');
+        QTest::newRow("five quoted fields over the record limit")
+            << rows + fiveFields + "\r\n" + rows << CsvProblemMessage({CsvProblem::RecordTooLong, 20001, 0});
     }
     void refusedCsvStoresNothing()
     {
@@ -837,7 +1139,9 @@ print('ok')
                QStringLiteral("B"), 3, 3);
         import(QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls"), QStringLiteral("数据"), QStringLiteral("\"XLS\""),
                QStringLiteral("A"), 3, 3);
-        QCOMPARE(messages.texts, QStringList{});
+        // The old workbook goes on for two rows after row 3.
+        const QString xlsDone = doneText(1) + QStringLiteral("\n文件中第3行以后的2行没有导入。\n如需导入，请从第4行开始再导入一次。");
+        QCOMPARE(messages.texts, (QStringList{doneText(2), doneText(2), xlsDone, xlsDone}));
         Recordset rs = OpenRecordset(QStringLiteral("SELECT Name, Num FROM 测试表 ORDER BY ID"));
         QCOMPARE(rs.RecordCount(), 6);
         const QStringList sources = {"CSV", "XLSX", "XLS"};
@@ -929,9 +1233,11 @@ print('ok')
                 ++insideTransaction;
         });
         probe.start();
+        testing::MessageRecorder messages;
         dlg->Com_MouseDown(0);
         probe.stop();
         QCOMPARE(countRows(QStringLiteral("通讯录")), 2000);
+        QCOMPARE(messages.texts, QStringList{doneText(2000)});
         QVERIFY(ran > 0);
         QCOMPARE(insideTransaction, 0);
     }
@@ -948,8 +1254,10 @@ print('ok')
         InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
         typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}, {QStringLiteral("Mob"), QStringLiteral("B")}});
         dlg->T[0]->setText(QStringLiteral("1"));
+        testing::MessageRecorder messages;
         dlg->Com_MouseDown(0);
         QCOMPARE(countRows(QStringLiteral("通讯录")), 2);
+        QCOMPARE(messages.texts, QStringList{doneText(2)});
         QCOMPARE(c->exec(QStringLiteral("PRAGMA cache_size")).value(0, 0).toInt(), -3000);
     }
 
@@ -1033,7 +1341,7 @@ print('ok')
         dlg->T[0]->setText(QStringLiteral("5"));
         dlg->T[1]->setText(QStringLiteral("2"));
         dlg->Com_MouseDown(0);
-        QCOMPARE(messages.texts, QStringList{});
+        QCOMPARE(messages.texts, QStringList{doneText(3)});
         const QList<QVariantList> got = contactRows({"Name", "Mob", "WORD", "DAT"});
         const QVariant when(QDateTime(QDate(2012, 3, 4), QTime(5, 6, 7)));
         QCOMPARE(got.size(), 3);   // the empty row 4 adds nothing
@@ -1122,21 +1430,55 @@ print('ok')
         QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
     }
 
+    // Each workbook the sheet list cannot be read from gets its own text: a
+    // damaged structure, a part too large to unpack and too much to hold say
+    // so; a file that is no workbook gets "无法打开XLS文件！".
     void unreadableWorkbookInSheetChooser_data()
     {
-        QTest::addColumn<QString>("fixture");   // "" for a text file named .xls
-        QTest::newRow("text named .xls") << QString();
-        QTest::newRow("relationship above the package root") << QStringLiteral("transfer_crafted_climb.xlsx");
-        QTest::newRow("zip cut short") << QStringLiteral("transfer_crafted_truncated.xlsx");
+        namespace wb = platform::workbook;
+        QTest::addColumn<QString>("fixture");   // a file of the data folder, or one made here
+        QTest::addColumn<QString>("message");
+        const QString plain = QStringLiteral("无法打开XLS文件！");
+        QTest::newRow("text named .xls") << "<text>" << plain;
+        QTest::newRow("relationship above the package root") << "transfer_crafted_climb.xlsx" << plain;
+        QTest::newRow("zip cut short") << "transfer_crafted_truncated.xlsx" << plain;
+        QTest::newRow("directory chain that loops") << "<loop directory>" << ExcelErrorText(wb::Damaged);
+        QTest::newRow("workbook stream chain that loops") << "<loop Workbook>" << ExcelErrorText(wb::Damaged);
+        QTest::newRow("part beyond the unpack limit") << "<too large>" << "<TooLarge>";
+        QTest::newRow("texts beyond the memory budget") << "<over budget>" << "<OverBudget>";
     }
     void unreadableWorkbookInSheetChooser()
     {
+        namespace wb = platform::workbook;
         QFETCH(QString, fixture);
+        QFETCH(QString, message);
         QString path = m_home->file(QStringLiteral("broken.xls"));
-        if (fixture.isEmpty())
+        const QByteArray records = readBytes(QStringLiteral(TRANSFER_DATA_DIR "/transfer_records.xls"));
+        if (fixture == "<text>") {
             writeGbk(path, QStringLiteral("坏文件"));
-        else
+        } else if (fixture == "<loop directory>") {
+            writeBytesTo(path, withSelfLoop(records, qFromLittleEndian<quint32>(records.constData() + 0x30)));
+        } else if (fixture == "<loop Workbook>") {
+            const quint32 start = streamStart(records, QStringLiteral("Workbook"));
+            QVERIFY(start != 0xFFFFFFFFu);
+            writeBytesTo(path, withSelfLoop(records, start));
+        } else if (fixture == "<too large>") {
+            path = m_home->file(QStringLiteral("大.xlsx"));
+            wb::WorkbookWriter w;
+            w.addSheet(QStringLiteral("Sheet1")).setText(0, 0, QStringLiteral("x"));
+            QVERIFY(w.save(path));
+            wb::setMaxEntryBytes(100);
+        } else if (fixture == "<over budget>") {
+            writeBytesTo(path, records);
+            wb::setMaxReadBytes(100);
+        } else {
             path = QStringLiteral(TRANSFER_DATA_DIR "/") + fixture;
+        }
+        // The texts name the limit in force.
+        if (message == "<TooLarge>")
+            message = ExcelErrorText(wb::TooLarge);
+        else if (message == "<OverBudget>")
+            message = ExcelErrorText(wb::OverBudget);
         testing::MessageRecorder messages;
         // No window that stays on top covers the message while it is shown.
         QStringList coveringWindows;
@@ -1151,9 +1493,11 @@ print('ok')
             ChooserScope chooser(path);
             ChooseImportSource(1);
         }
+        wb::setMaxEntryBytes(0);
+        wb::setMaxReadBytes(0);
         SetMessageHandler(recorder);
         QCOMPARE(coveringWindows, QStringList{});
-        QCOMPARE(messages.texts, QStringList{QStringLiteral("无法打开XLS文件！")});
+        QCOMPARE(messages.texts, QStringList{message});
         QCOMPARE(ImportSheet, QString());
         QCOMPARE(ShowImportMapping(QStringLiteral("通讯录")), nullptr);
     }
@@ -1168,7 +1512,7 @@ print('ok')
                         {QStringLiteral("Corp"), QStringLiteral("B")},
                         {QStringLiteral("Mob"), QStringLiteral("C")}});
         dlg->Com_MouseDown(0);
-        QCOMPARE(messages.texts, QStringList{});
+        QCOMPARE(messages.texts, QStringList{doneText(2)});
         const QList<QVariantList> got = contactRows({"Name", "Corp", "Mob", "WORD"});
         QCOMPARE(got.size(), 2);
         QCOMPARE(got.at(0), (QVariantList{"张三", "东方公司", "13800138000", "Z"}));

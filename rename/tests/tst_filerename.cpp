@@ -3,6 +3,7 @@
 #include "rename/filerename.h"
 
 #include "common/grid.h"
+#include "common/popmenu.h"
 #include "testing/testsupport.h"
 
 #include <QCheckBox>
@@ -65,6 +66,7 @@ private slots:
     void dialogAnswerIsAdded();
     void pickingInTheDialog_data();
     void pickingInTheDialog();
+    void addDialogStartFolder();
     void options();
     void ruleButtons();
     void renamesThreeFiles();
@@ -141,6 +143,13 @@ void TstFileRename::pickingInTheDialog_data()
     // A name without an extension is one whose type only its bytes tell.
     QTest::newRow("names in quotes") << QStringList{"甲.jpg", "notes"} << "\"甲.jpg\" \"notes\"";
     QTest::newRow("a name holding a quote") << QStringList{"say \"hi\".txt"} << "say \"hi\".txt";
+    // What the dialog writes for a selection in its list: each name in quotes.
+    QTest::newRow("a selection holding a name with quotes")
+        << QStringList{"甲.jpg", "say \"hi\".txt"} << "\"甲.jpg\" \"say \"hi\".txt\"";
+    QTest::newRow("a name holding the separator itself")
+        << QStringList{"a\" \"b.txt", "c.txt"} << "\"a\" \"b.txt\" \"c.txt\"";
+    QTest::newRow("a typed dot-file") << QStringList{".profile"} << ".profile";
+    QTest::newRow("a dot-file typed among names") << QStringList{"甲.jpg", ".hidden"} << "\"甲.jpg\" \".hidden\"";
 }
 
 // Files picked in the add dialog are listed, a name with a quote in it can
@@ -192,6 +201,51 @@ void TstFileRename::pickingInTheDialog()
     QCOMPARE(listed, paths);
     for (const QString &path : paths)
         QCOMPARE(QFileInfo(path).lastRead(), longAgo);
+}
+
+// The add dialog starts in the documents folder before any file has been
+// chosen (not in the program folder the tool was started in), then where
+// the last files were chosen.
+void TstFileRename::addDialogStartFolder()
+{
+    QTemporaryDir home;
+    const QString docs = home.path() + QStringLiteral("/文档");
+    QVERIFY(QDir().mkpath(docs));
+    const QByteArray configWas = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray homeWas = qgetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    QFile dirs(home.path() + QStringLiteral("/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write(("XDG_DOCUMENTS_DIR=\"" + docs + "\"\n").toUtf8());
+    dirs.close();
+
+    QStringList folders;
+    bool realDialog = false;
+    const mosvel::FileChooser previous = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) {
+        folders << r.initialFolder;
+        r.chosenFiles = {m_b, m_c};
+        return std::optional<QString>(m_b);
+    });
+    // A dialog of the window's own would not pass the library's seam.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            realDialog = true;
+            d->reject();
+        }
+    });
+    poll.start(50);
+    FileRename w;
+    w.COM_Click(0);
+    w.COM_Click(0);
+    poll.stop();
+    mosvel::SetFileChooser(previous);
+    qputenv("XDG_CONFIG_HOME", configWas);
+    qputenv("HOME", homeWas);
+    QVERIFY(!realDialog);
+    QCOMPARE(folders, (QStringList{docs, m_dir->path()}));
+    QCOMPARE(column(w, 1), (QStringList{m_b, m_c}));
 }
 
 void TstFileRename::options()

@@ -286,9 +286,11 @@ private slots:
         QVERIFY(!list.isEnabled());
         map->T[0]->setText("1");
         map->T[1]->setText("2");
+        testing::MessageRecorder messages;
         map->Com_MouseDown(0);
         QTRY_VERIFY(list.isEnabled());
         SetFileChooser(previous);
+        QCOMPARE(messages.texts, QStringList{QStringLiteral("导入完成，共导入2条记录。")});
         QCOMPARE(count(), 2LL);
         QCOMPARE(count("Tit=? AND nTim=?", {"交房租", dt("2024-03-10 08:00:00")}), 1LL);
         // The list was refreshed on its tab through the mapping window's hook.
