@@ -445,8 +445,9 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
                 out->setNumber(row, col, v);
         }
     }
-    // Reading stops at the last wanted row: the rest of the part is never
-    // unpacked, and a fault that lies only beyond it does not count.
+    // Unless the rows after the range are counted, reading stops at the last
+    // wanted row: the rest of the part is never unpacked, and a fault that
+    // lies only beyond it does not count.
     return stream.verdict(x);
 }
 
