@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "common/messages.h"
+#include "common/settings.h"
 #include "common/startup.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     // A sensible size first, for desktops that do not maximise.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window.resize(screen->availableGeometry().size() * 9 / 10);
-    window.showMaximized();
+    // Maximised, less the side of the screen where the hub's card stands.
+    mosvel::ShowMaximisedClearOfCard(&window);
     return app.exec();
 }

@@ -45,6 +45,10 @@ QWidget *MainWindow::buildThumbnailStrip()
         m_imgs[k]->installEventFilter(this);
         m_sizes[k] = new QLabel;
         m_sizes[k]->setAlignment(Qt::AlignCenter);
+        // Room for a size such as 8888×8888 from the start, and no more as the
+        // sizes arrive: the window never widens by itself under the hub's card.
+        m_sizes[k]->setMinimumWidth(m_sizes[k]->fontMetrics().horizontalAdvance(QStringLiteral("8888×8888")) + 4);
+        m_sizes[k]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         pg->addWidget(m_imgs[k], 0, k);
         pg->addWidget(m_sizes[k], 1, k);
     }
