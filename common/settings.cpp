@@ -354,6 +354,17 @@ QSize SmallestSize(const QWidget *window)
     return window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(window->size());
 }
 
+// Moves a window so its frame's top left corner lands on the point. A window
+// whose native window exists but has no frame yet would otherwise take the
+// point for its inside, and its frame would start above the screen.
+void MoveFrameTo(QWidget *window, const QPoint &point)
+{
+    const bool unframed = window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry() == window->geometry();
+    window->move(point);
+    if (QWindow *handle = window->windowHandle(); handle && unframed)
+        handle->setFramePosition(point);
+}
+
 void PlaceFrom(QWidget *window, const QRect &frame, const QSize &extra)
 {
     QScreen *s = screenOf(window);
@@ -362,8 +373,21 @@ void PlaceFrom(QWidget *window, const QRect &frame, const QSize &extra)
     const QRect place = PlaceFrame(frame, SmallestSize(window) + extra, HubCardRect(), s->availableGeometry());
     if (place.size() != frame.size())
         window->resize(place.size() - extra);
-    if (place.topLeft() != window->frameGeometry().topLeft())
-        window->move(place.topLeft());
+    if (place.topLeft() != frame.topLeft())
+        MoveFrameTo(window, place.topLeft());
+}
+
+} // namespace
+
+namespace {
+
+// A window about to show takes its layout's smallest size now: grown by its
+// layout as it shows, it would take its position for its inside, not its
+// frame, and could run past the place it was given.
+void SettleSize(QWidget *window)
+{
+    if (!window->isVisible() && window->layout())
+        window->layout()->activate();
 }
 
 } // namespace
@@ -372,6 +396,7 @@ void KeepClearOfCard(QWidget *window)
 {
     if (!window || window->isMaximized() || window->isFullScreen())
         return;
+    SettleSize(window);
     QSize extra;
     const QRect frame = FrameOf(window, &extra);
     PlaceFrom(window, frame, extra);
@@ -382,10 +407,12 @@ void CenterForm(QWidget *window)
     QScreen *s = screenOf(window);
     if (!window || !s || window->isMaximized() || window->isFullScreen())
         return;
+    SettleSize(window);
     const QRect g = s->geometry();
     const int taskbar = TaskbarHeight() / kTwipsPerPixel;
     const QSize size = window->frameGeometry().size();
-    window->move(g.x() + (g.width() - size.width()) / 2, g.y() + (g.height() - size.height() - taskbar) / 2);
+    MoveFrameTo(window, QPoint(g.x() + (g.width() - size.width()) / 2,
+                               g.y() + (g.height() - size.height() - taskbar) / 2));
     QSize extra;
     const QRect frame = FrameOf(window, &extra);
     PlaceFrom(window, frame, extra);
@@ -403,7 +430,7 @@ void CenterOverOwner(QWidget *window, const QWidget *owner)
     // An owner moved out of sight (as the mapping window is while it imports)
     // leaves its message in the middle of the screen.
     frame.moveCenter(desk.contains(ownerFrame.center()) ? ownerFrame.center() : desk.center());
-    window->move(frame.topLeft());
+    MoveFrameTo(window, frame.topLeft());
     PlaceFrom(window, frame, extra);
 }
 
@@ -418,11 +445,11 @@ void ShowMaximisedClearOfCard(QWidget *window)
         window->showMaximized();
         return;
     }
+    SettleSize(window);
     QSize extra;
     FrameOf(window, &extra);
-    window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
     window->resize(place.size() - extra);
-    window->move(place.topLeft());
+    MoveFrameTo(window, place.topLeft());
     window->show();
 }
 

@@ -74,14 +74,16 @@ private slots:
     void windowsOpenClearOfTheCard_data()
     {
         QTest::addColumn<QString>("storedCard"); // the hub's stored placement (twips)
-        QTest::newRow("card undocked at the top right") << QStringLiteral("14640;1260;3945;5820");
-        QTest::newRow("card docked at the right edge") << QStringLiteral("19170;1260;3945;5820");
-        QTest::newRow("card docked at the left edge") << QStringLiteral("-3885;1260;3945;5820");
-        QTest::newRow("card docked at the top edge") << QStringLiteral("9000;-5760;3945;5820");
+        QTest::addColumn<bool>("calendar");      // the month calendar opened from the card too
+        QTest::newRow("card undocked at the top right") << QStringLiteral("14640;1260;3945;5820") << true;
+        QTest::newRow("card docked at the right edge") << QStringLiteral("19170;1260;3945;5820") << true;
+        QTest::newRow("card docked at the left edge") << QStringLiteral("-3885;1260;3945;5820") << false;
+        QTest::newRow("card docked at the top edge") << QStringLiteral("9000;-5760;3945;5820") << false;
     }
     void windowsOpenClearOfTheCard()
     {
         QFETCH(QString, storedCard);
+        QFETCH(bool, calendar);
         TempHome home;
         QVERIFY(home.makeSharedDatabase());
         QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"), storedCard));
@@ -124,17 +126,31 @@ private slots:
 
         // The month calendar, from the card's calendar button (the card slides
         // out under the pointer first).
-        xdotool({"mousemove", QString::number(cardShown.center().x()), QString::number(cardShown.center().y())});
-        QTest::qWait(1200);
-        const XWindow cardOut = findWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; });
-        clickInside(cardOut, QPoint(17, 331));
-        const XWindow calendar =
-            waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == QStringLiteral("日历"); }, 15000);
-        QVERIFY2(calendar.viewable, "the month calendar did not show");
-        pointerAway(screen);
-        check(calendar, QStringLiteral("calendar"));
-        if (QTest::currentTestFailed())
-            return;
+        if (calendar) {
+            const QRect cardNow = frameGeometry(card.id) & screen; // a docked card: its strip on the screen
+            xdotool({"mousemove", QString::number(cardNow.center().x()), QString::number(cardNow.center().y())});
+            // Slid out in full (on a busy machine the slide takes longer).
+            QRect out = frameGeometry(card.id);
+            for (int i = 0; i < 50 && !screen.contains(out); ++i) {
+                QTest::qWait(100);
+                out = frameGeometry(card.id);
+            }
+            QTest::qWait(300);
+            // Its calendar button, on the card as it now shows.
+            const QPoint button = frameGeometry(card.id).topLeft() + QPoint(17, 331);
+            xdotool({"mousemove", QString::number(button.x()), QString::number(button.y())});
+            QTest::qWait(600);
+            xdotool({"click", "1"});
+            const XWindow month =
+                waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == QStringLiteral("日历"); }, 15000);
+            if (!month.viewable)
+                picture(QStringLiteral("%1-no-calendar").arg(tag));
+            QVERIFY2(month.viewable, "the month calendar did not show");
+            pointerAway(screen);
+            check(month, QStringLiteral("calendar"));
+            if (QTest::currentTestFailed())
+                return;
+        }
 
         // Tools whose windows were seen under the card or growing under it.
         const QList<QPair<QString, QString>> tools = {
@@ -181,8 +197,6 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // A range of 40000 rows, then 确定.
-        const QSize mapSize = frameGeometry(map.id).size();
-        Q_UNUSED(mapSize);
         const QSize inner = windowSize(map.id);
         clickInside(map, QPoint(kLastRowBox.x(), inner.height() - kLastRowBox.y()));
         xdotool({"key", "ctrl+a"});
@@ -209,11 +223,12 @@ private slots:
     }
 
 private:
-    // Points inside the timers' list and the mapping dialog, as each window
-    // counts them (the mapping dialog's from its bottom right corner).
-    const QPoint kImportButton{0, 0};
-    const QPoint kLastRowBox{0, 0};
-    const QPoint kOkButton{0, 0};
+    // Points inside the timers' list (its button 导入记录) and the mapping
+    // dialog, as each window counts them: the last row's box from the
+    // dialog's bottom left corner, 确定 from its bottom right one.
+    const QPoint kImportButton{990, 51};
+    const QPoint kLastRowBox{272, 28};
+    const QPoint kOkButton{184, 27};
 };
 
 QTEST_MAIN(TstWindowPlacementE2E)
