@@ -377,10 +377,6 @@ void PlaceFrom(QWidget *window, const QRect &frame, const QSize &extra)
         MoveFrameTo(window, place.topLeft());
 }
 
-} // namespace
-
-namespace {
-
 // A window about to show takes its layout's smallest size now: grown by its
 // layout as it shows, it would take its position for its inside, not its
 // frame, and could run past the place it was given.
