@@ -1,6 +1,7 @@
 // The bookkeeping program: income and expense records in a book of its own.
 #include "mainwindow.h"
 
+#include "common/settings.h"
 #include "common/startup.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     // A sensible size first, for desktops that do not maximise.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window.resize(screen->availableGeometry().size() * 9 / 10);
-    window.showMaximized();
+    // Maximised, less the side of the screen where the hub's card stands.
+    mosvel::ShowMaximisedClearOfCard(&window);
     return app.exec();
 }

@@ -38,7 +38,7 @@ InputMap *ImportIntoTable(QWidget *listWindow, const QString &table)
 {
     listWindow->setEnabled(false);
     ChooseImportSource(1);
-    InputMap *map = ShowImportMapping(table);
+    InputMap *map = ShowImportMapping(table, listWindow);
     if (!map) {
         listWindow->setEnabled(true);
         return nullptr;

@@ -248,20 +248,23 @@ int wholeNumberOf(const QString &text)
 
 void InputMap::Com_MouseDown(int index)
 {
-    const QPoint was = pos();
-    // Out of sight while the import runs and the window closes.
-    move(-50000 / kTwipsPerPixel, was.y());
     const bool usable = IsCsvFileName(ImportFile) || (!ImportFile.isEmpty() && !ImportSheet.isEmpty());
-    if (index == 0 && usable) {
+    const bool importing = index == 0 && usable;
+    int first = 0, last = 0;
+    if (importing) {
         CollectMapping();
-        int first = wholeNumberOf(T[0]->text());
-        int last = wholeNumberOf(T[1]->text());
+        first = wholeNumberOf(T[0]->text());
+        last = wholeNumberOf(T[1]->text());
         OrderPair(last, first);
         if (qint64(last) - first > 29999) {
+            // Said with the dialog in view, over it: it stays open for a new range.
             MsgBox(QStringLiteral("一次性导入数据不得超过3万条记录，请重新设置！"));
-            move(was);
             return;
         }
+    }
+    // Out of sight while the import runs and the window closes.
+    move(-50000 / kTwipsPerPixel, pos().y());
+    if (importing) {
         QStringList specs = m_specs;
         if (IsCsvFileName(ImportFile))
             ImportCsv(ImportTable, ImportFile, first, last, m_fields, specs);

@@ -1,9 +1,11 @@
 #include "messages.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <cstdio>
@@ -88,10 +90,29 @@ void attachToOwner(QMessageBox &box, QWidget *owner)
         handle->setTransientParent(owner->windowHandle());
 }
 
+// A box placed as it shows, once its size is known: over its owner, inside
+// the work area and clear of the hub's card.
+class PlacedMessageBox : public QMessageBox {
+public:
+    explicit PlacedMessageBox(QWidget *owner) : m_owner(owner) {}
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            CenterOverOwner(this, m_owner);
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
 MsgResult showBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title)
 {
-    QMessageBox box;
-    attachToOwner(box, MessageOwner());
+    QWidget *owner = MessageOwner();
+    PlacedMessageBox box(owner);
+    attachToOwner(box, owner);
     box.setIcon(iconOf(icon));
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
     box.setText(text);

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <tuple>
 
@@ -168,17 +169,6 @@ bool IsFormOpen(const QString &caption)
     return false;
 }
 
-void CenterForm(QWidget *window)
-{
-    QScreen *s = screenOf(window);
-    if (!window || !s)
-        return;
-    const QRect g = s->geometry();
-    const int taskbar = TaskbarHeight() / kTwipsPerPixel;
-    const QSize frame = window->frameGeometry().size();
-    window->move(g.x() + (g.width() - frame.width()) / 2, g.y() + (g.height() - frame.height() - taskbar) / 2);
-}
-
 QRect StoredCardRect(const QString &stored)
 {
     const QStringList p = stored.split(';');
@@ -229,13 +219,30 @@ qint64 AreaOf(const QRect &r)
     return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
 }
 
+// The free parts of the work area on each side of the card's keep-out
+// rectangle: left, right, above, below.
+QList<QRect> SidesOfCard(const QRect &keepOut, const QRect &desk)
+{
+    return {
+        QRect(QPoint(desk.left(), desk.top()), QPoint(keepOut.left() - 1, desk.bottom())),
+        QRect(QPoint(keepOut.right() + 1, desk.top()), QPoint(desk.right(), desk.bottom())),
+        QRect(QPoint(desk.left(), desk.top()), QPoint(desk.right(), keepOut.top() - 1)),
+        QRect(QPoint(desk.left(), keepOut.bottom() + 1), QPoint(desk.right(), desk.bottom())),
+    };
+}
+
+QRect KeepOutOf(const QRect &card, const QRect &desk)
+{
+    return CardAsShown(card, desk).adjusted(-kCardGap, -kCardGap, kCardGap, kCardGap);
+}
+
 } // namespace
 
 QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk)
 {
     if (card.isEmpty() || window.isEmpty() || desk.isEmpty())
         return window;
-    const QRect keepOut = CardAsShown(card, desk).adjusted(-kCardGap, -kCardGap, kCardGap, kCardGap);
+    const QRect keepOut = KeepOutOf(card, desk);
     if (!window.intersects(keepOut))
         return window;
     const int w = window.width();
@@ -250,13 +257,7 @@ QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, 
             places << QRect(KeptWithin(x, w, desk.left(), desk.right()), KeptWithin(y, h, desk.top(), desk.bottom()),
                             w, h);
     // Made smaller to fit the free part of the screen on one side of the card.
-    const QRect sides[] = {
-        QRect(QPoint(desk.left(), desk.top()), QPoint(keepOut.left() - 1, desk.bottom())),
-        QRect(QPoint(keepOut.right() + 1, desk.top()), QPoint(desk.right(), desk.bottom())),
-        QRect(QPoint(desk.left(), desk.top()), QPoint(desk.right(), keepOut.top() - 1)),
-        QRect(QPoint(desk.left(), keepOut.bottom() + 1), QPoint(desk.right(), desk.bottom())),
-    };
-    for (const QRect &side : sides) {
+    for (const QRect &side : SidesOfCard(keepOut, desk)) {
         const QSize size = window.size().boundedTo(side.size());
         if (side.isEmpty() || size.width() < minimum.width() || size.height() < minimum.height())
             continue;
@@ -281,12 +282,182 @@ QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, 
     return best;
 }
 
+QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk)
+{
+    if (window.isEmpty() || desk.isEmpty())
+        return window;
+    // Inside the work area first: no smaller than its minimum, and a window
+    // larger than the screen keeps its title bar on it.
+    const QSize size = window.size().boundedTo(desk.size()).expandedTo(minimum.boundedTo(window.size()));
+    const QRect inside(KeptWithin(window.x(), size.width(), desk.left(), desk.right()),
+                       KeptWithin(window.y(), size.height(), desk.top(), desk.bottom()), size.width(), size.height());
+    return ClearOfCard(inside, minimum.boundedTo(size), card, desk);
+}
+
+QRect MaximisedFrame(const QRect &card, const QRect &desk)
+{
+    if (card.isEmpty() || desk.isEmpty())
+        return desk;
+    const QRect keepOut = KeepOutOf(card, desk);
+    if (!keepOut.intersects(desk))
+        return desk;
+    QRect best;
+    for (const QRect &side : SidesOfCard(keepOut, desk))
+        if (AreaOf(side & desk) > AreaOf(best))
+            best = side & desk;
+    return best.isEmpty() ? desk : best;
+}
+
+namespace {
+
+// The hub's stored card, read quietly from the shared database: a program
+// working on a database of its own, or none, places its windows all the same.
+QRect StoredHubCard()
+{
+    const Connection c = OpenConnection(SharedDb(), true);
+    if (!c)
+        return QRect();
+    const platform::sql::Result r =
+        c->exec(QStringLiteral("SELECT Con FROM 参数 WHERE Var=? LIMIT 1"), {QStringLiteral("窗口参数：主窗口")});
+    if (!r.ok || r.rows.isEmpty())
+        return QRect();
+    return StoredCardRect(r.rows.first().value(0).toString());
+}
+
+} // namespace
+
 QRect HubCardRect()
 {
     const QRect shown = platform::shownWindowWithTitle(kHubCardTitle);
     if (!shown.isEmpty())
         return shown;
-    return StoredCardRect(SettingValue(QStringLiteral("窗口参数：主窗口")));
+    return StoredHubCard();
+}
+
+namespace {
+
+// A window's frame on the screen, and what the frame adds to the window.
+// Before a window manager has framed it, the frame it is about to get.
+QRect FrameOf(const QWidget *window, QSize *extra)
+{
+    QRect frame = window->frameGeometry();
+    if (frame.size() == window->size())
+        frame.setSize(frame.size() + QSize(kFrameExtraWidth, kFrameExtraHeight));
+    *extra = frame.size() - window->size();
+    return frame;
+}
+
+QSize SmallestSize(const QWidget *window)
+{
+    if (window->minimumSize() == window->maximumSize())
+        return window->size();
+    return window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(window->size());
+}
+
+// Moves a window so its frame's top left corner lands on the point. A window
+// whose native window exists but has no frame yet would otherwise take the
+// point for its inside, and its frame would start above the screen.
+void MoveFrameTo(QWidget *window, const QPoint &point)
+{
+    const bool unframed = window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry() == window->geometry();
+    window->move(point);
+    if (QWindow *handle = window->windowHandle(); handle && unframed)
+        handle->setFramePosition(point);
+}
+
+void PlaceFrom(QWidget *window, const QRect &frame, const QSize &extra)
+{
+    QScreen *s = screenOf(window);
+    if (!s)
+        return;
+    const QRect place = PlaceFrame(frame, SmallestSize(window) + extra, HubCardRect(), s->availableGeometry());
+    if (place.size() != frame.size())
+        window->resize(place.size() - extra);
+    if (place.topLeft() != frame.topLeft())
+        MoveFrameTo(window, place.topLeft());
+}
+
+// A window about to show takes its layout's smallest size now: grown by its
+// layout as it shows, it would take its position for its inside, not its
+// frame, and could run past the place it was given.
+void SettleSize(QWidget *window)
+{
+    if (!window->isVisible() && window->layout())
+        window->layout()->activate();
+}
+
+} // namespace
+
+void KeepClearOfCard(QWidget *window)
+{
+    if (!window || window->isMaximized() || window->isFullScreen())
+        return;
+    SettleSize(window);
+    QSize extra;
+    const QRect frame = FrameOf(window, &extra);
+    PlaceFrom(window, frame, extra);
+}
+
+void CenterForm(QWidget *window)
+{
+    QScreen *s = screenOf(window);
+    if (!window || !s || window->isMaximized() || window->isFullScreen())
+        return;
+    SettleSize(window);
+    const QRect g = s->geometry();
+    const int taskbar = TaskbarHeight() / kTwipsPerPixel;
+    const QSize size = window->frameGeometry().size();
+    MoveFrameTo(window, QPoint(g.x() + (g.width() - size.width()) / 2,
+                               g.y() + (g.height() - size.height() - taskbar) / 2));
+    QSize extra;
+    const QRect frame = FrameOf(window, &extra);
+    PlaceFrom(window, frame, extra);
+}
+
+void CenterOverOwner(QWidget *window, const QWidget *owner)
+{
+    QScreen *s = screenOf(window);
+    if (!window || !s)
+        return;
+    QSize extra;
+    QRect frame = FrameOf(window, &extra);
+    const QRect desk = s->availableGeometry();
+    const QRect ownerFrame = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
+    // An owner moved out of sight (as the mapping window is while it imports)
+    // leaves its message in the middle of the screen.
+    frame.moveCenter(desk.contains(ownerFrame.center()) ? ownerFrame.center() : desk.center());
+    MoveFrameTo(window, frame.topLeft());
+    PlaceFrom(window, frame, extra);
+}
+
+void ShowMaximisedClearOfCard(QWidget *window)
+{
+    QScreen *s = screenOf(window);
+    if (!window || !s)
+        return;
+    const QRect desk = s->availableGeometry();
+    const QRect place = MaximisedFrame(HubCardRect(), desk);
+    if (place == desk) {
+        window->showMaximized();
+        return;
+    }
+    SettleSize(window);
+    QSize extra;
+    FrameOf(window, &extra);
+    window->resize(place.size() - extra);
+    MoveFrameTo(window, place.topLeft());
+    window->show();
+}
+
+void KeepAboveOwner(QWidget *window, const QWidget *owner)
+{
+    if (!window || !owner || !window->isWindow())
+        return;
+    window->winId(); // makes the window's handle, so it can be told its owner
+    QWidget *ownerWindow = owner->window();
+    ownerWindow->winId();
+    if (QWindow *handle = window->windowHandle(); handle && handle != ownerWindow->windowHandle())
+        handle->setTransientParent(ownerWindow->windowHandle());
 }
 
 void PlaceToolWindow(QWidget *window, const QString &placementName)
@@ -302,6 +473,9 @@ void PlaceToolWindow(QWidget *window, const QString &placementName)
         if (!placedBefore)
             CenterForm(window);
         RestoreWindowPlacement(window, placementName);
+        // Where the user left it, unless the card now stands there or the
+        // screen has become smaller.
+        KeepClearOfCard(window);
         return;
     }
     if (placedBefore)
@@ -310,19 +484,6 @@ void PlaceToolWindow(QWidget *window, const QString &placementName)
     if (window->layout())
         window->layout()->activate();
     CenterForm(window);
-    QScreen *s = screenOf(window);
-    if (!s)
-        return;
-    QRect frame = window->frameGeometry();
-    if (frame.size() == window->size()) // no frame yet: allow for the one it gets
-        frame.setSize(frame.size() + QSize(kFrameExtraWidth, kFrameExtraHeight));
-    const QSize frameExtra = frame.size() - window->size();
-    const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(window->size());
-    const QRect place = ClearOfCard(frame, minimum + frameExtra, HubCardRect(), s->availableGeometry());
-    if (place.size() != frame.size())
-        window->resize(place.size() - frameExtra);
-    if (place.topLeft() != frame.topLeft())
-        window->move(place.topLeft());
 }
 
 void WaitWhileFormOpen(const QString &caption)

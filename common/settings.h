@@ -43,6 +43,8 @@ void RestoreWindowPlacement(QWidget *window, const QString &name);
 int TaskbarHeight();
 // True when a window of this program, shown or hidden, has exactly this title.
 bool IsFormOpen(const QString &caption);
+// Centres a window on the screen above the taskbar strip; where the hub's
+// card would cover it there, it moves beside the card (KeepClearOfCard).
 void CenterForm(QWidget *window);
 
 // The title of the hub's card, the always-on-top window docked at a screen edge.
@@ -58,12 +60,34 @@ QRect StoredCardRect(const QString &stored);
 // smaller down to `minimum`; failing that it goes where the title bar's right
 // end (the close button) stays clear and the least of it lies under the card.
 QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk);
+// The one rule every window of the suite opens by, all in pixels: the frame
+// `window` would open with, kept inside the work area `desk` (made smaller,
+// down to `minimum`, where it does not fit) and then moved clear of the card
+// (ClearOfCard).
+QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk);
+// The frame of a window opened maximised: the work area less the card's side
+// (the largest part of the work area that the card leaves free).
+QRect MaximisedFrame(const QRect &card, const QRect &desk);
 // The card of the running hub as it shows now; else where the hub stored it.
 QRect HubCardRect();
 // Places a tool's main window before it first shows: centred, and moved
 // beside the hub's card when the card would cover it. A stored placement of
-// `placementName` then wins as it stands.
+// `placementName` is brought back, and moved only where it would lie under
+// the card or past the work area's edge.
 void PlaceToolWindow(QWidget *window, const QString &placementName = QString());
+// Moves (and where needed shrinks) a window, shown or about to show, by
+// PlaceFrame from where it stands now.
+void KeepClearOfCard(QWidget *window);
+// Places a message box or small dialog as it shows: over the middle of its
+// owner when the owner shows on the screen, else in the middle of the
+// screen; then by PlaceFrame.
+void CenterOverOwner(QWidget *window, const QWidget *owner);
+// Shows a window maximised, or, when the card stands on the screen, filling
+// the work area less the card's side (MaximisedFrame).
+void ShowMaximisedClearOfCard(QWidget *window);
+// Makes a window belong to another one: the window manager keeps it above
+// its owner (also when a message closes and hands the focus back).
+void KeepAboveOwner(QWidget *window, const QWidget *owner);
 // Lets events run until no window has this title.
 void WaitWhileFormOpen(const QString &caption);
 

@@ -1,4 +1,5 @@
 #include "common/sheetchooser.h"
+#include "common/settings.h"
 
 #include "button/zbutton.h"
 #include "common/grid.h"
@@ -73,6 +74,7 @@ void Sheets::Form_Load()
     if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect g = s->geometry();
         move(g.x() + (g.width() - frameGeometry().width()) / 2, g.y() + (g.height() - frameGeometry().height()) / 2);
+        KeepClearOfCard(this);
     }
     SHL->setCols(3);
     SHL->setRows(1);

@@ -221,7 +221,7 @@ void ChooseImportSource(int mode)
     }
 }
 
-InputMap *ShowImportMapping(const QString &table)
+InputMap *ShowImportMapping(const QString &table, QWidget *owner)
 {
     if (ImportFile.isEmpty() || (!IsCsvFileName(ImportFile) && ImportSheet.isEmpty()))
         return nullptr;
@@ -230,6 +230,8 @@ InputMap *ShowImportMapping(const QString &table)
         return nullptr;
     ImportTable = table;
     auto *w = new InputMap();
+    // Above the window it imports for, also after a message about the file.
+    KeepAboveOwner(w, owner ? owner : MessageOwner());
     w->show();
     w->Form_Load();
     return w;

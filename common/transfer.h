@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace platform::workbook {
 class SheetData;
 }
@@ -54,8 +56,9 @@ QString ChooseFile(QString &filter, bool open, const QString &initialFolder, con
 // Picks the import source; a workbook also gets its sheet chosen.
 void ChooseImportSource(int mode);
 // Opens the mapping dialog for the table when a usable source was chosen;
-// returns it (nullptr when nothing opens).
-InputMap *ShowImportMapping(const QString &table);
+// returns it (nullptr when nothing opens). It stays above `owner` (the
+// window that asked for the import; by default the active window).
+InputMap *ShowImportMapping(const QString &table, QWidget *owner = nullptr);
 
 // True for names ending in ".csv" / in ".xlsx" or ".xls" (any case).
 bool IsCsvFileName(const QString &path);

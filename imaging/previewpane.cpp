@@ -10,6 +10,7 @@
 #include "common/messages.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,6 +46,15 @@ QWidget *MainWindow::buildThumbnailStrip()
         m_imgs[k]->installEventFilter(this);
         m_sizes[k] = new QLabel;
         m_sizes[k]->setAlignment(Qt::AlignCenter);
+        // A size such as 8888×8888 fits under its thumbnail as it arrives, so
+        // the window never widens by itself (under the hub's card).
+        const int column = mosvel::TwipsToPixels(975);
+        QFont small = m_sizes[k]->font();
+        while (small.pointSizeF() > 6 && QFontMetrics(small).horizontalAdvance(QStringLiteral("8888×8888")) > column)
+            small.setPointSizeF(small.pointSizeF() - 0.5);
+        m_sizes[k]->setFont(small);
+        m_sizes[k]->setMinimumWidth(column);
+        m_sizes[k]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         pg->addWidget(m_imgs[k], 0, k);
         pg->addWidget(m_sizes[k], 1, k);
     }

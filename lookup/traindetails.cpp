@@ -2,6 +2,7 @@
 
 #include "common/grid.h"
 #include "common/helpers.h"
+#include "common/settings.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -70,6 +71,10 @@ void TrainDetailsWindow::showDetails(const TrainDetails &d)
     }
     MSF1->endBulkUpdate();
     AutoFormatGrid(this, MSF1, 0);
+    // Opened where the whole window is on the screen, clear of the hub's
+    // card; a refill leaves it where the user has it.
+    if (!isVisible())
+        CenterForm(this);
     QWidget::show();
     raise();
     activateWindow();

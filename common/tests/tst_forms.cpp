@@ -96,14 +96,15 @@ private slots:
     }
 
     // A tool's first window opens beside the card the hub stored (no card
-    // window shows offscreen); a stored placement of the tool stays as it is,
-    // even under the card.
+    // window shows offscreen); a stored placement of the tool comes back where
+    // the card leaves it clear, and moves beside the card where it does not.
     void toolWindowOpensBesideTheCard_data()
     {
         QTest::addColumn<QString>("storedTool");
         QTest::addColumn<QPoint>("expectedPos"); // (-1,-1): anywhere clear of the card
         QTest::newRow("first start") << QString() << QPoint(-1, -1);
-        QTest::newRow("stored placement kept") << QStringLiteral("6000;1200;6000;4500") << QPoint(400, 80);
+        QTest::newRow("stored placement kept") << QStringLiteral("0;1200;6000;4500") << QPoint(0, 80);
+        QTest::newRow("stored under the card: beside it") << QStringLiteral("6000;1200;6000;4500") << QPoint(-1, -1);
     }
     void toolWindowOpensBesideTheCard()
     {
@@ -123,10 +124,9 @@ private slots:
         w.setWindowTitle("工具窗口");
         const QSize size(qMin(560, desk.width() - card.width() - 60), 300);
         w.resize(size);
-        QWidget centred;
-        centred.resize(size);
-        CenterForm(&centred);
-        QVERIFY2(QRect(centred.pos(), size).intersects(card), "the fixture's card must cover a centred window");
+        QRect centred(QPoint(), size);
+        centred.moveCenter(desk.center());
+        QVERIFY2(centred.intersects(card), "the fixture's card must cover a centred window");
         PlaceToolWindow(&w, "工具窗口");
         if (expectedPos == QPoint(-1, -1)) {
             QVERIFY(!QRect(w.pos(), w.size() + QSize(8, 34)).intersects(card));
@@ -134,11 +134,109 @@ private slots:
         } else {
             QCOMPARE(w.pos(), expectedPos);
         }
-        // A dialog's CenterForm stays centred.
+        // A dialog placed by CenterForm opens clear of the card too.
         QWidget dialog;
         dialog.resize(size);
         CenterForm(&dialog);
-        QCOMPARE(dialog.pos(), centred.pos());
+        QVERIFY(!QRect(dialog.pos(), dialog.size() + QSize(8, 34)).intersects(card));
+        QVERIFY(desk.contains(QRect(dialog.pos(), dialog.size())));
+    }
+
+    // Every kind of window the suite opens, with the card wherever it stands
+    // (as the hub stores it; no card window shows offscreen): the window's
+    // frame lies inside the work area and clear of the card as it shows when
+    // the pointer touches it (a docked card slides back onto the screen).
+    void everyWindowOpensClearOfTheCard_data()
+    {
+        QTest::addColumn<QString>("cardAt");
+        QTest::addColumn<QString>("kind");
+        const QStringList cards = {"undocked at the top right", "docked right", "docked left", "docked top"};
+        const QStringList kinds = {"tool window", "stored tool window", "dialog", "message box", "maximised",
+                                   "taller than the screen"};
+        for (const QString &card : cards)
+            for (const QString &kind : kinds)
+                QTest::addRow("%s, %s", qPrintable(card), qPrintable(kind)) << card << kind;
+    }
+    void everyWindowOpensClearOfTheCard()
+    {
+        QFETCH(QString, cardAt);
+        QFETCH(QString, kind);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize cardSize(263, 388);
+        QPoint at;
+        if (cardAt == "undocked at the top right")
+            at = QPoint(desk.right() - cardSize.width() - 40, desk.top() + 60);
+        else if (cardAt == "docked right") // hidden: 2 px left on the screen
+            at = QPoint(desk.right() - 1, desk.top() + 60);
+        else if (cardAt == "docked left") // hidden: 4 px left on the screen
+            at = QPoint(4 - cardSize.width(), desk.top() + 60);
+        else
+            at = QPoint(desk.center().x() - cardSize.width() / 2, 4 - cardSize.height());
+        const QRect card(at, cardSize);
+        QVERIFY(SaveSettingValue("窗口参数：主窗口", QStringLiteral("%1;%2;%3;%4")
+                                                         .arg(card.x() * 15).arg(card.y() * 15)
+                                                         .arg(card.width() * 15).arg(card.height() * 15)));
+        // Where it shows once the pointer touches it.
+        QRect shown = card;
+        shown.moveLeft(qBound(desk.left(), shown.left(), desk.right() - shown.width() + 1));
+        shown.moveTop(qBound(desk.top(), shown.top(), desk.bottom() - shown.height() + 1));
+        const QSize frameExtra(8, 34); // what a window manager's frame adds
+        QRect centred(QPoint(), QSize(500, 300) + frameExtra);
+        centred.moveCenter(desk.center());
+        QVERIFY2(centred.intersects(shown), "the fixture's card must cover a centred window");
+
+        QWidget w;
+        w.setWindowTitle("工具窗口");
+        w.resize(500, 300);
+        QRect frame;
+        if (kind == "tool window" || kind == "stored tool window") {
+            if (kind == "stored tool window") // left by the user where the card stands now
+                QVERIFY(SaveSettingValue("窗口参数：工具窗口", QStringLiteral("%1;%2;7500;4500")
+                                                                 .arg(shown.x() * 15).arg(shown.y() * 15)));
+            PlaceToolWindow(&w, "工具窗口");
+            frame = QRect(w.pos(), w.size() + frameExtra);
+        } else if (kind == "dialog" || kind == "taller than the screen") {
+            if (kind == "taller than the screen")
+                w.resize(400, desk.height() + 200);
+            CenterForm(&w);
+            frame = QRect(w.pos(), w.size() + frameExtra);
+            QVERIFY(w.height() <= desk.height());
+        } else if (kind == "message box") {
+            // Raised from a window that stands where the card is.
+            w.move(shown.center() - QPoint(w.width() / 2, w.height() / 2));
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            bool seen = false;
+            QTimer::singleShot(0, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                seen = true;
+                frame = box->frameGeometry();
+                box->button(QMessageBox::Ok)->click();
+            });
+            MsgBox(QStringLiteral("一次性导入数据不得超过3万条记录，请重新设置！"));
+            QVERIFY(seen);
+        } else {
+            ShowMaximisedClearOfCard(&w);
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            frame = w.frameGeometry();
+            // It takes the work area less the card's side.
+            const QRect room = MaximisedFrame(card, desk);
+            QVERIFY2(room.contains(frame) && frame.width() >= room.width() - frameExtra.width()
+                         && frame.height() >= room.height() - frameExtra.height(),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 where %5,%6 %7x%8 are free")
+                                    .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                    .arg(room.x()).arg(room.y()).arg(room.width()).arg(room.height())));
+        }
+        QVERIFY2(!frame.intersects(shown), qPrintable(QStringLiteral("frame %1,%2 %3x%4 under the card at %5,%6")
+                                                          .arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                                          .arg(frame.height()).arg(shown.x()).arg(shown.y())));
+        QVERIFY2(desk.contains(frame),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 past the screen's edge")
+                                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
     }
 
     // A message raised from a window belongs to it: a window manager keeps it

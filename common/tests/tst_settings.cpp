@@ -160,6 +160,90 @@ private slots:
         }
     }
 
+    // The one rule every window opens by (1280x1024, frames in pixels): the
+    // card undocked at the top right or docked (hidden) at the right, left or
+    // top edge, as the hub stores it, against each kind of window: a tool's or
+    // a centred dialog's frame (resizable down to its minimum, or fixed), a
+    // message box over its owner, a window past the screen's edge, one
+    // taller than the screen, and a maximised one.
+    void placeFrame_data()
+    {
+        QTest::addColumn<QString>("storedCard");
+        QTest::addColumn<QString>("kind"); // "window" or "maximised"
+        QTest::addColumn<QRect>("window");  // where it would open
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("expected");
+        const QString topRight = "14640;1260;3945;5820"; // 976,84 263x388
+        const QString right = "19170;1260;3945;5820";    // hidden at the right edge
+        const QString left = "-3885;1260;3945;5820";     // hidden at the left edge
+        const QString top = "9000;-5760;3945;5820";      // hidden at the top edge
+        const QRect timerList(146, 195, 988, 634);       // centred, resizable
+        const QSize timerMinimum(600, 400);
+        const QRect calendar(305, 243, 670, 538);        // centred, fixed
+        const QRect message(490, 212, 300, 150);         // over its owner, fixed
+        const QRect below(146, 400, 988, 634);           // its bottom past the screen's
+        const QRect tall(340, 0, 600, 1100);             // taller than the screen
+        struct Row {
+            const char *name;
+            QString card;
+            QString kind;
+            QRect window;
+            QSize minimum;
+            QRect expected;
+        };
+        const Row rows[] = {
+            {"top right, tool window", topRight, "window", timerList, timerMinimum, QRect(0, 195, 968, 634)},
+            {"top right, fixed dialog", topRight, "window", calendar, calendar.size(), QRect(298, 243, 670, 538)},
+            {"top right, message box", topRight, "window", message.translated(550, 0), message.size(),
+              QRect(980, 480, 300, 150)},
+            {"top right, below the screen", topRight, "window", below, timerMinimum, QRect(0, 390, 968, 634)},
+            {"top right, taller than the screen", topRight, "window", tall, QSize(400, 300), QRect(340, 0, 600, 1024)},
+            {"top right, maximised", topRight, "maximised", QRect(), QSize(), QRect(0, 0, 968, 1024)},
+            {"right, tool window", right, "window", timerList, timerMinimum, QRect(21, 195, 988, 634)},
+            {"right, fixed dialog", right, "window", calendar, calendar.size(), calendar},
+            {"right, message box", right, "window", message.translated(650, 0), message.size(),
+              QRect(980, 480, 300, 150)},
+            {"right, below the screen", right, "window", below, timerMinimum, QRect(21, 390, 988, 634)},
+            {"right, maximised", right, "maximised", QRect(), QSize(), QRect(0, 0, 1009, 1024)},
+            {"left, tool window", left, "window", timerList, timerMinimum, QRect(271, 195, 988, 634)},
+            {"left, fixed dialog", left, "window", calendar.translated(-250, 0), calendar.size(),
+              QRect(271, 243, 670, 538)},
+            {"left, message box", left, "window", message.translated(-450, 0), message.size(),
+              QRect(271, 212, 300, 150)},
+            {"left, maximised", left, "maximised", QRect(), QSize(), QRect(271, 0, 1009, 1024)},
+            {"top, tool window", top, "window", timerList, timerMinimum, QRect(146, 396, 988, 628)},
+            {"top, fixed dialog", top, "window", calendar, calendar.size(), QRect(305, 396, 670, 538)},
+            {"top, message box", top, "window", message.translated(0, -100), message.size(), QRect(292, 112, 300, 150)},
+            {"top, maximised", top, "maximised", QRect(), QSize(), QRect(0, 396, 1280, 628)},
+            {"no card, below the screen", "", "window", below, timerMinimum, QRect(146, 390, 988, 634)},
+            {"no card, taller than the screen", "", "window", tall, QSize(400, 300), QRect(340, 0, 600, 1024)},
+            {"no card, maximised", "", "maximised", QRect(), QSize(), QRect(0, 0, 1280, 1024)},
+        };
+        for (const Row &r : rows)
+            QTest::newRow(r.name) << r.card << r.kind << r.window << r.minimum << r.expected;
+    }
+    void placeFrame()
+    {
+        QFETCH(QString, storedCard);
+        QFETCH(QString, kind);
+        QFETCH(QRect, window);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, expected);
+        const QRect desk(0, 0, 1280, 1024);
+        const QRect card = StoredCardRect(storedCard);
+        const QRect place = kind == "maximised" ? MaximisedFrame(card, desk) : PlaceFrame(window, minimum, card, desk);
+        QCOMPARE(place, expected);
+        QVERIFY(desk.contains(place));
+        if (!card.isEmpty()) {
+            QRect shown = card;
+            shown.moveLeft(qBound(desk.left(), shown.left(), desk.right() - shown.width() + 1));
+            shown.moveTop(qBound(desk.top(), shown.top(), desk.bottom() - shown.height() + 1));
+            QVERIFY(!place.intersects(shown));
+        }
+        if (kind == "window")
+            QVERIFY(place.width() >= minimum.width() && place.height() >= minimum.height());
+    }
+
     void placementText()
     {
         QCOMPARE(WindowPlacementText(QRect(0, 0, 19200, 3000), 19200), QString("0;0;0;0"));

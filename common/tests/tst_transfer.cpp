@@ -5,6 +5,7 @@
 #include "common/grid.h"
 #include "common/helpers.h"
 #include "common/importmap.h"
+#include "common/importguard.h"
 #include "common/messages.h"
 #include "common/popmenu.h"
 #include "common/progress.h"
@@ -27,6 +28,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimer>
+#include <QWindow>
 #include <QDir>
 #include <QtEndian>
 #include <QtTest>
@@ -930,13 +932,22 @@ print(json.dumps({
         InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
         typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}});
         const QPoint where = dlg->pos();
+        // Where the dialog stands while its message is read.
+        QPoint whileTold(-1, -1);
+        const MessageHandler recorder = SetMessageHandler({});
+        SetMessageHandler([&](const QString &text, MsgButtons buttons, const QString &title) {
+            whileTold = dlg->pos();
+            return recorder(text, buttons, title);
+        });
         dlg->T[0]->setText(QStringLiteral("1"));
         dlg->T[1]->setText(last);
         dlg->Com_MouseDown(0);
+        SetMessageHandler(recorder);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (refused) {
             QCOMPARE(messages.texts, QStringList{QStringLiteral("一次性导入数据不得超过3万条记录，请重新设置！")});
             QVERIFY(dialogOpen());
+            QCOMPARE(whileTold, where); // in view, not moved out of sight
             QCOMPARE(dlg->pos(), where);
             QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
         } else {
@@ -944,6 +955,45 @@ print(json.dumps({
             QVERIFY(!dialogOpen());
             QCOMPARE(countRows(QStringLiteral("通讯录")), 2);
         }
+    }
+
+    // The mapping dialog belongs to the window it imports for: the window
+    // manager keeps it above that window, which stays greyed meanwhile, also
+    // when a message about the file hands the focus back.
+    void mappingDialogStaysAboveItsListWindow_data()
+    {
+        QTest::addColumn<bool>("throughTheGuard"); // ImportIntoTable, or the active window
+        QTest::newRow("list window greyed while it imports") << true;
+        QTest::newRow("the active window") << false;
+    }
+    void mappingDialogStaysAboveItsListWindow()
+    {
+        QFETCH(bool, throughTheGuard);
+        const QString path = m_home->file(QStringLiteral("few.csv"));
+        writeGbk(path, QStringLiteral("甲\r\n乙\r\n"));
+        testing::MessageRecorder messages;
+        QWidget list;
+        list.setWindowTitle(QStringLiteral("Mosvel通讯录编辑"));
+        list.show();
+        list.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        QPointer<InputMap> dlg;
+        {
+            ChooserScope chooser(path);
+            if (throughTheGuard) {
+                dlg = ImportIntoTable(&list, QStringLiteral("通讯录"));
+            } else {
+                ChooseImportSource(1);
+                dlg = ShowImportMapping(QStringLiteral("通讯录"));
+            }
+        }
+        QVERIFY(dlg);
+        QVERIFY(dlg->windowHandle());
+        QCOMPARE(dlg->windowHandle()->transientParent(), list.windowHandle());
+        QCOMPARE(list.isEnabled(), !throughTheGuard);
+        dlg->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(list.isEnabled());
     }
 
     void datesAndNumbersConvertByFieldType()

@@ -23,3 +23,6 @@ add_dependencies(tst_stacking_e2e MosvelAssistant)
 mosvel_add_test(NAME tst_toolplacement_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_toolplacement_e2e.cpp LIBS mosvel_common E2E TIMEOUT 300)
 add_dependencies(tst_toolplacement_e2e MosvelAssistant MosvelWorklog MosvelTimer MosvelContacts MosvelNotes
                  MosvelProjects MosvelImaging MosvelSnapshot MosvelLookup MosvelRename)
+
+mosvel_add_test(NAME tst_windowplacement_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowplacement_e2e.cpp LIBS mosvel_common E2E TIMEOUT 300)
+add_dependencies(tst_windowplacement_e2e MosvelAssistant MosvelTimer MosvelProjects MosvelImaging MosvelFinance)

@@ -133,6 +133,8 @@ private slots:
     void settingsSurviveRestart();
     void oversizedMarkFromSettings();
     void thumbnailsAndClick();
+    void windowKeepsItsSizeAsThumbnailsFill_data();
+    void windowKeepsItsSizeAsThumbnailsFill();
     void zoomBeforePreview();
     void toleranceAnswer_data();
     void toleranceAnswer();
@@ -623,6 +625,40 @@ void TestImagingWindow::thumbnailsAndClick()
     QCOMPARE(m_window->Txt(0)->text(), files[3]);
     QCOMPARE(m_window->MSF()->Row(), m_window->MSF()->FixedRows() + 3);
     QTRY_VERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:400×300；比例:")));
+}
+
+void TestImagingWindow::windowKeepsItsSizeAsThumbnailsFill_data()
+{
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::newRow("small pictures") << QSize(41, 30);
+    QTest::newRow("camera pictures") << QSize(1920, 1080);
+    QTest::newRow("long panoramas") << QSize(9000, 900);
+}
+
+// The sizes written under the thumbnails as they arrive never widen the
+// window: grown by itself it would run under the hub's card.
+void TestImagingWindow::windowKeepsItsSizeAsThumbnailsFill()
+{
+    QFETCH(QSize, pictureSize);
+    QStringList files;
+    for (int i = 1; i <= 5; ++i)
+        files << makePicture(m_dir->filePath(QStringLiteral("w%1.png").arg(i)), pictureSize, Qt::darkBlue);
+    m_window->SST()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const QSize opened = m_window->size();
+    m_window->AddPictureFiles(files);
+    m_window->SST()->setCurrentIndex(0);
+    m_window->SST()->setCurrentIndex(1);
+    const QString sizeText = QStringLiteral("%1×%2").arg(pictureSize.width()).arg(pictureSize.height());
+    QTRY_COMPARE(m_window->thumbnailSize(4)->text(), sizeText);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->size(), opened);
+    // Each size stays readable in its column.
+    for (int k = 0; k < 5; ++k) {
+        QLabel *label = m_window->thumbnailSize(k);
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(sizeText),
+                 qPrintable(QStringLiteral("%1 px for %2").arg(label->width()).arg(sizeText)));
+    }
 }
 
 void TestImagingWindow::zoomBeforePreview()

@@ -15,6 +15,8 @@
 #include "testing/testsupport.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -311,12 +313,19 @@ private slots:
         MF again;
         again.Form_Load(false, 0);
         QCOMPARE(again.MSF->ColWidth(3), 2400);
-        // The closing window stored its placement; a stored placement is applied.
+        // The closing window stored its placement; a stored placement that
+        // lies inside the screen is applied as it stands.
         QCOMPARE(SettingValue("窗口参数：Mosvel定时设置列表").split(';').size(), 4);
-        QVERIFY(SaveSettingValue("窗口参数：Mosvel定时设置列表", "1845;1155;12000;8400"));
+        QVERIFY(SaveSettingValue("窗口参数：Mosvel定时设置列表", "1845;1155;9000;6000"));
         MF third;
         third.Form_Load(false, 0);
-        QCOMPARE(third.pos(), QPoint(123, 77));
+        // Moved in only as far as the screen's edge asks (the offscreen screen
+        // is narrower than the list's smallest width).
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        const int frameWidth = third.width() + 8;
+        const int left =
+            123 + frameWidth <= desk.right() + 1 ? 123 : qMax(desk.left(), desk.right() + 1 - frameWidth);
+        QCOMPARE(third.pos(), QPoint(left, 77));
     }
 
     // Typed work is never dropped without the user's word, whatever ends the
