@@ -149,11 +149,13 @@ void RecordEditor::OP_Click(int i)
 {
     if (!OP[i]->isEnabled())
         return;
-    TXT[1]->setEnabled(false);
     bool ok = false;
-    qint64 cents = ParseCents(TXT[1]->text(), &ok);
-    if (!ok)
-        cents = 0;
+    const qint64 cents = ParseCents(TXT[1]->text(), &ok);
+    // A typo such as 3o5.5 stays as typed for the user to mend; the save
+    // refuses it. Only an empty box becomes 0.
+    if (!ok && !TXT[1]->text().trimmed().isEmpty())
+        return;
+    TXT[1]->setEnabled(false);
     QString text = CentsText(cents < 0 ? -cents : cents);
     if (text.endsWith(QLatin1String(".00")))
         text.chop(3);

@@ -30,6 +30,8 @@ private slots:
     void editorRefusesBadInput();
     void signFollowsAmount_data();
     void signFollowsAmount();
+    void signButtonsKeepTypos_data();
+    void signButtonsKeepTypos();
     void editorTabOrderFollowsTheScreen();
     void filters_data();
     void filters();
@@ -232,6 +234,72 @@ void TestFinanceWindow::signFollowsAmount()
     QTest::keyClicks(e->TXT[1], typed);
     QCOMPARE(e->OP[0]->isChecked(), income);
     QCOMPARE(e->TXT[1]->text(), typed);
+}
+
+// 收入 and 支出 turn a number's sign and leave anything else as typed: the
+// save then refuses it, and nothing is stored.
+void TestFinanceWindow::signButtonsKeepTypos_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("clicks");   // "收入" / "支出", in order
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("income");          // 收入 checked at the end
+    QTest::addColumn<qint64>("saved");         // cents; -1: refused
+    const qint64 refused = -1;
+    QTest::newRow("letter o for zero, 支出") << "3o5.5" << QStringList{"支出"} << "3o5.5" << false << refused;
+    QTest::newRow("letter o for zero, 收入") << "3o5.5" << QStringList{"收入"} << "3o5.5" << true << refused;
+    QTest::newRow("two points") << "12..5" << QStringList{"支出", "收入"} << "12..5" << true << refused;
+    QTest::newRow("words") << "三十" << QStringList{"支出"} << "三十" << false << refused;
+    QTest::newRow("minus twice") << "--30" << QStringList{"收入"} << "--30" << true << refused;
+    QTest::newRow("number, 支出") << "305.5" << QStringList{"支出"} << "-305.50" << false << qint64(-30550);
+    QTest::newRow("number, 支出 then 收入") << "30" << QStringList{"支出", "收入"} << "30" << true << qint64(3000);
+    QTest::newRow("negative, 收入") << "-30.25" << QStringList{"收入"} << "30.25" << true << qint64(3025);
+    QTest::newRow("negative, 支出 keeps it") << "-8" << QStringList{"支出"} << "-8" << false << qint64(-800);
+    QTest::newRow("grouped, 支出") << "1,234.5" << QStringList{"支出"} << "-1234.50" << false << qint64(-123450);
+    QTest::newRow("money sign, 收入") << "￥12" << QStringList{"收入"} << "12" << true << qint64(1200);
+    QTest::newRow("zero, 支出") << "0" << QStringList{"支出"} << "0" << false << qint64(0);
+    QTest::newRow("empty, 支出") << "" << QStringList{"支出"} << "0" << false << qint64(0);
+}
+
+void TestFinanceWindow::signButtonsKeepTypos()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, shown);
+    QFETCH(bool, income);
+    QFETCH(qint64, saved);
+    m_window->QQ3_Click(0);
+    QPointer<RecordEditor> e = m_window->editor;
+    QVERIFY(e);
+    e->TXT[0]->setText(QStringLiteral("修车"));
+    e->TXT[1]->selectAll();
+    // Typed key by key; texts beyond Latin-1 arrive as an input method gives them.
+    if (typed.isEmpty())
+        QTest::keyClick(e->TXT[1], Qt::Key_Backspace);
+    else if (typed.toLatin1() == typed.toUtf8())
+        QTest::keyClicks(e->TXT[1], typed);
+    else
+        e->TXT[1]->insert(typed);
+    for (const QString &c : clicks) {
+        QRadioButton *b = e->OP[c == QStringLiteral("收入") ? 0 : 1];
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+    QCOMPARE(e->TXT[1]->text(), shown);
+    QCOMPARE(e->OP[0]->isChecked(), income);
+    QCOMPARE(e->OP[1]->isChecked(), !income);
+    m_messages->clear();
+    clickButton(e->QQ[0]);
+    if (saved == -1) {
+        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("收支金额必须是数字，例如 128.50 或 -30。")});
+        QVERIFY(e);
+        QCOMPARE(e->TXT[1]->text(), shown);
+        QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toInt(), 0);
+        return;
+    }
+    QVERIFY2(m_messages->texts.isEmpty(), qPrintable(m_messages->texts.join('|')));
+    QTRY_VERIFY(!e);
+    const auto r = RunSql(QStringLiteral("SELECT 收支项目, 收支金额 FROM 收支列表"));
+    QCOMPARE(r.rows, (QList<QVariantList>{{QStringLiteral("修车"), saved}}));
 }
 
 // Tab visits the editor's boxes from top to bottom as they stand.
