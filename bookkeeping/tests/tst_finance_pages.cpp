@@ -13,6 +13,7 @@
 
 #include "common/transfer.h"
 #include "platform/registry.h"
+#include "platform/sqldb.h"
 #include "platform/webfetch.h"
 #include "testing/loopserver.h"
 #include "testing/testsupport.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QStringDecoder>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +48,8 @@ private slots:
     void exportReadBack_data();
     void exportReadBack();
     void databaseWindowRefusals();
+    void bookChangesReachSettingsAtOnce_data();
+    void bookChangesReachSettingsAtOnce();
     void calculator_data();
     void calculator();
     void salaryTax_data();
@@ -416,6 +421,61 @@ void TestFinancePages::databaseWindowRefusals()
     QVERIFY(IsFinanceDatabase(renamed));
     d->close();
     QCOMPARE(Parameter(kFirstRecentEntry), renamed);
+}
+
+// Every change of book is in Parameter.dat the moment it is made: a run that
+// ends without closing (a crash, a power cut) starts next time on the book
+// where it now is.
+void TestFinancePages::bookChangesReachSettingsAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("move") << "move";
+    QTest::newRow("rename") << "rename";
+    QTest::newRow("recent book") << "recent";
+    QTest::newRow("another file") << "open";
+}
+
+void TestFinancePages::bookChangesReachSettingsAtOnce()
+{
+    QFETCH(QString, change);
+    MF &w = *m_window;
+    add(QStringLiteral("现金"), QStringLiteral("工资"), 12300, QDate(2024, 3, 2));
+    const QString other = m_home->file(QStringLiteral("另一本.dat"));
+    QVERIFY(CreateFinanceDatabase(other, nullptr));
+    w.List_ItemClick(2, 4);
+    auto *d = w.findChild<DatabaseDialog *>();
+    QVERIFY(d);
+    QString now;
+    if (change == QLatin1String("move")) {
+        const QString folder = m_home->path() + QStringLiteral("/移到这里");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(d->moveToFolder(folder));
+        now = folder + QStringLiteral("/收支记录.dat");
+    } else if (change == QLatin1String("rename")) {
+        QVERIFY(d->renameTo(QStringLiteral("家庭账本.dat")));
+        now = m_home->file(QStringLiteral("家庭账本.dat"));
+    } else if (change == QLatin1String("recent")) {
+        d->chooseRecent(other);
+        now = other;
+    } else {
+        d->openOther(other);
+        now = other;
+    }
+    QCOMPARE(Parameter(kDatabasePathEntry), now);
+    // Read from the disk while every window is still open.
+    QFile f(ParameterFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList stored = ParseParameterText(QStringDecoder("GB18030").decode(f.readAll()), kParameterCount);
+    QCOMPARE(stored.value(kDatabasePathEntry), now);
+    // The next start, as after a crash: the book is where it now is.
+    platform::sql::closeAllConnections();
+    m_messages->clear();
+    LoadParameterFile();
+    QCOMPARE(Parameter(kDatabasePathEntry), now);
+    QVERIFY(EnsureFinanceDatabase());
+    QVERIFY(m_messages->texts.isEmpty());
+    const qint64 records = sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表"));
+    QCOMPARE(records, change == QLatin1String("move") || change == QLatin1String("rename") ? 1 : 0);
 }
 
 void TestFinancePages::calculator_data()

@@ -7,11 +7,15 @@
 #include "bookkeeping/parameterfile.h"
 #include "bookkeeping/qqbutton.h"
 
+#include "platform/sqldb.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPointer>
@@ -38,6 +42,8 @@ private slots:
     void searchColoursMatches();
     void headerClickSorts();
     void settingsComeBackAfterRestart();
+    void missingBookNotReplaced_data();
+    void missingBookNotReplaced();
     void passwordGate_data();
     void passwordGate();
     void unreadablePasswordKeepsGateClosed();
@@ -452,6 +458,67 @@ void TestFinanceWindow::settingsComeBackAfterRestart()
     again.List_ItemClick(1, 1);
     QCOMPARE(again.M[3]->ColWidth(3), 2345);
     QCOMPARE(again.M[3]->ColWidth(8), 1500);
+}
+
+// Only the first start makes the empty default book. A book the settings
+// name that is gone gets the connection message; nothing is created in its
+// place and the recent books stay, through the run and its end.
+void TestFinanceWindow::missingBookNotReplaced_data()
+{
+    QTest::addColumn<QString>("settings"); // "none", "named", "default named", "named present"
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("defaultMade");
+    const QStringList connection{QStringLiteral("无法建立数据库连接！")};
+    QTest::newRow("first start") << "none" << QStringList() << true;
+    QTest::newRow("named book gone") << "named" << connection << false;
+    QTest::newRow("default book named, gone") << "default named" << connection << false;
+    QTest::newRow("named book present") << "named present" << QStringList() << false;
+}
+
+void TestFinanceWindow::missingBookNotReplaced()
+{
+    QFETCH(QString, settings);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, defaultMade);
+    // Start afresh: no window, no book, no settings.
+    m_window.reset();
+    platform::sql::closeAllConnections();
+    QVERIFY(QFile::remove(DefaultDatabasePath()));
+    QFile::remove(ParameterFilePath());
+    const QString book = m_home->file(QStringLiteral("我的账本.dat"));
+    const QString older = m_home->file(QStringLiteral("旧账本.dat"));
+    QVERIFY(CreateFinanceDatabase(older, nullptr));
+    if (settings == QLatin1String("named present"))
+        QVERIFY(CreateFinanceDatabase(book, nullptr));
+    QStringList entries;
+    for (int i = 0; i < kParameterCount; ++i)
+        entries << QString();
+    entries[kDatabasePathEntry] = settings == QLatin1String("default named") ? DefaultDatabasePath() : book;
+    entries[kFirstRecentEntry] = entries[kDatabasePathEntry];
+    entries[kFirstRecentEntry + 1] = older;
+    if (settings != QLatin1String("none")) {
+        QFile f(ParameterFilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringEncoder("GB18030").encode(ParameterText(entries)));
+    }
+    platform::sql::closeAllConnections();
+
+    m_messages->clear();
+    m_window = startWindow();
+    QCOMPARE(m_messages->texts, messages);
+    QCOMPARE(QFileInfo::exists(DefaultDatabasePath()), defaultMade);
+    QCOMPARE(QFileInfo::exists(book), settings == QLatin1String("named present"));
+    QVERIFY(IsFinanceDatabase(older));
+    if (settings == QLatin1String("none"))
+        return;
+    // The run ends; the settings still name the book and keep the list.
+    m_window->close();
+    QFile f(ParameterFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList stored = ParseParameterText(QStringDecoder("GB18030").decode(f.readAll()), kParameterCount);
+    QCOMPARE(stored.value(kDatabasePathEntry), entries[kDatabasePathEntry]);
+    QCOMPARE(stored.mid(kFirstRecentEntry, 2), entries.mid(kFirstRecentEntry, 2));
+    QCOMPARE(QFileInfo::exists(book), settings == QLatin1String("named present"));
 }
 
 void TestFinanceWindow::passwordGate_data()
