@@ -42,6 +42,8 @@ private slots:
     void monthlyChart();
     void barChartTextsKeepApart_data();
     void barChartTextsKeepApart();
+    void barValuesNotCrossedByBars_data();
+    void barValuesNotCrossedByBars();
     void compositionPie();
     void listPages();
     void transferDialog();
@@ -229,6 +231,71 @@ void TestFinancePages::barChartTextsKeepApart()
         QVERIFY(shownLabels.size() > 5 && shownLabels.size() < months);
         QVERIFY(values > 5 && values < 2 * months);
     }
+}
+
+// No bar paints over a value written above another bar: the pixels under
+// every value written hold no bar colour, with the values wider than their
+// bars and the next bar taller.
+void TestFinancePages::barValuesNotCrossedByBars_data()
+{
+    QTest::addColumn<int>("months");
+    QTest::addColumn<QStringList>("income");  // repeated over the months
+    QTest::addColumn<QStringList>("expense");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small income beside large expense")
+        << 12 << QStringList{"666.57"} << QStringList{"8000.57"} << QSize(900, 600);
+    QTest::newRow("rising and falling") << 24 << QStringList{"120.5", "9800", "4400.25", "30"}
+                                        << QStringList{"9000", "10.75", "7700", "12345.6"} << QSize(900, 600);
+    QTest::newRow("narrow picture") << 6 << QStringList{"1234567.89"} << QStringList{"99.99", "2345678.9"}
+                                    << QSize(420, 320);
+    QTest::newRow("ten years") << 120 << QStringList{"12000", "300.5"} << QStringList{"800", "15000.25"}
+                               << QSize(900, 600);
+}
+
+void TestFinancePages::barValuesNotCrossedByBars()
+{
+    QFETCH(int, months);
+    QFETCH(QStringList, income);
+    QFETCH(QStringList, expense);
+    QFETCH(QSize, size);
+    mosvel::RecordGrid grid;
+    grid.setRows(months + 1);
+    grid.setCols(3);
+    grid.setTextMatrix(0, 1, QStringLiteral("收入"));
+    grid.setTextMatrix(0, 2, QStringLiteral("支出"));
+    QStringList values;
+    for (int i = 0; i < months; ++i) {
+        grid.setTextMatrix(i + 1, 0, QDate(2015, 1, 1).addMonths(i).toString(QStringLiteral("yyyy-MM")));
+        grid.setTextMatrix(i + 1, 1, income[i % income.size()]);
+        grid.setTextMatrix(i + 1, 2, expense[i % expense.size()]);
+        values << income[i % income.size()] << expense[i % expense.size()];
+    }
+    ChartPicture picture;
+    picture.resize(size);
+    picture.Cls();
+    QList<ChartText> drawn;
+    DrawBarChart(&picture, &grid, 800, 900, picture.ScaleWidth() - 800, picture.ScaleHeight() - 900, QStringLiteral("图"),
+                 1, months, &drawn);
+    const QImage &img = picture.image();
+    const QList<QColor> barColours = {SeriesColour(1), SeriesColour(2)};
+    int written = 0;
+    for (const ChartText &t : drawn) {
+        if (!values.contains(t.text))
+            continue; // a month label under the baseline
+        ++written;
+        const QRect inside = t.rect.toAlignedRect() & img.rect();
+        QVERIFY2(inside == t.rect.toAlignedRect(), qPrintable(t.text + QStringLiteral(" outside the picture")));
+        int ink = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                QVERIFY2(!barColours.contains(c), qPrintable(QStringLiteral("%1 crossed by a bar at %2,%3")
+                                                                 .arg(t.text).arg(x).arg(y)));
+                ink += c.lightness() < 120 ? 1 : 0;
+            }
+        QVERIFY2(ink > 5, qPrintable(t.text + QStringLiteral(" not written where told")));
+    }
+    QVERIFY2(written >= 3, qPrintable(QString::number(written)));
 }
 
 void TestFinancePages::monthlyChart()
