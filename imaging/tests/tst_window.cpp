@@ -118,6 +118,8 @@ private slots:
     void cleanup();
     void addingPictures();
     void removingRows();
+    void damagedJpegNotCounted_data();
+    void damagedJpegNotCounted();
     void batchIntoEmptyFolderThenSkipAll();
     void batchReportsUnreadableAndGoesOn();
     void batchMessages_data();
@@ -214,6 +216,39 @@ void TestImagingWindow::removingRows()
     m_messages->answers = {mosvel::MsgResult::No};
     QVERIFY(!m_window->RemoveSelectedRows(true));
     QCOMPARE(grid->Rows() - fixed, 7);
+}
+
+// A JPEG the decoder had to guess at is not counted among the pictures
+// written: it is listed with its reason, and no output is made of it.
+void TestImagingWindow::damagedJpegNotCounted_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("swapped AC symbols") << "swapped AC symbols";
+    QTest::newRow("reversed DC table") << "reversed DC table";
+    QTest::newRow("stray bytes in the data") << "stray bytes";
+}
+
+void TestImagingWindow::damagedJpegNotCounted()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir out;
+    const QByteArray whole = testphotos::jpegOf(testphotos::busy(320, 240));
+    const QString good = m_dir->filePath("good.jpg");
+    const QString bad = m_dir->filePath("noise.jpg");
+    QVERIFY(testphotos::writeFile(good, whole));
+    QVERIFY(testphotos::writeFile(bad, damage.startsWith(QLatin1String("swapped")) ? testphotos::withSwappedAcSymbols(whole)
+                                       : damage.startsWith(QLatin1String("reversed")) ? testphotos::withReversedDcTable(whole)
+                                                                                      : testphotos::withStrayBytes(whole)));
+    m_window->AddPictureFiles({good, bad});
+    m_window->Txt(1)->setText(out.path());
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts.size(), 1);
+    const QString done = m_messages->texts.value(0);
+    QVERIFY2(done.startsWith(QStringLiteral("图片处理完成(成功处理图片1张)!")), qPrintable(done));
+    QVERIFY2(done.contains(bad + QStringLiteral("：图片文件不完整或已损坏")), qPrintable(done));
+    QVERIFY(QFileInfo::exists(out.filePath("good.jpg")));
+    QVERIFY(!QFileInfo::exists(out.filePath("noise.jpg")));
 }
 
 void TestImagingWindow::batchIntoEmptyFolderThenSkipAll()
