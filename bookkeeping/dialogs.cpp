@@ -24,8 +24,18 @@ using mosvel::MsgBox;
 using mosvel::MsgButtons;
 using mosvel::MsgIcon;
 
+void KeepDialogSize(QWidget *dialog)
+{
+    // The dialogs are laid out to their contents and not meant to be
+    // resized: a size fixed to the layout also keeps a window manager from
+    // hanging its resize handle along the bottom edge.
+    if (QLayout *layout = dialog->layout())
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
 void PlaceDialog(QWidget *dialog)
 {
+    KeepDialogSize(dialog);
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dialog->adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen()) {
@@ -320,6 +330,14 @@ InputForm::InputForm(const QString &prompt, QWidget *parent)
     connect(T, &QLineEdit::returnPressed, this, [this] { QQ_Click(0); });
     PlaceDialog(this);
     T->setFocus();
+}
+
+void InputForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Whenever the prompt becomes the active window the typing goes to the box.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        T->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void InputForm::QQ_Click(int index)

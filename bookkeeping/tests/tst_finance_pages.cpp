@@ -2,6 +2,7 @@
 // version-check windows of the bookkeeping program, on real book files.
 #include "bookkeeping/bkgrid.h"
 #include "bookkeeping/charts.h"
+#include "bookkeeping/dialogs.h"
 #include "bookkeeping/financedb.h"
 #include "bookkeeping/mainwindow.h"
 #include "bookkeeping/parameterfile.h"
@@ -50,6 +51,8 @@ private slots:
     void exportReadBack_data();
     void exportReadBack();
     void databaseWindowRefusals();
+    void dialogsKeepTheirSize_data();
+    void dialogsKeepTheirSize();
     void bookChangesReachSettingsAtOnce_data();
     void bookChangesReachSettingsAtOnce();
     void calculator_data();
@@ -459,6 +462,53 @@ void TestFinancePages::exportReadBack()
     QCOMPARE(lines.value(1), firstRow);
     QCOMPARE(lines.value(lines.size() - 2), QStringLiteral("types float 0.00"));
     QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("sum ") + QString::number(sum, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$"))));
+}
+
+// The dialogs have the size of their contents and cannot be resized: a
+// window manager then hangs no resize handle (the strip seen along their
+// bottom edge) under them.
+void TestFinancePages::dialogsKeepTheirSize_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *d : {"record editor", "transfer", "import", "database", "calculator", "account editor",
+                          "password", "password prompt"})
+        QTest::newRow(d) << d;
+}
+
+void TestFinancePages::dialogsKeepTheirSize()
+{
+    QFETCH(QString, dialog);
+    MF *main = m_window.get();
+    std::unique_ptr<QDialog> d;
+    if (dialog == QLatin1String("record editor"))
+        d.reset(new RecordEditor(main));
+    else if (dialog == QLatin1String("transfer"))
+        d.reset(new TransferDialog(main));
+    else if (dialog == QLatin1String("import"))
+        d.reset(new ImportDialog(main));
+    else if (dialog == QLatin1String("database"))
+        d.reset(new DatabaseDialog(main));
+    else if (dialog == QLatin1String("calculator"))
+        d.reset(new CalculatorWindow(main));
+    else if (dialog == QLatin1String("account editor"))
+        d.reset(new ListEditor(main, kAccountTable));
+    else if (dialog == QLatin1String("password"))
+        d.reset(new PasswordDialog(main));
+    else
+        d.reset(new InputForm(QStringLiteral("数据库已经被加密，请输入密码！"), main));
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QCOMPARE(d->minimumSize(), d->maximumSize());
+    QCOMPARE(d->size(), d->minimumSize());
+    // Every control shows whole.
+    for (QWidget *w : d->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->parentWidget() != d.get())
+            continue;
+        QVERIFY2(d->rect().contains(w->geometry()), qPrintable(w->objectName() + QStringLiteral(" cut off")));
+    }
+    d->hide();
+    main->show();
 }
 
 void TestFinancePages::databaseWindowRefusals()
