@@ -5,6 +5,7 @@
 // the CSV reader is timed alone, the import steps its progress window
 // about a hundred times over the file) and the outcome.
 //   bench_bounded [--quick]     --quick leaves out the largest inputs
+#include "bookkeeping/parameterfile.h"
 #include "common/csv.h"
 #include "common/database.h"
 #include "common/transfer.h"
@@ -265,5 +266,21 @@ int main(int argc, char **argv)
                                                                 projects::Settings().ColumnTitles, 20, &v);
         return QStringLiteral("read, level %1; ").arg(s.level(1)) + projects::LevelFixedMessage(v.levelFixedRows);
     });
+
+    // The bookkeeping settings file at 300 MB (sparse: nothing on the disk).
+    {
+        QFile settings(finance::ParameterFilePath());
+        if (settings.open(QIODevice::WriteOnly) && settings.write("\"\"\r\n") > 0 && settings.resize(qint64(300) << 20)) {
+            settings.close();
+            measure("Parameter.dat of 300 MB", [&] {
+                const finance::ParameterLoad load = finance::LoadParameterFile();
+                const bool kept = QFile(finance::ParameterFilePath()).size() == (qint64(300) << 20);
+                return (load.tooLarge ? QStringLiteral("refused") : QStringLiteral("read"))
+                    + (kept ? QStringLiteral(", file kept") : QStringLiteral(", file changed"));
+            }, false);
+        } else {
+            std::printf("could not make %s\n", qPrintable(finance::ParameterFilePath()));
+        }
+    }
     return 0;
 }

@@ -128,52 +128,74 @@ void DrawBarChart(ChartPicture *picture, mosvel::RecordGrid *grid, double x1, do
             break; // every label would stand on the baseline
     }
     const double w = (5.0 / 6.0 * G) / (cols - 1);
-    double x = x1 + 20;
-    // Texts are left out where they would run into the last one written:
-    // values side by side above the bars, labels turned under them.
     QFont valueFont(QStringLiteral("WenQuanYi Micro Hei")), labelFont(valueFont);
     valueFont.setPixelSize(13);
     labelFont.setPixelSize(14);
     const QFontMetricsF valueMetrics(valueFont), labelMetrics(labelFont);
-    double valuesEnd = -1e9, labelsEnd = -1e9;
     const int picH = picture->ScaleHeight();
     const int picW = picture->ScaleWidth();
-    for (int r = firstRow; r <= lastRow && r < grid->Rows(); ++r) {
-        if (grid->RowHeight(r) == 0)
-            continue;
-        for (int j = 1; j < cols; ++j) {
-            const double v = CellValue(grid->TextMatrix(r, j));
-            {
-                QPainter p(&img);
-                p.fillRect(QRectF(QPointF(px(x + w * (j - 1)), px(y2 - v * s)), QPointF(px(x + w * j), px(y2))),
-                           SeriesColour(j));
+    // Every bar first, then the texts: a value wider than its bar reaches
+    // over the bars beside it, and a later bar must not paint over it.
+    QList<QRectF> bars; // pixels, in drawing order
+    QList<QPair<int, double>> groups; // visible rows and their left edge (twips)
+    double x = x1 + 20;
+    {
+        QPainter p(&img);
+        for (int r = firstRow; r <= lastRow && r < grid->Rows(); ++r) {
+            if (grid->RowHeight(r) == 0)
+                continue;
+            groups.append({r, x});
+            for (int j = 1; j < cols; ++j) {
+                const double v = CellValue(grid->TextMatrix(r, j));
+                const QRectF bar = QRectF(QPointF(px(x + w * (j - 1)), px(y2 - v * s)), QPointF(px(x + w * j), px(y2)))
+                                       .normalized();
+                p.fillRect(bar, SeriesColour(j));
+                bars.append(bar);
             }
-            const QRectF valueRect(px(x + w * (j - 1)), px(y2 - v * s - 240),
-                                   valueMetrics.horizontalAdvance(grid->TextMatrix(r, j)) + 3, valueMetrics.height());
+            x += G;
+        }
+    }
+    // The legend, centred on the right, when the first row is shown.
+    if (!groups.isEmpty() && groups.first().first == firstRow) {
+        for (int j = 1; j < cols; ++j) {
+            const double t = (picH - (cols - 1) * 500) / 2.0 + (j - 1) * 500;
+            DrawRotatedText(img, x2 + 100, t, grid->TextMatrix(0, j), 0, 14);
+            QPainter p(&img);
+            p.fillRect(QRectF(QPointF(px(x2 + 100), px(t + 250)), QPointF(px(picW - 100), px(t + 450))), SeriesColour(j));
+        }
+    }
+    // Texts are left out where they would run into the last one written:
+    // values side by side above the bars, labels turned under them. A value
+    // stands above the highest bar under its whole width.
+    double valuesEnd = -1e9, labelsEnd = -1e9;
+    int next = 0;
+    for (const auto &[r, left] : groups) {
+        for (int j = 1; j < cols; ++j, ++next) {
+            const QRectF own = bars[next];
+            const QString text = grid->TextMatrix(r, j);
+            const double textW = valueMetrics.horizontalAdvance(text) + 3, textH = valueMetrics.height();
+            double bottom = own.top();
+            for (const QRectF &b : bars)
+                if (b.right() >= own.left() - 1 && b.left() <= own.left() + textW + 1)
+                    bottom = std::min(bottom, b.top());
+            // Whole pixels clear of the bars' top rows.
+            const QRectF valueRect(own.left(), std::floor(bottom) - 1 - textH, textW, textH);
             if (valueRect.left() >= valuesEnd) {
-                DrawRotatedText(img, x + w * (j - 1), y2 - v * s - 240, grid->TextMatrix(r, j), 0, 13);
+                DrawRotatedText(img, valueRect.left() * 15, valueRect.top() * 15, text, 0, 13);
                 valuesEnd = valueRect.right();
                 if (drawn)
-                    drawn->append({valueRect, grid->TextMatrix(r, j)});
-            }
-            if (r == firstRow) {
-                const double t = (picH - (cols - 1) * 500) / 2.0 + (j - 1) * 500;
-                DrawRotatedText(img, x2 + 100, t, grid->TextMatrix(0, j), 0, 14);
-                QPainter p(&img);
-                p.fillRect(QRectF(QPointF(px(x2 + 100), px(t + 250)), QPointF(px(picW - 100), px(t + 450))),
-                           SeriesColour(j));
+                    drawn->append({valueRect, text});
             }
         }
         // Turned a quarter clockwise, a label stands left of its anchor.
-        const QRectF labelRect(px(x + 200) - labelMetrics.height(), px(y2 + 40), labelMetrics.height() + 2,
+        const QRectF labelRect(px(left + 200) - labelMetrics.height(), px(y2 + 40), labelMetrics.height() + 2,
                                labelMetrics.horizontalAdvance(grid->TextMatrix(r, 0)));
         if (labelRect.left() >= labelsEnd) {
-            DrawRotatedText(img, x + 200, y2 + 40, grid->TextMatrix(r, 0), -90, 14);
+            DrawRotatedText(img, left + 200, y2 + 40, grid->TextMatrix(r, 0), -90, 14);
             labelsEnd = labelRect.right();
             if (drawn)
                 drawn->append({labelRect, grid->TextMatrix(r, 0)});
         }
-        x += G;
     }
     CenteredTitle(img, 200, 20, title);
     picture->update();

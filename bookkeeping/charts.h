@@ -44,8 +44,9 @@ struct ChartText {
 };
 // The grouped bar chart of rows first..last of the grid: row 0 holds the
 // series titles, column 0 the category labels, columns 1.. the values.
-// With many rows the category labels and the bar values are thinned out:
-// one that would overlap the last one written is left out. drawn, when
+// A value stands above the highest bar under its width, so no bar crosses
+// it. With many rows the category labels and the bar values are thinned
+// out: one that would overlap the last one written is left out. drawn, when
 // given, receives those texts as written.
 void DrawBarChart(ChartPicture *picture, mosvel::RecordGrid *grid, double x1, double y1, double x2, double y2,
                   const QString &title, int firstRow, int lastRow, QList<ChartText> *drawn = nullptr);

@@ -25,8 +25,18 @@ using mosvel::MsgBox;
 using mosvel::MsgButtons;
 using mosvel::MsgIcon;
 
+void KeepDialogSize(QWidget *dialog)
+{
+    // The dialogs are laid out to their contents and not meant to be
+    // resized: a size fixed to the layout also keeps a window manager from
+    // hanging its resize handle along the bottom edge.
+    if (QLayout *layout = dialog->layout())
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
 void PlaceDialog(QWidget *dialog)
 {
+    KeepDialogSize(dialog);
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dialog->adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen()) {
@@ -185,11 +195,13 @@ void RecordEditor::OP_Click(int i)
 {
     if (!OP[i]->isEnabled())
         return;
-    TXT[1]->setEnabled(false);
     bool ok = false;
-    qint64 cents = ParseCents(TXT[1]->text(), &ok);
-    if (!ok)
-        cents = 0;
+    const qint64 cents = ParseCents(TXT[1]->text(), &ok);
+    // A typo such as 3o5.5 stays as typed for the user to mend; the save
+    // refuses it. Only an empty box becomes 0.
+    if (!ok && !TXT[1]->text().trimmed().isEmpty())
+        return;
+    TXT[1]->setEnabled(false);
     QString text = CentsText(cents < 0 ? -cents : cents);
     if (text.endsWith(QLatin1String(".00")))
         text.chop(3);
@@ -357,6 +369,14 @@ InputForm::InputForm(const QString &prompt, QWidget *parent)
     connect(T, &QLineEdit::returnPressed, this, [this] { QQ_Click(0); });
     PlaceDialog(this);
     T->setFocus();
+}
+
+void InputForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Whenever the prompt becomes the active window the typing goes to the box.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        T->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void InputForm::QQ_Click(int index)

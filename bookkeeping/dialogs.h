@@ -19,8 +19,10 @@ namespace finance {
 class MF;
 class QQButton;
 
-// Dialogs of the program stay on top and open in the screen's centre.
+// Dialogs of the program keep the size of their contents, stay on top and
+// open in the screen's centre.
 void PlaceDialog(QWidget *dialog);
+void KeepDialogSize(QWidget *dialog);
 // The row of a dialog's two push buttons, right-aligned; a click calls
 // onClick with the button's index.
 QHBoxLayout *ButtonPair(QWidget *owner, QQButton *buttons[2], const QString &first, const QString &second,
@@ -83,6 +85,8 @@ public:
     QLineEdit *T = nullptr;
     QQButton *QQ[2] = {};
     void QQ_Click(int index);
+protected:
+    void changeEvent(QEvent *event) override;
 };
 
 // The password gate in front of the pages: true when no password is set,

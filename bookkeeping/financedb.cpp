@@ -132,8 +132,11 @@ bool EnsureFinanceDatabase()
     const QFileInfo fi(path);
     if (!path.isEmpty() && fi.exists())
         return true;
+    // Only the first start makes the empty default book. A book the settings
+    // name that has gone (a moved file, a drive not mounted) is never
+    // replaced by an empty one: the records would go to the wrong file.
     QString error;
-    if (path.isEmpty() || !fi.absoluteDir().exists() || !CreateFinanceDatabase(path, &error)) {
+    if (path.isEmpty() || !BookChosenByDefault() || !fi.absoluteDir().exists() || !CreateFinanceDatabase(path, &error)) {
         mosvel::MsgBox(QStringLiteral("无法建立数据库连接！"), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
         return false;
     }

@@ -29,9 +29,10 @@ bool IsDateField(const QString &field);
 // keyed by the setting Database/FinancePassword.
 mosvel::DbBinding FinanceDb();
 
-// Creates the database named by entry 51 with its four tables when the file
-// is missing and its folder exists. A missing folder (or a file that cannot
-// be made) shows "无法建立数据库连接！" and creates nothing; false then.
+// Creates the default database with its four tables when the settings named
+// no book (the first start) and the file is missing. A missing book that the
+// settings name, a missing folder or a file that cannot be made shows
+// "无法建立数据库连接！" and creates nothing; false then.
 bool EnsureFinanceDatabase();
 // Creates a new, empty bookkeeping file at path (false when it exists).
 bool CreateFinanceDatabase(const QString &path, QString *error);

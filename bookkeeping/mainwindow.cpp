@@ -318,9 +318,9 @@ QDate MF::StoredDateOrDefault(const QString &text, int index)
 
 void MF::LoadControlsFromSettings()
 {
-    const ParameterLoad load = LoadParameterFile();
-    if (load.damaged)
-        mosvel::MsgBox(DamagedParameterMessage(load), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning);
+    const QString told = ParameterLoadMessage(LoadParameterFile());
+    if (!told.isEmpty())
+        mosvel::MsgBox(told, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning);
     BindFinanceDb();
     for (int i = 0; i < 8; ++i) {
         const QString e = Parameter(kFirstPickerEntry + i);

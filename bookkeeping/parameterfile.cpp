@@ -29,10 +29,23 @@ QString Parameter(int index)
     return Parameters().value(index);
 }
 
+namespace {
+// The state of this run's settings file, set by LoadParameterFile.
+bool s_defaultBook = false; // entry 51 was filled with the default book
+bool s_leaveFile = false;   // the file is not to be written in this run
+} // namespace
+
 void SetParameter(int index, const QString &value)
 {
     if (index >= 0 && index < kParameterCount)
         Parameters()[index] = value.trimmed();
+    if (index == kDatabasePathEntry)
+        s_defaultBook = false;
+}
+
+bool BookChosenByDefault()
+{
+    return s_defaultBook;
 }
 
 QString ParameterFilePath()
@@ -131,6 +144,48 @@ QStringList BooksInText(const QString &text)
 
 } // namespace
 
+namespace {
+
+// An entry with bytes that were not text, or control characters, cannot be
+// read back as what was written: it is not carried on.
+bool IsReadableEntry(const QString &e)
+{
+    if (e.contains(QChar::ReplacementCharacter))
+        return false;
+    for (QChar c : e)
+        if (c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+// Keeps the damaged file beside it. A copy made at an earlier start is the
+// user's first evidence and is never overwritten: the same bytes there are
+// taken as kept, other bytes go to the next free name.
+QString KeepDamagedCopy(const QString &file)
+{
+    QFile damaged(file);
+    if (!damaged.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = damaged.readAll();
+    damaged.close();
+    for (int n = 1; n <= 9; ++n) {
+        const QString copy = file + QStringLiteral(".bad") + (n == 1 ? QString() : QString::number(n));
+        QFile existing(copy);
+        if (existing.exists()) {
+            if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+                return copy;
+            continue;
+        }
+        if (QFile::copy(file, copy) && platform::makePrivateFile(copy))
+            return copy;
+        QFile::remove(copy);
+        return QString();
+    }
+    return QString();
+}
+
+} // namespace
+
 ParameterLoad LoadParameterFile()
 {
     ParameterLoad load;
@@ -138,33 +193,46 @@ ParameterLoad LoadParameterFile()
     for (QString &e : entries)
         e.clear();
     LockDatabase();
+    s_leaveFile = false;
     const QString file = ParameterFilePath();
     QFile f(file);
     QString text;
     if (f.exists()) {
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = f.readAll();
-            QStringDecoder decoder("GB18030");
-            text = decoder.decode(bytes);
-            // Every entry is written between quotes: an odd count means a
-            // file cut inside a field.
-            load.damaged = decoder.hasError() || bytes.contains('\0') || bytes.count('"') % 2 != 0
-                || f.error() != QFileDevice::NoError;
+        load.size = f.size();
+        if (load.size > kParameterFileLimit) {
+            load.tooLarge = true;
+        } else if (f.open(QIODevice::ReadOnly)) {
+            // Read no further than the limit, should the file grow meanwhile.
+            const QByteArray bytes = f.read(kParameterFileLimit + 1);
+            if (bytes.size() > kParameterFileLimit) {
+                load.tooLarge = true;
+                load.size = qMax(load.size, qint64(bytes.size()));
+            } else {
+                QStringDecoder decoder("GB18030");
+                text = decoder.decode(bytes);
+                // Every entry is written between quotes: an odd count means a
+                // file cut inside a field.
+                load.damaged = decoder.hasError() || bytes.contains('\0') || bytes.count('"') % 2 != 0
+                    || f.error() != QFileDevice::NoError;
+            }
         } else {
             load.damaged = true;
         }
-        const QStringList fields = ParseParameterText(text, kParameterCount);
-        for (int i = 0; i < fields.size(); ++i)
-            entries[i] = fields.at(i);
-        if (!IsPlausiblePath(entries[kDatabasePathEntry]))
-            load.damaged = true;
+        if (!load.tooLarge) {
+            const QStringList fields = ParseParameterText(text, kParameterCount);
+            for (int i = 0; i < fields.size(); ++i)
+                entries[i] = fields.at(i);
+            if (!IsPlausiblePath(entries[kDatabasePathEntry]))
+                load.damaged = true;
+        }
+    }
+    if (load.tooLarge) {
+        // Not ours: it stays exactly as it is, and this run writes none.
+        s_leaveFile = true;
     }
     if (load.damaged) {
         // Keep the damaged file for the user, and every book it still names.
-        const QString copy = file + QStringLiteral(".bad");
-        QFile::remove(copy);
-        if (QFile::copy(file, copy) && platform::makePrivateFile(copy))
-            load.keptCopy = copy;
+        load.keptCopy = KeepDamagedCopy(file);
         QStringList books;
         for (int i = 0; i < kRecentCount; ++i)
             if (IsPlausiblePath(entries[kFirstRecentEntry + i]))
@@ -186,9 +254,21 @@ ParameterLoad LoadParameterFile()
                 entries[kDatabasePathEntry] = b;
                 break;
             }
+        for (QString &e : entries)
+            if (!IsReadableEntry(e))
+                e.clear();
     }
+    s_defaultBook = entries[kDatabasePathEntry].isEmpty() && !load.tooLarge;
     if (entries[kDatabasePathEntry].isEmpty())
         entries[kDatabasePathEntry] = DefaultDatabasePath();
+    if (load.damaged) {
+        // Mended at once, so the damage is told at this start only; without
+        // a copy kept, the damaged file is all the user has and stays.
+        if (load.keptCopy.isEmpty())
+            s_leaveFile = true;
+        else
+            SaveParameterFile();
+    }
     return load;
 }
 
@@ -197,6 +277,8 @@ QString DamagedParameterMessage(const ParameterLoad &load)
     QString text = QStringLiteral("设置文件Parameter.dat已损坏，部分设置无法读出。");
     if (!load.keptCopy.isEmpty())
         text += QStringLiteral("\n原文件已另存为：") + load.keptCopy;
+    else
+        text += QStringLiteral("\n无法另存原文件，本次运行不改写该文件，设置不会保存。");
     text += QStringLiteral("\n现在打开的账本：") + Parameter(kDatabasePathEntry);
     const QStringList books = RecentDatabases();
     if (!books.isEmpty())
@@ -204,8 +286,27 @@ QString DamagedParameterMessage(const ParameterLoad &load)
     return text;
 }
 
+QString TooLargeParameterMessage(const ParameterLoad &load)
+{
+    return QStringLiteral("设置文件Parameter.dat有%1 MB，远大于本程序的设置文件，没有读取。\n"
+                          "该文件保持原样，本次运行的设置不会保存。\n文件位置：%2\n现在打开的账本：%3")
+        .arg(double(load.size) / (1 << 20), 0, 'f', 1)
+        .arg(ParameterFilePath(), Parameter(kDatabasePathEntry));
+}
+
+QString ParameterLoadMessage(const ParameterLoad &load)
+{
+    if (load.tooLarge)
+        return TooLargeParameterMessage(load);
+    if (load.damaged)
+        return DamagedParameterMessage(load);
+    return QString();
+}
+
 bool SaveParameterFile()
 {
+    if (s_leaveFile)
+        return false;
     // GB18030 writes every GBK character with GBK's bytes and still holds
     // the rare character GBK lacks, so no path is garbled on the way.
     QStringEncoder encoder("GB18030");

@@ -23,24 +23,44 @@ QString ParameterFilePath();
 // The database file used when entry 51 is empty.
 QString DefaultDatabasePath();
 
+// A real settings file holds 141 short lines, a few kilobytes. One far
+// larger is not ours (or not a settings file at all): it is not read.
+inline constexpr qint64 kParameterFileLimit = qint64(1) << 20;
+
 // What loading Parameter.dat found. A damaged file (unreadable, cut inside
 // a field, bytes that are not text, or no usable book path) is kept beside
-// it as Parameter.dat.bad; the book paths it still names are kept.
+// it as Parameter.dat.bad (an older copy there is never overwritten: the
+// next free Parameter.dat.bad2 … takes it); the book paths it still names
+// are kept, entries that cannot be read are emptied, and the mended
+// settings replace the damaged file at once, so it is reported once. A
+// damaged file that could not be copied is left as it is for the run.
 struct ParameterLoad {
     bool damaged = false;
     QString keptCopy;        // the copy of the damaged file ("" when none made)
+    bool tooLarge = false;   // larger than kParameterFileLimit: not read
+    qint64 size = 0;         // the file's size in bytes
 };
 // Fills the array from Parameter.dat (GBK, one quoted field per entry);
 // missing or damaged entries stay empty. An entry 51 that is empty or no
 // path names the first known book that exists (entry 51 as read, the recent
 // list, any book path the damaged text still holds), else the default
-// database. Locks the database again for this run.
+// database. Locks the database again for this run. A file above the limit
+// is neither read nor written in this run (SaveParameterFile refuses).
 ParameterLoad LoadParameterFile();
 // The message for a damaged file: what happened and which book is open now.
 QString DamagedParameterMessage(const ParameterLoad &load);
+// The message for a file above the limit.
+QString TooLargeParameterMessage(const ParameterLoad &load);
+// What the start tells the user about the settings file ("" when nothing).
+QString ParameterLoadMessage(const ParameterLoad &load);
 // Writes the array to Parameter.dat through a temporary file, so a failed
-// write leaves the old file whole. False when it could not be written.
+// write leaves the old file whole. False when it could not be written, or
+// when this run must leave the file as it found it.
 bool SaveParameterFile();
+// True when entry 51 holds the default book because the settings named none
+// (the first start): only then may a missing book be created. Setting entry
+// 51 names the book.
+bool BookChosenByDefault();
 
 // The file's fields: a quoted field runs to its closing quote (commas
 // inside are kept), an unquoted one ends at a comma or the line's end.

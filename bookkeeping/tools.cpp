@@ -489,11 +489,24 @@ DatabaseDialog::DatabaseDialog(MF *main)
     PlaceDialog(this);
 }
 
+namespace {
+// The settings file follows every change of book at once: a program ended
+// by a crash or a power cut must not start next time on the old place.
+void StoreBookChoice()
+{
+    if (!SaveParameterFile())
+        MsgBox(QStringLiteral("设置文件Parameter.dat无法保存。下次启动时请在“数据库设定”中重新指向现在的账本：\n")
+                   + Parameter(kDatabasePathEntry),
+               MsgButtons::Ok, MsgIcon::Warning);
+}
+} // namespace
+
 void DatabaseDialog::chooseRecent(const QString &path)
 {
     T->setText(path);
     Com->hide();
     SwitchBook(path);
+    StoreBookChoice();
 }
 
 void DatabaseDialog::openOther(const QString &path)
@@ -508,6 +521,7 @@ void DatabaseDialog::openOther(const QString &path)
     }
     T->setText(QDir::cleanPath(path));
     SwitchBook(T->text());
+    StoreBookChoice();
 }
 
 namespace {
@@ -562,7 +576,7 @@ bool DatabaseDialog::renameTo(const QString &first)
             if (!CarryBook(MoveBook, T->text(), target))
                 return false;
             T->setText(target);
-            SaveParameterFile();
+            StoreBookChoice();
             return true;
         }
         bool ok = false;
@@ -586,6 +600,7 @@ bool DatabaseDialog::moveToFolder(const QString &folder)
     if (!CarryBookToFreePath(MoveBook, T->text(), target, QStringLiteral("目标目录下已存在该文件，请重新选择目录！")))
         return false;
     T->setText(target);
+    StoreBookChoice();
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The card 图片导入: the list of pictures to process.
 #include "imaging/mainwindow.h"
+#include "imaging/preview.h"
 
 #include "common/grid.h"
 #include "common/helpers.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,8 +40,49 @@ QWidget *MainWindow::buildListCard()
     connect(m_com[1], &QPushButton::clicked, this, [this] { Com_Click(1); });
     connect(m_grid, &mosvel::RecordGrid::MouseDown, this, [this](int, int, double x, double y) {
         mosvel::GridHeaderClick(this, m_grid, x, y);
+        // A press over the number column refits the columns; the path
+        // column fills the list again.
+        if (x <= m_grid->FixedWidth() && m_grid->Cols() > 0) {
+            m_fittedPathWidth = m_grid->ColWidth(m_grid->Cols() - 1);
+            stretchPathColumn();
+        }
     });
+    m_grid->installEventFilter(this);
     return card;
+}
+
+void MainWindow::fitPictureList()
+{
+    mosvel::AutoFormatGrid(this, m_grid, 0);
+    // Before its first layout the list has no width to fill.
+    m_listFitPending = !m_grid->isVisible() && !m_grid->testAttribute(Qt::WA_Resized);
+    if (m_listFitPending || m_grid->Cols() == 0)
+        return;
+    m_fittedPathWidth = m_grid->ColWidth(m_grid->Cols() - 1);
+    stretchPathColumn();
+}
+
+void MainWindow::stretchPathColumn()
+{
+    // The path column fills the list but for 400 twips, room for the
+    // vertical scroll bar; it is never narrower than its texts need.
+    const int last = m_grid->Cols() - 1;
+    if (last < 0)
+        return;
+    int others = 0;
+    for (int c = 0; c < last; ++c)
+        others += m_grid->ColWidth(c);
+    m_stretchedPathWidth = qMax(m_fittedPathWidth, m_grid->Width() - 400 - others);
+    m_grid->setColWidth(last, m_stretchedPathWidth);
+}
+
+void MainWindow::clearPictureInView()
+{
+    // Emptying the box drops any preview still being made.
+    m_txt[0]->clear();
+    m_processed = QImage();
+    m_processedSize = QSize();
+    m_preview->setPicture(QImage());
 }
 
 void MainWindow::showFileCount()
@@ -78,7 +121,7 @@ void MainWindow::AddPictureFiles(const QStringList &files)
         m_grid->setTextMatrix(row, 0, QString::number(row - fixed + 1));
         m_grid->setTextMatrix(row, 1, path);
     }
-    mosvel::AutoFormatGrid(this, m_grid, 0);
+    fitPictureList();
 }
 
 bool MainWindow::RemoveSelectedRows(bool ask)
@@ -101,6 +144,8 @@ bool MainWindow::RemoveSelectedRows(bool ask)
     for (int i = first; i < m_grid->Rows() - n; ++i)
         m_grid->setTextMatrix(i, 1, m_grid->TextMatrix(i + n, 1));
     m_grid->setRows(m_grid->Rows() - n);
+    if (m_grid->Rows() <= fixed)
+        clearPictureInView();
     return true;
 }
 

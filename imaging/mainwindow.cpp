@@ -131,6 +131,16 @@ void MainWindow::buildMenus()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_grid && event->type() == QEvent::Show && m_listFitPending) {
+        // After the layout has given the list its width.
+        QTimer::singleShot(0, this, [this] {
+            if (m_listFitPending && m_grid->isVisible())
+                fitPictureList();
+        });
+    }
+    if (watched == m_grid && event->type() == QEvent::Resize && !m_listFitPending && m_grid->Cols() > 0
+        && m_grid->ColWidth(m_grid->Cols() - 1) == m_stretchedPathWidth)
+        stretchPathColumn();
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int k = 0; k < 5; ++k)
             if (watched == m_imgs[k]) {
@@ -177,7 +187,7 @@ void MainWindow::Form_Load()
     m_grid->setColAlignment(0, mosvel::flexAlignLeftTop);
     m_grid->setColAlignment(1, mosvel::flexAlignLeftBottom);
     m_grid->setVisible(true);
-    mosvel::AutoFormatGrid(this, m_grid, 0);
+    fitPictureList();
     LoadSettingsFile();
     rebuildPictureMark();
     rebuildTextMark();

@@ -134,6 +134,14 @@ private:
     void showFileCount();
     // Asks for pictures and lists them.
     void addChosenPictures();
+    // Fits the list's columns to their texts from row 0, the path column
+    // then filling the list but for room for its scroll bar. A list not yet
+    // laid out is fitted when it first shows; while the user leaves the
+    // path column's width alone it keeps filling the list as it is resized.
+    void fitPictureList();
+    void stretchPathColumn();
+    // The list is empty: no path in the box, no picture in the preview.
+    void clearPictureInView();
     // The card 旋转/尺寸/水印 (settingspage.cpp): its settings controls, each
     // named and filed under its index, and the frames they stand in.
     QWidget *buildSettingsCard();
@@ -217,6 +225,9 @@ private:
     mosvel::CommonDialog m_saveDialog;
     QFutureWatcher<QList<Thumbnail>> m_thumbWatcher;
     int m_thumbStart = 1;
+    bool m_listFitPending = false;
+    int m_fittedPathWidth = 0;    // twips, as its texts need
+    int m_stretchedPathWidth = -1; // twips, as last stretched
 };
 
 } // namespace imaging

@@ -31,8 +31,10 @@ QSize upright(const QSize &stored, int orientation)
     return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
 }
 
-// libjpeg reports errors through a long jump; warnings about data that ends
-// early or breaks off in the middle mark the picture as damaged.
+// libjpeg reports errors through a long jump. Its warnings about the data
+// mark the picture as damaged: after any of them the decoder has guessed
+// (grey where the data ended, noise after a wrong Huffman table or stray
+// bytes), and the picture is not what the file was meant to hold.
 struct JpegErrors {
     jpeg_error_mgr mgr;
     jmp_buf jump;
@@ -49,9 +51,20 @@ void onJpegMessage(j_common_ptr info, int level)
     if (level >= 0)
         return; // trace messages
     auto *errors = reinterpret_cast<JpegErrors *>(info->err);
-    const int code = info->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
+    switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:         // the file ends early
+    case JWRN_HIT_MARKER:       // a segment breaks off
+    case JWRN_HUFF_BAD_CODE:    // no such code in the Huffman table
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_EXTRANEOUS_DATA:  // bytes left over: the codes went astray
+    case JWRN_MUST_RESYNC:      // restart markers out of order
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
         errors->damaged = true;
+        break;
+    default:
+        break; // notes about the header (an unknown JFIF version, …)
+    }
     ++info->err->num_warnings;
 }
 

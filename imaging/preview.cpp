@@ -66,6 +66,7 @@ void PreviewView::present(const QImage &picture, const QSize &fullSize, bool fit
     m_full = fullSize;
     if (picture.isNull()) {
         clearView();
+        m_box->setToolTip(QString()); // no size of a picture no longer shown
         return;
     }
     m_box->setToolTip(SizeTipText(fullSize));

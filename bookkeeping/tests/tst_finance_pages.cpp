@@ -2,6 +2,7 @@
 // version-check windows of the bookkeeping program, on real book files.
 #include "bookkeeping/bkgrid.h"
 #include "bookkeeping/charts.h"
+#include "bookkeeping/dialogs.h"
 #include "bookkeeping/financedb.h"
 #include "bookkeeping/mainwindow.h"
 #include "bookkeeping/parameterfile.h"
@@ -13,6 +14,7 @@
 
 #include "common/transfer.h"
 #include "platform/registry.h"
+#include "platform/sqldb.h"
 #include "platform/webfetch.h"
 #include "testing/loopserver.h"
 #include "testing/testsupport.h"
@@ -20,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QStringDecoder>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,12 +43,18 @@ private slots:
     void monthlyChart();
     void barChartTextsKeepApart_data();
     void barChartTextsKeepApart();
+    void barValuesNotCrossedByBars_data();
+    void barValuesNotCrossedByBars();
     void compositionPie();
     void listPages();
     void transferDialog();
     void exportReadBack_data();
     void exportReadBack();
     void databaseWindowRefusals();
+    void dialogsKeepTheirSize_data();
+    void dialogsKeepTheirSize();
+    void bookChangesReachSettingsAtOnce_data();
+    void bookChangesReachSettingsAtOnce();
     void calculator_data();
     void calculator();
     void salaryTax_data();
@@ -226,6 +236,71 @@ void TestFinancePages::barChartTextsKeepApart()
     }
 }
 
+// No bar paints over a value written above another bar: the pixels under
+// every value written hold no bar colour, with the values wider than their
+// bars and the next bar taller.
+void TestFinancePages::barValuesNotCrossedByBars_data()
+{
+    QTest::addColumn<int>("months");
+    QTest::addColumn<QStringList>("income");  // repeated over the months
+    QTest::addColumn<QStringList>("expense");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small income beside large expense")
+        << 12 << QStringList{"666.57"} << QStringList{"8000.57"} << QSize(900, 600);
+    QTest::newRow("rising and falling") << 24 << QStringList{"120.5", "9800", "4400.25", "30"}
+                                        << QStringList{"9000", "10.75", "7700", "12345.6"} << QSize(900, 600);
+    QTest::newRow("narrow picture") << 6 << QStringList{"1234567.89"} << QStringList{"99.99", "2345678.9"}
+                                    << QSize(420, 320);
+    QTest::newRow("ten years") << 120 << QStringList{"12000", "300.5"} << QStringList{"800", "15000.25"}
+                               << QSize(900, 600);
+}
+
+void TestFinancePages::barValuesNotCrossedByBars()
+{
+    QFETCH(int, months);
+    QFETCH(QStringList, income);
+    QFETCH(QStringList, expense);
+    QFETCH(QSize, size);
+    mosvel::RecordGrid grid;
+    grid.setRows(months + 1);
+    grid.setCols(3);
+    grid.setTextMatrix(0, 1, QStringLiteral("收入"));
+    grid.setTextMatrix(0, 2, QStringLiteral("支出"));
+    QStringList values;
+    for (int i = 0; i < months; ++i) {
+        grid.setTextMatrix(i + 1, 0, QDate(2015, 1, 1).addMonths(i).toString(QStringLiteral("yyyy-MM")));
+        grid.setTextMatrix(i + 1, 1, income[i % income.size()]);
+        grid.setTextMatrix(i + 1, 2, expense[i % expense.size()]);
+        values << income[i % income.size()] << expense[i % expense.size()];
+    }
+    ChartPicture picture;
+    picture.resize(size);
+    picture.Cls();
+    QList<ChartText> drawn;
+    DrawBarChart(&picture, &grid, 800, 900, picture.ScaleWidth() - 800, picture.ScaleHeight() - 900, QStringLiteral("图"),
+                 1, months, &drawn);
+    const QImage &img = picture.image();
+    const QList<QColor> barColours = {SeriesColour(1), SeriesColour(2)};
+    int written = 0;
+    for (const ChartText &t : drawn) {
+        if (!values.contains(t.text))
+            continue; // a month label under the baseline
+        ++written;
+        const QRect inside = t.rect.toAlignedRect() & img.rect();
+        QVERIFY2(inside == t.rect.toAlignedRect(), qPrintable(t.text + QStringLiteral(" outside the picture")));
+        int ink = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                QVERIFY2(!barColours.contains(c), qPrintable(QStringLiteral("%1 crossed by a bar at %2,%3")
+                                                                 .arg(t.text).arg(x).arg(y)));
+                ink += c.lightness() < 120 ? 1 : 0;
+            }
+        QVERIFY2(ink > 5, qPrintable(t.text + QStringLiteral(" not written where told")));
+    }
+    QVERIFY2(written >= 3, qPrintable(QString::number(written)));
+}
+
 void TestFinancePages::monthlyChart()
 {
     add(QStringLiteral("现金"), QStringLiteral("工资"), 100000, QDate(2024, 1, 10));
@@ -389,6 +464,53 @@ void TestFinancePages::exportReadBack()
     QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("sum ") + QString::number(sum, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$"))));
 }
 
+// The dialogs have the size of their contents and cannot be resized: a
+// window manager then hangs no resize handle (the strip seen along their
+// bottom edge) under them.
+void TestFinancePages::dialogsKeepTheirSize_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *d : {"record editor", "transfer", "import", "database", "calculator", "account editor",
+                          "password", "password prompt"})
+        QTest::newRow(d) << d;
+}
+
+void TestFinancePages::dialogsKeepTheirSize()
+{
+    QFETCH(QString, dialog);
+    MF *main = m_window.get();
+    std::unique_ptr<QDialog> d;
+    if (dialog == QLatin1String("record editor"))
+        d.reset(new RecordEditor(main));
+    else if (dialog == QLatin1String("transfer"))
+        d.reset(new TransferDialog(main));
+    else if (dialog == QLatin1String("import"))
+        d.reset(new ImportDialog(main));
+    else if (dialog == QLatin1String("database"))
+        d.reset(new DatabaseDialog(main));
+    else if (dialog == QLatin1String("calculator"))
+        d.reset(new CalculatorWindow(main));
+    else if (dialog == QLatin1String("account editor"))
+        d.reset(new ListEditor(main, kAccountTable));
+    else if (dialog == QLatin1String("password"))
+        d.reset(new PasswordDialog(main));
+    else
+        d.reset(new InputForm(QStringLiteral("数据库已经被加密，请输入密码！"), main));
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QCOMPARE(d->minimumSize(), d->maximumSize());
+    QCOMPARE(d->size(), d->minimumSize());
+    // Every control shows whole.
+    for (QWidget *w : d->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->parentWidget() != d.get())
+            continue;
+        QVERIFY2(d->rect().contains(w->geometry()), qPrintable(w->objectName() + QStringLiteral(" cut off")));
+    }
+    d->hide();
+    main->show();
+}
+
 void TestFinancePages::databaseWindowRefusals()
 {
     MF &w = *m_window;
@@ -416,6 +538,61 @@ void TestFinancePages::databaseWindowRefusals()
     QVERIFY(IsFinanceDatabase(renamed));
     d->close();
     QCOMPARE(Parameter(kFirstRecentEntry), renamed);
+}
+
+// Every change of book is in Parameter.dat the moment it is made: a run that
+// ends without closing (a crash, a power cut) starts next time on the book
+// where it now is.
+void TestFinancePages::bookChangesReachSettingsAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("move") << "move";
+    QTest::newRow("rename") << "rename";
+    QTest::newRow("recent book") << "recent";
+    QTest::newRow("another file") << "open";
+}
+
+void TestFinancePages::bookChangesReachSettingsAtOnce()
+{
+    QFETCH(QString, change);
+    MF &w = *m_window;
+    add(QStringLiteral("现金"), QStringLiteral("工资"), 12300, QDate(2024, 3, 2));
+    const QString other = m_home->file(QStringLiteral("另一本.dat"));
+    QVERIFY(CreateFinanceDatabase(other, nullptr));
+    w.List_ItemClick(2, 4);
+    auto *d = w.findChild<DatabaseDialog *>();
+    QVERIFY(d);
+    QString now;
+    if (change == QLatin1String("move")) {
+        const QString folder = m_home->path() + QStringLiteral("/移到这里");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(d->moveToFolder(folder));
+        now = folder + QStringLiteral("/收支记录.dat");
+    } else if (change == QLatin1String("rename")) {
+        QVERIFY(d->renameTo(QStringLiteral("家庭账本.dat")));
+        now = m_home->file(QStringLiteral("家庭账本.dat"));
+    } else if (change == QLatin1String("recent")) {
+        d->chooseRecent(other);
+        now = other;
+    } else {
+        d->openOther(other);
+        now = other;
+    }
+    QCOMPARE(Parameter(kDatabasePathEntry), now);
+    // Read from the disk while every window is still open.
+    QFile f(ParameterFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList stored = ParseParameterText(QStringDecoder("GB18030").decode(f.readAll()), kParameterCount);
+    QCOMPARE(stored.value(kDatabasePathEntry), now);
+    // The next start, as after a crash: the book is where it now is.
+    platform::sql::closeAllConnections();
+    m_messages->clear();
+    LoadParameterFile();
+    QCOMPARE(Parameter(kDatabasePathEntry), now);
+    QVERIFY(EnsureFinanceDatabase());
+    QVERIFY(m_messages->texts.isEmpty());
+    const qint64 records = sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表"));
+    QCOMPARE(records, change == QLatin1String("move") || change == QLatin1String("rename") ? 1 : 0);
 }
 
 void TestFinancePages::calculator_data()

@@ -1,7 +1,12 @@
 // The real MosvelFinance on an X display of its own, without and with a
-// window manager (openbox): the record editor stays on top, and the message
-// it raises for an amount it refuses shows above it, where the user sees it.
+// window manager (openbox): the record editor stays on top, the message it
+// raises for an amount it refuses shows above it, where the user sees it,
+// and the password prompt, framed without a resize handle, takes what is
+// typed without a click.
+#include "bookkeeping/financedb.h"
+#include "bookkeeping/parameterfile.h"
 #include "hub/tests/suite_support.h"
+#include "platform/sqldb.h"
 
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
@@ -40,6 +45,8 @@ class TstFinanceStackingE2e : public QObject {
 private slots:
     void refusedAmountShowsAboveTheEditor_data();
     void refusedAmountShowsAboveTheEditor();
+    void passwordPromptTakesTheKeys_data();
+    void passwordPromptTakesTheKeys();
 };
 
 void TstFinanceStackingE2e::refusedAmountShowsAboveTheEditor_data()
@@ -112,6 +119,99 @@ void TstFinanceStackingE2e::refusedAmountShowsAboveTheEditor()
     xdotool({"key", "--window", message.id, "Return"});
     QTRY_VERIFY_WITH_TIMEOUT(!findWindow(pid, [&](const XWindow &w) { return w.id == message.id; }).viewable, 5000);
     QVERIFY(findWindow(pid, [&](const XWindow &w) { return w.id == editor.id; }).viewable);
+    QCOMPARE(finance->state(), QProcess::Running);
+}
+
+void TstFinanceStackingE2e::passwordPromptTakesTheKeys_data()
+{
+    QTest::addColumn<QString>("windowManager");
+    QTest::addColumn<bool>("wrongFirst"); // a wrong password first, its message answered by Enter
+    for (const QString &wm : {QString(), QStringLiteral("openbox")})
+        for (bool wrong : {false, true})
+            QTest::addRow("%s%s", wm.isEmpty() ? "no window manager" : qPrintable(wm),
+                          wrong ? ", after a wrong password" : "")
+                << wm << wrong;
+}
+
+// The book asks for its password when a page is opened: the prompt has the
+// keyboard as it shows, so the password typed at once and Enter open the page.
+void TstFinanceStackingE2e::passwordPromptTakesTheKeys()
+{
+    QFETCH(QString, windowManager);
+    QFETCH(bool, wrongFirst);
+    MOSVEL_E2E_REQUIRE(windowManager.isEmpty() || !QStandardPaths::findExecutable(windowManager).isEmpty(),
+                       "needs the window manager (scripts/setup installs openbox)");
+    TempHome home;
+    finance::LoadParameterFile();
+    QVERIFY(finance::EnsureFinanceDatabase());
+    QCOMPARE(finance::ChangeUserPassword(QString(), QStringLiteral("Mima123")), finance::PasswordChange::Done);
+    QVERIFY(finance::SaveParameterFile());
+    platform::sql::closeAllConnections();
+
+    PrivateDisplay display;
+    QVERIFY(display.start(windowManager));
+    StartedPrograms programs;
+    QProcess *finance = programs.start(QStringLiteral("MosvelFinance.exe"), {});
+    QVERIFY(finance->waitForStarted());
+    const qint64 pid = finance->processId();
+    const XWindow main = suite::waitForWindowNamed(pid, kFinanceTitle, 15000);
+    QVERIFY2(main.viewable, "no MosvelFinance window");
+    QTest::qWait(500);
+
+    // The record page (the navigation bar's first item) asks.
+    const auto ask = [&] {
+        XWindow prompt;
+        for (int attempt = 0; attempt < 3 && !prompt.viewable; ++attempt) {
+            clickInside(main, QPoint(44, 56));
+            prompt = suite::waitForWindowNamed(pid, QStringLiteral("MosvelFinance输入框"), 4000);
+        }
+        QTest::qWait(400);
+        return prompt;
+    };
+    const auto refusalShown = [&] {
+        return findWindow(pid, [&](const XWindow &w) {
+            return w.id != main.id && w.name == QLatin1String("MosvelFinance") && w.geometry.width() > 60;
+        });
+    };
+    XWindow prompt = ask();
+    QVERIFY2(prompt.viewable, "no password prompt");
+    if (!windowManager.isEmpty()) {
+        // A dialog of fixed size: the frame ends at its border, with no
+        // resize handle hung along the bottom.
+        const QRect frame = frameGeometry(prompt.id);
+        QVERIFY2(frame.isValid() && frame.bottom() - prompt.geometry.bottom() <= 2,
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 around %5,%6 %7x%8")
+                                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                .arg(prompt.geometry.x()).arg(prompt.geometry.y())
+                                .arg(prompt.geometry.width()).arg(prompt.geometry.height())));
+    }
+    if (wrongFirst) {
+        suite::typeText(QStringLiteral("mima"));
+        suite::pressKey(QStringLiteral("Return"));
+        XWindow refusal;
+        QTRY_VERIFY_WITH_TIMEOUT((refusal = refusalShown()).viewable, 5000);
+        QTest::qWait(300);
+        suite::pressKey(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(!refusalShown().viewable, 5000);
+        prompt = ask();
+        QVERIFY2(prompt.viewable, "no password prompt the second time");
+    }
+
+    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        programOutput(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"),
+                       QDir(shots).filePath(QStringLiteral("finance-password-%1%2.png")
+                                                .arg(windowManager.isEmpty() ? QStringLiteral("nowm") : windowManager,
+                                                     wrongFirst ? QStringLiteral("-again") : QString()))});
+
+    // Typed at once, no click: the keys go where the X server sends them.
+    suite::typeText(QStringLiteral("Mima123"));
+    suite::pressKey(QStringLiteral("Return"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!findWindow(pid, [&](const XWindow &w) { return w.id == prompt.id; }).viewable,
+                              "the prompt did not take the typed password", 5000);
+    QTest::qWait(800);
+    QVERIFY2(!refusalShown().viewable, "the password was refused");
     QCOMPARE(finance->state(), QProcess::Running);
 }
 

@@ -9,12 +9,16 @@
 
 #include "common/database.h"
 #include "common/progress.h"
+#include "platform/sqldb.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPointer>
@@ -33,6 +37,8 @@ private slots:
     void editorRefusesBadInput();
     void signFollowsAmount_data();
     void signFollowsAmount();
+    void signButtonsKeepTypos_data();
+    void signButtonsKeepTypos();
     void editorTabOrderFollowsTheScreen();
     void filters_data();
     void filters();
@@ -45,6 +51,8 @@ private slots:
     void secondChangeDuringAFillShowsItsRange_data();
     void secondChangeDuringAFillShowsItsRange();
     void settingsComeBackAfterRestart();
+    void missingBookNotReplaced_data();
+    void missingBookNotReplaced();
     void passwordGate_data();
     void passwordGate();
     void unreadablePasswordKeepsGateClosed();
@@ -283,6 +291,72 @@ void TestFinanceWindow::signFollowsAmount()
     QTest::keyClicks(e->TXT[1], typed);
     QCOMPARE(e->OP[0]->isChecked(), income);
     QCOMPARE(e->TXT[1]->text(), typed);
+}
+
+// 收入 and 支出 turn a number's sign and leave anything else as typed: the
+// save then refuses it, and nothing is stored.
+void TestFinanceWindow::signButtonsKeepTypos_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("clicks");   // "收入" / "支出", in order
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("income");          // 收入 checked at the end
+    QTest::addColumn<qint64>("saved");         // cents; -1: refused
+    const qint64 refused = -1;
+    QTest::newRow("letter o for zero, 支出") << "3o5.5" << QStringList{"支出"} << "3o5.5" << false << refused;
+    QTest::newRow("letter o for zero, 收入") << "3o5.5" << QStringList{"收入"} << "3o5.5" << true << refused;
+    QTest::newRow("two points") << "12..5" << QStringList{"支出", "收入"} << "12..5" << true << refused;
+    QTest::newRow("words") << "三十" << QStringList{"支出"} << "三十" << false << refused;
+    QTest::newRow("minus twice") << "--30" << QStringList{"收入"} << "--30" << true << refused;
+    QTest::newRow("number, 支出") << "305.5" << QStringList{"支出"} << "-305.50" << false << qint64(-30550);
+    QTest::newRow("number, 支出 then 收入") << "30" << QStringList{"支出", "收入"} << "30" << true << qint64(3000);
+    QTest::newRow("negative, 收入") << "-30.25" << QStringList{"收入"} << "30.25" << true << qint64(3025);
+    QTest::newRow("negative, 支出 keeps it") << "-8" << QStringList{"支出"} << "-8" << false << qint64(-800);
+    QTest::newRow("grouped, 支出") << "1,234.5" << QStringList{"支出"} << "-1234.50" << false << qint64(-123450);
+    QTest::newRow("money sign, 收入") << "￥12" << QStringList{"收入"} << "12" << true << qint64(1200);
+    QTest::newRow("zero, 支出") << "0" << QStringList{"支出"} << "0" << false << qint64(0);
+    QTest::newRow("empty, 支出") << "" << QStringList{"支出"} << "0" << false << qint64(0);
+}
+
+void TestFinanceWindow::signButtonsKeepTypos()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, shown);
+    QFETCH(bool, income);
+    QFETCH(qint64, saved);
+    m_window->QQ3_Click(0);
+    QPointer<RecordEditor> e = m_window->editor;
+    QVERIFY(e);
+    e->TXT[0]->setText(QStringLiteral("修车"));
+    e->TXT[1]->selectAll();
+    // Typed key by key; texts beyond Latin-1 arrive as an input method gives them.
+    if (typed.isEmpty())
+        QTest::keyClick(e->TXT[1], Qt::Key_Backspace);
+    else if (typed.toLatin1() == typed.toUtf8())
+        QTest::keyClicks(e->TXT[1], typed);
+    else
+        e->TXT[1]->insert(typed);
+    for (const QString &c : clicks) {
+        QRadioButton *b = e->OP[c == QStringLiteral("收入") ? 0 : 1];
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+    QCOMPARE(e->TXT[1]->text(), shown);
+    QCOMPARE(e->OP[0]->isChecked(), income);
+    QCOMPARE(e->OP[1]->isChecked(), !income);
+    m_messages->clear();
+    clickButton(e->QQ[0]);
+    if (saved == -1) {
+        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("收支金额必须是数字，例如 128.50 或 -30。")});
+        QVERIFY(e);
+        QCOMPARE(e->TXT[1]->text(), shown);
+        QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toInt(), 0);
+        return;
+    }
+    QVERIFY2(m_messages->texts.isEmpty(), qPrintable(m_messages->texts.join('|')));
+    QTRY_VERIFY(!e);
+    const auto r = RunSql(QStringLiteral("SELECT 收支项目, 收支金额 FROM 收支列表"));
+    QCOMPARE(r.rows, (QList<QVariantList>{{QStringLiteral("修车"), saved}}));
 }
 
 // Tab visits the editor's boxes from top to bottom as they stand.
@@ -608,6 +682,67 @@ void TestFinanceWindow::settingsComeBackAfterRestart()
     again.List_ItemClick(1, 1);
     QCOMPARE(again.M[3]->ColWidth(3), 2345);
     QCOMPARE(again.M[3]->ColWidth(8), 1500);
+}
+
+// Only the first start makes the empty default book. A book the settings
+// name that is gone gets the connection message; nothing is created in its
+// place and the recent books stay, through the run and its end.
+void TestFinanceWindow::missingBookNotReplaced_data()
+{
+    QTest::addColumn<QString>("settings"); // "none", "named", "default named", "named present"
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("defaultMade");
+    const QStringList connection{QStringLiteral("无法建立数据库连接！")};
+    QTest::newRow("first start") << "none" << QStringList() << true;
+    QTest::newRow("named book gone") << "named" << connection << false;
+    QTest::newRow("default book named, gone") << "default named" << connection << false;
+    QTest::newRow("named book present") << "named present" << QStringList() << false;
+}
+
+void TestFinanceWindow::missingBookNotReplaced()
+{
+    QFETCH(QString, settings);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, defaultMade);
+    // Start afresh: no window, no book, no settings.
+    m_window.reset();
+    platform::sql::closeAllConnections();
+    QVERIFY(QFile::remove(DefaultDatabasePath()));
+    QFile::remove(ParameterFilePath());
+    const QString book = m_home->file(QStringLiteral("我的账本.dat"));
+    const QString older = m_home->file(QStringLiteral("旧账本.dat"));
+    QVERIFY(CreateFinanceDatabase(older, nullptr));
+    if (settings == QLatin1String("named present"))
+        QVERIFY(CreateFinanceDatabase(book, nullptr));
+    QStringList entries;
+    for (int i = 0; i < kParameterCount; ++i)
+        entries << QString();
+    entries[kDatabasePathEntry] = settings == QLatin1String("default named") ? DefaultDatabasePath() : book;
+    entries[kFirstRecentEntry] = entries[kDatabasePathEntry];
+    entries[kFirstRecentEntry + 1] = older;
+    if (settings != QLatin1String("none")) {
+        QFile f(ParameterFilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringEncoder("GB18030").encode(ParameterText(entries)));
+    }
+    platform::sql::closeAllConnections();
+
+    m_messages->clear();
+    m_window = startWindow();
+    QCOMPARE(m_messages->texts, messages);
+    QCOMPARE(QFileInfo::exists(DefaultDatabasePath()), defaultMade);
+    QCOMPARE(QFileInfo::exists(book), settings == QLatin1String("named present"));
+    QVERIFY(IsFinanceDatabase(older));
+    if (settings == QLatin1String("none"))
+        return;
+    // The run ends; the settings still name the book and keep the list.
+    m_window->close();
+    QFile f(ParameterFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList stored = ParseParameterText(QStringDecoder("GB18030").decode(f.readAll()), kParameterCount);
+    QCOMPARE(stored.value(kDatabasePathEntry), entries[kDatabasePathEntry]);
+    QCOMPARE(stored.mid(kFirstRecentEntry, 2), entries.mid(kFirstRecentEntry, 2));
+    QCOMPARE(QFileInfo::exists(book), settings == QLatin1String("named present"));
 }
 
 void TestFinanceWindow::passwordGate_data()

@@ -34,6 +34,10 @@ private slots:
     void damagedFileKeepsBooks();
     void oneCopyAtATime_data();
     void oneCopyAtATime();
+    void damageToldOnceFirstCopyKept_data();
+    void damageToldOnceFirstCopyKept();
+    void oversizedFileLeftAlone_data();
+    void oversizedFileLeftAlone();
 
 private:
     std::unique_ptr<testing::TempHome> m_home;
@@ -298,6 +302,140 @@ void TestParameterFile::oneCopyAtATime()
     QVERIFY(!second.acquire());
     QVERIFY(second.anotherCopyRuns());
     QVERIFY(QFile::exists(first->lockPath()));
+}
+
+// A damaged file is told at one start only: what cannot be read is not
+// written back, the mended settings replace it at once, and the copy kept
+// beside it is never overwritten by a later damage.
+void TestParameterFile::damageToldOnceFirstCopyKept_data()
+{
+    QTest::addColumn<QByteArray>("junk");   // entry 60 as it stands in the file
+    QTest::addColumn<QString>("entry60");   // what is kept of it
+    QTest::newRow("NUL and control bytes") << QByteArray("\"ab\x00\x01\"", 6) << "";
+    QTest::newRow("bytes that are no GBK text") << QByteArray("\"\x81\x20\xff\"") << "";
+    QTest::newRow("readable entry, cut file") << QByteArray("\"\xb9\xa4\xd7\xca\"") << "工资"; // GBK
+}
+
+void TestParameterFile::damageToldOnceFirstCopyKept()
+{
+    QFETCH(QByteArray, junk);
+    QFETCH(QString, entry60);
+    const QString book = m_home->file(QStringLiteral("我的账本.dat"));
+    writeFile(book, "x");
+    QStringEncoder gb("GB18030");
+    QByteArray bytes;
+    for (int i = 0; i < kParameterCount; ++i) {
+        if (i == kDatabasePathEntry)
+            bytes += gb.encode(QLatin1Char('"') + book + QLatin1Char('"'));
+        else if (i == 60)
+            bytes += junk;
+        else if (i == 52)
+            bytes += "\"2023-05-01\"";
+        else
+            bytes += "\"\"";
+        bytes += "\r\n";
+    }
+    if (entry60 == QStringLiteral("工资"))
+        bytes.chop(3); // the last line cut inside its quotes
+    writeFile(ParameterFilePath(), bytes);
+
+    const ParameterLoad first = LoadParameterFile();
+    QVERIFY(first.damaged);
+    const QString bad = ParameterFilePath() + QStringLiteral(".bad");
+    QCOMPARE(first.keptCopy, bad);
+    QCOMPARE(readAll(bad), bytes);
+    QCOMPARE(Parameter(kDatabasePathEntry), book);
+    QCOMPARE(Parameter(52), QStringLiteral("2023-05-01"));
+    QCOMPARE(Parameter(60), entry60);
+    // The file on disk is mended already, before the run ends.
+    const QByteArray mended = readAll(ParameterFilePath());
+    QVERIFY(mended != bytes);
+    QCOMPARE(ParseParameterText(QStringDecoder("GB18030").decode(mended), kParameterCount).value(60), entry60);
+
+    // The run ends as usual; the next start has nothing to tell.
+    QVERIFY(SaveParameterFile());
+    const ParameterLoad second = LoadParameterFile();
+    QVERIFY(!second.damaged);
+    QCOMPARE(ParameterLoadMessage(second), QString());
+    QCOMPARE(Parameter(kDatabasePathEntry), book);
+    QCOMPARE(Parameter(60), entry60);
+
+    // A later damage of another kind: the first copy stays as it was.
+    QByteArray later = readAll(ParameterFilePath());
+    later.replace("\"2023-05-01\"", QByteArray("\"\x00\"", 3));
+    writeFile(ParameterFilePath(), later);
+    const ParameterLoad third = LoadParameterFile();
+    QVERIFY(third.damaged);
+    QCOMPARE(readAll(bad), bytes);
+    QCOMPARE(third.keptCopy, bad + QStringLiteral("2"));
+    QCOMPARE(readAll(third.keptCopy), later);
+    QVERIFY(DamagedParameterMessage(third).contains(third.keptCopy));
+    // The same damage found again is not copied a third time.
+    writeFile(ParameterFilePath(), later);
+    QCOMPARE(LoadParameterFile().keptCopy, bad + QStringLiteral("2"));
+    QVERIFY(!QFile::exists(bad + QStringLiteral("3")));
+}
+
+// A settings file far larger than any the program writes is not read and
+// stays exactly as it is, through the run and its end.
+void TestParameterFile::oversizedFileLeftAlone_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("at the limit") << kParameterFileLimit << false;
+    QTest::newRow("one byte over") << kParameterFileLimit + 1 << true;
+    QTest::newRow("300 MB, sparse") << (qint64(300) << 20) << true;
+}
+
+void TestParameterFile::oversizedFileLeftAlone()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
+    // A real settings file, then blanks (or, sparse, nothing written) up to the size.
+    const QString book = m_home->file(QStringLiteral("我的账本.dat"));
+    writeFile(book, "x");
+    QStringList entries;
+    for (int i = 0; i < kParameterCount; ++i)
+        entries << (i == kDatabasePathEntry ? book : QString());
+    const QByteArray text = QStringEncoder("GB18030").encode(ParameterText(entries));
+    {
+        QFile f(ParameterFilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        if (size <= 4 * kParameterFileLimit)
+            f.write(QByteArray(size - text.size(), ' '));
+        else
+            QVERIFY(f.resize(size));
+    }
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-3600);
+    {
+        QFile f(ParameterFilePath());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    const ParameterLoad load = LoadParameterFile();
+    QCOMPARE(load.tooLarge, refused);
+    QVERIFY(!load.damaged);
+    SetParameter(53, QStringLiteral("2024-02-02"));
+    QCOMPARE(SaveParameterFile(), !refused);
+    if (!refused) {
+        QCOMPARE(Parameter(kDatabasePathEntry), book);
+        QCOMPARE(ParameterLoadMessage(load), QString());
+        return;
+    }
+    // Nothing read: the default book; the user is told, and the file is untouched.
+    QCOMPARE(Parameter(kDatabasePathEntry), DefaultDatabasePath());
+    QVERIFY(!BookChosenByDefault());
+    const QString message = ParameterLoadMessage(load);
+    QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat有")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("没有读取")) && message.contains(ParameterFilePath()), qPrintable(message));
+    const QFileInfo after(ParameterFilePath());
+    QCOMPARE(after.size(), size);
+    QCOMPARE(after.lastModified().toSecsSinceEpoch(), stamp.toSecsSinceEpoch());
+    QFile f(ParameterFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.read(text.size()), text);
+    QVERIFY(!QFile::exists(ParameterFilePath() + QStringLiteral(".bad")));
 }
 
 QTEST_GUILESS_MAIN(TestParameterFile)

@@ -1,13 +1,18 @@
 #pragma once
 // Test photos: JPEG files as cameras write them (an orientation tag, a large
-// pixel count) and files cut off or with a size in the header too large.
+// pixel count) and files cut off, damaged inside, or with a size in the
+// header too large.
 #include "common/dib.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPair>
 #include <QString>
+
+#include <algorithm>
+#include <utility>
 
 namespace testphotos {
 
@@ -78,6 +83,61 @@ inline QImage busy(int w, int h)
         }
     }
     return img;
+}
+
+// The symbol list of the n-th Huffman table of a class (0 DC, 1 AC) in
+// the JPEG's DHT segments, as offset and count; count 0 when there is none.
+inline QPair<int, int> huffmanSymbols(const QByteArray &jpeg, int tableClass, int n)
+{
+    int seen = 0;
+    for (int i = 2; i + 4 < jpeg.size();) {
+        if (uchar(jpeg[i]) != 0xFF) {
+            ++i;
+            continue;
+        }
+        const int marker = uchar(jpeg[i + 1]);
+        if (marker == 0xDA)
+            break;
+        const int length = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
+        if (marker == 0xC4) {
+            for (int p = i + 4; p + 17 <= i + 2 + length;) {
+                int count = 0;
+                for (int k = 0; k < 16; ++k)
+                    count += uchar(jpeg[p + 1 + k]);
+                if ((uchar(jpeg[p]) >> 4) == tableClass && seen++ == n)
+                    return {p + 17, count};
+                p += 17 + count;
+            }
+        }
+        i += 2 + length;
+    }
+    return {0, 0};
+}
+
+// Damage as it happens to files: the first two symbols of the first AC table
+// swapped (codes of the same length, so the table still reads), the first
+// DC table's symbols in reverse order, or stray bytes spliced into the middle
+// of the picture data. Each decodes without an error, to noise.
+inline QByteArray withSwappedAcSymbols(QByteArray jpeg)
+{
+    const QPair<int, int> t = huffmanSymbols(jpeg, 1, 0);
+    if (t.second >= 2)
+        std::swap(jpeg[t.first], jpeg[t.first + 1]);
+    return jpeg;
+}
+
+inline QByteArray withReversedDcTable(QByteArray jpeg)
+{
+    const QPair<int, int> t = huffmanSymbols(jpeg, 0, 0);
+    std::reverse(jpeg.begin() + t.first, jpeg.begin() + t.first + t.second);
+    return jpeg;
+}
+
+inline QByteArray withStrayBytes(const QByteArray &jpeg)
+{
+    const int scan = int(jpeg.indexOf(QByteArray("\xFF\xDA", 2)));
+    const int middle = scan + (int(jpeg.size()) - scan) / 2;
+    return jpeg.left(middle) + QByteArray(64, '\x55') + jpeg.mid(middle);
 }
 
 inline bool writeFile(const QString &path, const QByteArray &data)

@@ -79,6 +79,8 @@ private slots:
     void reducedJpegLoadMatchesSteps();
     void cutOffJpegFails_data();
     void cutOffJpegFails();
+    void damagedJpegFails_data();
+    void damagedJpegFails();
     void cameraPhotoSizes_data();
     void cameraPhotoSizes();
     void tooLargeSaysSo_data();
@@ -549,6 +551,44 @@ void TestEngine::cutOffJpegFails()
     QVERIFY(r.image.isNull());
     QCOMPARE(r.error, QStringLiteral("图片文件不完整或已损坏"));
     // The whole file is fine.
+    QVERIFY(testphotos::writeFile(path, whole));
+    QVERIFY(ProcessPicture(path, s).ok);
+}
+
+// A JPEG whose data the decoder had to guess at (a wrong Huffman table,
+// stray bytes) decodes to noise: it is a damaged file however it is read.
+void TestEngine::damagedJpegFails_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("ratio");
+    for (const char *damage : {"swapped AC symbols", "reversed DC table", "stray bytes in the data"})
+        for (const char *ratio : {"3/4", "50%"})
+            QTest::addRow("%s, %s", damage, ratio) << damage << ratio;
+}
+
+void TestEngine::damagedJpegFails()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, ratio);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("damaged.jpg");
+    const QByteArray whole = testphotos::jpegOf(testphotos::busy(320, 240));
+    const QByteArray damaged = damage.startsWith(QLatin1String("swapped")) ? testphotos::withSwappedAcSymbols(whole)
+        : damage.startsWith(QLatin1String("reversed"))                      ? testphotos::withReversedDcTable(whole)
+                                                                            : testphotos::withStrayBytes(whole);
+    QVERIFY(damaged != whole);
+    QVERIFY(testphotos::writeFile(path, damaged));
+    PipelineSettings s;
+    s.scaleMode = ScaleMode::Ratio;
+    s.scaleRatio = ratio;
+    const PipelineResult r = ProcessPicture(path, s);
+    QVERIFY(!r.ok);
+    QVERIFY(r.image.isNull());
+    QCOMPARE(r.error, QStringLiteral("图片文件不完整或已损坏"));
+    const LoadedPicture loaded = ReadPicture(path, 2);
+    QCOMPARE(int(loaded.failure), int(PictureFailure::Damaged));
+    QVERIFY(loaded.image.isNull());
+    // The file it was made from is fine.
     QVERIFY(testphotos::writeFile(path, whole));
     QVERIFY(ProcessPicture(path, s).ok);
 }

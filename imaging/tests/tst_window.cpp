@@ -118,6 +118,12 @@ private slots:
     void cleanup();
     void addingPictures();
     void removingRows();
+    void removingEveryPictureClearsView_data();
+    void removingEveryPictureClearsView();
+    void pathColumnFillsTheList_data();
+    void pathColumnFillsTheList();
+    void damagedJpegNotCounted_data();
+    void damagedJpegNotCounted();
     void batchIntoEmptyFolderThenSkipAll();
     void batchReportsUnreadableAndGoesOn();
     void batchMessages_data();
@@ -216,6 +222,152 @@ void TestImagingWindow::removingRows()
     m_messages->answers = {mosvel::MsgResult::No};
     QVERIFY(!m_window->RemoveSelectedRows(true));
     QCOMPARE(grid->Rows() - fixed, 7);
+}
+
+// Once no picture is listed, none stays in the path box or the preview.
+void TestImagingWindow::removingEveryPictureClearsView_data()
+{
+    QTest::addColumn<QList<int>>("removals"); // rows selected at each removal, as "first last" of the list
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("all at once") << QList<int>{1, 3} << true;
+    QTest::newRow("one after another") << QList<int>{2, 2, 1, 1, 1, 1} << true;
+    QTest::newRow("one left") << QList<int>{1, 2} << false;
+}
+
+void TestImagingWindow::removingEveryPictureClearsView()
+{
+    QFETCH(QList<int>, removals);
+    QFETCH(bool, cleared);
+    QStringList files;
+    for (int i = 1; i <= 3; ++i)
+        files << makePicture(m_dir->filePath(QStringLiteral("r%1.png").arg(i)), {80, 60}, Qt::darkCyan);
+    m_window->AddPictureFiles(files);
+    m_window->Txt(0)->setText(files[2]);
+    QTRY_VERIFY(!m_window->previewBusy());
+    QTRY_VERIFY(!m_window->preview()->picture().isNull());
+    mosvel::RecordGrid *grid = m_window->MSF();
+    const int fixed = grid->FixedRows();
+    m_messages->answers.clear(); // every question answered Yes
+    for (int i = 0; i + 1 < removals.size(); i += 2) {
+        grid->setRow(fixed + removals[i] - 1);
+        grid->setRowSel(fixed + removals[i + 1] - 1);
+        QVERIFY(m_window->RemoveSelectedRows(true));
+    }
+    QTRY_VERIFY(!m_window->previewBusy());
+    if (!cleared) {
+        QCOMPARE(grid->Rows() - fixed, 1);
+        QCOMPARE(m_window->Txt(0)->text(), files[2]);
+        QVERIFY(!m_window->preview()->picture().isNull());
+        return;
+    }
+    QCOMPARE(grid->Rows(), fixed);
+    QCOMPARE(m_window->Txt(0)->text(), QString());
+    QVERIFY(m_window->preview()->picture().isNull());
+    QVERIFY(m_window->preview()->box()->pixmap().isNull());
+    QCOMPARE(m_window->preview()->boxToolTip(), QString());
+    // A zoom step brings nothing back.
+    m_window->preview()->zoomBy(0.1);
+    QVERIFY(m_window->preview()->box()->pixmap().isNull());
+}
+
+// The path column fills the list but for 400 twips at its right (room for the
+// scroll bar), whenever the columns are fitted.
+void TestImagingWindow::pathColumnFillsTheList_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("empty list at start") << "start";
+    QTest::newRow("after adding") << "add";
+    QTest::newRow("path longer than the list") << "long";
+    QTest::newRow("refit by the number title") << "refit";
+    QTest::newRow("added on another card") << "other card";
+    QTest::newRow("window shown after the list is filled") << "late show";
+    QTest::newRow("window made wider") << "wider";
+    QTest::newRow("width the user gave kept") << "user width";
+}
+
+void TestImagingWindow::pathColumnFillsTheList()
+{
+    QFETCH(QString, when);
+    const QString shortPath = makePicture(m_dir->filePath("s.png"), {10, 10}, Qt::red);
+    const QString longPath = m_dir->filePath(QString(120, QLatin1Char('x')) + QStringLiteral(".png"));
+    mosvel::RecordGrid *grid = m_window->MSF();
+    if (when == QLatin1String("late show")) {
+        delete m_window;
+        m_window = new MainWindow;
+        m_window->Form_Load();
+        m_window->AddPictureFiles({shortPath});
+        m_window->show();
+        grid = m_window->MSF();
+    } else if (when == QLatin1String("add") || when == QLatin1String("refit")) {
+        m_window->AddPictureFiles({shortPath});
+    } else if (when == QLatin1String("long")) {
+        m_window->AddPictureFiles({shortPath, longPath});
+    } else if (when == QLatin1String("other card")) {
+        m_window->SST()->setCurrentIndex(1);
+        m_window->AddPictureFiles({shortPath});
+    }
+    if (when == QLatin1String("refit")) {
+        // A press on the title 序号, where the user sees it.
+        grid->setColWidth(1, 300);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        const QPoint at = grid->gridPointToWidget(60, 60);
+        QWidget *target = grid->childAt(at);
+        QVERIFY(target);
+        QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(grid, at));
+        QCOMPARE(grid->ColWidth(1) > 300, true);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    if (when == QLatin1String("wider") || when == QLatin1String("user width")) {
+        m_window->AddPictureFiles({shortPath});
+        const int before = grid->Width();
+        if (when == QLatin1String("user width"))
+            grid->setColWidth(1, 2000); // as a drag of its border leaves it
+        m_window->resize(m_window->width() + 150, m_window->height());
+        QTRY_VERIFY(grid->Width() > before);
+        if (when == QLatin1String("user width")) {
+            QTest::qWait(50);
+            QCOMPARE(grid->ColWidth(1), 2000);
+            return;
+        }
+    }
+    const int room = grid->Width() - 400;
+    QVERIFY(room > 3000);
+    QTRY_COMPARE(grid->ColWidth(0) + grid->ColWidth(1), room);
+    // The number column still fits its title.
+    QVERIFY(grid->ColWidth(0) < 1500);
+}
+
+// A JPEG the decoder had to guess at is not counted among the pictures
+// written: it is listed with its reason, and no output is made of it.
+void TestImagingWindow::damagedJpegNotCounted_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("swapped AC symbols") << "swapped AC symbols";
+    QTest::newRow("reversed DC table") << "reversed DC table";
+    QTest::newRow("stray bytes in the data") << "stray bytes";
+}
+
+void TestImagingWindow::damagedJpegNotCounted()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir out;
+    const QByteArray whole = testphotos::jpegOf(testphotos::busy(320, 240));
+    const QString good = m_dir->filePath("good.jpg");
+    const QString bad = m_dir->filePath("noise.jpg");
+    QVERIFY(testphotos::writeFile(good, whole));
+    QVERIFY(testphotos::writeFile(bad, damage.startsWith(QLatin1String("swapped")) ? testphotos::withSwappedAcSymbols(whole)
+                                       : damage.startsWith(QLatin1String("reversed")) ? testphotos::withReversedDcTable(whole)
+                                                                                      : testphotos::withStrayBytes(whole)));
+    m_window->AddPictureFiles({good, bad});
+    m_window->Txt(1)->setText(out.path());
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts.size(), 1);
+    const QString done = m_messages->texts.value(0);
+    QVERIFY2(done.startsWith(QStringLiteral("图片处理完成(成功处理图片1张)!")), qPrintable(done));
+    QVERIFY2(done.contains(bad + QStringLiteral("：图片文件不完整或已损坏")), qPrintable(done));
+    QVERIFY(QFileInfo::exists(out.filePath("good.jpg")));
+    QVERIFY(!QFileInfo::exists(out.filePath("noise.jpg")));
 }
 
 void TestImagingWindow::batchIntoEmptyFolderThenSkipAll()
