@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringEncoder>
 
@@ -35,6 +36,17 @@ QString ImportMarker(int batch)
 QStringList ImportFields()
 {
     return {QStringLiteral("Name"), QStringLiteral("Corp"), QStringLiteral("Phone"), QStringLiteral("Mem")};
+}
+
+QString WholeImportMessage(int rows)
+{
+    return QStringLiteral("导入完成，共导入%1条记录。").arg(rows);
+}
+
+bool IsWholeImportMessage(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^导入完成，共导入\\d+条记录。$"));
+    return whole.match(text).hasMatch();
 }
 
 QByteArray ImportCsvBytes(int batch, int rows)
@@ -285,8 +297,10 @@ RunCheck CheckRun(const QString &dataFile, const QString &backupFile, const QByt
         } else if (what == QLatin1String("done")) {
             r.lastStep = QStringLiteral("done");
         } else if (what == QLatin1String("message") && r.lastStep == QLatin1String("import")) {
-            // The import is silent when every row went in.
-            r.faults << QStringLiteral("import message: ") + e.words.mid(1).join(QLatin1Char(' '));
+            // When every row went in, the import only says how many.
+            const QString text = e.words.mid(1).join(QLatin1Char(' '));
+            if (!IsWholeImportMessage(text))
+                r.faults << QStringLiteral("import message: ") + text;
         }
     }
 

@@ -26,6 +26,10 @@ QByteArray ImportCsvBytes(int batch, int rows);
 QString ImportMarker(int batch);
 // The contact fields the import maps, in column order A, B, C, D.
 QStringList ImportFields();
+// What an import that stored every one of `rows` records says at its end,
+// and whether a text is such a word (any count).
+QString WholeImportMessage(int rows);
+bool IsWholeImportMessage(const QString &text);
 
 // The six work-record texts of a save: version k of the kept record
 // ("版本k") or the k-th new record ("新增k").

@@ -25,6 +25,7 @@ using namespace mosvel;
 namespace {
 
 int g_messages = 0;
+QString g_lastMessage;
 hardstop::StepLog *g_log = nullptr;
 
 QString messageWords(const QString &text)
@@ -42,8 +43,8 @@ bool importFile(hardstop::StepLog &log, const QString &csv, int batch, int rows)
     int first = 1, last = rows;
     QStringList specs = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
     ImportCsv(QStringLiteral("通讯录"), csv, first, last, hardstop::ImportFields(), specs);
-    // A whole import closes without a word.
-    const bool ok = g_messages == before;
+    // A whole import closes with one word: how many records it stored.
+    const bool ok = g_messages == before + 1 && g_lastMessage == hardstop::WholeImportMessage(rows);
     log.line(QStringLiteral("end import %1 %2").arg(batch).arg(QLatin1String(ok ? "ok" : "fail")));
     return ok;
 }
@@ -149,9 +150,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     // Messages are answered as a user would answer them, and counted: a
-    // whole import says nothing.
+    // whole import says only how many records it stored.
     SetMessageHandler([](const QString &text, MsgButtons buttons, const QString &) {
         ++g_messages;
+        g_lastMessage = text;
         if (g_log)
             g_log->line(QStringLiteral("message ") + messageWords(text));
         return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
