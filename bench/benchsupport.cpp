@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 
@@ -15,6 +16,36 @@ long peakKb()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("load unknown");
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    if (parts.size() < 3)
+        return QStringLiteral("load unknown");
+    return QStringLiteral("load %1 %2 %3").arg(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]),
+                                               QString::fromLatin1(parts[2]));
+}
+
+Spread spreadOf(QList<double> values)
+{
+    if (values.isEmpty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    const double median = n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+    return {median, values.first(), values.last()};
+}
+
+QString ratioText(const Spread &ratio)
+{
+    return QStringLiteral("%1x (%2 to %3)")
+        .arg(ratio.median, 0, 'f', 2)
+        .arg(ratio.low, 0, 'f', 2)
+        .arg(ratio.high, 0, 'f', 2);
 }
 
 namespace {

@@ -11,6 +11,18 @@ namespace bench {
 // The process's peak resident memory so far, in KiB.
 long peakKb();
 
+// The machine's load average over 1, 5 and 15 minutes, as "load 9.8 10.2 10.5":
+// every figure of a shared machine is printed with it.
+QString loadAverage();
+
+// A series of figures taken round by round: their median and both ends.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+Spread spreadOf(QList<double> values);
+// "1.23x (1.10 to 1.41)": a ratio's median with its spread.
+QString ratioText(const Spread &ratio);
+
 // Steps the query through the engine's C API on the binding's connection,
 // reading every column's text, and returns the milliseconds it took: the
 // floor for anything that shows the same rows. Best of three, so the file's
