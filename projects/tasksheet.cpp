@@ -116,12 +116,14 @@ void TaskSheet::setCell(int row, int col, const QString &text)
 QString TaskSheet::cell(int row, const QString &field) const { return cell(row, FindColumn(field)); }
 void TaskSheet::setCell(int row, const QString &field, const QString &text) { setCell(row, FindColumn(field), text); }
 
-int TaskSheet::level(int row) const
+int TaskSheet::levelColumn() const
 {
     // The level lives in column 1 (Cls); a column order always keeps it there.
     const int i = int(fields.indexOf(QLatin1String("Cls")));
-    return std::max(0, LeadingNumber(cell(row, i < 0 ? 1 : i)));
+    return i < 0 ? 1 : i;
 }
+
+int TaskSheet::level(int row) const { return std::max(0, LeadingNumber(cell(row, levelColumn()))); }
 
 QDate TaskSheet::date(int row, const QString &field) const { return DateFromCell(cell(row, field)); }
 
@@ -329,13 +331,14 @@ void TaskSheet::DemoteTasks(int row1, int row2, bool numbering)
 
 namespace {
 
-// Appends the outline number of counters ("2、\t" at the top level,
-// "2.1.3\t " below it).
-void appendOutlinePrefix(QString &s, const QList<int> &counters)
+// Writes the numbers of counters joined by "." through put (one character
+// at a time), with nothing allocated on the way.
+template <typename Put>
+void writeOutlineNumber(const QList<int> &counters, const Put &put)
 {
     for (int i = 0; i < counters.size(); ++i) {
         if (i > 0)
-            s += QLatin1Char('.');
+            put(u'.');
         char16_t digits[12];
         int n = 0;
         qint64 v = counters.at(i);
@@ -347,16 +350,23 @@ void appendOutlinePrefix(QString &s, const QList<int> &counters)
             v /= 10;
         } while (v > 0);
         if (negative)
-            s += QLatin1Char('-');
+            put(u'-');
         while (n > 0)
-            s += QChar(digits[--n]);
+            put(digits[--n]);
     }
+}
+
+// Appends the outline number of counters ("2、\t" at the top level,
+// "2.1.3\t " below it).
+void appendOutlinePrefix(QString &s, const QList<int> &counters)
+{
+    writeOutlineNumber(counters, [&s](char16_t c) { s += QChar(c); });
     s += counters.size() == 1 ? QStringView(u"、\t") : QStringView(u"\t ");
 }
 
-// The counters after one more row at level lv: a deeper level starts at 1,
-// the same or a higher one counts on and forgets the deeper ones.
-void stepCounters(QList<int> &counters, int lv)
+} // namespace
+
+void TaskSheet::StepCounters(QList<int> &counters, int lv)
 {
     if (lv > counters.size() - 1) {
         while (counters.size() <= lv)
@@ -369,7 +379,24 @@ void stepCounters(QList<int> &counters, int lv)
     }
 }
 
-} // namespace
+bool TaskSheet::IsOwnNumber(QStringView title, const QList<int> &counters)
+{
+    const QStringView t = title.trimmed();
+    if (t.isEmpty() || counters.isEmpty())
+        return false;
+    // Compared as it is written, character by character: a load asks this of
+    // every task.
+    qsizetype at = 0;
+    bool same = true;
+    const auto put = [&](char16_t c) {
+        same = same && at < t.size() && t[at] == QChar(c);
+        ++at;
+    };
+    writeOutlineNumber(counters, put);
+    if (counters.size() == 1)
+        put(u'、');
+    return same && at == t.size();
+}
 
 QString TaskSheet::OutlinePrefix(const QList<int> &counters, bool numbering)
 {
@@ -379,6 +406,17 @@ QString TaskSheet::OutlinePrefix(const QList<int> &counters, bool numbering)
     s.reserve(counters.size() * 3 + 2);
     appendOutlinePrefix(s, counters);
     return s;
+}
+
+QString TaskSheet::TitleCell(int lv, QStringView title, const QList<int> &counters, bool numbering) const
+{
+    QString cell;
+    cell.reserve(tabSpaces * lv + (numbering ? counters.size() * 4 + 2 : 0) + title.size());
+    cell.fill(QLatin1Char(' '), tabSpaces * lv);
+    if (numbering && !counters.isEmpty())
+        appendOutlinePrefix(cell, counters);
+    cell += title;
+    return cell;
 }
 
 void TaskSheet::RenumberOutline(int first, int last, bool numbering)
@@ -407,14 +445,8 @@ void TaskSheet::RenumberOutline(int first, int last, bool numbering)
     for (int r = first; r <= last; ++r) {
         const int lv = level(r);
         const QString t = BareTitle(cell(r, titleCol));
-        stepCounters(counters, lv);
-        QString title;
-        title.reserve(tabSpaces * lv + (numbering ? counters.size() * 4 + 2 : 0) + t.size());
-        title.fill(QLatin1Char(' '), tabSpaces * lv);
-        if (numbering)
-            appendOutlinePrefix(title, counters);
-        title += t;
-        setCell(r, titleCol, title);
+        StepCounters(counters, lv);
+        setCell(r, titleCol, TitleCell(lv, t, counters, numbering));
     }
 }
 
@@ -423,9 +455,8 @@ void TaskSheet::ClearNumbersStoredAsTitles()
     const int titleCol = FindColumn(QStringLiteral("Tit"));
     QList<int> counters{0};
     for (int r = 0; r < rows.size(); ++r) {
-        stepCounters(counters, level(r));
-        const QString t = cell(r, titleCol).trimmed();
-        if (!t.isEmpty() && t == OutlinePrefix(counters, true).trimmed())
+        StepCounters(counters, level(r));
+        if (IsOwnNumber(cell(r, titleCol), counters))
             setCell(r, titleCol, QString());
     }
 }
