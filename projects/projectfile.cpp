@@ -211,8 +211,8 @@ public:
     {
         if (m_columnOf.isEmpty())
             findColumns(row);
-        QStringList cells;
-        cells.reserve(m_cellOf.size());
+        QStringList cells(m_cellOf.size());
+        QString *cell = cells.data();
         // A level beyond kMaxTaskLevel cannot be drawn (its indent and
         // outline number alone would take all memory): it is read as one
         // below the row above, where the outline can hold it.
@@ -224,7 +224,7 @@ public:
         // The start date, read once: the start and end cells both need it.
         const QDate start = startDate(row, m_sdat);
         for (int i = 0; i < m_cellOf.size(); ++i)
-            cells << cellText(row, i, level, stored, start);
+            cell[i] = cellText(row, i, level, stored, start);
         numberTitle(cells);
         m_sheet.rows << std::move(cells);
         return true;
@@ -263,6 +263,7 @@ private:
         m_sdat = row.columnIndex(QStringLiteral("SDAT"));
         m_dnum = row.columnIndex(QStringLiteral("DNum"));
         m_lastWhole.resize(row.count());
+        m_lastText.resize(row.count());
     }
 
     QString cellText(const sql::RowView &row, int i, int level, int stored, const QDate &start)
@@ -270,7 +271,7 @@ private:
         const int column = m_columnOf.at(i);
         switch (m_cellOf.at(i)) {
         case Cell::RowNumber:
-            return QString::number(m_sheet.rows.size() + 1);
+            return wholeText(m_sheet.rows.size() + 1);
         case Cell::Percent:
             return percentText(row, column);
         case Cell::Start:
@@ -287,7 +288,7 @@ private:
         case Cell::Level:
             return level == stored ? text(row, column) : numberText(level, -1);
         case Cell::Stored:
-            return text(row, column);
+            return sharedWithRowAbove(text(row, column), column);
         case Cell::Empty:
             break;
         }
@@ -339,17 +340,46 @@ private:
                 m_numbers.resize(kSharedNumbers);
             QString &t = m_numbers[n];
             if (t.isNull())
-                t = QString::number(n);
+                t = wholeText(n);
             return t;
         }
         if (column < 0 || column >= m_lastWhole.size())
-            return QString::number(n);
+            return wholeText(n);
         LastWhole &last = m_lastWhole[column];
         if (last.text.isNull() || last.value != n) {
             last.value = n;
-            last.text = QString::number(n);
+            last.text = wholeText(n);
         }
         return last.text;
+    }
+
+    // QString::number(n), written directly: every task has an ID and a
+    // running number of its own.
+    static QString wholeText(qint64 n)
+    {
+        char16_t digits[24];
+        int at = 24;
+        quint64 v = n < 0 ? 0 - quint64(n) : quint64(n);
+        do {
+            digits[--at] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        if (n < 0)
+            digits[--at] = u'-';
+        return QString(reinterpret_cast<const QChar *>(digits + at), 24 - at);
+    }
+
+    // A text equal to the row above's in the same column (the same people on
+    // task after task) is kept once.
+    QString sharedWithRowAbove(QString text, int column)
+    {
+        if (column < 0 || column >= m_lastText.size())
+            return text;
+        QString &last = m_lastText[column];
+        if (text == last && text.isNull() == last.isNull())
+            return last;
+        last = text;
+        return text;
     }
 
     // The state with its "%".
@@ -414,6 +444,7 @@ private:
     QList<int> m_counters{0};
     QList<QString> m_numbers, m_percents;
     QList<LastWhole> m_lastWhole;
+    QList<QString> m_lastText;
     QHash<qint64, QString> m_dates;
 };
 

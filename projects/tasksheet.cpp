@@ -2,6 +2,8 @@
 
 #include "platform/digits.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -410,12 +412,20 @@ QString TaskSheet::OutlinePrefix(const QList<int> &counters, bool numbering)
 
 QString TaskSheet::TitleCell(int lv, QStringView title, const QList<int> &counters, bool numbering) const
 {
-    QString cell;
-    cell.reserve(tabSpaces * lv + (numbering ? counters.size() * 4 + 2 : 0) + title.size());
-    cell.fill(QLatin1Char(' '), tabSpaces * lv);
-    if (numbering && !counters.isEmpty())
-        appendOutlinePrefix(cell, counters);
-    cell += title;
+    // The number is written first and the cell made once at its length: a
+    // load writes the title of every task.
+    QVarLengthArray<char16_t, 64> number;
+    if (numbering && !counters.isEmpty()) {
+        writeOutlineNumber(counters, [&number](char16_t c) { number.append(c); });
+        const QStringView after = counters.size() == 1 ? QStringView(u"、\t") : QStringView(u"\t ");
+        number.append(reinterpret_cast<const char16_t *>(after.data()), after.size());
+    }
+    const qsizetype indent = std::max(0, tabSpaces * lv);
+    QString cell(indent + number.size() + title.size(), Qt::Uninitialized);
+    QChar *p = cell.data();
+    std::fill_n(p, indent, QLatin1Char(' '));
+    std::copy_n(reinterpret_cast<const QChar *>(number.constData()), number.size(), p + indent);
+    std::copy_n(title.data(), title.size(), p + indent + number.size());
     return cell;
 }
 
