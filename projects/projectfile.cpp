@@ -397,15 +397,22 @@ private:
         return text(row, column) + QLatin1Char('%');
     }
 
-    // A plan's dates fall on far fewer days than it has tasks.
+    // A plan's dates fall on far fewer days than it has tasks: each day's
+    // text is kept in the slot of its day number, so the days of a year or
+    // so are each written once.
     QString dateText(const QDate &d)
     {
         if (!d.isValid())
             return QString();
-        auto it = m_dates.find(d.toJulianDay());
-        if (it == m_dates.end())
-            it = m_dates.insert(d.toJulianDay(), DateCellText(d));
-        return *it;
+        if (m_dates.isEmpty())
+            m_dates.resize(kDateSlots);
+        const qint64 day = d.toJulianDay();
+        DateSlot &slot = m_dates[day & (kDateSlots - 1)];
+        if (slot.text.isNull() || slot.day != day) {
+            slot.day = day;
+            slot.text = DateCellText(d);
+        }
+        return slot.text;
     }
 
     // The title cell as the window's numbering writes it: a title that is
@@ -428,6 +435,11 @@ private:
         t = m_sheet.TitleCell(lv, title, m_counters, m_numbering);
     }
 
+    static constexpr qint64 kDateSlots = 512;
+    struct DateSlot {
+        qint64 day = 0;
+        QString text;
+    };
     struct LastWhole {
         qint64 value = 0;
         QString text;
@@ -445,7 +457,7 @@ private:
     QList<QString> m_numbers, m_percents;
     QList<LastWhole> m_lastWhole;
     QList<QString> m_lastText;
-    QHash<qint64, QString> m_dates;
+    QList<DateSlot> m_dates;
 };
 
 } // namespace

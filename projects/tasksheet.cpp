@@ -48,8 +48,10 @@ QDate DateFromCell(const QString &text)
     // "yyyy-MM-dd" at the start, the form the cells and the file hold, read
     // directly; anything else goes to the general parser.
     if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-') {
-        const QDate d(platform::DigitsAt(t.data(), 4), platform::DigitsAt(t.data() + 5, 2), platform::DigitsAt(t.data() + 8, 2));
-        if (d.isValid() && d.year() >= 1)
+        const int year = platform::DigitsAt(t.data(), 4);
+        const QDate d(year, platform::DigitsAt(t.data() + 5, 2), platform::DigitsAt(t.data() + 8, 2));
+        // The year as read is the date's year (no need to work it back out).
+        if (year >= 1 && d.isValid())
             return d;
     }
     QDate d = QDate::fromString(t.left(10).toString(), QStringLiteral("yyyy-MM-dd"));
