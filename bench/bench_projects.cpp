@@ -1,12 +1,23 @@
-// Load, renumber and save a 1,000-task project, and build the chart model
-// for 1,000 tasks over 365 days, and paint the chart while scrolling it.
-// Load and save are set beside the same work done through the engine's C API
-// (the floor): a load opens the keyed file (its key derivation included) and
-// reads the task and value rows; a save writes the same rows in one
-// transaction on the already open file, with the file's own journal and sync
-// settings, as the planner's save does on the file it loaded. The runs of
-// both sides are interleaved. Prints milliseconds (median of the runs, with
-// the spread; frame times as median, 95th percentile and worst).
+// The planner's load and save of a project beside the same work done through
+// the engine's C API (the floor), at 100, 1,000 and 10,000 tasks, and the
+// chart at the largest size.
+//
+//   bench_projects [--rounds N] [SIZE ...]     sizes default to 100 1000 10000
+//
+// Each round runs both sides of each comparison one after the other (which
+// side goes first alternates), so both meet the same machine; a comparison is
+// printed as the median of the rounds' ratios (ours / C API) with their
+// spread, beside each side's median time.
+// - Load with the file already open (printed first): the table checks, the
+//   value rows and the task rows, every column, on the open connection; ours
+//   also builds the task sheet and its outline numbering.
+// - Load with the file opened: the same, opening and keying the file first.
+//   The key derivation is nearly all of it on both sides.
+// - Save: the task rows and the values written in one transaction on the
+//   open file, with the file's own journal and sync settings.
+// Then the growth from 1,000 to 10,000 tasks of each side's median time, and
+// the chart painted while scrolling (frame median, 95th percentile, worst).
+// Every figure comes with the machine's load average.
 #include "projects/dbaccess.h"
 #include "projects/gantt.h"
 #include "projects/ganttview.h"
@@ -19,10 +30,10 @@
 #include "testing/testsupport.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
-#include <QWindow>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QLocale>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,167 +44,88 @@ using namespace projects;
 
 namespace {
 
-struct Timing {
-    double median, low, high;
+// One comparison at one size: each side's time per round.
+struct Sides {
+    QList<double> ours, capi;
+
+    void add(double o, double c)
+    {
+        ours << o;
+        capi << c;
+    }
+    bench::Spread ratio() const
+    {
+        QList<double> r;
+        for (int i = 0; i < ours.size(); ++i)
+            r << ours.at(i) / capi.at(i);
+        return bench::spreadOf(r);
+    }
 };
 
-Timing timingOf(QList<double> times)
+struct SizeFigures {
+    int tasks = 0;
+    Sides alreadyOpen, opened, save;
+    double renumberMs = 0, chartModelMs = 0;
+};
+
+QString withSeparators(int n) { return QLocale(QLocale::English).toString(n); }
+
+double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+[[noreturn]] void fail(const QString &why)
 {
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.first(), times.last()};
+    std::fprintf(stderr, "bench_projects: %s\n", qPrintable(why));
+    std::exit(1);
 }
 
-Timing timeRuns(int runs, const std::function<void()> &work)
+// A plan of n tasks: an outline three levels deep, titles, people, notes,
+// dates across a year, durations and states of every kind.
+TaskSheet generatedPlan(int n, const ProjectSettings &st)
 {
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times << t.nsecsElapsed() / 1e6;
-    }
-    return timingOf(times);
-}
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    return timeRuns(runs, work).median;
-}
-
-void print(const char *what, double ms)
-{
-    std::printf("%-44s %8.2f ms\n", what, ms);
-}
-
-// Ours beside the C-API floor, each as median (spread), and their ratio.
-void printAgainstEngine(const char *what, const Timing &ours, const Timing &capi, const char *target)
-{
-    std::printf("%s\n", what);
-    std::printf("    %-40s %8.2f ms  (%.2f to %.2f)\n", "ours", ours.median, ours.low, ours.high);
-    std::printf("    %-40s %8.2f ms  (%.2f to %.2f)\n", "engine's C API, same work", capi.median, capi.low,
-                capi.high);
-    std::printf("    %-40s %8.2f x   %s\n", "ratio of the medians", ours.median / capi.median, target);
-}
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// Median, 95th percentile and worst of frame times.
-void printFrames(const char *what, QList<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min<qsizetype>(ms.size() - 1, qsizetype(q * ms.size()))]; };
-    std::printf("    %-40s median %6.2f ms   95%% %6.2f ms   worst %6.2f ms   (target < 16 ms)\n", what, at(0.5),
-                at(0.95), ms.last());
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::TempHome home;
-    if (!EnsureSettingsFile())
-        return 1;
-    LoadSettings();
-    const ProjectSettings &st = Settings();
-    const QString path = home.file("bench.pro");
-    CreateProjectFile(path);
-
     TaskSheet sheet(st.ColumnFields, st.ColumnTitles);
+    sheet.tabSpaces = st.TabSpaces;
     const int levels[] = {0, 1, 2, 2, 1, 1, 2, 0};
     const QDate start(2024, 1, 1);
-    for (int i = 0; i < 1000; ++i) {
-        const int r = sheet.AddTaskRow(-1, start);
-        sheet.setCell(r, "Cls", QString::number(levels[i % 8]));
-        sheet.setCell(r, "Tit", QStringLiteral("任务%1").arg(i));
-        sheet.setCell(r, "Exc", QStringLiteral("张三/李四"));
+    sheet.rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        sheet.rows << QStringList(st.ColumnFields.size());
         const QDate s = start.addDays((i * 7) % 330);
-        sheet.setCell(r, "SDAT", DateCellText(s));
-        sheet.setCell(r, "DNum", QString::number(1 + i % 35));
-        sheet.setCell(r, "EDAT", DateCellText(s.addDays(i % 35)));
-        sheet.setCell(r, "Stu", QString::number((i % 5) * 25) + "%");
+        sheet.setCell(i, sheet.numberColumn(), QString::number(i + 1));
+        sheet.setCell(i, "Cls", QString::number(levels[i % 8]));
+        sheet.setCell(i, "Tit", QStringLiteral("任务%1").arg(i));
+        sheet.setCell(i, "Exc", QStringLiteral("张三/李四"));
+        sheet.setCell(i, "Res", i % 3 ? QString() : QStringLiteral("会议室%1").arg(i % 7));
+        sheet.setCell(i, "Mem", i % 4 ? QString() : QStringLiteral("备注 %1").arg(i));
+        sheet.setCell(i, "SDAT", DateCellText(s));
+        sheet.setCell(i, "DNum", QString::number(1 + i % 35));
+        sheet.setCell(i, "EDAT", DateCellText(s.addDays(i % 35)));
+        sheet.setCell(i, "Stu", QString::number((i % 5) * 25) + "%");
     }
-    ProjectValues values;
-    values.autoNumber = true;
-    SaveProjectFile(path, path, sheet, values);
+    return sheet;
+}
 
-    const mosvel::DbBinding db = ProjectDb(path);
-    const QByteArray key = mosvel::DatabaseKey(db);
-    const int runs = 9;
-    std::printf("1,000 tasks, %d interleaved runs of each side (median and spread)\n", runs);
-
-    // What a load reads: the values and the tasks, every column.
-    const QStringList loadQueries = {QStringLiteral("SELECT Var, Con FROM 参数 ORDER BY ID"),
-                                     QStringLiteral("SELECT * FROM 任务 ORDER BY ORD")};
-    const auto load = [&] {
-        ProjectValues v;
-        TaskSheet sheet;
-        QElapsedTimer t;
-        t.start();
-        QString error;
-        const bool ok = ReadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &sheet, &v, &error);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (!ok || sheet.count() != 1000) {
-            std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
-            std::exit(1);
-        }
-        return ms;
-    };
-    const auto check = [](double ms, const qint64 &rows) {
-        if (ms < 0 || rows < 1000) {
-            std::fprintf(stderr, "the C-API side failed (%lld rows)\n", rows);
-            std::exit(1);
-        }
-        return ms;
-    };
-    // Opening a project: the file is not open yet, on either side.
-    QList<double> capiOpenRead, opens;
-    for (int i = 0; i < runs; ++i) {
-        qint64 rows = 0;
-        capiOpenRead << check(bench::bareOpenReadMs(path, key, loadQueries, &rows), rows);
-        platform::sql::closeConnection(path);
-        opens << load();
-    }
-    printAgainstEngine("load project, file opened (key, check, rows, sheet, numbering)", timingOf(opens),
-                       timingOf(capiOpenRead), "(target: within 2 x)");
-    // The same with the file already open, as when it is opened again: what
-    // is left besides the key derivation.
-    QList<double> capiRead, loads;
-    for (int i = 0; i < runs; ++i) {
-        qint64 rows = 0;
-        capiRead << check(bench::bareReadOnceMs(db, loadQueries, &rows), rows);
-        loads << load();
-    }
-    printAgainstEngine("load project, file already open", timingOf(loads), timingOf(capiRead), "");
-
-    ProjectValues loadedValues;
-    TaskSheet loaded = LoadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &loadedValues);
-    const double renumber = medianMs(runs, [&] { loaded.RenumberOutline(-1, -1, true); });
-    print("renumber outline", renumber);
-
-    // The rows the save writes, in the engine's forms, for the C-API side:
-    // the tasks (parents by level) and the values, each value's old rows
-    // deleted first.
+// The C-API side of a save: the rows the planner writes, in the engine's
+// forms, made before any clock starts.
+bench::BareWrite bareSaveOf(const TaskSheet &sheet, const ProjectValues &values)
+{
     QList<QVariantList> taskRows;
     QList<int> lastRowAtLevel;
-    for (int r = 0; r < loaded.count(); ++r) {
-        const int lv = loaded.level(r);
+    for (int r = 0; r < sheet.count(); ++r) {
+        const int lv = sheet.level(r);
         const int pid = r > 0 && lv > 0 && lv - 1 < lastRowAtLevel.size() ? lastRowAtLevel[lv - 1] : 0;
         while (lastRowAtLevel.size() <= lv)
             lastRowAtLevel << 0;
         lastRowAtLevel[lv] = r + 1;
-        taskRows << QVariantList{lv, pid, TaskSheet::BareTitle(loaded.cell(r, QStringLiteral("Tit"))),
-                                 loaded.cell(r, QStringLiteral("Exc")), loaded.cell(r, QStringLiteral("Res")),
-                                 loaded.cell(r, QStringLiteral("Mem")), LeadingNumber(loaded.cell(r, QStringLiteral("DNum"))),
-                                 LeadingNumber(loaded.cell(r, QStringLiteral("Stu"))),
-                                 DateFromCell(loaded.cell(r, QStringLiteral("SDAT"))).toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
+        taskRows << QVariantList{lv,
+                                 pid,
+                                 TaskSheet::BareTitle(sheet.cell(r, QStringLiteral("Tit"))),
+                                 sheet.cell(r, QStringLiteral("Exc")),
+                                 sheet.cell(r, QStringLiteral("Res")),
+                                 sheet.cell(r, QStringLiteral("Mem")),
+                                 LeadingNumber(sheet.cell(r, QStringLiteral("DNum"))),
+                                 LeadingNumber(sheet.cell(r, QStringLiteral("Stu"))),
+                                 DateCellText(DateFromCell(sheet.cell(r, QStringLiteral("SDAT"))))
+                                     + QStringLiteral(" 00:00:00"),
                                  r + 1};
     }
     const QList<QPair<QString, QString>> valueRows = {
@@ -212,42 +144,219 @@ int main(int argc, char **argv)
         if (!p.second.isEmpty())
             valueInserts << QVariantList{p.first, p.second};
     }
-    bench::BareWrite capiSave;
-    capiSave.add(QStringLiteral("DELETE FROM 任务"));
-    capiSave.add(QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 taskRows);
-    capiSave.add(QStringLiteral("DELETE FROM 参数 WHERE Var=?"), valueKeys);
-    capiSave.add(QStringLiteral("INSERT INTO 参数 (Var, Con) VALUES (?, ?)"), valueInserts);
-    // The planner's save writes the file it loaded, which it keeps open.
-    QList<double> capiWrite, saves;
-    for (int i = 0; i < runs; ++i) {
-        const double capi = capiSave.runMs(db);
-        if (capi < 0)
-            return 1;
-        capiWrite << capi;
-        saves << timeRuns(1, [&] {
-                     if (!WriteProjectFile(path, loaded, values))
-                         std::exit(1);
-                 }).median;
-    }
-    printAgainstEngine("save project (one transaction, file open)", timingOf(saves), timingOf(capiWrite),
-                       "(target: within 2 x)");
+    bench::BareWrite save;
+    save.add(QStringLiteral("DELETE FROM 任务"));
+    save.add(QStringLiteral("INSERT INTO 任务 (Cls, PID, Tit, Exc, Res, Mem, DNum, Stu, SDAT, ORD) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             taskRows);
+    save.add(QStringLiteral("DELETE FROM 参数 WHERE Var=?"), valueKeys);
+    save.add(QStringLiteral("INSERT INTO 参数 (Var, Con) VALUES (?, ?)"), valueInserts);
+    return save;
+}
 
-    TaskSheet yearLong = loaded;
+double checked(double ms, qint64 rows, qint64 least, const char *what)
+{
+    if (ms < 0 || rows < least)
+        fail(QStringLiteral("the C-API %1 failed (%2 rows)").arg(QLatin1String(what)).arg(rows));
+    return ms;
+}
+
+SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const testing::TempHome &home,
+                        TaskSheet *loadedOut)
+{
+    SizeFigures fig;
+    fig.tasks = n;
+    const QString path = home.file(QStringLiteral("plan-%1.pro").arg(n));
+    QString error;
+    if (!CreateProjectFile(path, &error))
+        fail(error);
+    ProjectValues values;
+    values.autoNumber = true;
+    values.title.Title = QStringLiteral("计划");
+    if (!SaveProjectFile(path, path, generatedPlan(n, st), values, &error))
+        fail(error);
+
+    const mosvel::DbBinding db = ProjectDb(path);
+    const QByteArray key = mosvel::DatabaseKey(db);
+    // What a load asks of the file: that both tables have the planner's
+    // fields, then the values and the tasks, every column.
+    const QStringList loadQueries = {QStringLiteral("PRAGMA table_info(\"任务\")"),
+                                     QStringLiteral("PRAGMA table_info(\"参数\")"),
+                                     QStringLiteral("SELECT Var, Con FROM 参数 ORDER BY ID"),
+                                     QStringLiteral("SELECT * FROM 任务 ORDER BY ORD")};
+    const auto load = [&] {
+        ProjectValues v;
+        TaskSheet sheet;
+        QElapsedTimer t;
+        t.start();
+        QString why;
+        const bool ok = ReadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &sheet, &v, &why);
+        const double ms = msSince(t);
+        if (!ok || sheet.count() != n)
+            fail(QStringLiteral("load failed: ") + why);
+        return ms;
+    };
+    const qint64 leastRows = n;
+    const auto capiLoadOpen = [&] {
+        qint64 rows = 0;
+        const double ms = bench::bareReadOnceMs(db, loadQueries, &rows);
+        return checked(ms, rows, leastRows, "read");
+    };
+    const auto capiLoadOpening = [&] {
+        qint64 rows = 0;
+        const double ms = bench::bareOpenReadMs(path, key, loadQueries, &rows);
+        return checked(ms, rows, leastRows, "open and read");
+    };
+    const auto oursOpening = [&] {
+        // Not open yet: the planner opens and keys the file.
+        platform::sql::closeConnection(path);
+        return load();
+    };
+
+    ProjectValues loadedValues;
+    TaskSheet loaded = LoadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &loadedValues);
+    const bench::BareWrite capiSave = bareSaveOf(loaded, loadedValues);
+    const auto capiSaving = [&] {
+        const double ms = capiSave.runMs(db);
+        if (ms < 0)
+            fail(QStringLiteral("the C-API save failed"));
+        return ms;
+    };
+    const auto oursSaving = [&] {
+        QElapsedTimer t;
+        t.start();
+        QString why;
+        if (!WriteProjectFile(path, loaded, loadedValues, &why))
+            fail(QStringLiteral("save failed: ") + why);
+        return msSince(t);
+    };
+    // One round of a comparison, the side that goes first alternating.
+    const auto pair = [](Sides &sides, int round, const std::function<double()> &ours,
+                         const std::function<double()> &capi) {
+        double o, c;
+        if (round % 2) {
+            o = ours();
+            c = capi();
+        } else {
+            c = capi();
+            o = ours();
+        }
+        sides.add(o, c);
+    };
+    // Warm both sides once: the pages in the cache, the statements prepared.
+    load();
+    capiLoadOpen();
+    for (int round = 0; round < rounds; ++round) {
+        pair(fig.alreadyOpen, round, load, capiLoadOpen);
+        pair(fig.opened, round, oursOpening, capiLoadOpening);
+        pair(fig.save, round, oursSaving, capiSaving);
+    }
+
+    QList<double> renumber, chartModel;
+    TaskSheet numbered = loaded;
+    GanttChart chart;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer t;
+        t.start();
+        numbered.RenumberOutline(-1, -1, true);
+        renumber << msSince(t);
+        t.start();
+        chart = FillGanttGrid(loaded, st.colours, QDate(2024, 1, 1));
+        chartModel << msSince(t);
+    }
+    fig.renumberMs = bench::spreadOf(renumber).median;
+    fig.chartModelMs = bench::spreadOf(chartModel).median;
+    if (loadedOut)
+        *loadedOut = std::move(loaded);
+    return fig;
+}
+
+void printComparison(const char *title, const char *target, const QList<SizeFigures> &figures,
+                     Sides SizeFigures::*which)
+{
+    std::printf("%s   %s\n", title, target);
+    for (const SizeFigures &f : figures) {
+        const Sides &s = f.*which;
+        const bench::Spread ours = bench::spreadOf(s.ours), capi = bench::spreadOf(s.capi);
+        std::printf("  %7s tasks   ratio %-24s ours %9.2f ms (%.2f to %.2f)   C API %9.2f ms (%.2f to %.2f)\n",
+                    qPrintable(withSeparators(f.tasks)), qPrintable(bench::ratioText(s.ratio())), ours.median,
+                    ours.low, ours.high, capi.median, capi.low, capi.high);
+    }
+}
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Median, 95th percentile and worst of frame times.
+void printFrames(const char *what, QList<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::min<qsizetype>(ms.size() - 1, qsizetype(q * ms.size()))]; };
+    std::printf("    %-28s median %6.2f ms   95%% %6.2f ms   worst %6.2f ms   (target: median < 16 ms)\n", what,
+                bench::spreadOf(ms).median, at(0.95), ms.last());
+}
+
+// The growth from 1,000 to 10,000 tasks of each side's median, and the
+// medians at every size.
+void printGrowth(const QList<SizeFigures> &figures)
+{
+    std::printf("\ntimes by size (medians, ms)\n  %-22s", "");
+    for (const SizeFigures &f : figures)
+        std::printf(" %17s", qPrintable(withSeparators(f.tasks) + QStringLiteral(" tasks")));
+    std::printf("\n");
+    const auto row = [&](const char *what, const std::function<double(const SizeFigures &)> &ms) {
+        std::printf("  %-22s", what);
+        for (const SizeFigures &f : figures)
+            std::printf(" %17.2f", ms(f));
+        std::printf("\n");
+    };
+    const auto med = [](const QList<double> &v) { return bench::spreadOf(v).median; };
+    row("already open, ours", [&](const SizeFigures &f) { return med(f.alreadyOpen.ours); });
+    row("already open, C API", [&](const SizeFigures &f) { return med(f.alreadyOpen.capi); });
+    row("opened, ours", [&](const SizeFigures &f) { return med(f.opened.ours); });
+    row("opened, C API", [&](const SizeFigures &f) { return med(f.opened.capi); });
+    row("save, ours", [&](const SizeFigures &f) { return med(f.save.ours); });
+    row("save, C API", [&](const SizeFigures &f) { return med(f.save.capi); });
+    row("renumber outline", [](const SizeFigures &f) { return f.renumberMs; });
+    row("chart model", [](const SizeFigures &f) { return f.chartModelMs; });
+
+    const SizeFigures *small = nullptr, *large = nullptr;
+    for (const SizeFigures &f : figures) {
+        if (f.tasks == 1000)
+            small = &f;
+        if (f.tasks == 10000)
+            large = &f;
+    }
+    if (!small || !large)
+        return;
+    std::printf("\ngrowth from 1,000 to 10,000 tasks (median at 10,000 / median at 1,000)\n");
+    std::printf("  %-22s %10s %10s %16s\n", "", "ours", "C API", "ours / C API");
+    const auto growth = [&](const char *what, Sides SizeFigures::*which) {
+        const double ours = med((large->*which).ours) / med((small->*which).ours);
+        const double capi = med((large->*which).capi) / med((small->*which).capi);
+        std::printf("  %-22s %9.2fx %9.2fx %15.2fx   (target: within 1.5 x)\n", what, ours, capi, ours / capi);
+    };
+    growth("load, already open", &SizeFigures::alreadyOpen);
+    growth("load, opened", &SizeFigures::opened);
+    growth("save", &SizeFigures::save);
+    std::printf("  %-22s %9.2fx %10s\n", "renumber outline", large->renumberMs / small->renumberMs, "");
+    std::printf("  %-22s %9.2fx %10s\n", "chart model", large->chartModelMs / small->chartModelMs, "");
+}
+
+// The chart view scrolled through a plan of year-long tasks from top to
+// bottom, one frame per step.
+void measureChart(const TaskSheet &plan, const ProjectSettings &st)
+{
+    TaskSheet yearLong = plan;
     for (int r = 0; r < yearLong.count(); ++r) {
         yearLong.setCell(r, "SDAT", "2024-01-01");
         yearLong.setCell(r, "EDAT", "2024-12-30");
     }
-    GanttChart chart;
-    const double gantt = medianMs(runs, [&] { chart = FillGanttGrid(yearLong, st.colours, QDate(2024, 1, 1)); });
-    std::printf("%-44s %8.2f ms   (%d rows x %d days)\n", "build chart model", gantt, chart.rowCount(), chart.days);
-
-    // The chart view scrolled through the year-long project, one frame per
-    // step of three rows and five days. The first QWidget::render of a
-    // process sets up the widget painting machinery (about 15 ms whatever
-    // is drawn), so a plain widget of the same size is rendered once before,
-    // and that cost is printed apart.
+    const GanttChart chart = FillGanttGrid(yearLong, st.colours, QDate(2024, 1, 1));
     GanttView view;
     view.resize(900, 700);
     view.setChart(chart);
@@ -260,34 +369,90 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
     QImage frame(view.viewport()->size(), QImage::Format_RGB32);
+    std::printf("\nchart of %s year-long tasks painted while scrolling top to bottom (%dx%d px)\n",
+                qPrintable(withSeparators(chart.rowCount())), frame.width(), frame.height());
     {
+        // The first QWidget::render of a process sets up the widget painting
+        // machinery (about 15 ms whatever is drawn): a plain widget takes it.
         QWidget plain;
         plain.resize(frame.size());
         plain.setAutoFillBackground(true);
         QElapsedTimer t;
         t.start();
         plain.render(&frame);
-        std::printf("chart paint per frame while scrolling (%dx%d px)\n", frame.width(), frame.height());
-        std::printf("  %-42s %8.2f ms\n", "first render of any widget (set-up)", t.nsecsElapsed() / 1e6);
+        std::printf("  %-30s %8.2f ms\n", "first render of any widget (set-up)", msSince(t));
     }
+    const int frames = 300;
+    const int rowStep = std::max(1, chart.rowCount() / frames);
     const auto scroll = [&](const char *what, const std::function<void()> &paint) {
         QList<double> wall, cpu;
-        for (int step = 0; step < 300; ++step) {
-            view.setTopRow((step * 3) % 960);
+        for (int step = 0; step < frames; ++step) {
+            view.setTopRow((step * rowStep) % std::max(1, chart.rowCount()));
             view.setLeftCol((step * 5) % 330);
             QElapsedTimer t;
             t.start();
             const double c0 = threadCpuMs();
             paint();
             cpu << threadCpuMs() - c0;
-            wall << t.nsecsElapsed() / 1e6;
+            wall << msSince(t);
         }
-        std::printf("  %s, %d frames\n", what, int(wall.size()));
-        std::printf("    %-40s %8.2f ms   (cpu %.2f ms)\n", "first frame", wall.first(), cpu.first());
+        std::printf("  %s, %d frames, %d rows a step\n", what, int(wall.size()), rowStep);
+        std::printf("    %-28s %6.2f ms   (cpu %.2f ms)\n", "first frame", wall.first(), cpu.first());
         printFrames("later frames, wall clock", wall.mid(1));
         printFrames("later frames, thread cpu", cpu.mid(1));
     };
     scroll("rendered into an image", [&] { view.viewport()->render(&frame); });
     scroll("painted on screen (repaint)", [&] { view.viewport()->repaint(); });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> sizes;
+    int rounds = 9;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        bool ok = false;
+        if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) {
+            rounds = args[++i].toInt(&ok);
+        } else {
+            sizes << args[i].toInt(&ok);
+            ok = ok && sizes.last() > 0;
+        }
+        if (!ok || rounds < 1) {
+            std::fprintf(stderr, "usage: bench_projects [--rounds N] [TASKS ...]\n");
+            return 2;
+        }
+    }
+    if (sizes.isEmpty())
+        sizes = {100, 1000, 10000};
+    std::sort(sizes.begin(), sizes.end());
+
+    testing::TempHome home;
+    if (!EnsureSettingsFile())
+        return 1;
+    LoadSettings();
+    const ProjectSettings &st = Settings();
+
+    std::printf("planner load and save beside the same work through the engine's C API\n");
+    std::printf("%d rounds at each size, the two sides of each comparison run one after the other in every round;\n"
+                "ratios are the median of the rounds' ratios (ours / C API) with their spread.   %s\n\n",
+                rounds, qPrintable(bench::loadAverage()));
+    QList<SizeFigures> figures;
+    TaskSheet largest;
+    for (int n : sizes)
+        figures << measureSize(n, rounds, st, home, &largest);
+
+    printComparison("load with the file already open", "(target: within 2 x)", figures, &SizeFigures::alreadyOpen);
+    printComparison("load with the file opened (key derivation nearly all of it)", "(target: within 2 x)", figures,
+                    &SizeFigures::opened);
+    printComparison("save (one transaction, file open)", "(target: within 1.5 x)", figures, &SizeFigures::save);
+    printGrowth(figures);
+    measureChart(largest, st);
+    std::printf("\n%s\n", qPrintable(bench::loadAverage()));
     return 0;
 }

@@ -47,8 +47,11 @@ bool storedParts(QStringView s, QDate *date, QTime *time)
     const QChar *p = s.data();
     if (p[4] != u'-' || p[7] != u'-')
         return false;
-    *date = QDate(platform::DigitsAt(p, 4), platform::DigitsAt(p + 5, 2), platform::DigitsAt(p + 8, 2));
-    if (!date->isValid() || date->year() < 1)
+    const int year = platform::DigitsAt(p, 4);
+    *date = QDate(year, platform::DigitsAt(p + 5, 2), platform::DigitsAt(p + 8, 2));
+    // The year as read is the date's year: checked without working it back
+    // out of the day number, which costs more than the rest of the reading.
+    if (year < 1 || !date->isValid())
         return false;
     int hour = 0, minute = 0, second = 0;
     if (n >= 16) {

@@ -190,6 +190,276 @@ bool readValues(sql::Connection &c, QHash<QString, QString> *values, QString *er
     return true;
 }
 
+// Reads the task rows into the sheet's cells as the engine steps them. Each
+// field's kind of cell is decided once and each column found once by name;
+// texts and whole numbers are read as stored, a start date as written,
+// without the local-time conversion a date-time value costs. The cells that
+// repeat from task to task (levels, durations, states, dates, a parent's ID)
+// share one text, and each title gets its indent and outline number as its
+// row is read, so a plan of ten thousand tasks costs its rows and no more.
+class TaskRowReader {
+public:
+    TaskRowReader(TaskSheet &sheet, bool numbering, QList<int> &levelFixedRows)
+        : m_sheet(sheet), m_numbering(numbering), m_levelFixedRows(levelFixedRows),
+          m_titleCol(sheet.FindColumn(QStringLiteral("Tit"))), m_levelCol(sheet.levelColumn())
+    {
+        for (const QString &f : sheet.fields)
+            m_cellOf << cellKind(f);
+    }
+
+    bool read(const sql::RowView &row)
+    {
+        if (m_columnOf.isEmpty())
+            findColumns(row);
+        QStringList cells(m_cellOf.size());
+        QString *cell = cells.data();
+        // A level beyond kMaxTaskLevel cannot be drawn (its indent and
+        // outline number alone would take all memory): it is read as one
+        // below the row above, where the outline can hold it.
+        const int stored = std::max(0, whole(row, m_cls, nullptr));
+        const int level = stored > kMaxTaskLevel ? std::min(m_previousLevel + 1, kMaxTaskLevel) : stored;
+        if (level != stored)
+            m_levelFixedRows << int(m_sheet.rows.size() + 1);
+        m_previousLevel = level;
+        // The start date, read once: the start and end cells both need it.
+        const QDate start = startDate(row, m_sdat);
+        for (int i = 0; i < m_cellOf.size(); ++i)
+            cell[i] = cellText(row, i, level, stored, start);
+        numberTitle(cells);
+        m_sheet.rows << std::move(cells);
+        return true;
+    }
+
+private:
+    enum class Cell { RowNumber, Percent, Start, End, Title, Level, Stored, Empty };
+    // Numbers below this are made once and shared by every cell showing them.
+    static constexpr qint64 kSharedNumbers = 1024;
+
+    static Cell cellKind(const QString &f)
+    {
+        if (f.isEmpty())
+            return Cell::RowNumber;
+        if (f == QLatin1String("Stu"))
+            return Cell::Percent;
+        if (f == QLatin1String("SDAT"))
+            return Cell::Start;
+        if (f == QLatin1String("EDAT"))
+            return Cell::End;
+        if (f == QLatin1String("Tit"))
+            return Cell::Title;
+        if (f == QLatin1String("Cls"))
+            return Cell::Level;
+        if (f == QLatin1String("ID") || f == QLatin1String("PID") || f == QLatin1String("DNum")
+            || f == QLatin1String("Exc") || f == QLatin1String("Res") || f == QLatin1String("Mem"))
+            return Cell::Stored;
+        return Cell::Empty;
+    }
+
+    void findColumns(const sql::RowView &row)
+    {
+        for (const QString &f : m_sheet.fields)
+            m_columnOf << (f.isEmpty() ? -1 : row.columnIndex(f));
+        m_cls = row.columnIndex(QStringLiteral("Cls"));
+        m_sdat = row.columnIndex(QStringLiteral("SDAT"));
+        m_dnum = row.columnIndex(QStringLiteral("DNum"));
+        m_lastWhole.resize(row.count());
+        m_lastText.resize(row.count());
+    }
+
+    QString cellText(const sql::RowView &row, int i, int level, int stored, const QDate &start)
+    {
+        const int column = m_columnOf.at(i);
+        switch (m_cellOf.at(i)) {
+        case Cell::RowNumber:
+            return wholeText(m_sheet.rows.size() + 1);
+        case Cell::Percent:
+            return percentText(row, column);
+        case Cell::Start:
+            return dateText(column == m_sdat ? start : startDate(row, column));
+        case Cell::End: {
+            // Derived from start and duration; a stored end is ignored.
+            bool ok = false;
+            const int days = whole(row, m_dnum, &ok);
+            return start.isValid() && ok ? dateText(start.addDays(days - 1)) : QString();
+        }
+        case Cell::Title:
+            // numberTitle puts the indent and outline number in front.
+            return text(row, column);
+        case Cell::Level:
+            return level == stored ? text(row, column) : numberText(level, -1);
+        case Cell::Stored:
+            return sharedWithRowAbove(text(row, column), column);
+        case Cell::Empty:
+            break;
+        }
+        return QString();
+    }
+
+    QString text(const sql::RowView &row, int column)
+    {
+        if (column < 0)
+            return QString();
+        QString s;
+        qint64 n;
+        if (row.storedText(column, &s))
+            return s;
+        if (row.storedWhole(column, &n))
+            return numberText(n, column);
+        return valueText(row.value(column));
+    }
+
+    int whole(const sql::RowView &row, int column, bool *ok)
+    {
+        qint64 n;
+        if (column >= 0 && row.storedWhole(column, &n)) {
+            if (ok)
+                *ok = true;
+            return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        }
+        return LeadingNumber(text(row, column), ok);
+    }
+
+    static QDate startDate(const sql::RowView &row, int column)
+    {
+        QDate d;
+        QTime t;
+        if (column < 0)
+            return QDate();
+        if (row.storedDateTime(column, &d, &t))
+            return d;
+        return valueDate(row.value(column));
+    }
+
+    // A whole number's text: small ones shared by all, a larger one shared
+    // with the row above when it holds the same in that column (the
+    // sub-tasks of one task share their parent's ID).
+    QString numberText(qint64 n, int column)
+    {
+        if (n >= 0 && n < kSharedNumbers) {
+            if (m_numbers.isEmpty())
+                m_numbers.resize(kSharedNumbers);
+            QString &t = m_numbers[n];
+            if (t.isNull())
+                t = wholeText(n);
+            return t;
+        }
+        if (column < 0 || column >= m_lastWhole.size())
+            return wholeText(n);
+        LastWhole &last = m_lastWhole[column];
+        if (last.text.isNull() || last.value != n) {
+            last.value = n;
+            last.text = wholeText(n);
+        }
+        return last.text;
+    }
+
+    // QString::number(n), written directly: every task has an ID and a
+    // running number of its own.
+    static QString wholeText(qint64 n)
+    {
+        char16_t digits[24];
+        int at = 24;
+        quint64 v = n < 0 ? 0 - quint64(n) : quint64(n);
+        do {
+            digits[--at] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        if (n < 0)
+            digits[--at] = u'-';
+        return QString(reinterpret_cast<const QChar *>(digits + at), 24 - at);
+    }
+
+    // A text equal to the row above's in the same column (the same people on
+    // task after task) is kept once.
+    QString sharedWithRowAbove(QString text, int column)
+    {
+        if (column < 0 || column >= m_lastText.size())
+            return text;
+        QString &last = m_lastText[column];
+        if (text == last && text.isNull() == last.isNull())
+            return last;
+        last = text;
+        return text;
+    }
+
+    // The state with its "%".
+    QString percentText(const sql::RowView &row, int column)
+    {
+        qint64 n;
+        if (column >= 0 && row.storedWhole(column, &n) && n >= 0 && n < kSharedNumbers) {
+            if (m_percents.isEmpty())
+                m_percents.resize(kSharedNumbers);
+            QString &t = m_percents[n];
+            if (t.isNull())
+                t = QString::number(n) + QLatin1Char('%');
+            return t;
+        }
+        return text(row, column) + QLatin1Char('%');
+    }
+
+    // A plan's dates fall on far fewer days than it has tasks: each day's
+    // text is kept in the slot of its day number, so the days of a year or
+    // so are each written once.
+    QString dateText(const QDate &d)
+    {
+        if (!d.isValid())
+            return QString();
+        if (m_dates.isEmpty())
+            m_dates.resize(kDateSlots);
+        const qint64 day = d.toJulianDay();
+        DateSlot &slot = m_dates[day & (kDateSlots - 1)];
+        if (slot.text.isNull() || slot.day != day) {
+            slot.day = day;
+            slot.text = DateCellText(d);
+        }
+        return slot.text;
+    }
+
+    // The title cell as the window's numbering writes it: a title that is
+    // only its own outline number (what an older save stored for a task
+    // without a title) is emptied, then the indent and number go in front of
+    // the title after its first TAB.
+    void numberTitle(QStringList &cells)
+    {
+        if (m_titleCol >= cells.size())
+            return;
+        const int lv = std::max(0, LeadingNumber(cells.value(m_levelCol)));
+        TaskSheet::StepCounters(m_counters, lv);
+        QString &t = cells[m_titleCol];
+        if (TaskSheet::IsOwnNumber(t, m_counters))
+            t = QString();
+        const qsizetype tab = t.indexOf(QLatin1Char('\t'));
+        const QStringView title = (tab < 0 ? QStringView(t) : QStringView(t).mid(tab + 1)).trimmed();
+        if (lv == 0 && !m_numbering && title.size() == t.size())
+            return;
+        t = m_sheet.TitleCell(lv, title, m_counters, m_numbering);
+    }
+
+    static constexpr qint64 kDateSlots = 512;
+    struct DateSlot {
+        qint64 day = 0;
+        QString text;
+    };
+    struct LastWhole {
+        qint64 value = 0;
+        QString text;
+    };
+
+    TaskSheet &m_sheet;
+    const bool m_numbering;
+    QList<int> &m_levelFixedRows;
+    const int m_titleCol, m_levelCol;
+    QList<Cell> m_cellOf;
+    QList<int> m_columnOf;
+    int m_cls = -1, m_sdat = -1, m_dnum = -1;
+    int m_previousLevel = -1;
+    QList<int> m_counters{0};
+    QList<QString> m_numbers, m_percents;
+    QList<LastWhole> m_lastWhole;
+    QList<QString> m_lastText;
+    QList<DateSlot> m_dates;
+};
+
 } // namespace
 
 bool ReadProjectFile(const QString &path, const QStringList &fields, const QStringList &titles, int tabSpaces,
@@ -229,128 +499,13 @@ bool ReadProjectFile(const QString &path, const QStringList &fields, const QStri
     if (d.isValid())
         v.title.Date = d;
 
-    // The rows are read as the engine steps them, each column found once by
-    // name and each field's kind of cell decided once; texts and whole
-    // numbers are read as stored, a start date as written, without the
-    // local-time conversion a date-time value costs.
-    enum class Cell { RowNumber, Percent, Start, End, Title, Level, Stored, Empty };
-    QList<Cell> cellOf;
-    for (const QString &f : fields) {
-        if (f.isEmpty())
-            cellOf << Cell::RowNumber;
-        else if (f == QLatin1String("Stu"))
-            cellOf << Cell::Percent;
-        else if (f == QLatin1String("SDAT"))
-            cellOf << Cell::Start;
-        else if (f == QLatin1String("EDAT"))
-            cellOf << Cell::End;
-        else if (f == QLatin1String("Tit"))
-            cellOf << Cell::Title;
-        else if (f == QLatin1String("Cls"))
-            cellOf << Cell::Level;
-        else if (f == QLatin1String("ID") || f == QLatin1String("PID") || f == QLatin1String("DNum")
-                 || f == QLatin1String("Exc") || f == QLatin1String("Res") || f == QLatin1String("Mem"))
-            cellOf << Cell::Stored;
-        else
-            cellOf << Cell::Empty;
-    }
-    int cls = -1, sdat = -1, dnum = -1;
-    int previousLevel = -1;
     v.levelFixedRows.clear();
-    QList<int> columnOf;
-    const auto text = [](const sql::RowView &row, int column) {
-        if (column < 0)
-            return QString();
-        QString s;
-        qint64 n;
-        if (row.storedText(column, &s))
-            return s;
-        if (row.storedWhole(column, &n))
-            return QString::number(n);
-        return valueText(row.value(column));
-    };
-    const auto whole = [&text](const sql::RowView &row, int column, bool *ok) {
-        qint64 n;
-        if (column >= 0 && row.storedWhole(column, &n)) {
-            if (ok)
-                *ok = true;
-            return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-        }
-        return LeadingNumber(text(row, column), ok);
-    };
-    const auto startDate = [](const sql::RowView &row, int column) {
-        QDate d;
-        QTime t;
-        if (column < 0)
-            return QDate();
-        if (row.storedDateTime(column, &d, &t))
-            return d;
-        return valueDate(row.value(column));
-    };
-    const auto readRow = [&](const sql::RowView &row) {
-        if (columnOf.isEmpty()) {
-            for (const QString &f : fields)
-                columnOf << (f.isEmpty() ? -1 : row.columnIndex(f));
-            cls = row.columnIndex(QStringLiteral("Cls"));
-            sdat = row.columnIndex(QStringLiteral("SDAT"));
-            dnum = row.columnIndex(QStringLiteral("DNum"));
-        }
-        QStringList cells;
-        cells.reserve(fields.size());
-        // A level beyond kMaxTaskLevel cannot be drawn (its indent and
-        // outline number alone would take all memory): it is read as one
-        // below the row above, where the outline can hold it.
-        const int stored = std::max(0, whole(row, cls, nullptr));
-        const int level = stored > kMaxTaskLevel ? std::min(previousLevel + 1, kMaxTaskLevel) : stored;
-        if (level != stored)
-            v.levelFixedRows << int(sheet.rows.size() + 1);
-        previousLevel = level;
-        // The start date, read once: the start and end cells both need it.
-        const QDate start = startDate(row, sdat);
-        for (int i = 0; i < fields.size(); ++i) {
-            const int column = columnOf.at(i);
-            switch (cellOf.at(i)) {
-            case Cell::RowNumber:
-                cells << QString::number(sheet.rows.size() + 1);
-                break;
-            case Cell::Percent:
-                cells << text(row, column) + QLatin1Char('%');
-                break;
-            case Cell::Start:
-                cells << DateCellText(column == sdat ? start : startDate(row, column));
-                break;
-            case Cell::End: {
-                // Derived from start and duration; a stored end is ignored.
-                bool ok = false;
-                const int days = whole(row, dnum, &ok);
-                cells << (start.isValid() && ok ? DateCellText(start.addDays(days - 1)) : QString());
-                break;
-            }
-            case Cell::Title:
-                // The numbering below puts the indent and outline number
-                // in front of every title.
-                cells << text(row, column);
-                break;
-            case Cell::Level:
-                cells << (level == stored ? text(row, column) : QString::number(level));
-                break;
-            case Cell::Stored:
-                cells << text(row, column);
-                break;
-            case Cell::Empty:
-                cells << QString();
-                break;
-            }
-        }
-        sheet.rows << cells;
-        return true;
-    };
+    TaskRowReader reader(sheet, v.autoNumber, v.levelFixedRows);
     // A damaged page fails the step that reaches it: then nothing is shown.
-    const sql::Result r = c->forEachRow(QStringLiteral("SELECT * FROM 任务 ORDER BY ORD"), {}, readRow);
+    const sql::Result r = c->forEachRow(QStringLiteral("SELECT * FROM 任务 ORDER BY ORD"), {},
+                                        [&reader](const sql::RowView &row) { return reader.read(row); });
     if (!r.ok)
         return fail(r.error);
-    sheet.ClearNumbersStoredAsTitles();
-    sheet.RenumberOutline(-1, -1, v.autoNumber);
     if (sheetOut)
         *sheetOut = std::move(sheet);
     if (values)

@@ -2,6 +2,8 @@
 
 #include "platform/digits.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -46,8 +48,10 @@ QDate DateFromCell(const QString &text)
     // "yyyy-MM-dd" at the start, the form the cells and the file hold, read
     // directly; anything else goes to the general parser.
     if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-') {
-        const QDate d(platform::DigitsAt(t.data(), 4), platform::DigitsAt(t.data() + 5, 2), platform::DigitsAt(t.data() + 8, 2));
-        if (d.isValid() && d.year() >= 1)
+        const int year = platform::DigitsAt(t.data(), 4);
+        const QDate d(year, platform::DigitsAt(t.data() + 5, 2), platform::DigitsAt(t.data() + 8, 2));
+        // The year as read is the date's year (no need to work it back out).
+        if (year >= 1 && d.isValid())
             return d;
     }
     QDate d = QDate::fromString(t.left(10).toString(), QStringLiteral("yyyy-MM-dd"));
@@ -116,12 +120,14 @@ void TaskSheet::setCell(int row, int col, const QString &text)
 QString TaskSheet::cell(int row, const QString &field) const { return cell(row, FindColumn(field)); }
 void TaskSheet::setCell(int row, const QString &field, const QString &text) { setCell(row, FindColumn(field), text); }
 
-int TaskSheet::level(int row) const
+int TaskSheet::levelColumn() const
 {
     // The level lives in column 1 (Cls); a column order always keeps it there.
     const int i = int(fields.indexOf(QLatin1String("Cls")));
-    return std::max(0, LeadingNumber(cell(row, i < 0 ? 1 : i)));
+    return i < 0 ? 1 : i;
 }
+
+int TaskSheet::level(int row) const { return std::max(0, LeadingNumber(cell(row, levelColumn()))); }
 
 QDate TaskSheet::date(int row, const QString &field) const { return DateFromCell(cell(row, field)); }
 
@@ -329,13 +335,14 @@ void TaskSheet::DemoteTasks(int row1, int row2, bool numbering)
 
 namespace {
 
-// Appends the outline number of counters ("2、\t" at the top level,
-// "2.1.3\t " below it).
-void appendOutlinePrefix(QString &s, const QList<int> &counters)
+// Writes the numbers of counters joined by "." through put (one character
+// at a time), with nothing allocated on the way.
+template <typename Put>
+void writeOutlineNumber(const QList<int> &counters, const Put &put)
 {
     for (int i = 0; i < counters.size(); ++i) {
         if (i > 0)
-            s += QLatin1Char('.');
+            put(u'.');
         char16_t digits[12];
         int n = 0;
         qint64 v = counters.at(i);
@@ -347,16 +354,23 @@ void appendOutlinePrefix(QString &s, const QList<int> &counters)
             v /= 10;
         } while (v > 0);
         if (negative)
-            s += QLatin1Char('-');
+            put(u'-');
         while (n > 0)
-            s += QChar(digits[--n]);
+            put(digits[--n]);
     }
+}
+
+// Appends the outline number of counters ("2、\t" at the top level,
+// "2.1.3\t " below it).
+void appendOutlinePrefix(QString &s, const QList<int> &counters)
+{
+    writeOutlineNumber(counters, [&s](char16_t c) { s += QChar(c); });
     s += counters.size() == 1 ? QStringView(u"、\t") : QStringView(u"\t ");
 }
 
-// The counters after one more row at level lv: a deeper level starts at 1,
-// the same or a higher one counts on and forgets the deeper ones.
-void stepCounters(QList<int> &counters, int lv)
+} // namespace
+
+void TaskSheet::StepCounters(QList<int> &counters, int lv)
 {
     if (lv > counters.size() - 1) {
         while (counters.size() <= lv)
@@ -369,7 +383,24 @@ void stepCounters(QList<int> &counters, int lv)
     }
 }
 
-} // namespace
+bool TaskSheet::IsOwnNumber(QStringView title, const QList<int> &counters)
+{
+    const QStringView t = title.trimmed();
+    if (t.isEmpty() || counters.isEmpty())
+        return false;
+    // Compared as it is written, character by character: a load asks this of
+    // every task.
+    qsizetype at = 0;
+    bool same = true;
+    const auto put = [&](char16_t c) {
+        same = same && at < t.size() && t[at] == QChar(c);
+        ++at;
+    };
+    writeOutlineNumber(counters, put);
+    if (counters.size() == 1)
+        put(u'、');
+    return same && at == t.size();
+}
 
 QString TaskSheet::OutlinePrefix(const QList<int> &counters, bool numbering)
 {
@@ -379,6 +410,25 @@ QString TaskSheet::OutlinePrefix(const QList<int> &counters, bool numbering)
     s.reserve(counters.size() * 3 + 2);
     appendOutlinePrefix(s, counters);
     return s;
+}
+
+QString TaskSheet::TitleCell(int lv, QStringView title, const QList<int> &counters, bool numbering) const
+{
+    // The number is written first and the cell made once at its length: a
+    // load writes the title of every task.
+    QVarLengthArray<char16_t, 64> number;
+    if (numbering && !counters.isEmpty()) {
+        writeOutlineNumber(counters, [&number](char16_t c) { number.append(c); });
+        const QStringView after = counters.size() == 1 ? QStringView(u"、\t") : QStringView(u"\t ");
+        number.append(reinterpret_cast<const char16_t *>(after.data()), after.size());
+    }
+    const qsizetype indent = std::max(0, tabSpaces * lv);
+    QString cell(indent + number.size() + title.size(), Qt::Uninitialized);
+    QChar *p = cell.data();
+    std::fill_n(p, indent, QLatin1Char(' '));
+    std::copy_n(reinterpret_cast<const QChar *>(number.constData()), number.size(), p + indent);
+    std::copy_n(title.data(), title.size(), p + indent + number.size());
+    return cell;
 }
 
 void TaskSheet::RenumberOutline(int first, int last, bool numbering)
@@ -407,14 +457,8 @@ void TaskSheet::RenumberOutline(int first, int last, bool numbering)
     for (int r = first; r <= last; ++r) {
         const int lv = level(r);
         const QString t = BareTitle(cell(r, titleCol));
-        stepCounters(counters, lv);
-        QString title;
-        title.reserve(tabSpaces * lv + (numbering ? counters.size() * 4 + 2 : 0) + t.size());
-        title.fill(QLatin1Char(' '), tabSpaces * lv);
-        if (numbering)
-            appendOutlinePrefix(title, counters);
-        title += t;
-        setCell(r, titleCol, title);
+        StepCounters(counters, lv);
+        setCell(r, titleCol, TitleCell(lv, t, counters, numbering));
     }
 }
 
@@ -423,9 +467,8 @@ void TaskSheet::ClearNumbersStoredAsTitles()
     const int titleCol = FindColumn(QStringLiteral("Tit"));
     QList<int> counters{0};
     for (int r = 0; r < rows.size(); ++r) {
-        stepCounters(counters, level(r));
-        const QString t = cell(r, titleCol).trimmed();
-        if (!t.isEmpty() && t == OutlinePrefix(counters, true).trimmed())
+        StepCounters(counters, level(r));
+        if (IsOwnNumber(cell(r, titleCol), counters))
             setCell(r, titleCol, QString());
     }
 }

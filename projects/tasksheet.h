@@ -71,6 +71,18 @@ public:
     // (first < 0: from the first task; last < 0: to the last).
     void RenumberOutline(int first, int last, bool numbering);
     static QString OutlinePrefix(const QList<int> &counters, bool numbering);
+    // The outline counters after one more row at level lv: a deeper level
+    // starts at 1, the same or a higher one counts on and forgets the deeper
+    // ones. The counters of the first task start from {0}.
+    static void StepCounters(QList<int> &counters, int lv);
+    // Whether a title, trimmed, is exactly the outline number of counters
+    // ("2、" at the top level, "1.2" below it).
+    static bool IsOwnNumber(QStringView title, const QList<int> &counters);
+    // A title cell: the indent of its level, the outline number of counters
+    // when numbering, then the title.
+    QString TitleCell(int lv, QStringView title, const QList<int> &counters, bool numbering) const;
+    // The column level() reads.
+    int levelColumn() const;
     // Empties every title that is exactly the row's own outline number
     // ("2、" at the top level, "1.2" below it): what an older save stored
     // for a task without a title.
