@@ -38,8 +38,15 @@ QString LunarLabelText(const QDate &date)
 
 QString ClockLabelText(const QDateTime &now)
 {
-    return QStringLiteral("日期:") + now.toString(QStringLiteral("yy-MM-dd HH:mm:ss")) + '\n'
-        + LunarLabelText(now.date());
+    // The lunar and festival lines change with the day only: worked out once
+    // a day, not on every refresh of the clock.
+    static QDate linesDate;
+    static QString lines;
+    if (now.date() != linesDate || lines.isEmpty()) {
+        lines = LunarLabelText(now.date());
+        linesDate = now.date();
+    }
+    return QStringLiteral("日期:") + now.toString(QStringLiteral("yy-MM-dd HH:mm:ss")) + '\n' + lines;
 }
 
 } // namespace mosvel::hub

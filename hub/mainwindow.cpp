@@ -222,11 +222,15 @@ ImageButton *MainWindow::Com(int index) const
 
 void MainWindow::buildControls()
 {
-    // The banner picture first, so every other control lies above it.
+    // The banner picture first, so every other control lies above it. The
+    // banner is drawn with the window's background picture, so this one
+    // stays hidden: shown, it held nothing yet was painted again under the
+    // clock line every 5 s. A press on its place reaches the window, which
+    // drags itself as the picture did.
     m_image1 = new QLabel(this);
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setGeometry(px(45, 300, 3810, 1005));
-    m_image1->installEventFilter(this);
+    m_image1->hide();
 
     m_title = new QLabel(kMainCaption, this);
     m_title->setObjectName(QStringLiteral("Title"));
@@ -306,6 +310,9 @@ void MainWindow::buildControls()
     const int cardTop = TwipsToPixels(1300);
     const int clockLeft = m_lfw[1]->x();
     m_lfw[1]->setWordWrap(false);
+    // Dates and festival names, never markup: plain text spares the label
+    // its look for markup on every refresh.
+    m_lfw[1]->setTextFormat(Qt::PlainText);
     m_lfw[1]->setGeometry(clockLeft, cardTop - clockHeight, m_fw[0]->x() - 2 - clockLeft, clockHeight);
     QRect cpu = m_lfw[2]->geometry();
     cpu.moveBottom(std::min(cpu.bottom(), m_lfw[1]->y() - 1));
@@ -708,7 +715,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::Expose && m_awaitingMap && watched == windowHandle() && windowHandle()->isExposed())
         settlePlacementAfterMap();
-    if (e->type() == QEvent::MouseButtonPress && (watched == m_title || watched == m_image1)) {
+    if (e->type() == QEvent::MouseButtonPress && watched == m_title) {
         DragWindow(this, VbButton(static_cast<QMouseEvent *>(e)->button()));
         return true;
     }
@@ -799,7 +806,13 @@ void MainWindow::TSR_Timer()
     if (TagNumber(m_tsrTag) == 0 && MainServices().checkForUpdate)
         MainServices().checkForUpdate(this, 40);
     const TsrActions a = TsrStep(m_tsrTag, [this] {
-        setWeatherVisible(m_popMenu && m_popMenu->mDispFore->isChecked());
+        // The weather lines show when a report came and the display is on.
+        // The fetch hides them first, so they are shown once, after it, and
+        // not shown and hidden again on every try: each try repainted the
+        // banner and woke the painting threads while nothing changed.
+        const bool displayOn = m_popMenu && m_popMenu->mDispFore->isChecked();
+        if (!displayOn)
+            setWeatherVisible(false);
         const QString city = LookupValue(QStringLiteral("参数"), QStringLiteral("城市"), QStringLiteral("Var"),
                                          QStringLiteral("Con"))
                                  .toString();
@@ -807,6 +820,8 @@ void MainWindow::TSR_Timer()
         if (MainServices().showWeather)
             text = MainServices().showWeather(m_fw[0], m_fw[1], m_lfw[0], city);
         placeWeather(text);
+        if (displayOn && !text.isEmpty())
+            setWeatherVisible(true);
         return text;
     });
     if (a.stop)

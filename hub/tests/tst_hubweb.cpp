@@ -185,6 +185,8 @@ private slots:
         QTest::newRow("half goes to even (down)") << QStringList{"50500"} << "CPU温度:50℃";
         QTest::newRow("half goes to even (up)") << QStringList{"51500"} << "CPU温度:52℃";
         QTest::newRow("last zone counts") << QStringList{"30000", "61000"} << "CPU温度:61℃";
+        QTest::newRow("zones in number order, not name order")
+            << QStringList{"30000", "", "", "", "", "", "", "", "", "39000", "70000"} << "CPU温度:70℃";
         QTest::newRow("unreadable last zone") << QStringList{"42000", ""} << "CPU温度:42℃";
         QTest::newRow("no sensor: no number") << QStringList{} << "CPU温度:无传感器";
         QTest::newRow("zone without reading") << QStringList{""} << "CPU温度:无传感器";

@@ -234,6 +234,11 @@ void TestLunar::clockLabel()
     QCOMPARE(LunarLabelText(QDate(2021, 4, 1)), QStringLiteral("农历:辛丑(牛)二月二十\n节日:愚人节"));
     QCOMPARE(ClockLabelText(QDateTime(QDate(2026, 12, 11), QTime(1, 57, 20))),
              QStringLiteral("日期:26-12-11 01:57:20\n农历:丙午(马)冬月初三\n节日:"));
+    // Past midnight the lunar and festival lines are the new day's.
+    QCOMPARE(ClockLabelText(QDateTime(QDate(2020, 9, 30), QTime(23, 59, 58))),
+             QStringLiteral("日期:20-09-30 23:59:58\n") + LunarLabelText(QDate(2020, 9, 30)));
+    QCOMPARE(ClockLabelText(QDateTime(QDate(2020, 10, 1), QTime(0, 0, 3))),
+             QStringLiteral("日期:20-10-01 00:00:03\n农历:庚子(鼠)八月十五\n节日:中秋节国庆节"));
 }
 
 QTEST_GUILESS_MAIN(TestLunar)

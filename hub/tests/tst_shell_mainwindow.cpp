@@ -70,6 +70,33 @@ private:
     QStringList m_tools;
 };
 
+// Counts the paint events a window and its controls receive.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *window)
+    {
+        window->installEventFilter(this);
+        for (QWidget *w : window->findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted << static_cast<QWidget *>(watched);
+        return false;
+    }
+    QList<QWidget *> painted;
+};
+
+// Runs the window's queued repaints.
+void settlePainting()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 class TstShellMainWindow : public QObject
@@ -95,6 +122,9 @@ private slots:
     void clockLabelShowsThreeLines();
     void weatherLineShowsWhole_data();
     void weatherLineShowsWhole();
+    void weatherTryWithoutReportPaintsNothing_data();
+    void weatherTryWithoutReportPaintsNothing();
+    void clockRefreshPaintsOnlyWhatShows();
     void degreeSignIsDrawn_data();
     void degreeSignIsDrawn();
     void exitStopsToolsAndSavesState();
@@ -505,6 +535,85 @@ void TstShellMainWindow::weatherLineShowsWhole()
     const QString dir = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         m_mf->grab().save(QDir(dir).filePath(QStringLiteral("hub-weather-%1.png").arg(QTest::currentDataTag())));
+}
+
+void TstShellMainWindow::weatherTryWithoutReportPaintsNothing_data()
+{
+    QTest::addColumn<bool>("displayOn");
+    QTest::newRow("weather display on") << true;
+    QTest::newRow("weather display off") << false;
+}
+
+// A weather try that brings no report (no city set, no connection) leaves
+// the weather lines hidden as they were: nothing on the window is painted
+// again, every 20 s all day long.
+void TstShellMainWindow::weatherTryWithoutReportPaintsNothing()
+{
+    QFETCH(bool, displayOn);
+    const auto saved = MainServices().showWeather;
+    auto restore = qScopeGuard([&] { MainServices().showWeather = saved; });
+    int tries = 0;
+    // As the fetch does when it makes no report: clears and hides the lines.
+    MainServices().showWeather = [&](QLabel *pic0, QLabel *pic1, QLabel *label, const QString &) {
+        ++tries;
+        for (QLabel *l : {pic0, pic1, label}) {
+            if (l != label)
+                l->clear();
+            l->hide();
+        }
+        label->setText(QString());
+        return QString();
+    };
+    QVERIFY(load());
+    QVERIFY(QTest::qWaitForWindowExposed(m_mf));
+    if (m_mf->popMenu()->mDispFore->isChecked() != displayOn)
+        m_mf->popMenu()->mDispFore->trigger();
+    m_mf->tsrTag() = QStringLiteral("0");
+    m_mf->TSR_Timer(); // the first try
+    settlePainting();
+    PaintCounter counter(m_mf);
+    for (int tick = 0; tick < 4; ++tick) // the next try comes on the fourth tick
+        m_mf->TSR_Timer();
+    settlePainting();
+    QCOMPARE(tries, 2);
+    QVERIFY(m_mf->TSR.isActive());
+    for (QLabel *l : {m_mf->LFW(0), m_mf->FW(0), m_mf->FW(1)})
+        QVERIFY(l->isHidden());
+    QCOMPARE(counter.painted.size(), 0);
+}
+
+// A clock refresh repaints the clock line once, with the window's
+// background and the controls that show something in its place: no control
+// that shows nothing is painted along.
+void TstShellMainWindow::clockRefreshPaintsOnlyWhatShows()
+{
+    QVERIFY(load());
+    QVERIFY(QTest::qWaitForWindowExposed(m_mf));
+    m_mf->wtmTag() = QStringLiteral("0");
+    m_mf->SetFront_Timer();
+    settlePainting();
+    QLabel *clock = m_mf->LFW(1);
+    QVERIFY(clock->isVisible());
+    const QString before = clock->text();
+    PaintCounter counter(m_mf);
+    m_clock.advanceSecs(5);
+    m_mf->wtmTag() = QStringLiteral("100");
+    m_mf->SetFront_Timer();
+    settlePainting();
+    QVERIFY(clock->text() != before);
+    QCOMPARE(counter.painted.count(clock), 1);
+    QCOMPARE(counter.painted.count(m_mf), 1);
+    for (QWidget *w : std::as_const(counter.painted)) {
+        QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+        if (auto *label = qobject_cast<QLabel *>(w))
+            QVERIFY2(!label->text().isEmpty() || !label->pixmap().isNull(), qPrintable(w->objectName()));
+    }
+    // The same second again: nothing to repaint.
+    counter.painted.clear();
+    m_mf->wtmTag() = QStringLiteral("200");
+    m_mf->SetFront_Timer();
+    settlePainting();
+    QCOMPARE(counter.painted.size(), 0);
 }
 
 void TstShellMainWindow::degreeSignIsDrawn_data()
