@@ -405,6 +405,9 @@ bool MainWindow::Form_Load()
     });
     FindNextReminder();
     SetFront.start();
+    // The shared beat's first tick comes seconds later: the clock and CPU
+    // lines show from the start, as a first tick right away would show them.
+    refreshLines();
     TSR.start();
 
     m_tray = new TrayIcon(this);
