@@ -71,7 +71,10 @@ Outcome ask(const std::function<MsgResult()> &show, const QString &way, QMessage
         QCoreApplication::processEvents();
         if (box && box->isVisible()) {
             out.stayed = true;
-            if (QAbstractButton *b = box->button(thenClick))
+            QAbstractButton *b = box->button(thenClick);
+            if (!b) // a box that should not have stayed: end it anyway
+                b = box->buttons().value(0);
+            if (b)
                 b->click();
         }
     });
