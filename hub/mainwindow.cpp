@@ -29,6 +29,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QLockFile>
 #include <QMenu>
@@ -821,6 +823,15 @@ void MainWindow::stayAfterStoppedExit(const QList<QTimer *> &running, const QStr
     Hub().ExitRequested = false;
     m_leaving = false;
     show();
+    // The message goes on the card once the card is on screen again: shown
+    // before, the card's own mapping would stack it over the message.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     raiseToTop();
     for (QTimer *t : running)
         t->start();

@@ -68,6 +68,14 @@ bool isTrayIcon(const XWindow &w)
            && w.geometry.top() < 24;
 }
 
+// A click on the close box of a window's frame (openbox puts it at the
+// right end of the title bar).
+void closeBoxOf(const XWindow &w)
+{
+    const QRect frame = frameGeometry(w.id);
+    xdotool({"mousemove", QString::number(frame.right() - 10), QString::number(frame.top() + 10), "click", "1"});
+}
+
 void trayExit(qint64 hub)
 {
     const XWindow tray = waitForWindow(hub, isTrayIcon, 15000);
@@ -211,12 +219,13 @@ private slots:
         QCOMPARE(hub->state(), QProcess::Running);
         QCOMPARE(planner->state(), QProcess::Running);
         QVERIFY(findWindow(planner->processId(), [&](const XWindow &w) { return w.id == save.id; }).viewable);
-        answer(save, QStringLiteral("Escape")); // 取消
+        closeBoxOf(save); // 取消
 
         // The hub's exit stops: its card is back, with a message naming the planner.
         const XWindow message = waitForQuestion(hub->processId(), kCardTitle, 10000);
         QVERIFY2(message.viewable, "the hub said nothing about the planner still open");
         QVERIFY(waitForWindow(hub->processId(), isCard, 5000).viewable);
+        QTest::qWait(500);
         picture(QStringLiteral("exit-cancelled-hub-message"));
         QTest::qWait(2 * limitMs);
         QCOMPARE(hub->state(), QProcess::Running);
