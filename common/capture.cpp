@@ -100,8 +100,7 @@ bool SaveCapture(const QImage &picture, const QString &path, int quality, const 
     if (path.isEmpty() || picture.isNull())
         return false;
     if (QFileInfo::exists(path)
-        && mosvel::MsgBox(QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(path), mosvel::MsgButtons::YesNo,
-                          mosvel::MsgIcon::Question, title)
+        && mosvel::AskBeforeOverwrite(QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(path), title)
                != mosvel::MsgResult::Yes)
         return false;
     bool ok;

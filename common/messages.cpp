@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QShowEvent>
@@ -19,8 +21,15 @@ MessageHandler &handler()
     return h;
 }
 
-MsgResult firstAnswer(MsgButtons b)
+bool hasNo(MsgButtons b)
 {
+    return b == MsgButtons::YesNo || b == MsgButtons::YesNoCancel;
+}
+
+MsgResult defaultAnswer(MsgButtons b, MsgDefault d)
+{
+    if (d == MsgDefault::No && hasNo(b))
+        return MsgResult::No;
     switch (b) {
     case MsgButtons::Ok:
     case MsgButtons::OkCancel:
@@ -75,6 +84,45 @@ QWidget *MessageOwner()
 
 namespace {
 
+// A 是/否 question has no way out but its answers: Escape and the close box
+// (also a close asked for by the program's own closing) leave it on screen.
+// Qt would take them as 否, which for a "save?" throws the typed text away.
+//
+// The box is placed as it shows, once its size is known: over its owner,
+// inside the work area and clear of the hub's card.
+class QuestionBox : public QMessageBox {
+public:
+    explicit QuestionBox(QWidget *owner) : m_owner(owner) {}
+    bool answersOnly = false;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            CenterOverOwner(this, m_owner);
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (answersOnly && e->matches(QKeySequence::Cancel)) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (answersOnly) {
+            e->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
 // The box belongs to its owner's window: a window manager keeps it above
 // that window (in its layer, for one that stays on top), and it stays on top
 // itself when its owner does. It is not the owner's child, so an owner that
@@ -90,28 +138,11 @@ void attachToOwner(QMessageBox &box, QWidget *owner)
         handle->setTransientParent(owner->windowHandle());
 }
 
-// A box placed as it shows, once its size is known: over its owner, inside
-// the work area and clear of the hub's card.
-class PlacedMessageBox : public QMessageBox {
-public:
-    explicit PlacedMessageBox(QWidget *owner) : m_owner(owner) {}
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QMessageBox::showEvent(event);
-        if (!event->spontaneous())
-            CenterOverOwner(this, m_owner);
-    }
-
-private:
-    QPointer<QWidget> m_owner;
-};
-
-MsgResult showBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title)
+MsgResult showBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title,
+                  MsgDefault defaultButton)
 {
     QWidget *owner = MessageOwner();
-    PlacedMessageBox box(owner);
+    QuestionBox box(owner);
     attachToOwner(box, owner);
     box.setIcon(iconOf(icon));
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
@@ -134,6 +165,14 @@ MsgResult showBox(const QString &text, MsgButtons buttons, MsgIcon icon, const Q
     if (auto *b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("取消"));
     if (auto *b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("是(&Y)"));
     if (auto *b = box.button(QMessageBox::No)) b->setText(QStringLiteral("否(&N)"));
+    box.answersOnly = buttons == MsgButtons::YesNo;
+    if (auto *cancel = box.button(QMessageBox::Cancel))
+        box.setEscapeButton(cancel); // Escape and the close box answer 取消
+    // The default button also takes the focus, so Space gives the same answer as Enter.
+    if (defaultButton == MsgDefault::No && hasNo(buttons))
+        box.setDefaultButton(QMessageBox::No);
+    else
+        box.setDefaultButton(hasNo(buttons) ? QMessageBox::Yes : QMessageBox::Ok);
     switch (box.exec()) {
     case QMessageBox::Yes: return MsgResult::Yes;
     case QMessageBox::No: return MsgResult::No;
@@ -144,14 +183,20 @@ MsgResult showBox(const QString &text, MsgButtons buttons, MsgIcon icon, const Q
 
 } // namespace
 
-MsgResult MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title)
+MsgResult MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title,
+                 MsgDefault defaultButton)
 {
     if (handler())
         return handler()(text, buttons, title);
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return showBox(text, buttons, icon, title);
+        return showBox(text, buttons, icon, title, defaultButton);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    return firstAnswer(buttons);
+    return defaultAnswer(buttons, defaultButton);
+}
+
+MsgResult AskBeforeOverwrite(const QString &text, const QString &title)
+{
+    return MsgBox(text, MsgButtons::YesNo, MsgIcon::Question, title, MsgDefault::No);
 }
 
 MessageHandler SetMessageHandler(MessageHandler h)

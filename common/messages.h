@@ -10,14 +10,23 @@ namespace mosvel {
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Information, Question, Warning, Critical };
 enum class MsgResult { Ok, Cancel, Yes, No };
+// The button that Enter (and Space, which presses the focused button) gives.
+enum class MsgDefault { First, No };
 
 // Every fixed message box of the suite goes through here, so tests can read
 // and answer them. Without a handler it shows a QMessageBox (or prints to
-// stderr when there is no GUI) and returns the first button's answer. The
+// stderr when there is no GUI and returns the default button's answer). The
 // box belongs to the window that raised it (MessageOwner) and shows above
 // it, also above a window that stays on top.
+// Escape and the close box: a 是/否 question ignores both (only an answer
+// ends it, so a "save?" is never answered 否 by a stray key); a question with
+// 取消 takes them as 取消; a box with only 确定 as 确定.
 MsgResult MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
-                 const QString &title = QString());
+                 const QString &title = QString(), MsgDefault defaultButton = MsgDefault::First);
+
+// The suite's question before a file or a newer save is written over
+// ("…是否覆盖？"): 是/否 with 否 as the default, so Enter never overwrites.
+MsgResult AskBeforeOverwrite(const QString &text, const QString &title = QString());
 
 // The window a message raised now belongs to: the active (or modal) window,
 // else the window holding the focus, else a visible window that stays on

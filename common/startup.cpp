@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -48,6 +50,69 @@ void InstallQtTranslations()
 namespace {
 
 bool g_closing = false;
+
+QString closeAnswerFile(qint64 pid)
+{
+    return platform::dataFile(QStringLiteral("closing-%1").arg(pid));
+}
+
+const char *const kAnswerWords[] = {"", "closing", "asking", "kept"};
+
+CloseAnswer g_told = CloseAnswer::None;
+
+void tellCloseAnswer(CloseAnswer a)
+{
+    if (a == g_told)
+        return;
+    g_told = a;
+    const QString path = closeAnswerFile(QCoreApplication::applicationPid());
+    if (a == CloseAnswer::None) {
+        QFile::remove(path);
+        return;
+    }
+    // Written whole and renamed into place: the hub never reads half a word.
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(kAnswerWords[int(a)]);
+        f.commit();
+    }
+}
+
+// While a request is dealt with: a modal window on screen (a "save?"
+// question, the file dialog after 是, any question that was open when the
+// request came) means the user has an answer to give.
+void tellWhetherAsking()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    tellCloseAnswer(modal && modal->isVisible() ? CloseAnswer::Asking : CloseAnswer::Closing);
+}
+
+QTimer *askingWatch()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(200);
+        QObject::connect(timer, &QTimer::timeout, tellWhetherAsking);
+        // Whatever ends the program, it leaves no word behind.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { tellCloseAnswer(CloseAnswer::None); });
+    }
+    return timer;
+}
+
+void closingStarts()
+{
+    g_told = CloseAnswer::None; // the hub cleared the last word before asking again
+    tellWhetherAsking();
+    askingWatch()->start();
+}
+
+void closingEnds(CloseAnswer answer)
+{
+    g_closing = false;
+    askingWatch()->stop();
+    tellCloseAnswer(answer);
+}
 
 // Windows the user can see and close, apart from the main window: editors,
 // settings windows, pickers. Menus and tool tips close by themselves.
@@ -93,18 +158,14 @@ void closeStep(const QPointer<QWidget> &mainWindow)
         return nextStep(mainWindow, 250);
     }
     for (const QPointer<QWidget> &w : otherWindows(mainWindow)) {
-        if (!closeWindow(w)) {
-            g_closing = false; // kept open by its own answer
-            return;
-        }
+        if (!closeWindow(w))
+            return closingEnds(CloseAnswer::Kept); // kept open by its own answer
     }
-    if (mainWindow && !closeWindow(mainWindow)) {
-        g_closing = false;
-        return;
-    }
+    if (mainWindow && !closeWindow(mainWindow))
+        return closingEnds(CloseAnswer::Kept);
     // The main window is gone: whatever is left (a hidden list behind an
     // editor) ends with the program.
-    g_closing = false;
+    closingEnds(CloseAnswer::Closing);
     QCoreApplication::quit();
 }
 
@@ -115,7 +176,25 @@ void CloseProgramWindows(QWidget *mainWindow)
     if (g_closing)
         return; // a second request while a question is open changes nothing
     g_closing = true;
+    closingStarts();
     closeStep(QPointer<QWidget>(mainWindow));
+}
+
+CloseAnswer ReadCloseAnswer(qint64 pid)
+{
+    QFile f(closeAnswerFile(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return CloseAnswer::None;
+    const QByteArray word = f.read(16);
+    for (int a = 1; a < 4; ++a)
+        if (word == kAnswerWords[a])
+            return CloseAnswer(a);
+    return CloseAnswer::None;
+}
+
+void ForgetCloseAnswer(qint64 pid)
+{
+    QFile::remove(closeAnswerFile(pid));
 }
 
 void CloseOnTerminate(QWidget *mainWindow)

@@ -34,6 +34,17 @@ void CloseOnTerminate(QWidget *mainWindow);
 // What CloseOnTerminate does on a request; a test calls it directly.
 void CloseProgramWindows(QWidget *mainWindow);
 
+// How a program stands with a request to close, for the hub that sent it.
+// The program keeps it in a small file of the data folder named after its
+// process id while it deals with the request, so the hub can tell a question
+// the user still has to answer (wait for it, however long) from a program
+// that stays open by its user's answer (stop waiting) and from one that is
+// closing. None: no word yet (or the program has not taken the request up).
+enum class CloseAnswer { None, Closing, Asking, Kept };
+CloseAnswer ReadCloseAnswer(qint64 pid);
+// Removes what a process said about an earlier request (before a new one).
+void ForgetCloseAnswer(qint64 pid);
+
 // What keeps a tool from running twice or without the hub. acquire() is
 // false when the program must end at once, without a word: another copy holds
 // the lock in the data folder, or no process named MosvelAssistant runs.

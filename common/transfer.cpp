@@ -91,7 +91,7 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     if (file.isEmpty())
         return false;
     if (QFileInfo::exists(file)) {
-        if (MsgBox(QStringLiteral("该文件已存在，是否覆盖？"), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+        if (AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != MsgResult::Yes)
             return false;
         // The old file stays until the new one is complete; here we only check
         // that it can be replaced at all.

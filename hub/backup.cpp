@@ -91,9 +91,7 @@ bool BackupDatabase()
         return false;
     path = BackupFileName(path);
     if (QFileInfo::exists(path)
-        && MsgBox(QStringLiteral("文件“") + path + QStringLiteral("”已经存在，是否覆盖？"), MsgButtons::YesNo,
-                  MsgIcon::Question)
-            != MsgResult::Yes)
+        && AskBeforeOverwrite(QStringLiteral("文件“") + path + QStringLiteral("”已经存在，是否覆盖？")) != MsgResult::Yes)
         return false;
 
     Connection live = OpenConnection();

@@ -7,6 +7,7 @@
 #include "common/database.h"
 #include "common/startup.h"
 #include "common/messages.h"
+#include "platform/processes.h"
 #include "platform/residentwindow.h"
 
 #include <QApplication>
@@ -47,5 +48,7 @@ int main(int argc, char **argv)
     if (!mf.Form_Load())
         return 0;
     mf.show();
+    // A logout ends the hub after the tools have been asked to close.
+    platform::onTerminateRequest([&mf] { mf.endForLogout(); });
     return app.exec();
 }

@@ -29,6 +29,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QLockFile>
 #include <QMenu>
@@ -507,7 +509,6 @@ void MainWindow::Com_Click(int index)
     case 0:
         Hub().ExitRequested = true;
         if (MsgBox(QStringLiteral("您确定要退出软件？"), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes) {
-            TSR.stop();
             Form_Unload();
         } else {
             Hub().ExitRequested = false;
@@ -871,6 +872,44 @@ void MainWindow::InSearch_Timer()
 
 // ---- exit -----------------------------------------------------------------------------
 
+QList<QTimer *> MainWindow::activeTimers(const QList<QTimer *> &timers)
+{
+    QList<QTimer *> out;
+    for (QTimer *t : timers)
+        if (t->isActive())
+            out << t;
+    return out;
+}
+
+void MainWindow::stayAfterStoppedExit(const QList<QTimer *> &running, const QStringList &stillOpen)
+{
+    Hub().ExitRequested = false;
+    m_leaving = false;
+    show();
+    // The message goes on the card once the card is on screen again: shown
+    // before, the card's own mapping would stack it over the message.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    raiseToTop();
+    for (QTimer *t : running)
+        t->start();
+    MsgBox(ToolsStillOpenMessage(stillOpen), MsgButtons::Ok, MsgIcon::Information);
+}
+
+void MainWindow::endForLogout()
+{
+    // The session is ending: the tools are asked to close, and whatever they
+    // ask their user is theirs to settle with the session; the hub does not wait.
+    m_loggingOut = true;
+    if (!m_leaving)
+        Form_Unload();
+}
+
 void MainWindow::SaveMainWindowState()
 {
     if (!SaveSettingValue(kCardSetting, QString::number(Hub().CurrentCard)))
@@ -886,6 +925,8 @@ void MainWindow::Form_Unload()
     if (m_leaving)
         return;
     m_leaving = true;
+    // What runs again when a tool the user kept open stops the exit.
+    const QList<QTimer *> running = activeTimers({&WTM, &TSR, &SetFront, &TInButton});
     WTM.stop();
     TSR.stop();
     SetFront.stop();
@@ -899,9 +940,15 @@ void MainWindow::Form_Unload()
     SaveMainWindowState();
     // The tools the hub knows close through their own windows, save questions
     // included (bookkeeping is never stopped); the card steps aside so that it
-    // covers none of them.
+    // covers none of them. A tool is never ended here: one its user keeps open
+    // keeps the hub too, except at a logout, which leaves the tools to the session.
     hide();
-    StopTools(ToolsStoppedAtExit(), kToolCloseWaitMs);
+    const QStringList stillOpen =
+        StopTools(ToolsStoppedAtExit(), ToolCloseWaitMs(), [this] { return m_loggingOut; });
+    if (!stillOpen.isEmpty() && !m_loggingOut) {
+        stayAfterStoppedExit(running, stillOpen);
+        return;
+    }
 
     // Unload every other window (bounded, so a window that refuses cannot hold the exit).
     for (int round = 0; round < 5; ++round) {

@@ -88,6 +88,9 @@ public:
     void Form_Unload();
     // What the exit's last step does (tests keep the process alive).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
+    // A logout (SIGTERM to the hub): the exit without waiting for the tools,
+    // also when it comes while the exit waits for them.
+    void endForLogout();
 
     void Com_Click(int index);
     void InitDisp();
@@ -175,6 +178,10 @@ private:
     // position known to the program went astray meanwhile, then lets the
     // docking run.
     void settlePlacementAfterMap();
+    static QList<QTimer *> activeTimers(const QList<QTimer *> &timers);
+    // The exit stopped because the user kept tools open: the card comes back,
+    // its timers run again and a message names the tools.
+    void stayAfterStoppedExit(const QList<QTimer *> &running, const QStringList &stillOpen);
 
     std::array<ImageButton *, 11> m_com{};
     std::array<QWidget *, 8> m_frames{};
@@ -198,6 +205,7 @@ private:
     QString m_tcomTag;
     bool m_loaded = false;
     bool m_leaving = false;
+    bool m_loggingOut = false;
     // Between show() and the window's first exposure: the window manager is
     // still framing the window, and a position reported meanwhile may be its
     // new frame's spot (0,0) rather than the window's. The docking waits.

@@ -33,6 +33,9 @@ int AskOverwrite(const QString &message, QWidget *parent)
     all->setObjectName(QStringLiteral("Chk"));
     row->addWidget(overwrite);
     row->addWidget(skip);
+    // Enter skips: a file is only replaced by a deliberate click on 覆盖.
+    skip->setDefault(true);
+    skip->setFocus();
     row->addWidget(all);
     row->addStretch();
     v->addLayout(row);

@@ -127,9 +127,7 @@ bool ExportProject(ProjectWindow *w, const QString &defaultName)
         return false;
     const QString file = d.FileName;
     if (QFile::exists(file)
-        && mosvel::MsgBox(QStringLiteral("该文件已存在，是否覆盖？"), mosvel::MsgButtons::YesNo,
-                          mosvel::MsgIcon::Question)
-               != mosvel::MsgResult::Yes)
+        && mosvel::AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != mosvel::MsgResult::Yes)
         return false;
     // Task rows as the project holds them; the header rows as shown.
     const TaskSheet &sheet = w->sheet();

@@ -901,8 +901,7 @@ bool ProjectWindow::SaveProject(QString name)
         if (name.isEmpty())
             return false;
         if (QFile::exists(name) && QFileInfo(name) != QFileInfo(working)
-            && mosvel::MsgBox(QStringLiteral("文件：“") + name + QStringLiteral("”已存在，是否覆盖？"),
-                              mosvel::MsgButtons::YesNo, mosvel::MsgIcon::Question)
+            && mosvel::AskBeforeOverwrite(QStringLiteral("文件：“") + name + QStringLiteral("”已存在，是否覆盖？"))
                    != mosvel::MsgResult::Yes)
             return false;
     }
@@ -947,9 +946,8 @@ bool ProjectWindow::mayWriteOver(const QString &working)
         return true;
     // Another copy of the planner saved the file, or another file was put in
     // its place, since it was loaded here: its work is not erased unasked.
-    if (mosvel::MsgBox(QStringLiteral("项目文件：“") + working
-                           + QStringLiteral("”在打开后已被其他程序修改，保存将覆盖这些修改，是否继续保存？"),
-                       mosvel::MsgButtons::YesNo, mosvel::MsgIcon::Question)
+    if (mosvel::AskBeforeOverwrite(QStringLiteral("项目文件：“") + working
+                                   + QStringLiteral("”在打开后已被其他程序修改，保存将覆盖这些修改，是否继续保存？"))
         != mosvel::MsgResult::Yes)
         return false;
     // A file put in its place is written, not the one this process still holds.

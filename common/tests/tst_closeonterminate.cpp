@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -130,6 +132,50 @@ private slots:
         QTRY_VERIFY(!main.isVisible());
         QCOMPARE(log, QStringList{QStringLiteral("主窗口")});
         QVERIFY(main.saved);
+    }
+
+    // What the hub that asked can read: "asking" while the question is on
+    // screen (it waits for the answer, however long), "kept" once 取消 kept the
+    // window open (its exit stops). The real box, answered by a click.
+    void tellsTheHubWhereItStands()
+    {
+        testing::TempHome home;
+        QVERIFY(!mosvel::SetMessageHandler(nullptr));
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        main.show();
+        mosvel::CloseOnTerminate(&main);
+        const qint64 pid = QCoreApplication::applicationPid();
+        mosvel::ForgetCloseAnswer(pid);
+        QCOMPARE(mosvel::ReadCloseAnswer(pid), mosvel::CloseAnswer::None);
+
+        mosvel::CloseAnswer whileAsking = mosvel::CloseAnswer::None;
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                // The user takes a while; meanwhile the program says it asks.
+                QTest::qWaitFor([&] { return mosvel::ReadCloseAnswer(pid) == mosvel::CloseAnswer::Asking; });
+                whileAsking = mosvel::ReadCloseAnswer(pid);
+                box->button(QMessageBox::Cancel)->click();
+                answered = true;
+            }
+        });
+        poll.start();
+        requestEnd();
+        QTRY_VERIFY(answered);
+        QCOMPARE(whileAsking, mosvel::CloseAnswer::Asking);
+        QTRY_COMPARE(mosvel::ReadCloseAnswer(pid), mosvel::CloseAnswer::Kept);
+        QVERIFY(main.isVisible());
+        QCOMPARE(log, QStringList{QStringLiteral("主窗口")});
+        poll.stop();
+        testing::MessageRecorder no; // the test's own close: 否
+        no.answers = {MsgResult::No};
+        main.close();
     }
 
     // A second request while a question is open asks nothing twice.

@@ -1,5 +1,5 @@
-// The real MosvelContacts under X: the start guard and the contact named on
-// the command line.
+// The real MosvelContacts under X: the start guard, the contact named on
+// the command line, and the editor's "save?" question under a window manager.
 #include "contacts/editaddr.h"
 
 #include "button/zbutton.h"
@@ -10,6 +10,7 @@
 
 #include <QLayout>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 class TestContactsE2E : public QObject {
@@ -22,6 +23,8 @@ private slots:
     void secondCopyEnds();
     void idOpensEditor_data();
     void idOpensEditor();
+    void saveQuestionIgnoresEscapeAndCloseBox_data();
+    void saveQuestionIgnoresEscapeAndCloseBox();
 
 private:
     QProcess *startContacts(const QStringList &args);
@@ -140,6 +143,74 @@ void TestContactsE2E::idOpensEditor()
     QVERIFY(!visibleWindow(p, kList, 10000).isEmpty());
     QVERIFY(visibleWindow(p, kEditor, 300).isEmpty());
     QCOMPARE(p->state(), QProcess::Running);
+}
+
+void TestContactsE2E::saveQuestionIgnoresEscapeAndCloseBox_data()
+{
+    QTest::addColumn<QString>("leave");   // how the user leaves the editor
+    QTest::addColumn<QString>("dismiss"); // what the user does to the question
+    QTest::newRow("editor's close box, then Escape") << "close box" << "Escape";
+    QTest::newRow("editor's close box, then the question's close box") << "close box" << "alt+F4";
+    QTest::newRow("取消 button, then Escape") << "取消" << "Escape";
+}
+
+// "通讯录已经被修改，是否需要保存？" has no way out but 是 or 否: Escape or its
+// close box leave the question, the editor and the typed contact where they
+// are, and 是 then saves it.
+void TestContactsE2E::saveQuestionIgnoresEscapeAndCloseBox()
+{
+    QFETCH(QString, leave);
+    QFETCH(QString, dismiss);
+    MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(),
+                       "needs openbox (scripts/setup installs it)");
+    testing::PrivateDisplay display;
+    QVERIFY(display.start(QStringLiteral("openbox")));
+    m_hub.start(QStringLiteral(PROBE_PATH));
+    QProcess *p = startContacts({QStringLiteral("0")});
+    const qint64 pid = p->processId();
+    const testing::XWindow editor =
+        testing::waitForWindow(pid, [](const testing::XWindow &w) { return w.name == QStringLiteral("编辑通讯录"); }, 10000);
+    QVERIFY2(editor.viewable, "the editor did not show");
+
+    contacts::EditAddr layout(nullptr);
+    layout.resize(windowSize(editor.id));
+    layout.layout()->activate();
+    xdotool({"windowactivate", "--sync", editor.id});
+    QTest::qWait(300);
+    clickAt(editor.id, layout.box(0)->geometry().center());
+    QTest::qWait(300);
+    xdotool({"type", "--delay", "50", "Wang"});
+    QTest::qWait(300);
+    if (leave == QLatin1String("close box"))
+        xdotool({"key", "alt+F4"});
+    else
+        clickAt(editor.id, layout.button(1)->geometry().center());
+
+    const testing::XWindow question = testing::waitForWindow(
+        pid, [&](const testing::XWindow &w) { return w.id != editor.id && w.name == QStringLiteral("编辑通讯录"); },
+        8000);
+    QVERIFY2(question.viewable, "leaving the editor asked nothing");
+    xdotool({"windowactivate", "--sync", question.id});
+    QTest::qWait(300);
+    xdotool({"key", dismiss});
+    QTest::qWait(1000);
+
+    const auto stillShown = [&](const QString &id) {
+        return testing::findWindow(pid, [&](const testing::XWindow &w) { return w.id == id; }).viewable;
+    };
+    QVERIFY2(stillShown(question.id), "the question went away without an answer");
+    QVERIFY(stillShown(editor.id));
+    const QString countWang = QStringLiteral("SELECT count(*) FROM 通讯录 WHERE Name='Wang'");
+    QCOMPARE(mosvel::RunSql(countWang).value(0, 0).toInt(), 0);
+
+    // Nothing was lost: 是 saves the contact as typed.
+    xdotool({"windowactivate", "--sync", question.id});
+    QTest::qWait(300);
+    xdotool({"key", "alt+y"});
+    QTRY_COMPARE_WITH_TIMEOUT(mosvel::RunSql(countWang).value(0, 0).toInt(), 1, 10000);
+    QCOMPARE(p->state(), QProcess::Running);
+    m_programs.endAll();
+    m_hub.stop();
 }
 
 QTEST_MAIN(TestContactsE2E)

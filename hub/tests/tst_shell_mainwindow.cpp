@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/processes.h"
+#include "platform/registry.h"
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
 
@@ -128,6 +129,8 @@ private slots:
     void degreeSignIsDrawn_data();
     void degreeSignIsDrawn();
     void exitStopsToolsAndSavesState();
+    void exitNeverEndsToolsStillOpen_data();
+    void exitNeverEndsToolsStillOpen();
     void traySwitchesStored();
     void aboutWindowButtons();
     void missingPicFolderKeepsDesign();
@@ -701,6 +704,67 @@ void TstShellMainWindow::exitStopsToolsAndSavesState()
     QVERIFY(SettingValue("列宽：MF.MSF(1)").endsWith(QStringLiteral("〗★〖2345")));
     for (int card : {2, 3, 4, 7})
         QVERIFY2(!SettingValue(QStringLiteral("列宽：MF.MSF(%1)").arg(card)).isEmpty(), qPrintable(QString::number(card)));
+}
+
+void TstShellMainWindow::exitNeverEndsToolsStillOpen_data()
+{
+    QTest::addColumn<bool>("logout");
+    QTest::newRow("退出: the exit stops, the card names the tools") << false;
+    QTest::newRow("logout: the hub ends, the tools are left to the session") << true;
+}
+
+void TstShellMainWindow::exitNeverEndsToolsStillOpen()
+{
+    QFETCH(bool, logout);
+    ToolFolder tools;
+    for (const char *tool : {"MosvelTimer", "MosvelNotes", "MosvelProjects"})
+        tools.add(tool);
+    // A tool that says nothing is given this long before it counts as open.
+    platform::setSuiteSetting(QStringLiteral("Hub/ToolCloseWaitMs"), 300);
+    QVERIFY(load());
+    const qint64 timer = platform::startProgram(tools.path("MosvelTimer")); // closes when asked
+    qputenv("MOSVEL_TOOLPROBE_STAYS", "1");
+    const qint64 notes = platform::startProgram(tools.path("MosvelNotes"));
+    const qint64 planner = platform::startProgram(tools.path("MosvelProjects"));
+    qunsetenv("MOSVEL_TOOLPROBE_STAYS");
+    const auto endProbes = qScopeGuard([&] {
+        platform::killProcess(notes);
+        platform::killProcess(planner);
+    });
+    QVERIFY(timer && notes && planner);
+    for (const char *tool : {"MosvelTimer", "MosvelNotes", "MosvelProjects"})
+        QTRY_VERIFY(recordedArgs(*m_home, tool) != QStringLiteral("<none>")); // running, its answer to SIGTERM set
+
+    if (logout)
+        m_mf->endForLogout();
+    else
+        m_mf->popMenu()->m_Exit->trigger();
+
+    QTRY_VERIFY(!platform::processAlive(timer)); // asked, and it closed
+    QCOMPARE(m_ended, logout);
+    if (logout) {
+        QVERIFY(m_messages->texts.isEmpty());
+    } else {
+        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("以下程序仍在运行，请先关闭：便笺、Mosvel项目管理")});
+        QVERIFY(m_mf->isVisible());
+        QVERIFY(m_mf->SetFront.isActive());
+        QVERIFY(!Hub().ExitRequested);
+    }
+    // The hub ends no tool itself, whatever the tool did with the request.
+    QTest::qWait(500);
+    QVERIFY(platform::processAlive(notes));
+    QVERIFY(platform::processAlive(planner));
+
+    if (!logout) {
+        // Once the user has closed them, 退出 goes all the way.
+        platform::killProcess(notes);
+        platform::killProcess(planner);
+        QTRY_VERIFY(!platform::processAlive(notes) && !platform::processAlive(planner));
+        m_messages->clear();
+        m_mf->popMenu()->m_Exit->trigger();
+        QVERIFY(m_ended);
+        QVERIFY(m_messages->texts.isEmpty());
+    }
 }
 
 void TstShellMainWindow::traySwitchesStored()

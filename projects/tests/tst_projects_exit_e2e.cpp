@@ -1,11 +1,13 @@
 // The real hub and MosvelProjects under openbox: leaving the hub while the
 // planner holds an unsaved change brings up the planner's own "save?"
-// question, and its answer is what lands in the project file; closing the
-// hub's card through the window manager (alt+F4) asks the hub's exit question.
+// question, and its answer is what lands in the project file; 取消 keeps the
+// planner and the hub running; closing the hub's card through the window
+// manager (alt+F4) asks the hub's exit question.
 #include "projects/tests/filedump.h"
 #include "projects/settingsstore.h"
 
 #include "platform/processes.h"
+#include "platform/registry.h"
 #include "platform/sqldb.h"
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
@@ -64,6 +66,26 @@ bool isTrayIcon(const XWindow &w)
 {
     return w.name == "MosvelAssistant" && w.geometry.width() <= 32 && w.geometry.height() <= 32
            && w.geometry.top() < 24;
+}
+
+// A click on the close box of a window's frame (openbox puts it at the
+// right end of the title bar).
+void closeBoxOf(const XWindow &w)
+{
+    const QRect frame = frameGeometry(w.id);
+    xdotool({"mousemove", QString::number(frame.right() - 10), QString::number(frame.top() + 10), "click", "1"});
+}
+
+void trayExit(qint64 hub)
+{
+    const XWindow tray = waitForWindow(hub, isTrayIcon, 15000);
+    QVERIFY2(tray.viewable, "no tray icon");
+    const QPoint c = tray.geometry.center();
+    xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "3"});
+    QTest::qWait(600);
+    xdotool({"key", "Up"}); // 退出, the menu's last entry
+    QTest::qWait(100);
+    xdotool({"key", "Return"});
 }
 
 } // namespace
@@ -152,6 +174,75 @@ private slots:
         QVERIFY(hub->waitForFinished(15000));
         QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
         QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{tasksAfter});
+    }
+
+    // 取消 in the planner's question during the hub's 退出: the hub waits for
+    // the answer however long it takes, never ends the planner, and when the
+    // planner stays open its card comes back with a message; the edit is
+    // still there for 保存.
+    void cancelKeepsPlannerAndHub()
+    {
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        const QString project = home.file("计划.pro");
+        QVERIFY(projects::EnsureSettingsFile());
+        QVERIFY(projects::CreateProjectFile(project));
+        projects::AddRecentFile(project);
+        platform::sql::closeAllConnections();
+        // A tool that says nothing counts as open after this; one that asks is waited for.
+        const int limitMs = 1500;
+        platform::setSuiteSetting(QStringLiteral("Hub/ToolCloseWaitMs"), limitMs);
+
+        PrivateDisplay display;
+        QVERIFY(display.start(QStringLiteral("openbox")));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const auto isCard = [](const XWindow &w) { return w.name == kCardTitle; };
+        QVERIFY2(waitForWindow(hub->processId(), isCard, 15000).viewable, "the hub's card did not show");
+        QProcess *planner = programs.start(QStringLiteral("MosvelProjects.exe"), {});
+        const XWindow plannerWindow =
+            waitForWindow(planner->processId(), [](const XWindow &w) { return w.name == kPlannerTitle; }, 15000);
+        QVERIFY2(plannerWindow.viewable, "the planner did not show");
+        xdotool({"windowactivate", "--sync", plannerWindow.id});
+        QTest::qWait(800);
+        menuEntry(plannerWindow.id, 60, 1); // 编辑 > 添加
+        QTest::qWait(300);
+        QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{"0"});
+        const QByteArray before = fileBytes(project);
+
+        trayExit(hub->processId());
+        const XWindow save = waitForQuestion(planner->processId(), kPlannerTitle, 10000);
+        QVERIFY2(save.viewable, "the planner was not asked to save");
+        // The user thinks longer than the limit: the hub waits.
+        QTest::qWait(2 * limitMs);
+        QCOMPARE(hub->state(), QProcess::Running);
+        QCOMPARE(planner->state(), QProcess::Running);
+        QVERIFY(findWindow(planner->processId(), [&](const XWindow &w) { return w.id == save.id; }).viewable);
+        closeBoxOf(save); // 取消
+
+        // The hub's exit stops: its card is back, with a message naming the planner.
+        const XWindow message = waitForQuestion(hub->processId(), kCardTitle, 10000);
+        QVERIFY2(message.viewable, "the hub said nothing about the planner still open");
+        QVERIFY(waitForWindow(hub->processId(), isCard, 5000).viewable);
+        QTest::qWait(500);
+        picture(QStringLiteral("exit-cancelled-hub-message"));
+        QTest::qWait(2 * limitMs);
+        QCOMPARE(hub->state(), QProcess::Running);
+        QCOMPARE(planner->state(), QProcess::Running);
+        QCOMPARE(fileBytes(project), before);
+        answer(message, QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !findWindow(hub->processId(), [&](const XWindow &w) { return w.id == message.id; }).viewable, 5000);
+        QVERIFY(findWindow(hub->processId(), isCard).viewable);
+
+        // The edit is still there: 文件 > 保存 writes it.
+        xdotool({"windowactivate", "--sync", plannerWindow.id});
+        QTest::qWait(500);
+        menuEntry(plannerWindow.id, 20, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(dump(project, "SELECT count(*) FROM 任务"), QStringList{"1"}, 10000);
+        QCOMPARE(planner->state(), QProcess::Running);
+        QCOMPARE(hub->state(), QProcess::Running);
     }
 
     // alt+F4 on the card asks "您确定要退出软件？"; 否 keeps the hub running.
