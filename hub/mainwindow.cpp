@@ -872,16 +872,7 @@ void MainWindow::InSearch_Timer()
 
 // ---- exit -----------------------------------------------------------------------------
 
-QList<QTimer *> MainWindow::activeTimers(const QList<QTimer *> &timers)
-{
-    QList<QTimer *> out;
-    for (QTimer *t : timers)
-        if (t->isActive())
-            out << t;
-    return out;
-}
-
-void MainWindow::stayAfterStoppedExit(const QList<QTimer *> &running, const QStringList &stillOpen)
+void MainWindow::stayAfterStoppedExit(const QList<std::function<void()>> &restart, const QStringList &stillOpen)
 {
     Hub().ExitRequested = false;
     m_leaving = false;
@@ -896,8 +887,8 @@ void MainWindow::stayAfterStoppedExit(const QList<QTimer *> &running, const QStr
         loop.exec();
     }
     raiseToTop();
-    for (QTimer *t : running)
-        t->start();
+    for (const auto &start : restart)
+        start();
     MsgBox(ToolsStillOpenMessage(stillOpen), MsgButtons::Ok, MsgIcon::Information);
 }
 
@@ -926,7 +917,15 @@ void MainWindow::Form_Unload()
         return;
     m_leaving = true;
     // What runs again when a tool the user kept open stops the exit.
-    const QList<QTimer *> running = activeTimers({&WTM, &TSR, &SetFront, &TInButton});
+    QList<std::function<void()>> restart;
+    auto keep = [&restart](auto &timer) {
+        if (timer.isActive())
+            restart << [&timer] { timer.start(); };
+    };
+    keep(WTM);
+    keep(TSR);
+    keep(SetFront);
+    keep(TInButton);
     WTM.stop();
     TSR.stop();
     SetFront.stop();
@@ -946,7 +945,7 @@ void MainWindow::Form_Unload()
     const QStringList stillOpen =
         StopTools(ToolsStoppedAtExit(), ToolCloseWaitMs(), [this] { return m_loggingOut; });
     if (!stillOpen.isEmpty() && !m_loggingOut) {
-        stayAfterStoppedExit(running, stillOpen);
+        stayAfterStoppedExit(restart, stillOpen);
         return;
     }
 

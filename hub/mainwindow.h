@@ -178,10 +178,9 @@ private:
     // position known to the program went astray meanwhile, then lets the
     // docking run.
     void settlePlacementAfterMap();
-    static QList<QTimer *> activeTimers(const QList<QTimer *> &timers);
     // The exit stopped because the user kept tools open: the card comes back,
     // its timers run again and a message names the tools.
-    void stayAfterStoppedExit(const QList<QTimer *> &running, const QStringList &stillOpen);
+    void stayAfterStoppedExit(const QList<std::function<void()>> &restart, const QStringList &stillOpen);
 
     std::array<ImageButton *, 11> m_com{};
     std::array<QWidget *, 8> m_frames{};
