@@ -3,6 +3,7 @@
 #include "common/helpers.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -48,6 +49,21 @@ QString programOutput(const QString &program, const QStringList &args)
     p.start(program, args);
     p.waitForFinished(5000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void saveScreenPicture(const QString &name)
+{
+    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        programOutput(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), QDir(shots).filePath(name + ".png")});
+}
+
+QRect cardShownOnScreen(QRect card, const QRect &screen)
+{
+    card.moveLeft(qBound(screen.left(), card.left(), screen.right() - card.width() + 1));
+    card.moveTop(qBound(screen.top(), card.top(), screen.bottom() - card.height() + 1));
+    return card;
 }
 
 QString xdotool(const QStringList &args)

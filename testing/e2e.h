@@ -43,6 +43,14 @@ bool hasTray();
 // at most 5 s for it to end.
 QString programOutput(const QString &program, const QStringList &args);
 
+// With MOSVEL_SCREENSHOT_DIR set, leaves a picture of the whole display
+// there as <name>.png, for a person to look at; does nothing otherwise.
+void saveScreenPicture(const QString &name);
+
+// Where the hub's card shows when it is out: a card docked at an edge
+// slides back onto the screen.
+QRect cardShownOnScreen(QRect card, const QRect &screen);
+
 // Runs xdotool with these arguments and returns its output, trimmed.
 QString xdotool(const QStringList &args);
 // The first visible window of this process whose title matches the pattern,

@@ -108,12 +108,8 @@ void TstFinanceStackingE2e::refusedAmountShowsAboveTheEditor()
         QTest::qWait(150);
     }
 
-    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        programOutput(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"),
-                       QDir(shots).filePath(QStringLiteral("finance-message-%1.png")
-                                                .arg(windowManager.isEmpty() ? QStringLiteral("nowm") : windowManager))});
+    saveScreenPicture(QStringLiteral("finance-message-%1")
+                          .arg(windowManager.isEmpty() ? QStringLiteral("nowm") : windowManager));
 
     // Answering it leaves the editor open with what was typed.
     xdotool({"key", "--window", message.id, "Return"});
@@ -197,13 +193,8 @@ void TstFinanceStackingE2e::passwordPromptTakesTheKeys()
         QVERIFY2(prompt.viewable, "no password prompt the second time");
     }
 
-    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        programOutput(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"),
-                       QDir(shots).filePath(QStringLiteral("finance-password-%1%2.png")
-                                                .arg(windowManager.isEmpty() ? QStringLiteral("nowm") : windowManager,
-                                                     wrongFirst ? QStringLiteral("-again") : QString()))});
+    saveScreenPicture(QStringLiteral("finance-password-%1%2")
+                          .arg(windowManager.isEmpty() ? QStringLiteral("nowm") : windowManager, wrongFirst ? QStringLiteral("-again") : QString()));
 
     // Typed at once, no click: the keys go where the X server sends them.
     suite::typeText(QStringLiteral("Mima123"));

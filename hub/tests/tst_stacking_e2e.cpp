@@ -96,12 +96,8 @@ void TstStackingE2e::ownWindowsStayAboveMainWindow()
     }
     QVERIFY(looks > 10);
 
-    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        programOutput(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"),
-                       QDir(shots).filePath(QStringLiteral("stacking-%1-%2.png")
-                                                .arg(windowManager.isEmpty() ? QStringLiteral("nowm") : windowManager, what))});
+    saveScreenPicture(QStringLiteral("stacking-%1-%2")
+                          .arg(windowManager.isEmpty() ? QStringLiteral("nowm") : windowManager, what));
 
     // The hub still answers: the question's No (or Escape on the menu) closes it.
     xdotool({"key", "--window", own.id, question ? "alt+n" : "Escape"});

@@ -35,22 +35,6 @@ const QMap<QString, QString> &toolTitles()
     return titles;
 }
 
-void picture(const QString &name)
-{
-    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        programOutput(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), QDir(shots).filePath(name + ".png")});
-}
-
-// Where the card shows: a card docked at an edge slides back onto the screen.
-QRect shownOnScreen(QRect card, const QRect &screen)
-{
-    card.moveLeft(qBound(screen.left(), card.left(), screen.right() - card.width() + 1));
-    card.moveTop(qBound(screen.top(), card.top(), screen.bottom() - card.height() + 1));
-    return card;
-}
-
 } // namespace
 
 class TstToolPlacementE2E : public QObject {
@@ -105,7 +89,7 @@ private slots:
             const QPoint want(expected.x() < 0 ? screen.right() - frame.width() + expected.x() : expected.x(),
                               expected.y());
             if (frame.topLeft() != want)
-                picture(QStringLiteral("card-%1-start%2").arg(QString::fromUtf8(QTest::currentDataTag())).arg(start));
+                testing::saveScreenPicture(QStringLiteral("card-%1-start%2").arg(QString::fromUtf8(QTest::currentDataTag())).arg(start));
             QVERIFY2(frame.topLeft() == want,
                      qPrintable(QStringLiteral("start %1: the card stands at %2,%3 instead of %4,%5")
                                     .arg(start).arg(frame.x()).arg(frame.y()).arg(want.x()).arg(want.y())));
@@ -150,7 +134,7 @@ private slots:
         const QStringList size = xdotool({"getdisplaygeometry"}).split(' ');
         const QRect screen(0, 0, size.value(0).toInt(), size.value(1).toInt());
         QVERIFY(!screen.isEmpty());
-        const QRect cardShown = shownOnScreen(frameGeometry(card.id), screen);
+        const QRect cardShown = testing::cardShownOnScreen(frameGeometry(card.id), screen);
 
         for (const QString &exe : tools) {
             const QString title = toolTitles().value(exe);
@@ -161,7 +145,7 @@ private slots:
             QTest::qWait(800); // the window manager's frame and any later move settle
             const QRect frame = frameGeometry(window.id);
             qInfo() << exe << "opens at" << frame << "beside the card at" << cardShown;
-            picture(QStringLiteral("%1-%2").arg(QString::fromUtf8(QTest::currentDataTag()).left(24), title));
+            testing::saveScreenPicture(QStringLiteral("%1-%2").arg(QString::fromUtf8(QTest::currentDataTag()).left(24), title));
             QVERIFY2(!frame.isEmpty(), qPrintable(exe));
             QVERIFY2(!frame.intersects(cardShown),
                      qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 lies under the card at %6,%7 %8x%9")

@@ -99,15 +99,6 @@ qint64 fresh(const mosvel::DbBinding &db, const QString &sql, const QVariantList
     return n;
 }
 
-// With MOSVEL_SCREENSHOT_DIR set, a picture of the private display is left there.
-void picture(const QString &name)
-{
-    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        testing::programOutput(QStringLiteral("import"),
-                               {QStringLiteral("-window"), QStringLiteral("root"), QDir(shots).filePath(name + ".png")});
-}
-
 // A cell of a transfer grid on the screen.
 QPoint cellOf(const XWindow &window, QWidget &layout, mosvel::RecordGrid *grid, int row, int col)
 {
@@ -390,7 +381,7 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped()
     const XWindow editor = openAndType(tool, way == "Escape");
     QVERIFY2(editor.viewable, "the editor did not open");
     const qint64 pid = m_tool->processId();
-    picture(QStringLiteral("typed-") + tool);
+    testing::saveScreenPicture(QStringLiteral("typed-") + tool);
     QCOMPARE(stored(tool), 0LL);
 
     auto closeIt = [&] {
@@ -408,7 +399,7 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped()
     auto answerIt = [&](const QString &key) {
         const XWindow box = waitForQuestion(pid, {editor.id, m_list.id}, 15000);
         QVERIFY2(box.viewable, "nothing was asked");
-        picture(QStringLiteral("question-") + tool);
+        testing::saveScreenPicture(QStringLiteral("question-") + tool);
         QTest::qWait(500);
         QCOMPARE(m_tool->state(), QProcess::Running); // nobody ends it while it asks
         activate(box);

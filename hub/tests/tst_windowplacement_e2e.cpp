@@ -20,22 +20,6 @@ using namespace testing;
 
 namespace {
 
-void picture(const QString &name)
-{
-    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        programOutput(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), QDir(shots).filePath(name + ".png")});
-}
-
-// Where the card shows: a card docked at an edge slides back onto the screen.
-QRect shownOnScreen(QRect card, const QRect &screen)
-{
-    card.moveLeft(qBound(screen.left(), card.left(), screen.right() - card.width() + 1));
-    card.moveTop(qBound(screen.top(), card.top(), screen.bottom() - card.height() + 1));
-    return card;
-}
-
 QString describe(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -108,7 +92,7 @@ private slots:
         const QStringList size = xdotool({"getdisplaygeometry"}).split(' ');
         const QRect screen(0, 0, size.value(0).toInt(), size.value(1).toInt());
         QVERIFY(!screen.isEmpty());
-        const QRect cardShown = shownOnScreen(frameGeometry(card.id), screen);
+        const QRect cardShown = testing::cardShownOnScreen(frameGeometry(card.id), screen);
         const QString tag = QString::fromUtf8(QTest::currentDataTag()).mid(5, 20);
 
         // Each window's frame against the card as it shows and the screen.
@@ -116,7 +100,7 @@ private slots:
             QTest::qWait(800); // the frame and any later move or growth settle
             const QRect frame = frameGeometry(window.id);
             qInfo() << what << "at" << frame << "beside the card at" << cardShown;
-            picture(QStringLiteral("%1-%2").arg(tag, what));
+            testing::saveScreenPicture(QStringLiteral("%1-%2").arg(tag, what));
             QVERIFY2(!frame.isEmpty(), qPrintable(what));
             QVERIFY2(!frame.intersects(cardShown), qPrintable(QStringLiteral("%1 at %2 lies under the card at %3")
                                                                    .arg(what, describe(frame), describe(cardShown))));
@@ -141,10 +125,17 @@ private slots:
             xdotool({"mousemove", QString::number(button.x()), QString::number(button.y())});
             QTest::qWait(600);
             xdotool({"click", "1"});
-            const XWindow month =
-                waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == QStringLiteral("日历"); }, 15000);
+            const auto isCalendar = [](const XWindow &w) { return w.name == QStringLiteral("日历"); };
+            XWindow month = waitForWindow(hub->processId(), isCalendar, 5000);
+            // On a loaded machine a click that comes while a docked card is
+            // still settling can go unheard; a user clicks again.
+            if (!month.viewable) {
+                qInfo() << "the first click on the calendar button opened nothing; clicking again";
+                xdotool({"click", "1"});
+                month = waitForWindow(hub->processId(), isCalendar, 15000);
+            }
             if (!month.viewable)
-                picture(QStringLiteral("%1-no-calendar").arg(tag));
+                testing::saveScreenPicture(QStringLiteral("%1-no-calendar").arg(tag));
             QVERIFY2(month.viewable, "the month calendar did not show");
             pointerAway(screen);
             check(month, QStringLiteral("calendar"));
@@ -217,7 +208,7 @@ private slots:
         const QStringList order = stackingOrder();
         const int mapAt = order.indexOf(topLevelOf(map.id));
         const int listAt = order.indexOf(topLevelOf(list.id));
-        picture(QStringLiteral("%1-after-refusal").arg(tag));
+        testing::saveScreenPicture(QStringLiteral("%1-after-refusal").arg(tag));
         QVERIFY2(mapAt >= 0 && listAt >= 0, "the list or the mapping dialog is gone");
         QVERIFY2(mapAt > listAt, "the mapping dialog fell behind the list window it belongs to");
     }

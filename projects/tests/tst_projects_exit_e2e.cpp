@@ -41,14 +41,6 @@ void answer(const XWindow &box, const QString &key)
     xdotool({"key", "--window", box.id, key});
 }
 
-void picture(const QString &name)
-{
-    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        programOutput(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), QDir(shots).filePath(name + ".png")});
-}
-
 // Opens a menu of the planner's menu bar and picks its n-th entry.
 void menuEntry(const QString &window, int x, int n)
 {
@@ -147,7 +139,7 @@ private slots:
             xdotool({"key", "alt+F4"});
             const XWindow question = waitForQuestion(hub->processId(), kCardTitle, 8000);
             QVERIFY2(question.viewable, "alt+F4 on the card asked nothing");
-            picture(QStringLiteral("exit-altf4-question"));
+            testing::saveScreenPicture(QStringLiteral("exit-altf4-question"));
             answer(question, QStringLiteral("alt+y"));
         } else {
             const XWindow tray = waitForWindow(hub->processId(), isTrayIcon, 15000);
@@ -163,7 +155,7 @@ private slots:
         // The planner asks before it goes; the hub waits for the answer.
         const XWindow save = waitForQuestion(planner->processId(), kPlannerTitle, 10000);
         QVERIFY2(save.viewable, "the planner was not asked to save");
-        picture(QStringLiteral("exit-save-question"));
+        testing::saveScreenPicture(QStringLiteral("exit-save-question"));
         QTest::qWait(1000);
         QCOMPARE(hub->state(), QProcess::Running);
         QCOMPARE(planner->state(), QProcess::Running);
@@ -226,7 +218,7 @@ private slots:
         QVERIFY2(message.viewable, "the hub said nothing about the planner still open");
         QVERIFY(waitForWindow(hub->processId(), isCard, 5000).viewable);
         QTest::qWait(500);
-        picture(QStringLiteral("exit-cancelled-hub-message"));
+        testing::saveScreenPicture(QStringLiteral("exit-cancelled-hub-message"));
         QTest::qWait(2 * limitMs);
         QCOMPARE(hub->state(), QProcess::Running);
         QCOMPARE(planner->state(), QProcess::Running);

@@ -17,14 +17,6 @@ namespace {
 const QString kCardTitle = QStringLiteral("MosvelAssistant1.13");
 const QString kPlannerTitle = QStringLiteral("MosvelProjects2.00");
 
-void picture(const QString &name)
-{
-    const QString shots = qEnvironmentVariable("MOSVEL_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        programOutput(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), QDir(shots).filePath(name + ".png")});
-}
-
 // The window that has the focus, as the window manager says.
 qulonglong activeWindow()
 {
@@ -100,7 +92,7 @@ private slots:
         }, 15000);
         QVERIFY2(box.viewable, "the second start showed no message");
         QVERIFY(findWindow(second->processId(), [](const XWindow &w) { return w.name == kPlannerTitle; }).id.isEmpty());
-        picture(QStringLiteral("second-planner-message"));
+        testing::saveScreenPicture(QStringLiteral("second-planner-message"));
         QCOMPARE(first->state(), QProcess::Running);
 
         xdotool({"windowactivate", "--sync", box.id});
@@ -114,7 +106,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), planner.id.toULongLong(nullptr, 0), 5000);
         QVERIFY(findWindow(first->processId(), [&](const XWindow &w) { return w.id == planner.id; }).viewable);
         QVERIFY(stacksAbove(planner.id, coverId));
-        picture(QStringLiteral("second-planner-after"));
+        testing::saveScreenPicture(QStringLiteral("second-planner-after"));
         QCOMPARE(first->state(), QProcess::Running);
 
         cover.kill();
