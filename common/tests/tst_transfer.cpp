@@ -16,6 +16,7 @@
 #include "platform/workbook.h"
 #include "platform/folders.h"
 #include "testing/testsupport.h"
+#include "testing/xlsfiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -167,33 +168,6 @@ struct DocumentsScope {
 private:
     QByteArray m_home;
 };
-
-// A copy of an .xls file whose allocation table sends the chain that begins
-// at sector `start` back to itself: a loop.
-QByteArray withSelfLoop(QByteArray file, quint32 start)
-{
-    const int sector = 1 << qFromLittleEndian<quint16>(file.constData() + 0x1E);
-    const quint32 fat0 = qFromLittleEndian<quint32>(file.constData() + 0x4C);
-    const qsizetype at = (qsizetype(fat0) + 1) * sector + 4 * qsizetype(start);
-    qToLittleEndian<quint32>(start, file.data() + at);
-    return file;
-}
-
-// The first sector of the named stream of an .xls file.
-quint32 streamStart(const QByteArray &file, const QString &name)
-{
-    const int sector = 1 << qFromLittleEndian<quint16>(file.constData() + 0x1E);
-    const quint32 dir = qFromLittleEndian<quint32>(file.constData() + 0x30);
-    const qsizetype at = (qsizetype(dir) + 1) * sector;
-    for (qsizetype e = at; e + 128 <= at + sector; e += 128) {
-        const int bytes = qFromLittleEndian<quint16>(file.constData() + e + 64);
-        const QString entry = QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + e),
-                                                 qMax(0, bytes / 2 - 1));
-        if (entry == name)
-            return qFromLittleEndian<quint32>(file.constData() + e + 116);
-    }
-    return 0xFFFFFFFFu;
-}
 
 // A list of people as a spreadsheet program writes it: a title row, then
 // one row per person.
@@ -1507,11 +1481,11 @@ print('ok')
         if (fixture == "<text>") {
             writeGbk(path, QStringLiteral("坏文件"));
         } else if (fixture == "<loop directory>") {
-            writeBytesTo(path, withSelfLoop(records, qFromLittleEndian<quint32>(records.constData() + 0x30)));
+            writeBytesTo(path, testing::withSelfLoop(records, qFromLittleEndian<quint32>(records.constData() + 0x30)));
         } else if (fixture == "<loop Workbook>") {
-            const quint32 start = streamStart(records, QStringLiteral("Workbook"));
+            const quint32 start = testing::streamStart(records, QStringLiteral("Workbook"));
             QVERIFY(start != 0xFFFFFFFFu);
-            writeBytesTo(path, withSelfLoop(records, start));
+            writeBytesTo(path, testing::withSelfLoop(records, start));
         } else if (fixture == "<too large>") {
             path = m_home->file(QStringLiteral("大.xlsx"));
             wb::WorkbookWriter w;

@@ -2,6 +2,7 @@
 // outside writers produce is what we read.
 #include "platform/workbook.h"
 #include "testing/testsupport.h"
+#include "testing/xlsfiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -28,34 +29,6 @@ QByteArray readBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A copy of an .xls file whose allocation table sends the chain that
-// begins at sector `start` back to itself: a loop.
-QByteArray withSelfLoop(QByteArray file, quint32 start)
-{
-    const int sector = 1 << qFromLittleEndian<quint16>(file.constData() + 0x1E);
-    const quint32 fat0 = qFromLittleEndian<quint32>(file.constData() + 0x4C);
-    const qsizetype at = (qsizetype(fat0) + 1) * sector + 4 * qsizetype(start);
-    qToLittleEndian<quint32>(start, file.data() + at);
-    return file;
-}
-
-// The first sector of the named stream of an .xls file (a stream in the
-// file's regular sectors, not its mini stream).
-quint32 streamStart(const QByteArray &file, const QString &name)
-{
-    const int sector = 1 << qFromLittleEndian<quint16>(file.constData() + 0x1E);
-    const quint32 dir = qFromLittleEndian<quint32>(file.constData() + 0x30);
-    const qsizetype at = (qsizetype(dir) + 1) * sector;
-    for (qsizetype e = at; e + 128 <= at + sector; e += 128) {
-        const int bytes = qFromLittleEndian<quint16>(file.constData() + e + 64);
-        const QString entry = QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + e),
-                                                 qMax(0, bytes / 2 - 1));
-        if (entry == name)
-            return qFromLittleEndian<quint32>(file.constData() + e + 116);
-    }
-    return 0xFFFFFFFFu;
 }
 
 // A BIFF8 record: its number, its length and its bytes.
@@ -378,11 +351,11 @@ print('ok')
         const QByteArray good = readBytes(QStringLiteral(TRANSFER_DATA_DIR "/transfer_records.xls"));
         QVERIFY(good.size() > 4096);
         const quint32 start = chain == "directory" ? qFromLittleEndian<quint32>(good.constData() + 0x30)
-                                                   : streamStart(good, chain);
+                                                   : testing::streamStart(good, chain);
         QVERIFY(start != 0xFFFFFFFFu);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("loop.xls"));
-        writeBytes(path, withSelfLoop(good, start));
+        writeBytes(path, testing::withSelfLoop(good, start));
         QStringList names;
         QCOMPARE(readSheetNames(path, &names), int(Damaged));
         SheetData d;
