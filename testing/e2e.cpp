@@ -59,6 +59,12 @@ void saveScreenPicture(const QString &name)
                       {QStringLiteral("-window"), QStringLiteral("root"), QDir(shots).filePath(name + ".png")});
 }
 
+QRect displayGeometry()
+{
+    const QStringList size = xdotool({QStringLiteral("getdisplaygeometry")}).split(QLatin1Char(' '));
+    return QRect(0, 0, size.value(0).toInt(), size.value(1).toInt());
+}
+
 QRect cardShownOnScreen(QRect card, const QRect &screen)
 {
     card.moveLeft(qBound(screen.left(), card.left(), screen.right() - card.width() + 1));

@@ -47,6 +47,10 @@ QString programOutput(const QString &program, const QStringList &args);
 // there as <name>.png, for a person to look at; does nothing otherwise.
 void saveScreenPicture(const QString &name);
 
+// The whole display, as the X server gives its size (empty when xdotool
+// cannot tell).
+QRect displayGeometry();
+
 // Where the hub's card shows when it is out: a card docked at an edge
 // slides back onto the screen.
 QRect cardShownOnScreen(QRect card, const QRect &screen);

@@ -68,8 +68,7 @@ private slots:
         PrivateDisplay display;
         QVERIFY(display.start(QStringLiteral("openbox")));
         QVERIFY(display.startTray());
-        const QStringList size = xdotool({"getdisplaygeometry"}).split(' ');
-        const QRect screen(0, 0, size.value(0).toInt(), size.value(1).toInt());
+        const QRect screen = testing::displayGeometry();
         QVERIFY(!screen.isEmpty());
 
         for (int start = 1; start <= 6; ++start) {
@@ -131,8 +130,7 @@ private slots:
             waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
         QVERIFY2(card.viewable, "the hub's card did not show");
         QTest::qWait(500);
-        const QStringList size = xdotool({"getdisplaygeometry"}).split(' ');
-        const QRect screen(0, 0, size.value(0).toInt(), size.value(1).toInt());
+        const QRect screen = testing::displayGeometry();
         QVERIFY(!screen.isEmpty());
         const QRect cardShown = testing::cardShownOnScreen(frameGeometry(card.id), screen);
 
