@@ -6,6 +6,7 @@
 #include "docking.h"
 #include "hubstate.h"
 #include "imagebutton.h"
+#include "lineslabel.h"
 #include "monthcalendar.h"
 #include "popmenu.h"
 #include "reminders.h"
@@ -285,7 +286,12 @@ void MainWindow::buildControls()
     }
     const QRect lfwGeometry[3] = {px(2145, 480, 1650, 825), px(90, 735, 1800, 540), px(450, 525, 1605, 180)};
     for (int i = 0; i < 3; ++i) {
-        auto *l = new QLabel(this);
+        // The clock and CPU lines are refreshed every few seconds: drawn
+        // from lines laid out once. Dates, festival names and temperatures,
+        // never markup.
+        QLabel *l = i == 0 ? new QLabel(this) : new LinesLabel(this);
+        if (i != 0)
+            l->setTextFormat(Qt::PlainText);
         l->setObjectName(QStringLiteral("LFW%1").arg(i));
         l->setGeometry(lfwGeometry[i]);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -312,9 +318,6 @@ void MainWindow::buildControls()
     const int cardTop = TwipsToPixels(1300);
     const int clockLeft = m_lfw[1]->x();
     m_lfw[1]->setWordWrap(false);
-    // Dates and festival names, never markup: plain text spares the label
-    // its look for markup on every refresh.
-    m_lfw[1]->setTextFormat(Qt::PlainText);
     m_lfw[1]->setGeometry(clockLeft, cardTop - clockHeight, m_fw[0]->x() - 2 - clockLeft, clockHeight);
     QRect cpu = m_lfw[2]->geometry();
     cpu.moveBottom(std::min(cpu.bottom(), m_lfw[1]->y() - 1));

@@ -6,6 +6,7 @@ target_sources(mosvel_hub PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/beat.cpp ${CMAKE_CURRENT_LIST_DIR}/beat.h
   ${CMAKE_CURRENT_LIST_DIR}/docking.cpp ${CMAKE_CURRENT_LIST_DIR}/docking.h
   ${CMAKE_CURRENT_LIST_DIR}/imagebutton.cpp ${CMAKE_CURRENT_LIST_DIR}/imagebutton.h
+  ${CMAKE_CURRENT_LIST_DIR}/lineslabel.cpp ${CMAKE_CURRENT_LIST_DIR}/lineslabel.h
   ${CMAKE_CURRENT_LIST_DIR}/skins.cpp ${CMAKE_CURRENT_LIST_DIR}/skins.h
 )
 

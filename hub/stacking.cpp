@@ -1,6 +1,7 @@
 #include "stacking.h"
 
 #include "common/hubhelpers.h"
+#include "platform/screencapture.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -74,9 +75,24 @@ void OwnWindowsAbove::raiseMainWindow()
 {
     if (!m_main || !m_main->isVisible())
         return;
+    const QList<QWidget *> own = ownWindows();
+    if (own.isEmpty() && mainWindowStillOnTop())
+        return;
     SetTopmost(m_main);
-    for (QWidget *w : ownWindows())
+    for (QWidget *w : own)
         w->raise();
+}
+
+bool OwnWindowsAbove::mainWindowStillOnTop()
+{
+    // Asked of the window manager once after each change of its stacking.
+    const quint64 stacking = platform::stackingChanges();
+    if (m_seenOnTop && stacking == m_seenAtStacking)
+        return true;
+    m_seenAtStacking = stacking;
+    m_seenOnTop = (m_main->windowFlags() & Qt::WindowStaysOnTopHint)
+                  && platform::stackedAboveAll(m_main->winId());
+    return m_seenOnTop;
 }
 
 } // namespace mosvel::hub

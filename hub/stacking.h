@@ -20,6 +20,10 @@ public:
 
     // Raises the main window, then the hub's own visible windows above it:
     // the most recently shown last, modal windows and open menus on top.
+    // While none of its own windows shows and the window manager still
+    // stacks the main window above every other, nothing is raised: a raise
+    // makes the window manager restack and tell every program on the
+    // desktop, the idle hub included, every few seconds.
     void raiseMainWindow();
     // The hub's own windows that are visible now, in the order they are
     // raised (tests).
@@ -30,9 +34,14 @@ protected:
 
 private:
     bool isOwnWindow(const QWidget *w) const;
+    bool mainWindowStillOnTop();
 
     QPointer<QWidget> m_main;
     QList<QPointer<QWidget>> m_shown; // in the order they were shown
+    // The window manager's stacking when the main window was last seen on
+    // top of it.
+    bool m_seenOnTop = false;
+    quint64 m_seenAtStacking = 0;
 };
 
 } // namespace mosvel::hub

@@ -1,5 +1,6 @@
 #include "platform/screencapture.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QList>
 #include <QtGui/qguiapplication_platform.h>
@@ -252,7 +253,63 @@ bool belongsToAnother(xcb_connection_t *c, xcb_window_t w)
     return owned;
 }
 
+// Counts the window manager's changes of its stacking list, which it
+// announces as a change of a property of the root window (this program's
+// X connection hears the root's property changes).
+class StackingWatch : public QAbstractNativeEventFilter {
+public:
+    StackingWatch(xcb_window_t root, xcb_atom_t list) : m_root(root), m_list(list) {}
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
+        if (p->window == m_root && p->atom == m_list)
+            ++changes;
+        return false;
+    }
+
+    quint64 changes = 0;
+
+private:
+    const xcb_window_t m_root;
+    const xcb_atom_t m_list;
+};
+
 } // namespace
+
+bool stackedAboveAll(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == 0)
+        return false;
+    // Named once a window manager has named it: one request a look after that.
+    static xcb_atom_t list = XCB_ATOM_NONE;
+    if (list == XCB_ATOM_NONE)
+        list = atom(c, "_NET_CLIENT_LIST_STACKING");
+    const QList<xcb_window_t> order = rootWindowList(c, list);
+    return !order.isEmpty() && order.last() == xcb_window_t(window);
+}
+
+quint64 stackingChanges()
+{
+    static quint64 unwatched = 0;
+    static StackingWatch *watch = nullptr;
+    if (!watch) {
+        xcb_connection_t *c = connection();
+        const xcb_atom_t list = c ? atom(c, "_NET_CLIENT_LIST_STACKING") : XCB_ATOM_NONE;
+        if (list == XCB_ATOM_NONE)
+            return ++unwatched;
+        // Lives as long as the program's connection to the X server.
+        watch = new StackingWatch(rootWindow(c), list);
+        qApp->installNativeEventFilter(watch);
+    }
+    return watch->changes;
+}
 
 bool bringProcessWindowForward(qint64 pid)
 {

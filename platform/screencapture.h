@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QWindow>
 
 namespace platform {
 
@@ -41,5 +42,14 @@ QRect shownWindowWithTitle(const QString &title);
 // minimised, raised and given the focus. False when that process shows no
 // window here or the desktop is not an X server.
 bool bringProcessWindowForward(qint64 pid);
+
+// Whether the window manager stacks this program's top-level window above
+// every other window it manages. False when it cannot tell: no window
+// manager keeps a stacking list, or the desktop is not an X server.
+bool stackedAboveAll(WId window);
+// A number that stays the same while the window manager's stacking order
+// does: nothing shown, hidden, raised or lowered. Where the order cannot be
+// watched, a new number on every call.
+quint64 stackingChanges();
 
 } // namespace platform

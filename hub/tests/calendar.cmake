@@ -11,3 +11,5 @@ mosvel_add_test(NAME tst_calendarcard SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cale
 mosvel_add_test(NAME tst_monthcalendar SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_monthcalendar.cpp LIBS mosvel_hub GUI)
 
 mosvel_add_test(NAME tst_calendarnotes SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_calendarnotes.cpp LIBS mosvel_hub GUI)
+
+mosvel_add_test(NAME tst_lineslabel SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lineslabel.cpp LIBS mosvel_hub GUI)

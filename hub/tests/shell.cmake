@@ -18,7 +18,8 @@ target_compile_definitions(tst_shell_e2e PRIVATE TOOLPROBE_PATH="${CMAKE_BINARY_
 add_dependencies(tst_shell_e2e mosvel-toolprobe MosvelAssistant)
 
 mosvel_add_test(NAME tst_stacking_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_stacking_e2e.cpp LIBS mosvel_common E2E)
-add_dependencies(tst_stacking_e2e MosvelAssistant)
+add_dependencies(tst_stacking_e2e MosvelAssistant mosvel-probe)
+target_compile_definitions(tst_stacking_e2e PRIVATE PROBE_PATH="${CMAKE_BINARY_DIR}/tests/mosvel-probe")
 
 mosvel_add_test(NAME tst_toolplacement_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_toolplacement_e2e.cpp LIBS mosvel_common E2E TIMEOUT 300)
 add_dependencies(tst_toolplacement_e2e MosvelAssistant MosvelWorklog MosvelTimer MosvelContacts MosvelNotes

@@ -1,6 +1,7 @@
 // The real hub on an X display of its own, without and with a window manager
 // (openbox): its exit question and its settings menu stay above the docked
-// main window, which raises itself every 6 s.
+// main window, which raises itself every 6 s; on top already, it leaves the
+// window manager's stacking alone.
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
 
@@ -18,6 +19,49 @@ int stackIndex(const QStringList &order, const QString &window)
     return order.indexOf(topLevelOf(window));
 }
 
+// The window manager's stacking list, bottom to top, as window numbers.
+QList<quint64> managedStacking()
+{
+    const QString out = programOutput(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+    QList<quint64> ids;
+    for (const QString &part : out.section('#', 1).split(',', Qt::SkipEmptyParts))
+        ids << part.trimmed().toULongLong(nullptr, 0);
+    return ids;
+}
+
+// A window's number, written in decimal or, after "0x", in hex.
+quint64 windowNumber(const QString &id)
+{
+    return id.toULongLong(nullptr, 0);
+}
+
+// Each change of the window manager's stacking list while it is watched
+// (xprop prints the list once at the start, then at each change).
+class StackingSpy {
+public:
+    StackingSpy()
+    {
+        m_xprop.start(QStringLiteral("xprop"), {"-root", "-spy", "_NET_CLIENT_LIST_STACKING"});
+        m_xprop.waitForStarted();
+        QTRY_VERIFY_WITH_TIMEOUT(lines() >= 1, 5000);
+    }
+    ~StackingSpy()
+    {
+        m_xprop.kill();
+        m_xprop.waitForFinished();
+    }
+    int changes() { return lines() - 1; }
+
+private:
+    int lines()
+    {
+        m_seen += m_xprop.readAllStandardOutput();
+        return int(m_seen.count('\n'));
+    }
+    QProcess m_xprop;
+    QByteArray m_seen;
+};
+
 } // namespace
 
 class TstStackingE2e : public QObject
@@ -26,6 +70,7 @@ class TstStackingE2e : public QObject
 private slots:
     void ownWindowsStayAboveMainWindow_data();
     void ownWindowsStayAboveMainWindow();
+    void mainWindowRestacksOnlyWhenCovered();
 };
 
 void TstStackingE2e::ownWindowsStayAboveMainWindow_data()
@@ -103,6 +148,62 @@ void TstStackingE2e::ownWindowsStayAboveMainWindow()
     xdotool({"key", "--window", own.id, question ? "alt+n" : "Escape"});
     QTRY_VERIFY_WITH_TIMEOUT(!findWindow(hub->processId(), [&](const XWindow &w) { return w.id == own.id; }).viewable,
                              5000);
+    QCOMPARE(hub->state(), QProcess::Running);
+}
+
+void TstStackingE2e::mainWindowRestacksOnlyWhenCovered()
+{
+    MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(),
+                       "needs the window manager (scripts/setup installs openbox)");
+    TempHome home;
+    QVERIFY(home.makeSharedDatabase());
+    PrivateDisplay display;
+    QVERIFY(display.start(QStringLiteral("openbox")));
+    StartedPrograms programs;
+    QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+    QVERIFY(hub->waitForStarted());
+    const XWindow mf = waitForWindow(
+        hub->processId(), [](const XWindow &w) { return w.name == "MosvelAssistant1.13"; }, 15000);
+    QVERIFY(mf.viewable);
+    const auto onTop = [&] {
+        const QList<quint64> order = managedStacking();
+        return !order.isEmpty() && order.last() == windowNumber(mf.id);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(onTop(), 15000);
+
+    // Settled on top, it raises itself no more: two whole rounds of its
+    // 6-second raising leave the window manager's stacking as it was.
+    QTest::qWait(7000);
+    {
+        StackingSpy spy;
+        QTest::qWait(13000);
+        QCOMPARE(spy.changes(), 0);
+    }
+
+    // Another program's window kept above others opens over it: within a
+    // round the card is back on top of it, then the stacking rests again.
+    QProcess above;
+    above.start(QStringLiteral(PROBE_PATH),
+                {"above-window", QString::number(mf.geometry.x() - 20), QString::number(mf.geometry.y() + 20),
+                 "200", "200"});
+    QVERIFY(above.waitForStarted());
+    const XWindow cover = waitForWindow(
+        above.processId(), [](const XWindow &w) { return w.name == "probe-above"; }, 10000);
+    QVERIFY(cover.viewable);
+    // It opens on top (the card's next round is up to 6 s away).
+    QTRY_VERIFY_WITH_TIMEOUT(managedStacking().value(managedStacking().size() - 1) == windowNumber(cover.id), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(onTop(), 14000);
+    // Stacked so on the screen too: the card's frame above the other window's.
+    QVERIFY(stackIndex(stackingOrder(), cover.id) < stackIndex(stackingOrder(), mf.id));
+    saveScreenPicture(QStringLiteral("stacking-card-over-above-window"));
+    {
+        QTest::qWait(6500);
+        StackingSpy spy;
+        QTest::qWait(13000);
+        QCOMPARE(spy.changes(), 0);
+    }
+    above.kill();
+    above.waitForFinished();
     QCOMPARE(hub->state(), QProcess::Running);
 }
 

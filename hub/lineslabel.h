@@ -1,0 +1,35 @@
+#pragma once
+// A label of plain, unwrapped lines in its top-left corner (the card's clock
+// and CPU lines) that lays each line out once and draws it from that layout
+// until the line reads differently. A clock refreshed every few seconds
+// changes one line of three: a plain QLabel shapes all of them, Chinese
+// through font fallback, on every paint. It looks exactly as a QLabel with
+// the same font, colours and text; a label set up any other way (wrapped,
+// rich text, other alignment, disabled) paints as a QLabel does.
+#include <QLabel>
+#include <QList>
+#include <QStaticText>
+
+namespace mosvel::hub {
+
+class LinesLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinesLabel(QWidget *parent = nullptr);
+
+    // Lines laid out since the label was made (what its paints cost).
+    int linesLaidOut() const { return m_laidOut; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    bool drawsItsOwnLines() const;
+    const QStaticText &lineAt(int index, const QString &text);
+
+    QList<QStaticText> m_lines;
+    int m_laidOut = 0;
+};
+
+} // namespace mosvel::hub

@@ -1,0 +1,124 @@
+// The card's line labels: drawn from lines laid out once, they must look
+// exactly as a plain label with the same font, colour and text.
+#include "hub/lineslabel.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+using namespace mosvel::hub;
+
+namespace {
+
+// Both labels set up as the card sets up its clock and CPU lines.
+void setUpAsOnTheCard(QLabel &label, const QSize &size, const QString &text)
+{
+    label.setStyleSheet(QStringLiteral("font-size: 11px;"));
+    QFont f = label.font();
+    f.setFamilies({QStringLiteral("DejaVu Sans"), f.family()});
+    label.setFont(f);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label.setWordWrap(false);
+    label.setTextFormat(Qt::PlainText);
+    QPalette p = label.palette();
+    p.setColor(QPalette::WindowText, QColor(0xE0, 0xF0, 0xFF));
+    label.setPalette(p);
+    label.resize(size);
+    label.setText(text);
+}
+
+// The label as it shows over the card's dark banner.
+QImage drawn(QLabel &label)
+{
+    label.ensurePolished();
+    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x1E, 0x3C, 0x78));
+    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+class TestLinesLabel : public QObject {
+    Q_OBJECT
+private slots:
+    void looksAsAPlainLabel_data();
+    void looksAsAPlainLabel();
+    void onlyAChangedLineIsLaidOutAgain();
+    void otherSetUpsPaintAsAPlainLabel();
+};
+
+void TestLinesLabel::looksAsAPlainLabel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");
+    const QSize clock(150, 50);
+    QTest::newRow("clock") << QStringLiteral("日期:26-12-13 19:07:56\n农历:丙午(马)冬月初五\n节日:") << clock;
+    QTest::newRow("festivals") << QStringLiteral("日期:20-10-01 01:57:20\n农历:庚子(鼠)八月十五\n节日:中秋节国庆节")
+                               << clock;
+    QTest::newRow("cpu line") << QStringLiteral("CPU温度:45℃") << QSize(107, 12);
+    QTest::newRow("no sensor") << QStringLiteral("CPU温度:无传感器") << QSize(107, 12);
+    QTest::newRow("empty") << QString() << clock;
+    QTest::newRow("empty middle line") << QStringLiteral("日期:26-12-13\n\n节日:元旦") << clock;
+    QTest::newRow("trailing newline") << QStringLiteral("日期:26-12-13\n") << clock;
+    QTest::newRow("clipped right and below")
+        << QStringLiteral("日期:26-12-13 19:07:56 很长很长的一行\n农历\n节日\n第四行\n第五行") << QSize(90, 30);
+}
+
+void TestLinesLabel::looksAsAPlainLabel()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    QLabel plain;
+    LinesLabel lines;
+    setUpAsOnTheCard(plain, size, text);
+    setUpAsOnTheCard(lines, size, text);
+    const QImage expected = drawn(plain);
+    QCOMPARE(drawn(lines), expected);
+    // Drawn again from the kept layout, still the same.
+    QCOMPARE(drawn(lines), expected);
+}
+
+void TestLinesLabel::onlyAChangedLineIsLaidOutAgain()
+{
+    LinesLabel lines;
+    QLabel plain;
+    const QString rest = QStringLiteral("\n农历:丙午(马)冬月初五\n节日:");
+    setUpAsOnTheCard(lines, QSize(150, 50), QStringLiteral("日期:26-12-13 19:07:56") + rest);
+    drawn(lines);
+    QCOMPARE(lines.linesLaidOut(), 3);
+    for (const char *time : {"19:08:01", "19:08:06", "19:08:11"}) {
+        const QString text = QStringLiteral("日期:26-12-13 ") + QLatin1String(time) + rest;
+        lines.setText(text);
+        setUpAsOnTheCard(plain, lines.size(), text);
+        QCOMPARE(drawn(lines), drawn(plain));
+    }
+    QCOMPARE(lines.linesLaidOut(), 6);
+    // Another font: every line again, in the new font.
+    lines.setStyleSheet(QStringLiteral("font-size: 14px;"));
+    plain.setStyleSheet(QStringLiteral("font-size: 14px;"));
+    QCOMPARE(drawn(lines), drawn(plain));
+    QCOMPARE(lines.linesLaidOut(), 9);
+}
+
+void TestLinesLabel::otherSetUpsPaintAsAPlainLabel()
+{
+    const QString text = QStringLiteral("日期:26-12-13 19:07:56\n农历:丙午(马)冬月初五");
+    const auto check = [&](const std::function<void(QLabel &)> &change) {
+        QLabel plain;
+        LinesLabel lines;
+        setUpAsOnTheCard(plain, QSize(150, 50), text);
+        setUpAsOnTheCard(lines, QSize(150, 50), text);
+        change(plain);
+        change(lines);
+        QCOMPARE(drawn(lines), drawn(plain));
+        QCOMPARE(lines.linesLaidOut(), 0);
+    };
+    check([](QLabel &l) { l.setAlignment(Qt::AlignCenter); });
+    check([](QLabel &l) { l.setWordWrap(true); });
+    check([](QLabel &l) { l.setEnabled(false); });
+    check([](QLabel &l) { l.setMargin(3); });
+}
+
+QTEST_MAIN(TestLinesLabel)
+#include "tst_lineslabel.moc"
