@@ -2,6 +2,7 @@
 #include "calendarcardrows.h"
 #include "daynote.h"
 #include "daynoteeditor.h"
+#include "lineslabel.h"
 #include "monthcalendar.h"
 
 #include "common/grid.h"
@@ -146,7 +147,7 @@ void ShowClockLabel(QLabel *label, bool show)
     // Set only when it reads differently: a repaint costs the idle hub a wake-up.
     const QString text = ClockLabelText(platform::now());
     if (label->text() != text)
-        label->setText(text);
+        ShowLabelText(label, text);
     label->setVisible(true);
 }
 

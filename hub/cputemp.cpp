@@ -1,4 +1,5 @@
 #include "hub/cputemp.h"
+#include "hub/lineslabel.h"
 
 #include "common/helpers.h"
 #include "platform/thermal.h"
@@ -26,7 +27,7 @@ void ShowCpuTemperature(QLabel *label, bool show)
     // Set only when it reads differently: a repaint costs the idle hub a wake-up.
     const QString text = CpuTemperatureText(platform::readCpuTemperatureMilli());
     if (label->text() != text)
-        label->setText(text);
+        ShowLabelText(label, text);
     label->show();
 }
 

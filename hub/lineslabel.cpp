@@ -1,6 +1,7 @@
 #include "hub/lineslabel.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -26,9 +27,35 @@ const QStaticText &LinesLabel::lineAt(int index, const QString &text)
         line.setText(text);
         line.setTextFormat(Qt::PlainText);
         line.setPerformanceHint(QStaticText::AggressiveCaching);
+        line.prepare(QTransform(), QFont(font(), this)); // as a painter on this label sets it
         ++m_laidOut;
     }
     return line;
+}
+
+QList<QRect> LinesLabel::lineRects(const QStringList &texts)
+{
+    // As QPainter::drawText steps its lines: each line starts on a whole
+    // pixel, one line's height and the font's leading below the last; an
+    // empty line is as tall as the font. A laid-out line's height holds its
+    // leading.
+    const QRect area = contentsRect();
+    const QFontMetricsF metrics(font());
+    const qreal leading = metrics.leading();
+    const qreal emptyHeight = metrics.ascent() + metrics.descent();
+    QList<QRect> rects;
+    qreal top = -leading;
+    for (int i = 0; i < texts.size() && top < area.height(); ++i) {
+        top = std::ceil(top + leading);
+        const QStaticText &line = lineAt(i, texts.at(i));
+        const qreal height =
+            texts.at(i).isEmpty() ? emptyHeight : line.size().height() - std::max<qreal>(leading, 0);
+        rects << QRect(area.left(), area.top() + int(top), area.width(), int(std::ceil(top + height) - top));
+        top += height;
+    }
+    if (m_lines.size() > rects.size())
+        m_lines.resize(rects.size());
+    return rects;
 }
 
 void LinesLabel::paintEvent(QPaintEvent *event)
@@ -39,27 +66,46 @@ void LinesLabel::paintEvent(QPaintEvent *event)
     }
     QPainter painter(this);
     drawFrame(&painter);
-    const QRect area = contentsRect();
-    painter.setClipRect(area, Qt::IntersectClip);
+    painter.setClipRect(contentsRect(), Qt::IntersectClip);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::Active, foregroundRole()));
-    // As QPainter::drawText steps its lines: each line starts on a whole
-    // pixel, one line's height and the font's leading below the last; an
-    // empty line is as tall as the font. A laid-out line's height holds its
-    // leading.
-    const QFontMetricsF metrics(font());
-    const qreal leading = metrics.leading();
-    const qreal emptyHeight = metrics.ascent() + metrics.descent();
     const QStringList texts = text().split(QLatin1Char('\n'));
-    qreal top = -leading;
-    for (int i = 0; i < texts.size() && top < area.height(); ++i) {
-        top = std::ceil(top + leading);
-        const QStaticText &line = lineAt(i, texts.at(i));
-        painter.drawStaticText(QPointF(area.left(), area.top() + top), line);
-        top += texts.at(i).isEmpty() ? emptyHeight : line.size().height() - std::max<qreal>(leading, 0);
+    const QList<QRect> rects = lineRects(texts);
+    for (int i = 0; i < rects.size(); ++i)
+        if (event->region().intersects(rects.at(i)))
+            painter.drawStaticText(rects.at(i).topLeft(), m_lines.at(i));
+}
+
+void LinesLabel::showText(const QString &text)
+{
+    if (text == this->text())
+        return;
+    const QStringList before = this->text().split(QLatin1Char('\n'));
+    const QStringList after = text.split(QLatin1Char('\n'));
+    if (!isVisible() || !drawsItsOwnLines() || before.size() != after.size()) {
+        setText(text);
+        return;
     }
-    if (m_lines.size() > texts.size())
-        m_lines.resize(texts.size());
+    const QList<QRect> was = lineRects(before);
+    const QList<QRect> now = lineRects(after);
+    QRegion changed;
+    for (int i = 0; i < now.size(); ++i) {
+        if (before.at(i) == after.at(i))
+            continue;
+        // A line of another height moves the lines below it: all of it then.
+        if (i >= was.size() || was.at(i) != now.at(i)) {
+            setText(text);
+            return;
+        }
+        changed += now.at(i);
+    }
+    // QLabel repaints all of itself for a new text; the lines that read as
+    // before stand as they were drawn. Updates are held back only while the
+    // text is set: this label has no children to keep in step.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(changed);
 }
 
 void LinesLabel::changeEvent(QEvent *event)
@@ -68,6 +114,14 @@ void LinesLabel::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         m_lines.clear();
     QLabel::changeEvent(event);
+}
+
+void ShowLabelText(QLabel *label, const QString &text)
+{
+    if (auto *lines = qobject_cast<LinesLabel *>(label))
+        lines->showText(text);
+    else
+        label->setText(text);
 }
 
 } // namespace mosvel::hub

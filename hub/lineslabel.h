@@ -17,6 +17,10 @@ class LinesLabel : public QLabel {
 public:
     explicit LinesLabel(QWidget *parent = nullptr);
 
+    // Shows a new text: as setText, but a shown label repaints only the
+    // lines that read differently (a QLabel repaints all of itself).
+    void showText(const QString &text);
+
     // Lines laid out since the label was made (what its paints cost).
     int linesLaidOut() const { return m_laidOut; }
 
@@ -27,9 +31,14 @@ protected:
 private:
     bool drawsItsOwnLines() const;
     const QStaticText &lineAt(int index, const QString &text);
+    // Where each line stands in the label, laid out as painting lays it out.
+    QList<QRect> lineRects(const QStringList &texts);
 
     QList<QStaticText> m_lines;
     int m_laidOut = 0;
 };
+
+// Sets a label's text, through showText for a LinesLabel.
+void ShowLabelText(QLabel *label, const QString &text);
 
 } // namespace mosvel::hub

@@ -621,7 +621,8 @@ void MainWindow::placeWeather(const QString &text)
     const QRect room(m_weatherRoom);
     const QFontMetrics fm(label->font());
     int textWidth = 0;
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
+    const QStringList lines = text.split(lineBreak);
     for (const QString &line : lines)
         textWidth = std::max(textWidth, fm.horizontalAdvance(line));
     const int textHeight = int(lines.size()) * fm.lineSpacing();

@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 
 using namespace mosvel::hub;
@@ -46,6 +48,8 @@ private slots:
     void looksAsAPlainLabel();
     void onlyAChangedLineIsLaidOutAgain();
     void otherSetUpsPaintAsAPlainLabel();
+    void aShownLabelRepaintsOnlyItsChangedLines_data();
+    void aShownLabelRepaintsOnlyItsChangedLines();
 };
 
 void TestLinesLabel::looksAsAPlainLabel_data()
@@ -118,6 +122,106 @@ void TestLinesLabel::otherSetUpsPaintAsAPlainLabel()
     check([](QLabel &l) { l.setWordWrap(true); });
     check([](QLabel &l) { l.setEnabled(false); });
     check([](QLabel &l) { l.setMargin(3); });
+}
+
+namespace {
+
+// A banner as the card has: a dark picture with the label on it.
+class Banner : public QWidget {
+public:
+    Banner()
+    {
+        resize(200, 80);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0x1E, 0x3C, 0x78));
+        setPalette(p);
+    }
+};
+
+// The regions a widget was asked to paint.
+class PaintSpy : public QObject {
+public:
+    QList<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+
+QImage onScreen(QWidget &window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+void TestLinesLabel::aShownLabelRepaintsOnlyItsChangedLines_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    // The lines repainted: the first and how many (none: the whole label).
+    QTest::addColumn<int>("firstLine");
+    QTest::addColumn<int>("lineCount");
+    const QString rest = QStringLiteral("\n农历:丙午(马)冬月初五\n节日:");
+    QTest::newRow("the clock's seconds") << QStringList{QStringLiteral("日期:26-12-13 19:07:56") + rest,
+                                                        QStringLiteral("日期:26-12-13 19:08:01") + rest}
+                                         << 0 << 1;
+    QTest::newRow("a new day") << QStringList{QStringLiteral("日期:26-12-13 23:59:58\n农历:丙午(马)冬月初五\n节日:"),
+                                              QStringLiteral("日期:26-12-14 00:00:03\n农历:丙午(马)冬月初六\n节日:")}
+                               << 0 << 2;
+    QTest::newRow("a festival line added") << QStringList{QStringLiteral("日期:26-12-13\n农历:冬月初五"),
+                                                          QStringLiteral("日期:26-12-13\n农历:冬月初五\n节日:元旦")}
+                                           << 0 << 0;
+    QTest::newRow("a line emptied") << QStringList{QStringLiteral("日期:26-12-13\n节日:元旦\n备注"),
+                                                   QStringLiteral("日期:26-12-13\n\n备注")}
+                                    << 1 << 1;
+}
+
+void TestLinesLabel::aShownLabelRepaintsOnlyItsChangedLines()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, firstLine);
+    QFETCH(int, lineCount);
+    Banner mine, plain;
+    LinesLabel lines(&mine);
+    QLabel reference(&plain);
+    for (QLabel *l : {static_cast<QLabel *>(&lines), &reference}) {
+        setUpAsOnTheCard(*l, QSize(150, 50), texts.first());
+        l->move(10, 12);
+    }
+    mine.show();
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mine));
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    PaintSpy spy;
+    lines.installEventFilter(&spy);
+    for (const QString &text : texts.mid(1)) {
+        spy.regions.clear();
+        lines.showText(text);
+        reference.setText(text);
+        QCOMPARE(lines.text(), text);
+        QTRY_VERIFY(!spy.regions.isEmpty());
+        QTest::qWait(20);
+        const QRect painted = spy.regions.first().boundingRect();
+        if (lineCount == 0) {
+            QCOMPARE(painted, lines.rect());
+        } else {
+            // Each line of this font is 13 or 14 pixels tall (its Chinese from a fallback font).
+            QVERIFY2(painted.top() >= firstLine * 13 && painted.top() <= firstLine * 14,
+                     qPrintable(QString::number(painted.top())));
+            QVERIFY2(painted.height() >= lineCount * 12 && painted.height() <= lineCount * 15,
+                     qPrintable(QString::number(painted.height())));
+            QCOMPARE(painted.width(), lines.width());
+        }
+        // What shows is what a plain label shows, the lines kept and the lines repainted.
+        QTRY_COMPARE(onScreen(mine), onScreen(plain));
+    }
+    // A hidden label takes its text as setText does.
+    lines.hide();
+    lines.showText(QStringLiteral("隐藏"));
+    QCOMPARE(lines.text(), QStringLiteral("隐藏"));
 }
 
 QTEST_MAIN(TestLinesLabel)
