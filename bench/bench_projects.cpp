@@ -7,7 +7,9 @@
 // Each round runs both sides of each comparison one after the other (which
 // side goes first alternates), so both meet the same machine; a comparison is
 // printed as the median of the rounds' ratios (ours / C API) with their
-// spread, beside each side's median time.
+// spread, beside each side's median time; a second line gives the same for
+// the processor time each side's thread spent, which a busy machine's waits
+// for a free core do not swell.
 // - Load with the file already open (printed first): the table checks, the
 //   value rows and the task rows, every column, on the open connection; ours
 //   also builds the task sheet and its outline numbering.
@@ -44,22 +46,32 @@ using namespace projects;
 
 namespace {
 
-// One comparison at one size: each side's time per round.
-struct Sides {
-    QList<double> ours, capi;
+// One side's round: its wall-clock time and the processor time its thread
+// spent (on a busy machine the wall clock also counts waits for a core).
+struct Run {
+    double wallMs = 0, cpuMs = 0;
+};
 
-    void add(double o, double c)
+// One comparison at one size: each side's times per round.
+struct Sides {
+    QList<double> ours, capi, oursCpu, capiCpu;
+
+    void add(const Run &o, const Run &c)
     {
-        ours << o;
-        capi << c;
+        ours << o.wallMs;
+        capi << c.wallMs;
+        oursCpu << o.cpuMs;
+        capiCpu << c.cpuMs;
     }
-    bench::Spread ratio() const
+    static bench::Spread ratioOf(const QList<double> &a, const QList<double> &b)
     {
         QList<double> r;
-        for (int i = 0; i < ours.size(); ++i)
-            r << ours.at(i) / capi.at(i);
+        for (int i = 0; i < a.size(); ++i)
+            r << a.at(i) / b.at(i);
         return bench::spreadOf(r);
     }
+    bench::Spread ratio() const { return ratioOf(ours, capi); }
+    bench::Spread cpuRatio() const { return ratioOf(oursCpu, capiCpu); }
 };
 
 struct SizeFigures {
@@ -154,11 +166,11 @@ bench::BareWrite bareSaveOf(const TaskSheet &sheet, const ProjectValues &values)
     return save;
 }
 
-double checked(double ms, qint64 rows, qint64 least, const char *what)
+Run checked(double ms, double cpuMs, qint64 rows, qint64 least, const char *what)
 {
     if (ms < 0 || rows < least)
         fail(QStringLiteral("the C-API %1 failed (%2 rows)").arg(QLatin1String(what)).arg(rows));
-    return ms;
+    return {ms, cpuMs};
 }
 
 SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const testing::TempHome &home,
@@ -187,25 +199,28 @@ SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const test
     const auto load = [&] {
         ProjectValues v;
         TaskSheet sheet;
+        const double cpu0 = bench::threadCpuMs();
         QElapsedTimer t;
         t.start();
         QString why;
         const bool ok = ReadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &sheet, &v, &why);
-        const double ms = msSince(t);
+        const Run run{msSince(t), bench::threadCpuMs() - cpu0};
         if (!ok || sheet.count() != n)
             fail(QStringLiteral("load failed: ") + why);
-        return ms;
+        return run;
     };
     const qint64 leastRows = n;
     const auto capiLoadOpen = [&] {
         qint64 rows = 0;
-        const double ms = bench::bareReadOnceMs(db, loadQueries, &rows);
-        return checked(ms, rows, leastRows, "read");
+        double cpu = 0;
+        const double ms = bench::bareReadOnceMs(db, loadQueries, &rows, &cpu);
+        return checked(ms, cpu, rows, leastRows, "read");
     };
     const auto capiLoadOpening = [&] {
         qint64 rows = 0;
-        const double ms = bench::bareOpenReadMs(path, key, loadQueries, &rows);
-        return checked(ms, rows, leastRows, "open and read");
+        double cpu = 0;
+        const double ms = bench::bareOpenReadMs(path, key, loadQueries, &rows, &cpu);
+        return checked(ms, cpu, rows, leastRows, "open and read");
     };
     const auto oursOpening = [&] {
         // Not open yet: the planner opens and keys the file.
@@ -217,23 +232,25 @@ SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const test
     TaskSheet loaded = LoadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &loadedValues);
     const bench::BareWrite capiSave = bareSaveOf(loaded, loadedValues);
     const auto capiSaving = [&] {
-        const double ms = capiSave.runMs(db);
+        double cpu = 0;
+        const double ms = capiSave.runMs(db, &cpu);
         if (ms < 0)
             fail(QStringLiteral("the C-API save failed"));
-        return ms;
+        return Run{ms, cpu};
     };
     const auto oursSaving = [&] {
+        const double cpu0 = bench::threadCpuMs();
         QElapsedTimer t;
         t.start();
         QString why;
         if (!WriteProjectFile(path, loaded, loadedValues, &why))
             fail(QStringLiteral("save failed: ") + why);
-        return msSince(t);
+        return Run{msSince(t), bench::threadCpuMs() - cpu0};
     };
     // One round of a comparison, the side that goes first alternating.
-    const auto pair = [](Sides &sides, int round, const std::function<double()> &ours,
-                         const std::function<double()> &capi) {
-        double o, c;
+    const auto pair = [](Sides &sides, int round, const std::function<Run()> &ours,
+                         const std::function<Run()> &capi) {
+        Run o, c;
         if (round % 2) {
             o = ours();
             c = capi();
@@ -281,14 +298,11 @@ void printComparison(const char *title, const char *target, const QList<SizeFigu
         std::printf("  %7s tasks   ratio %-24s ours %9.2f ms (%.2f to %.2f)   C API %9.2f ms (%.2f to %.2f)\n",
                     qPrintable(withSeparators(f.tasks)), qPrintable(bench::ratioText(s.ratio())), ours.median,
                     ours.low, ours.high, capi.median, capi.low, capi.high);
+        const bench::Spread oursCpu = bench::spreadOf(s.oursCpu), capiCpu = bench::spreadOf(s.capiCpu);
+        std::printf("  %13s cpu ratio %-24s ours %9.2f ms (%.2f to %.2f)   C API %9.2f ms (%.2f to %.2f)\n", "",
+                    qPrintable(bench::ratioText(s.cpuRatio())), oursCpu.median, oursCpu.low, oursCpu.high,
+                    capiCpu.median, capiCpu.low, capiCpu.high);
     }
-}
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 // Median, 95th percentile and worst of frame times.
@@ -341,6 +355,12 @@ void printGrowth(const QList<SizeFigures> &figures)
         std::printf("  %-22s %9.2fx %9.2fx %15.2fx   (target: within 1.5 x)\n", what, ours, capi, ours / capi);
     };
     growth("load, already open", &SizeFigures::alreadyOpen);
+    {
+        const auto &l = large->alreadyOpen, &sm = small->alreadyOpen;
+        const double ours = med(l.oursCpu) / med(sm.oursCpu), capi = med(l.capiCpu) / med(sm.capiCpu);
+        std::printf("  %-22s %9.2fx %9.2fx %15.2fx   (processor time)\n", "load, already open", ours, capi,
+                    ours / capi);
+    }
     growth("load, opened", &SizeFigures::opened);
     growth("save", &SizeFigures::save);
     std::printf("  %-22s %9.2fx %10s\n", "renumber outline", large->renumberMs / small->renumberMs, "");
@@ -391,9 +411,9 @@ void measureChart(const TaskSheet &plan, const ProjectSettings &st)
             view.setLeftCol((step * 5) % 330);
             QElapsedTimer t;
             t.start();
-            const double c0 = threadCpuMs();
+            const double c0 = bench::threadCpuMs();
             paint();
-            cpu << threadCpuMs() - c0;
+            cpu << bench::threadCpuMs() - c0;
             wall << msSince(t);
         }
         std::printf("  %s, %d frames, %d rows a step\n", what, int(wall.size()), rowStep);

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <ctime>
 
 #include <sys/resource.h>
 
@@ -173,11 +174,19 @@ QList<QByteArray> utf8(const QStringList &texts)
 
 } // namespace
 
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 __attribute__((noinline)) double bareOpenReadMs(const QString &path, const QByteArray &key, const QStringList &queries,
-                                                 qint64 *rows)
+                                                 qint64 *rows, double *cpuMs)
 {
     const QList<QByteArray> texts = utf8(queries);
     const QByteArray file = path.toUtf8();
+    const double cpu0 = threadCpuMs();
     QElapsedTimer t;
     t.start();
     sqlite3 *db = nullptr;
@@ -189,21 +198,26 @@ __attribute__((noinline)) double bareOpenReadMs(const QString &path, const QByte
     }
     *rows = readAll(db, texts);
     const double ms = t.nsecsElapsed() / 1e6;
+    if (cpuMs)
+        *cpuMs = threadCpuMs() - cpu0;
     sqlite3_close_v2(db);
     return *rows < 0 ? -1 : ms;
 }
 
 __attribute__((noinline)) double bareReadOnceMs(const mosvel::DbBinding &binding, const QStringList &queries,
-                                                 qint64 *rows)
+                                                 qint64 *rows, double *cpuMs)
 {
     const mosvel::Connection c = mosvel::OpenConnection(binding, true);
     if (!c)
         return -1;
     const QList<QByteArray> texts = utf8(queries);
+    const double cpu0 = threadCpuMs();
     QElapsedTimer t;
     t.start();
     *rows = readAll(c->handle(), texts);
     const double ms = t.nsecsElapsed() / 1e6;
+    if (cpuMs)
+        *cpuMs = threadCpuMs() - cpu0;
     return *rows < 0 ? -1 : ms;
 }
 
@@ -220,13 +234,14 @@ void BareWrite::add(const QString &sql, const QList<QVariantList> &rows)
     m_statements << s;
 }
 
-__attribute__((noinline)) double BareWrite::runMs(const mosvel::DbBinding &binding) const
+__attribute__((noinline)) double BareWrite::runMs(const mosvel::DbBinding &binding, double *cpuMs) const
 {
     const mosvel::Connection c = mosvel::OpenConnection(binding, true);
     if (!c)
         return -1;
     sqlite3 *db = c->handle();
     static const QList<Value> noValues;
+    const double cpu0 = threadCpuMs();
     QElapsedTimer t;
     t.start();
     if (!exec(db, "BEGIN IMMEDIATE"))
@@ -257,6 +272,8 @@ __attribute__((noinline)) double BareWrite::runMs(const mosvel::DbBinding &bindi
     }
     ok = ok && exec(db, "COMMIT");
     const double ms = t.nsecsElapsed() / 1e6;
+    if (cpuMs)
+        *cpuMs = threadCpuMs() - cpu0;
     if (!ok) {
         exec(db, "ROLLBACK");
         return -1;

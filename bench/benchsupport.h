@@ -38,9 +38,17 @@ double bareReadMs(const mosvel::DbBinding &binding, const QString &sql, const QV
 // loading it. The key derivation the first read costs is in the figure, as
 // it is in the suite's opening of a keyed file. rows gets the rows read, -1
 // on failure.
-double bareOpenReadMs(const QString &path, const QByteArray &key, const QStringList &queries, qint64 *rows);
+// cpuMs, when given, gets the processor time the calling thread spent in
+// the same round: on a busy machine the wall clock also counts the waits
+// for a free core, the processor time only the work.
+double bareOpenReadMs(const QString &path, const QByteArray &key, const QStringList &queries, qint64 *rows,
+                      double *cpuMs = nullptr);
 // The same queries on the binding's connection, already open: one round.
-double bareReadOnceMs(const mosvel::DbBinding &binding, const QStringList &queries, qint64 *rows);
+double bareReadOnceMs(const mosvel::DbBinding &binding, const QStringList &queries, qint64 *rows,
+                      double *cpuMs = nullptr);
+
+// Processor time of the calling thread, in milliseconds.
+double threadCpuMs();
 
 // Writes rows through the engine's C API, as a program that knows its tables
 // writes them. The values are turned into the engine's forms (UTF-8 texts,
@@ -53,7 +61,7 @@ public:
     // One round on the binding's connection: BEGIN IMMEDIATE, each statement
     // prepared once and each row's values bound and stepped, COMMIT.
     // Milliseconds, or -1 on failure (then rolled back).
-    double runMs(const mosvel::DbBinding &binding) const;
+    double runMs(const mosvel::DbBinding &binding, double *cpuMs = nullptr) const;
 
     struct Value {
         enum Kind { Null, Whole, Real, Text } kind = Null;
