@@ -280,6 +280,16 @@ private:
     const xcb_atom_t m_list;
 };
 
+// The window manager's stacking list, named once a window manager has named
+// it: one request a look after that.
+xcb_atom_t stackingListAtom(xcb_connection_t *c)
+{
+    static xcb_atom_t list = XCB_ATOM_NONE;
+    if (list == XCB_ATOM_NONE)
+        list = atom(c, "_NET_CLIENT_LIST_STACKING");
+    return list;
+}
+
 } // namespace
 
 bool stackedAboveAll(WId window)
@@ -287,11 +297,7 @@ bool stackedAboveAll(WId window)
     xcb_connection_t *c = connection();
     if (!c || window == 0)
         return false;
-    // Named once a window manager has named it: one request a look after that.
-    static xcb_atom_t list = XCB_ATOM_NONE;
-    if (list == XCB_ATOM_NONE)
-        list = atom(c, "_NET_CLIENT_LIST_STACKING");
-    const QList<xcb_window_t> order = rootWindowList(c, list);
+    const QList<xcb_window_t> order = rootWindowList(c, stackingListAtom(c));
     return !order.isEmpty() && order.last() == xcb_window_t(window);
 }
 
@@ -301,7 +307,7 @@ quint64 stackingChanges()
     static StackingWatch *watch = nullptr;
     if (!watch) {
         xcb_connection_t *c = connection();
-        const xcb_atom_t list = c ? atom(c, "_NET_CLIENT_LIST_STACKING") : XCB_ATOM_NONE;
+        const xcb_atom_t list = c ? stackingListAtom(c) : XCB_ATOM_NONE;
         if (list == XCB_ATOM_NONE)
             return ++unwatched;
         // Lives as long as the program's connection to the X server.
