@@ -199,12 +199,10 @@ SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const test
     const auto load = [&] {
         ProjectValues v;
         TaskSheet sheet;
-        const double cpu0 = bench::threadCpuMs();
-        QElapsedTimer t;
-        t.start();
+        const bench::Stopwatch t;
         QString why;
         const bool ok = ReadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &sheet, &v, &why);
-        const Run run{msSince(t), bench::threadCpuMs() - cpu0};
+        const Run run{t.wallMs(), t.cpuMs()};
         if (!ok || sheet.count() != n)
             fail(QStringLiteral("load failed: ") + why);
         return run;
@@ -239,13 +237,11 @@ SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const test
         return Run{ms, cpu};
     };
     const auto oursSaving = [&] {
-        const double cpu0 = bench::threadCpuMs();
-        QElapsedTimer t;
-        t.start();
+        const bench::Stopwatch t;
         QString why;
         if (!WriteProjectFile(path, loaded, loadedValues, &why))
             fail(QStringLiteral("save failed: ") + why);
-        return Run{msSince(t), bench::threadCpuMs() - cpu0};
+        return Run{t.wallMs(), t.cpuMs()};
     };
     // One round of a comparison, the side that goes first alternating.
     const auto pair = [](Sides &sides, int round, const std::function<Run()> &ours,
@@ -409,12 +405,10 @@ void measureChart(const TaskSheet &plan, const ProjectSettings &st)
         for (int step = 0; step < frames; ++step) {
             view.setTopRow((step * rowStep) % std::max(1, chart.rowCount()));
             view.setLeftCol((step * 5) % 330);
-            QElapsedTimer t;
-            t.start();
-            const double c0 = bench::threadCpuMs();
+            const bench::Stopwatch t;
             paint();
-            cpu << bench::threadCpuMs() - c0;
-            wall << msSince(t);
+            cpu << t.cpuMs();
+            wall << t.wallMs();
         }
         std::printf("  %s, %d frames, %d rows a step\n", what, int(wall.size()), rowStep);
         std::printf("    %-28s %6.2f ms   (cpu %.2f ms)\n", "first frame", wall.first(), cpu.first());

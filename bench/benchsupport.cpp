@@ -186,9 +186,7 @@ __attribute__((noinline)) double bareOpenReadMs(const QString &path, const QByte
 {
     const QList<QByteArray> texts = utf8(queries);
     const QByteArray file = path.toUtf8();
-    const double cpu0 = threadCpuMs();
-    QElapsedTimer t;
-    t.start();
+    const Stopwatch t;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
         || sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK) {
@@ -197,9 +195,9 @@ __attribute__((noinline)) double bareOpenReadMs(const QString &path, const QByte
         return -1;
     }
     *rows = readAll(db, texts);
-    const double ms = t.nsecsElapsed() / 1e6;
+    const double ms = t.wallMs();
     if (cpuMs)
-        *cpuMs = threadCpuMs() - cpu0;
+        *cpuMs = t.cpuMs();
     sqlite3_close_v2(db);
     return *rows < 0 ? -1 : ms;
 }
@@ -211,13 +209,11 @@ __attribute__((noinline)) double bareReadOnceMs(const mosvel::DbBinding &binding
     if (!c)
         return -1;
     const QList<QByteArray> texts = utf8(queries);
-    const double cpu0 = threadCpuMs();
-    QElapsedTimer t;
-    t.start();
+    const Stopwatch t;
     *rows = readAll(c->handle(), texts);
-    const double ms = t.nsecsElapsed() / 1e6;
+    const double ms = t.wallMs();
     if (cpuMs)
-        *cpuMs = threadCpuMs() - cpu0;
+        *cpuMs = t.cpuMs();
     return *rows < 0 ? -1 : ms;
 }
 
@@ -241,9 +237,7 @@ __attribute__((noinline)) double BareWrite::runMs(const mosvel::DbBinding &bindi
         return -1;
     sqlite3 *db = c->handle();
     static const QList<Value> noValues;
-    const double cpu0 = threadCpuMs();
-    QElapsedTimer t;
-    t.start();
+    const Stopwatch t;
     if (!exec(db, "BEGIN IMMEDIATE"))
         return -1;
     bool ok = true;
@@ -271,9 +265,9 @@ __attribute__((noinline)) double BareWrite::runMs(const mosvel::DbBinding &bindi
         sqlite3_finalize(st);
     }
     ok = ok && exec(db, "COMMIT");
-    const double ms = t.nsecsElapsed() / 1e6;
+    const double ms = t.wallMs();
     if (cpuMs)
-        *cpuMs = threadCpuMs() - cpu0;
+        *cpuMs = t.cpuMs();
     if (!ok) {
         exec(db, "ROLLBACK");
         return -1;

@@ -2,6 +2,7 @@
 // What the list and file benchmarks measure against.
 #include "common/database.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -49,6 +50,24 @@ double bareReadOnceMs(const mosvel::DbBinding &binding, const QStringList &queri
 
 // Processor time of the calling thread, in milliseconds.
 double threadCpuMs();
+
+// The wall-clock and the calling thread's processor time since it was made
+// (or restarted), in milliseconds.
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        m_cpu0 = threadCpuMs();
+        m_wall.start();
+    }
+    double wallMs() const { return m_wall.nsecsElapsed() / 1e6; }
+    double cpuMs() const { return threadCpuMs() - m_cpu0; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu0 = 0;
+};
 
 // Writes rows through the engine's C API, as a program that knows its tables
 // writes them. The values are turned into the engine's forms (UTF-8 texts,
