@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QtTest>
 
@@ -35,6 +36,20 @@ bool hasXDisplay()
         return false;
     return !qobject_cast<QGuiApplication *>(QCoreApplication::instance())
            || QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+QString missingForDesktop(const QStringList &programs)
+{
+    for (const QString &program : programs)
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return QStringLiteral("needs %1 (scripts/setup installs %2)")
+                .arg(programs.size() == 1 ? programs.first()
+                                          : programs.mid(0, programs.size() - 1).join(QStringLiteral(", "))
+                                                + QStringLiteral(" and ") + programs.last(),
+                     programs.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    if (!hasXDisplay())
+        return QStringLiteral("needs an X display (scripts/test provides Xvfb)");
+    return QString();
 }
 
 bool hasTray()

@@ -38,6 +38,10 @@ void e2eMissing(const char *what, const char *file, int line);
 bool hasXDisplay();
 // A notification area on that display.
 bool hasTray();
+// What a test driving the desktop lacks: the programs it runs, when one is
+// not on the PATH, then an X display; "" when all is there. Said through
+// MOSVEL_E2E_REQUIRE.
+QString missingForDesktop(const QStringList &programs);
 
 // Runs a program (no shell) and returns what it wrote to its output, waiting
 // at most 5 s for it to end.

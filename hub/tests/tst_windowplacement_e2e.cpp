@@ -49,10 +49,8 @@ class TstWindowPlacementE2E : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"openbox", "trayer", "xdotool", "xwininfo"})
-            MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(),
-                               "needs openbox, trayer, xdotool and xwininfo (scripts/setup installs them)");
-        MOSVEL_E2E_REQUIRE(hasXDisplay(), "needs an X display (scripts/test provides Xvfb)");
+        const QString missing = testing::missingForDesktop({"openbox", "trayer", "xdotool", "xwininfo"});
+        MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
     }
 
     void windowsOpenClearOfTheCard_data()

@@ -87,10 +87,8 @@ class TstProjectsExitE2E : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"openbox", "trayer", "xdotool"})
-            MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(),
-                               "needs openbox, trayer and xdotool (scripts/setup installs them)");
-        MOSVEL_E2E_REQUIRE(hasXDisplay(), "needs an X display (scripts/test provides Xvfb)");
+        const QString missing = testing::missingForDesktop({"openbox", "trayer", "xdotool"});
+        MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
     }
 
     void leavingHubAsksPlannerToSave_data()

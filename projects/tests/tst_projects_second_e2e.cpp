@@ -37,10 +37,8 @@ class TstProjectsSecondE2E : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"openbox", "trayer", "xdotool", "xmessage"})
-            MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(),
-                               "needs openbox, trayer, xdotool and xmessage (scripts/setup installs them)");
-        MOSVEL_E2E_REQUIRE(hasXDisplay(), "needs an X display (scripts/test provides Xvfb)");
+        const QString missing = testing::missingForDesktop({"openbox", "trayer", "xdotool", "xmessage"});
+        MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
     }
 
     void secondStartBringsTheFirstForward_data()
