@@ -24,6 +24,19 @@
         }                                                                                              \
     } while (false)
 
+// main() of an end-to-end test whose object needs a QApplication: with no X
+// display the test only says so (e2eMissing), the application kept off xcb.
+#define MOSVEL_E2E_WIDGETS_MAIN(TestObject)                                                            \
+    int main(int argc, char **argv)                                                                    \
+    {                                                                                                  \
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))                                                    \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        QApplication app(argc, argv);                                                                  \
+        TestObject test;                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                        \
+    }
+
 namespace testing {
 
 class TempHome;

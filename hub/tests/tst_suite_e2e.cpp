@@ -673,14 +673,5 @@ void TstSuiteE2E::exitStopsRunningTools()
         QTRY_VERIFY2_WITH_TIMEOUT(!platform::processAlive(pid), qPrintable(suite::commandLineOf(pid).join(' ')), 10000);
 }
 
-int main(int argc, char **argv)
-{
-    // With no X display the test only says so: keep the application itself off xcb.
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TstSuiteE2E test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+MOSVEL_E2E_WIDGETS_MAIN(TstSuiteE2E)
 #include "tst_suite_e2e.moc"

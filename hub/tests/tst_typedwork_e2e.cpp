@@ -136,10 +136,8 @@ private:
 
 void TstTypedWorkE2E::initTestCase()
 {
-    for (const char *tool : {"openbox", "trayer", "xdotool", "xwininfo"})
-        MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(),
-                           "needs openbox, trayer, xdotool and xwininfo (scripts/setup installs them)");
-    MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb)");
+    const QString missing = testing::missingForDesktop({"openbox", "trayer", "xdotool", "xwininfo"});
+    MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
     QVERIFY(m_display.start(QStringLiteral("openbox")));
     QVERIFY(m_display.startTray());
 }
@@ -438,14 +436,5 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped()
     QTRY_COMPARE_WITH_TIMEOUT(stored(tool), rows, 5000);
 }
 
-int main(int argc, char **argv)
-{
-    // With no X display the test only says so: keep the application itself off xcb.
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TstTypedWorkE2E test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+MOSVEL_E2E_WIDGETS_MAIN(TstTypedWorkE2E)
 #include "tst_typedwork_e2e.moc"
