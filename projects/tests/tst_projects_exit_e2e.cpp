@@ -54,6 +54,21 @@ void menuEntry(const QString &window, int x, int n)
     QTest::qWait(500);
 }
 
+// Waits for the planner's window and adds a task there (编辑 > 添加) that
+// is not saved; the window, not viewable when it did not show.
+XWindow addUnsavedTask(QProcess *planner)
+{
+    const XWindow window =
+        waitForWindow(planner->processId(), [](const XWindow &w) { return w.name == kPlannerTitle; }, 15000);
+    if (!window.viewable)
+        return window;
+    xdotool({"windowactivate", "--sync", window.id});
+    QTest::qWait(800);
+    menuEntry(window.id, 60, 1);
+    QTest::qWait(300);
+    return window;
+}
+
 bool isTrayIcon(const XWindow &w)
 {
     return w.name == "MosvelAssistant" && w.geometry.width() <= 32 && w.geometry.height() <= 32
@@ -122,13 +137,8 @@ private slots:
 
         // The planner, started beside the hub, gets a task that is not saved.
         QProcess *planner = programs.start(QStringLiteral("MosvelProjects.exe"), {});
-        const XWindow plannerWindow =
-            waitForWindow(planner->processId(), [](const XWindow &w) { return w.name == kPlannerTitle; }, 15000);
+        const XWindow plannerWindow = addUnsavedTask(planner);
         QVERIFY2(plannerWindow.viewable, "the planner did not show");
-        xdotool({"windowactivate", "--sync", plannerWindow.id});
-        QTest::qWait(800);
-        menuEntry(plannerWindow.id, 60, 1); // 编辑 > 添加
-        QTest::qWait(300);
         QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{"0"});
 
         if (altF4) {
@@ -191,13 +201,8 @@ private slots:
         const auto isCard = [](const XWindow &w) { return w.name == kCardTitle; };
         QVERIFY2(waitForWindow(hub->processId(), isCard, 15000).viewable, "the hub's card did not show");
         QProcess *planner = programs.start(QStringLiteral("MosvelProjects.exe"), {});
-        const XWindow plannerWindow =
-            waitForWindow(planner->processId(), [](const XWindow &w) { return w.name == kPlannerTitle; }, 15000);
+        const XWindow plannerWindow = addUnsavedTask(planner);
         QVERIFY2(plannerWindow.viewable, "the planner did not show");
-        xdotool({"windowactivate", "--sync", plannerWindow.id});
-        QTest::qWait(800);
-        menuEntry(plannerWindow.id, 60, 1); // 编辑 > 添加
-        QTest::qWait(300);
         QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{"0"});
         const QByteArray before = fileBytes(project);
 
