@@ -69,6 +69,31 @@ MessageRecorder::~MessageRecorder()
     mosvel::SetMessageHandler(m_previous);
 }
 
+void addUnsavedEditorCloseRows(const char *refusal)
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<mosvel::MsgResult>("answer");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<bool>("editorStays");
+    const struct {
+        const char *name;
+        mosvel::MsgResult answer;
+        qint64 stored;
+        bool stays;
+    } answers[] = {{"是", mosvel::MsgResult::Yes, 1, false},
+                   {"否", mosvel::MsgResult::No, 0, false},
+                   {"取消", mosvel::MsgResult::Cancel, 0, true}};
+    const char *const ways[] = {"close box", "list close", "SIGTERM"};
+    for (const char *way : ways)
+        for (const auto &a : answers)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(way), QString::fromUtf8(a.name))))
+                << QString::fromLatin1(way) << a.answer << false << a.stored << a.stays;
+    for (const char *way : ways)
+        QTest::newRow(qPrintable(QStringLiteral("%1, 是, %2").arg(QLatin1String(way), QLatin1String(refusal))))
+            << QString::fromLatin1(way) << mosvel::MsgResult::Yes << true << qint64(0) << true;
+}
+
 QString programFolder()
 {
     return qEnvironmentVariable("MOSVEL_PROGRAM_DIR");

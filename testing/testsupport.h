@@ -43,6 +43,14 @@ private:
     mosvel::MessageHandler m_previous;
 };
 
+// The rows of a test closing an editor that holds unsaved work, each way a
+// list program's editor can be closed ("close box", "list close",
+// "SIGTERM") with each answer to the question it asks, then 是 with a save
+// that is refused (named "<way>, 是, <refusal>"). Columns: way (QString),
+// answer (MsgResult), refused (bool), stored (qint64: rows saved),
+// editorStays (bool).
+void addUnsavedEditorCloseRows(const char *refusal);
+
 // Folder of the built programs.
 QString programFolder();
 

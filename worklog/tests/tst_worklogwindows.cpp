@@ -423,20 +423,7 @@ private slots:
     // 否 drops it, 取消 keeps the editor (and the program) open with the text.
     void unsavedRecordAsksWhateverClosesIt_data()
     {
-        QTest::addColumn<QString>("way");
-        QTest::addColumn<MsgResult>("answer");
-        QTest::addColumn<bool>("refused"); // the database refuses the write
-        QTest::addColumn<qint64>("stored");
-        QTest::addColumn<bool>("editorStays");
-        const struct { const char *name; MsgResult answer; qint64 stored; bool stays; } answers[] = {
-            {"是", MsgResult::Yes, 1, false}, {"否", MsgResult::No, 0, false}, {"取消", MsgResult::Cancel, 0, true}};
-        for (const char *way : {"close box", "list close", "SIGTERM"})
-            for (const auto &a : answers)
-                QTest::newRow(qPrintable(QString("%1, %2").arg(way, a.name)))
-                    << QString(way) << a.answer << false << a.stored << a.stays;
-        for (const char *way : {"close box", "list close", "SIGTERM"})
-            QTest::newRow(qPrintable(QString("%1, 是, write refused").arg(way)))
-                << QString(way) << MsgResult::Yes << true << 0LL << true;
+        testing::addUnsavedEditorCloseRows("write refused"); // the database refuses the write
     }
     void unsavedRecordAsksWhateverClosesIt()
     {
