@@ -2,6 +2,9 @@
 
 #include "messages.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace mosvel {
 
 bool MayCloseEditor(bool changed, const QString &question, const std::function<bool()> &save, const QString &title)
@@ -16,6 +19,16 @@ bool MayCloseEditor(bool changed, const QString &question, const std::function<b
     default:
         return false;
     }
+}
+
+bool CloseWithList(QWidget *editor, bool &listClosing)
+{
+    const QPointer<QWidget> alive(editor);
+    listClosing = true;
+    const bool closed = editor->close();
+    if (alive && !closed)
+        listClosing = false;
+    return closed;
 }
 
 } // namespace mosvel

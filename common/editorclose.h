@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 
 namespace mosvel {
@@ -13,5 +15,10 @@ namespace mosvel {
 // false) keeps the editor open with what was typed.
 bool MayCloseEditor(bool changed, const QString &question, const std::function<bool()> &save,
                     const QString &title = QString());
+
+// Closes an editor as part of its list window's closing: `listClosing` is
+// set while its close event runs (so the editor knows the list goes too) and
+// put back when the editor stays open. True when it closed.
+bool CloseWithList(QWidget *editor, bool &listClosing);
 
 } // namespace mosvel

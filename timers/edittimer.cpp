@@ -383,12 +383,7 @@ void EditTimer::discard()
 
 bool EditTimer::closeWithList()
 {
-    QPointer<EditTimer> self(this);
-    m_listClosing = true;
-    const bool closed = close();
-    if (self && !closed)
-        m_listClosing = false;
-    return closed;
+    return mosvel::CloseWithList(this, m_listClosing);
 }
 
 void EditTimer::closeEvent(QCloseEvent *event)

@@ -399,12 +399,7 @@ void EditSche::discard()
 
 bool EditSche::closeWithList()
 {
-    QPointer<EditSche> self(this);
-    m_listClosing = true;
-    const bool closed = close();
-    if (self && !closed)
-        m_listClosing = false;
-    return closed;
+    return mosvel::CloseWithList(this, m_listClosing);
 }
 
 bool EditSche::hasUnsavedChanges() const
