@@ -153,8 +153,10 @@ private slots:
         clock.start();
         t.start();
         QTRY_VERIFY_WITH_TIMEOUT(ticked, 20000);
-        // A beat may come a quarter beat early to a due tick, never more.
-        QVERIFY2(firstAfter >= 300 - 25, qPrintable(QString::number(firstAfter)));
+        // A beat may come a quarter beat early to a due tick, never more; the
+        // timer and this clock each count whole milliseconds, so their
+        // readings may differ by one.
+        QVERIFY2(firstAfter >= 300 - 25 - 1, qPrintable(QString::number(firstAfter)));
     }
 
     // A tick that waits in a nested event loop (a question on screen) is not
