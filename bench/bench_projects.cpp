@@ -446,6 +446,8 @@ int main(int argc, char **argv)
         sizes = {100, 1000, 10000};
     std::sort(sizes.begin(), sizes.end());
 
+    // As the planner sets itself up when it starts.
+    KeepMemoryBetweenLoads();
     testing::TempHome home;
     if (!EnsureSettingsFile())
         return 1;

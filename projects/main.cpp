@@ -1,4 +1,5 @@
 // The project planner: project files of tasks beside a day-by-day chart.
+#include "projects/projectfile.h"
 #include "projects/projectwindow.h"
 
 #include "common/settings.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     // test needs no display, so it comes first.
     if (!mosvel::HubIsRunning())
         return 0;
+    projects::KeepMemoryBetweenLoads();
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("MosvelProjects"));

@@ -5,6 +5,7 @@
 #include "platform/dbcopy.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/heap.h"
 #include "platform/sqldb.h"
 
 #include <QDir>
@@ -520,6 +521,11 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
     sheet.tabSpaces = tabSpaces;
     ReadProjectFile(path, fields, titles, tabSpaces, &sheet, values);
     return sheet;
+}
+
+void KeepMemoryBetweenLoads()
+{
+    platform::keepFreedMemory(std::size_t(64) << 20);
 }
 
 QString LevelFixedMessage(const QList<int> &rows)
