@@ -17,6 +17,7 @@
 //   The key derivation is nearly all of it on both sides.
 // - Save: the task rows and the values written in one transaction on the
 //   open file, with the file's own journal and sync settings.
+// Ours runs as the planner does, with freed memory kept for the next load.
 // Then the growth from 1,000 to 10,000 tasks of each side's median time, and
 // the chart painted while scrolling (frame median, 95th percentile, worst).
 // Every figure comes with the machine's load average.
