@@ -144,10 +144,7 @@ void ShowClockLabel(QLabel *label, bool show)
         label->setVisible(false);
         return;
     }
-    // Set only when it reads differently: a repaint costs the idle hub a wake-up.
-    const QString text = ClockLabelText(platform::now());
-    if (label->text() != text)
-        ShowLabelText(label, text);
+    ShowLabelText(label, ClockLabelText(platform::now()));
     label->setVisible(true);
 }
 

@@ -24,10 +24,7 @@ void ShowCpuTemperature(QLabel *label, bool show)
         label->hide();
         return;
     }
-    // Set only when it reads differently: a repaint costs the idle hub a wake-up.
-    const QString text = CpuTemperatureText(platform::readCpuTemperatureMilli());
-    if (label->text() != text)
-        ShowLabelText(label, text);
+    ShowLabelText(label, CpuTemperatureText(platform::readCpuTemperatureMilli()));
     label->show();
 }
 

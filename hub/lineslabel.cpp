@@ -118,6 +118,8 @@ void LinesLabel::changeEvent(QEvent *event)
 
 void ShowLabelText(QLabel *label, const QString &text)
 {
+    if (label->text() == text)
+        return;
     if (auto *lines = qobject_cast<LinesLabel *>(label))
         lines->showText(text);
     else

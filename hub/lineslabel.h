@@ -38,7 +38,8 @@ private:
     int m_laidOut = 0;
 };
 
-// Sets a label's text, through showText for a LinesLabel.
+// Sets a label's text, through showText for a LinesLabel; a text that reads
+// as the shown one sets nothing (a repaint costs the idle hub a wake-up).
 void ShowLabelText(QLabel *label, const QString &text);
 
 } // namespace mosvel::hub
