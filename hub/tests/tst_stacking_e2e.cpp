@@ -19,20 +19,18 @@ int stackIndex(const QStringList &order, const QString &window)
     return order.indexOf(topLevelOf(window));
 }
 
-// The window manager's stacking list, bottom to top, as window numbers.
-QList<quint64> managedStacking()
-{
-    const QString out = programOutput(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
-    QList<quint64> ids;
-    for (const QString &part : out.section('#', 1).split(',', Qt::SkipEmptyParts))
-        ids << part.trimmed().toULongLong(nullptr, 0);
-    return ids;
-}
-
 // A window's number, written in decimal or, after "0x", in hex.
 quint64 windowNumber(const QString &id)
 {
     return id.toULongLong(nullptr, 0);
+}
+
+// Whether a window is the top of the window manager's stacking list.
+bool topOfManagedStacking(const QString &window)
+{
+    const QString out = programOutput(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+    const QStringList ids = out.section('#', 1).split(',', Qt::SkipEmptyParts);
+    return !ids.isEmpty() && windowNumber(ids.last().trimmed()) == windowNumber(window);
 }
 
 // Each change of the window manager's stacking list while it is watched
@@ -165,11 +163,7 @@ void TstStackingE2e::mainWindowRestacksOnlyWhenCovered()
     const XWindow mf = waitForWindow(
         hub->processId(), [](const XWindow &w) { return w.name == "MosvelAssistant1.13"; }, 15000);
     QVERIFY(mf.viewable);
-    const auto onTop = [&] {
-        const QList<quint64> order = managedStacking();
-        return !order.isEmpty() && order.last() == windowNumber(mf.id);
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(onTop(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(topOfManagedStacking(mf.id), 15000);
 
     // Settled on top, it raises itself no more: two whole rounds of its
     // 6-second raising leave the window manager's stacking as it was.
@@ -191,10 +185,11 @@ void TstStackingE2e::mainWindowRestacksOnlyWhenCovered()
         above.processId(), [](const XWindow &w) { return w.name == "probe-above"; }, 10000);
     QVERIFY(cover.viewable);
     // It opens on top (the card's next round is up to 6 s away).
-    QTRY_VERIFY_WITH_TIMEOUT(managedStacking().value(managedStacking().size() - 1) == windowNumber(cover.id), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(onTop(), 14000);
+    QTRY_VERIFY_WITH_TIMEOUT(topOfManagedStacking(cover.id), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(topOfManagedStacking(mf.id), 14000);
     // Stacked so on the screen too: the card's frame above the other window's.
-    QVERIFY(stackIndex(stackingOrder(), cover.id) < stackIndex(stackingOrder(), mf.id));
+    const QStringList onScreen = stackingOrder();
+    QVERIFY(stackIndex(onScreen, cover.id) < stackIndex(onScreen, mf.id));
     saveScreenPicture(QStringLiteral("stacking-card-over-above-window"));
     {
         QTest::qWait(6500);
