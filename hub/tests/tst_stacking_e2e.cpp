@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace testing;
 
 namespace {
@@ -25,12 +27,19 @@ quint64 windowNumber(const QString &id)
     return id.toULongLong(nullptr, 0);
 }
 
+// The top window of a stacking list as xprop prints it ("… # 0x…, 0x…"),
+// 0 for an empty list.
+quint64 topOfList(const QString &xpropLine)
+{
+    const QStringList ids = xpropLine.section('#', 1).split(',', Qt::SkipEmptyParts);
+    return ids.isEmpty() ? 0 : windowNumber(ids.last().trimmed());
+}
+
 // Whether a window is the top of the window manager's stacking list.
 bool topOfManagedStacking(const QString &window)
 {
-    const QString out = programOutput(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
-    const QStringList ids = out.section('#', 1).split(',', Qt::SkipEmptyParts);
-    return !ids.isEmpty() && windowNumber(ids.last().trimmed()) == windowNumber(window);
+    return topOfList(programOutput(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}))
+        == windowNumber(window);
 }
 
 // Each change of the window manager's stacking list while it is watched
@@ -49,6 +58,14 @@ public:
         m_xprop.waitForFinished();
     }
     int changes() { return lines() - 1; }
+    // Whether a window was on top in any list seen so far.
+    bool sawOnTop(const QString &window)
+    {
+        lines();
+        const QStringList seen = QString::fromLatin1(m_seen).split('\n', Qt::SkipEmptyParts);
+        return std::any_of(seen.cbegin(), seen.cend(),
+                           [&](const QString &l) { return topOfList(l) == windowNumber(window); });
+    }
 
 private:
     int lines()
@@ -176,6 +193,9 @@ void TstStackingE2e::mainWindowRestacksOnlyWhenCovered()
 
     // Another program's window kept above others opens over it: within a
     // round the card is back on top of it, then the stacking rests again.
+    // The card's next round may come at once, so the cover's moment on top
+    // is caught by watching.
+    StackingSpy covering;
     QProcess above;
     above.start(QStringLiteral(PROBE_PATH),
                 {"above-window", QString::number(mf.geometry.x() - 20), QString::number(mf.geometry.y() + 20),
@@ -184,8 +204,8 @@ void TstStackingE2e::mainWindowRestacksOnlyWhenCovered()
     const XWindow cover = waitForWindow(
         above.processId(), [](const XWindow &w) { return w.name == "probe-above"; }, 10000);
     QVERIFY(cover.viewable);
-    // It opens on top (the card's next round is up to 6 s away).
-    QTRY_VERIFY_WITH_TIMEOUT(topOfManagedStacking(cover.id), 3000);
+    // It opens on top.
+    QTRY_VERIFY_WITH_TIMEOUT(covering.sawOnTop(cover.id), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(topOfManagedStacking(mf.id), 14000);
     // Stacked so on the screen too: the card's frame above the other window's.
     const QStringList onScreen = stackingOrder();
