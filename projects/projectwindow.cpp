@@ -565,6 +565,9 @@ void ProjectWindow::Com_Click(int index)
     case 6: {
         // 插入 on a header row puts the task at the top.
         const int r = m_sheet.AddTaskRow(index == 0 || m_sheet.count() == 0 ? -1 : std::max(row, 0), today());
+        // The new task and the ones below it read as the saved project will:
+        // numbered and indented at once.
+        m_sheet.RenumberOutline(r, -1, numbering);
         m_modified = true;
         showSheet();
         selectTasks(r, r, m_sheet.FindColumn(QStringLiteral("Tit")));
@@ -603,6 +606,7 @@ void ProjectWindow::Com_Click(int index)
         if (!mosvel::DeleteGridRows(g, first + g->FixedRows(), last + g->FixedRows(), true, QString(), true))
             return;
         m_sheet.DeleteRows(first, last);
+        m_sheet.RenumberOutline(first, -1, numbering);
         m_modified = true;
         showSheet();
         // The current cell stays where the deleted block began.

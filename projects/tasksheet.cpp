@@ -263,9 +263,7 @@ bool TaskSheet::MoveTasksUp(int row1, int row2, bool numbering, int *newFirst, i
         return false;
     for (int r = first; r <= last; ++r)
         swapRows(r - 1, r);
-    for (int r = 0; r < rows.size(); ++r)
-        FixRowLevel(r, numbering);
-    RenumberOutline(first - 1, -1, numbering);
+    RenumberOutline(std::min(first - 1, FixLevels()), -1, numbering);
     CoverSubTasks();
     if (newFirst)
         *newFirst = first - 1;
@@ -281,9 +279,7 @@ bool TaskSheet::MoveTasksDown(int row1, int row2, bool numbering, int *newFirst,
         return false;
     for (int r = last; r >= first; --r)
         swapRows(r, r + 1);
-    for (int r = 0; r < rows.size(); ++r)
-        FixRowLevel(r, numbering);
-    RenumberOutline(first, -1, numbering);
+    RenumberOutline(std::min(first, FixLevels()), -1, numbering);
     CoverSubTasks();
     if (newFirst)
         *newFirst = first + 1;
@@ -292,17 +288,33 @@ bool TaskSheet::MoveTasksDown(int row1, int row2, bool numbering, int *newFirst,
     return true;
 }
 
-void TaskSheet::FixRowLevel(int row, bool numbering)
+bool TaskSheet::fixLevel(int row)
 {
     const int lv = level(row);
     if (lv <= 0)
+        return false;
+    const int most = row == 0 ? 0 : level(row - 1) + 1;
+    if (lv <= most)
+        return false;
+    setCell(row, QStringLiteral("Cls"), QString::number(most));
+    return true;
+}
+
+void TaskSheet::FixRowLevel(int row, bool numbering)
+{
+    if (level(row) <= 0)
         return;
-    const QString cls = QStringLiteral("Cls");
-    if (row == 0)
-        setCell(row, cls, QStringLiteral("0"));
-    else if (lv > level(row - 1) + 1)
-        setCell(row, cls, QString::number(level(row - 1) + 1));
+    fixLevel(row);
     RenumberOutline(row, row, numbering);
+}
+
+int TaskSheet::FixLevels()
+{
+    int firstFixed = int(rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        if (fixLevel(r))
+            firstFixed = std::min(firstFixed, r);
+    return firstFixed;
 }
 
 void TaskSheet::PromoteTasks(int row1, int row2, bool numbering)
@@ -438,22 +450,14 @@ void TaskSheet::RenumberOutline(int first, int last, bool numbering)
     const int titleCol = FindColumn(QStringLiteral("Tit"));
     if (last < 0 || last >= rows.size())
         last = rows.size() - 1;
-    QList<int> counters;
-    if (first <= 0) {
-        first = 0;
-        counters << 0;
-    } else {
-        // Carry on from the outline number of the row above.
-        const int lv = level(first - 1);
-        QString p = SplitTitleCell(cell(first - 1, titleCol)).number;
-        p.replace(QLatin1Char('.'), QLatin1Char('-'));
-        for (int v = 0; v <= lv; ++v) {
-            counters << LeadingNumber(p);
-            const int dash = p.indexOf(QLatin1Char('-'));
-            if (dash >= 0)
-                p = p.mid(dash + 1);
-        }
-    }
+    first = std::max(first, 0);
+    // Carry on from the rows above, counted by their levels as a load counts
+    // them: the number the row above shows may be out of date (an older
+    // program's insert, numbering that was off), and the rows here must read
+    // as they will when the project is opened again.
+    QList<int> counters{0};
+    for (int r = 0; r < first; ++r)
+        StepCounters(counters, level(r));
     for (int r = first; r <= last; ++r) {
         const int lv = level(r);
         const QString t = BareTitle(cell(r, titleCol));

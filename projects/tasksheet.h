@@ -67,8 +67,12 @@ public:
     void PromoteTasks(int row1, int row2, bool numbering);
     void DemoteTasks(int row1, int row2, bool numbering);
     void FixRowLevel(int row, bool numbering);
+    // FixRowLevel's level rule for every row, top to bottom, without
+    // renumbering; returns the first row it changed (count() for none).
+    int FixLevels();
     // Rewrites indentation and outline numbers of rows first..last
-    // (first < 0: from the first task; last < 0: to the last).
+    // (first < 0: from the first task; last < 0: to the last), counting on
+    // from the levels of the rows above first.
     void RenumberOutline(int first, int last, bool numbering);
     static QString OutlinePrefix(const QList<int> &counters, bool numbering);
     // The outline counters after one more row at level lv: a deeper level
@@ -101,6 +105,9 @@ public:
 
 private:
     void swapRows(int a, int b);
+    // The first row at level 0, any other at most one below the row above;
+    // true when the row's level changed.
+    bool fixLevel(int row);
     QDate date(int row, const QString &field) const;
     // Writes a row's start, end and duration (only the cells that change).
     void setDates(int row, const QDate &start, const QDate &end);

@@ -172,7 +172,8 @@ private slots:
         QCOMPARE(numbers(s), expectedNumbers(s.count()));
     }
 
-    // An insert does not renumber the rows below until the next renumbering.
+    // AddTaskRow alone leaves the numbers of the rows below as they were
+    // (the window renumbers after it).
     void insertKeepsOldNumbers()
     {
         TaskSheet s = sheetOf({"0:A", "0:B"});
@@ -452,6 +453,33 @@ private slots:
         QCOMPARE(TaskSheet::SplitTitleCell(cell).number, number);
         QCOMPARE(TaskSheet::SplitTitleCell(cell).title, title);
         QCOMPARE(TaskSheet::BareTitle(cell), title);
+    }
+
+    // Renumbering from a later row counts on from the levels of the rows
+    // above, as a load does, whatever number the row above shows now.
+    void numberingCountsOnFromTheLevelsAbove_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("above"); // the title cell of row 1, out of date
+        QTest::addColumn<QString>("last");  // row 2 after renumbering it alone
+        QTest::newRow("row above not numbered yet") << QStringList{"0:A", "0:", "1:C"} << "" << "   2.1\t C";
+        QTest::newRow("row above with an old number") << QStringList{"0:A", "0:B", "0:C"} << "1、\tB" << "3、\tC";
+        QTest::newRow("sub-task above with an old number")
+            << QStringList{"0:A", "1:B", "1:C"} << "   0.1\t B" << "   1.2\t C";
+    }
+    void numberingCountsOnFromTheLevelsAbove()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, above);
+        QFETCH(QString, last);
+        TaskSheet s = sheetOf(rows);
+        s.RenumberOutline(-1, -1, true);
+        s.setCell(1, "Tit", above);
+        s.RenumberOutline(2, 2, true);
+        QCOMPARE(s.cell(2, "Tit"), last);
+        TaskSheet whole = s;
+        whole.RenumberOutline(-1, -1, true);
+        QCOMPARE(s.cell(2, "Tit"), whole.cell(2, "Tit"));
     }
 
     // Renumbering from below a task without a title carries on from its number.

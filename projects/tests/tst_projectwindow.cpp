@@ -170,6 +170,58 @@ void addTasks(ProjectWindow &w, int n)
     w.showSheet();
 }
 
+// Each task as the task grid shows it: "running number|level|title".
+QStringList shownOutline(Fixture &f)
+{
+    QStringList out;
+    for (int r = 0; r < f.w.sheet().count(); ++r)
+        out << f.shown(r, "") + '|' + f.shown(r, "Cls") + '|' + f.shown(r, "Tit");
+    return out;
+}
+
+// The same for a copy of the saved file, opened as the planner opens it
+// (indent width and column order of the settings).
+QStringList reopenedOutline(Fixture &f, const QString &path)
+{
+    const QString copy = f.home.file("reopened.pro");
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return {"<no copy>"};
+    TaskSheet sheet;
+    const bool read = ReadProjectFile(copy, Settings().ColumnFields, Settings().ColumnTitles, Settings().TabSpaces,
+                                      &sheet, nullptr);
+    platform::sql::closeConnection(copy);
+    if (!read)
+        return {"<unreadable>"};
+    QStringList out;
+    for (int r = 0; r < sheet.count(); ++r) {
+        QStringList cells;
+        for (const char *field : {"", "Cls", "Tit"})
+            cells << sheet.cell(r, QString::fromLatin1(field)).replace('\t', ' ');
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// Runs one outline step on the window: "add", or an operation and the task
+// rows it works on ("insert 0", "demote 1", "delete 2-3", "up 1", ...).
+bool runOutlineStep(Fixture &f, const QString &step)
+{
+    static const QHash<QString, int> buttons = {{"add", 0},    {"insert", 6}, {"delete", 5}, {"promote", 1},
+                                                {"demote", 2}, {"up", 3},     {"down", 4}};
+    const QStringList p = step.split(' ');
+    if (!buttons.contains(p[0]))
+        return false;
+    if (p.size() > 1) {
+        const QStringList range = p[1].split('-');
+        f.w.selectTasks(range.first().toInt(), range.last().toInt());
+    }
+    f.messages.answers << mosvel::MsgResult::Yes; // 删除 asks first
+    f.w.Com_Click(buttons[p[0]]);
+    f.messages.answers.clear();
+    return true;
+}
+
 } // namespace
 
 class TestProjectWindow : public QObject {
@@ -580,6 +632,62 @@ private slots:
                 QCOMPARE(w.textEditor()->text(), stored[r]);
                 w.closeEditors();
             }
+        }
+    }
+
+    // With numbering on, after every change of the outline the task grid
+    // shows each task's number, indent and level as the saved file shows
+    // them when it is opened again.
+    void outlineShownAsReopened_data()
+    {
+        QTest::addColumn<QStringList>("rows");  // the project, "level:title"
+        QTest::addColumn<QStringList>("steps"); // see runOutlineStep
+        QTest::newRow("tasks added to an empty project, one demoted")
+            << QStringList{} << QStringList{"add", "add", "demote 1", "add"};
+        QTest::newRow("second top-level task added")
+            << QStringList{"0:A"} << QStringList{"add", "add"};
+        QTest::newRow("added after a sub-task") << QStringList{"0:A", "1:B"} << QStringList{"add"};
+        QTest::newRow("inserted before the first task")
+            << QStringList{"0:A", "1:B", "0:C"} << QStringList{"insert 0"};
+        QTest::newRow("inserted between top-level tasks")
+            << QStringList{"0:A", "0:B", "0:C"} << QStringList{"insert 1", "insert 3"};
+        QTest::newRow("inserted before a sub-task")
+            << QStringList{"0:A", "1:B", "1:C", "0:D"} << QStringList{"insert 2"};
+        QTest::newRow("demoted and promoted")
+            << QStringList{"0:A", "0:B", "0:C", "0:D"}
+            << QStringList{"demote 1", "demote 2", "demote 2", "promote 1", "demote 3", "promote 1-3"};
+        QTest::newRow("parent promoted alone")
+            << QStringList{"0:A", "1:B", "2:C", "0:D"} << QStringList{"promote 1"};
+        QTest::newRow("moved up and down")
+            << QStringList{"0:A", "1:B", "1:C", "0:D", "1:E"}
+            << QStringList{"down 0", "up 3", "up 1-2", "down 2-3", "up 4"};
+        QTest::newRow("first task deleted with its sub-task kept")
+            << QStringList{"0:A", "1:B", "1:C", "0:D"} << QStringList{"delete 0"};
+        QTest::newRow("sub-task deleted")
+            << QStringList{"0:A", "1:B", "1:C", "0:D", "1:E"} << QStringList{"delete 1"};
+        QTest::newRow("top-level task deleted")
+            << QStringList{"0:A", "0:B", "1:C", "0:D"} << QStringList{"delete 1", "delete 0-1"};
+        QTest::newRow("every operation in turn")
+            << QStringList{"0:A", "1:B", "0:C"}
+            << QStringList{"add", "insert 1", "demote 3", "down 1", "promote 2", "up 3", "delete 0", "add"};
+    }
+    void outlineShownAsReopened()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, steps);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        const QString path = projectWith(f, "大纲.Pro", rows);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(w.OpenProject(path));
+        QVERIFY(w.numberingBox()->isChecked());
+        QCOMPARE(shownOutline(f), reopenedOutline(f, path));
+        for (const QString &step : steps) {
+            QVERIFY2(runOutlineStep(f, step), qPrintable(step));
+            QVERIFY(w.SaveProject(path));
+            const QStringList shown = shownOutline(f), reopened = reopenedOutline(f, path);
+            QVERIFY2(shown == reopened, qPrintable(QStringLiteral("after \"%1\": shown %2, reopened %3")
+                                                       .arg(step, shown.join(" / "), reopened.join(" / "))));
         }
     }
 
