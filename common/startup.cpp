@@ -10,12 +10,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -139,6 +141,24 @@ bool closeWindow(const QPointer<QWidget> &w)
     return !w || !w->isVisible();
 }
 
+// Ends the program's event loop. quit() does nothing before main() has
+// entered the loop, and a request can come earlier: while a program loads
+// a long list before the loop runs, events are let run for its progress
+// window. Lost there, the request would leave the program running without
+// a window and holding its lock, so it is asked again until the loop is
+// there to end.
+void quitEventLoop()
+{
+    static QPointer<QTimer> again;
+    if (!again) {
+        again = new QTimer(QCoreApplication::instance());
+        again->setInterval(100);
+        QObject::connect(again, &QTimer::timeout, [] { QCoreApplication::quit(); });
+    }
+    again->start();
+    QCoreApplication::quit();
+}
+
 void closeStep(const QPointer<QWidget> &mainWindow);
 
 // Continues once the event loop is back at the level of the closed window's
@@ -166,7 +186,7 @@ void closeStep(const QPointer<QWidget> &mainWindow)
     // The main window is gone: whatever is left (a hidden list behind an
     // editor) ends with the program.
     closingEnds(CloseAnswer::Closing);
-    QCoreApplication::quit();
+    quitEventLoop();
 }
 
 } // namespace
@@ -238,6 +258,26 @@ bool StartGuard::acquire()
 bool StartGuard::bringAnotherCopyForward() const
 {
     return m_anotherCopy && platform::bringProcessWindowForward(m_anotherPid);
+}
+
+StartGuard::AnotherCopy StartGuard::waitForAnotherCopy(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        // A copy that has taken up a request to close may still show its
+        // window for a moment: it is ending, not there to be pointed at.
+        if (m_anotherCopy && ReadCloseAnswer(m_anotherPid) != CloseAnswer::Closing
+            && platform::processShowsWindow(m_anotherPid))
+            return AnotherCopy::Shown;
+        if (waited.elapsed() >= timeoutMs)
+            return AnotherCopy::Windowless;
+        QThread::msleep(100);
+        if (acquire())
+            return AnotherCopy::Gone;
+        if (!m_anotherCopy)
+            return AnotherCopy::Refused;
+    }
 }
 
 void SayAlreadyRunning()

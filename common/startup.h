@@ -67,6 +67,13 @@ public:
     // After a failed acquire(): brings that copy's window to the front (false
     // when it shows none on this display).
     bool bringAnotherCopyForward() const;
+    // After a failed acquire() with another copy running: a copy that is
+    // still starting, or ending, shows no window yet. Waits up to timeoutMs
+    // for it to show one (Shown) or to end, and then takes the lock here as
+    // acquire() does (Gone: the program goes on). Windowless: it shows none
+    // after the wait; Refused: acquire() failed for another reason.
+    enum class AnotherCopy { Shown, Gone, Windowless, Refused };
+    AnotherCopy waitForAnotherCopy(int timeoutMs);
     QString lockPath() const { return m_path; }
 private:
     bool m_anotherCopy = false;

@@ -317,18 +317,20 @@ quint64 stackingChanges()
     return watch->changes;
 }
 
-bool bringProcessWindowForward(qint64 pid)
+namespace {
+
+// The main window a process shows on this display (a window of its that
+// belongs to no other first), or none; managed: a window manager lists it.
+xcb_window_t processMainWindow(xcb_connection_t *c, qint64 pid, bool *managed)
 {
-    xcb_connection_t *c = connection();
-    const xcb_atom_t pidAtom = c ? atom(c, "_NET_WM_PID") : XCB_ATOM_NONE;
-    if (!c || pid <= 0 || pidAtom == XCB_ATOM_NONE)
-        return false;
-    const xcb_window_t root = rootWindow(c);
+    const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    if (pid <= 0 || pidAtom == XCB_ATOM_NONE)
+        return XCB_WINDOW_NONE;
     // The windows a window manager manages, else the shown top-level ones.
     QList<xcb_window_t> windows = rootWindowList(c, atom(c, "_NET_CLIENT_LIST"));
-    const bool managed = !windows.isEmpty();
-    if (!managed)
-        for (xcb_window_t w : childrenOf(c, root))
+    *managed = !windows.isEmpty();
+    if (!*managed)
+        for (xcb_window_t w : childrenOf(c, rootWindow(c)))
             if (isViewable(c, w))
                 windows << w;
     xcb_window_t chosen = XCB_WINDOW_NONE;
@@ -337,11 +339,29 @@ bool bringProcessWindowForward(qint64 pid)
             continue;
         if (chosen == XCB_WINDOW_NONE)
             chosen = w;
-        if (!belongsToAnother(c, w)) {
-            chosen = w;
-            break;
-        }
+        if (!belongsToAnother(c, w))
+            return w;
     }
+    return chosen;
+}
+
+} // namespace
+
+bool processShowsWindow(qint64 pid)
+{
+    xcb_connection_t *c = connection();
+    bool managed = false;
+    return c && processMainWindow(c, pid, &managed) != XCB_WINDOW_NONE;
+}
+
+bool bringProcessWindowForward(qint64 pid)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    const xcb_window_t root = rootWindow(c);
+    bool managed = false;
+    const xcb_window_t chosen = processMainWindow(c, pid, &managed);
     if (chosen == XCB_WINDOW_NONE)
         return false;
     if (managed) {

@@ -42,6 +42,10 @@ QRect shownWindowWithTitle(const QString &title);
 // minimised, raised and given the focus. False when that process shows no
 // window here or the desktop is not an X server.
 bool bringProcessWindowForward(qint64 pid);
+// Whether another program of this display (by its process id) shows a
+// window here that bringProcessWindowForward would bring forward: one a
+// window manager manages (a minimised one too), else a shown one.
+bool processShowsWindow(qint64 pid);
 
 // Whether the window manager stacks this program's top-level window above
 // every other window it manages. False when it cannot tell: no window

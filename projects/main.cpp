@@ -7,6 +7,12 @@
 
 #include <QApplication>
 
+namespace {
+// How long a second start waits for the copy that runs to show its window
+// or to end: a large project's start-up, on a busy machine.
+constexpr int kAnotherCopyWaitMs = 15000;
+} // namespace
+
 int main(int argc, char **argv)
 {
     // Only beside the running hub; otherwise end without a word. The hub
@@ -20,13 +26,24 @@ int main(int argc, char **argv)
 
     mosvel::StartGuard guard(QStringLiteral("MosvelProjects"));
     if (!guard.acquire()) {
+        if (!guard.anotherCopyRuns())
+            return 0;
         // One copy at a time: a second start says so and brings the copy
-        // that runs to the front, where the user can go on with it.
-        if (guard.anotherCopyRuns()) {
+        // that runs to the front, where the user can go on with it. A copy
+        // still starting or ending has no window yet: it is waited for, and
+        // one that ends leaves its place to this start; the user is never
+        // pointed at a copy that shows nothing.
+        switch (guard.waitForAnotherCopy(kAnotherCopyWaitMs)) {
+        case mosvel::StartGuard::AnotherCopy::Gone:
+            break;
+        case mosvel::StartGuard::AnotherCopy::Shown:
             mosvel::SayAlreadyRunning();
             guard.bringAnotherCopyForward();
+            return 0;
+        case mosvel::StartGuard::AnotherCopy::Windowless:
+        case mosvel::StartGuard::AnotherCopy::Refused:
+            return 0;
         }
-        return 0;
     }
 
     projects::ProjectWindow window;

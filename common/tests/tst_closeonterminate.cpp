@@ -202,6 +202,28 @@ private slots:
         QCOMPARE(questions, 1);
         QVERIFY(main.saved);
     }
+
+    // A request taken up before main() has entered the event loop (while a
+    // program loads a long list and lets events run for its progress window)
+    // still ends the program: the loop ends as soon as it runs. Last here, as
+    // it runs the application's loop.
+    void requestBeforeTheLoopEndsTheProgram()
+    {
+        testing::MessageRecorder messages;
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        main.show();
+        mosvel::CloseOnTerminate(&main);
+        requestEnd();
+        QTRY_VERIFY(!main.isVisible());
+        QCOMPARE(log, QStringList{QStringLiteral("主窗口")});
+        // Only there for a loop that never ends: it fails the test instead.
+        QTimer neverEnded;
+        neverEnded.setSingleShot(true);
+        connect(&neverEnded, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        neverEnded.start(60000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
 };
 
 QTEST_MAIN(TstCloseOnTerminate)
