@@ -4,12 +4,12 @@
 #include "common/helpers.h"
 #include "common/hubhelpers.h"
 #include "common/numbertext.h"
-#include "common/offthread.h"
 #include "common/pinyin.h"
 #include "common/progress.h"
 #include "lookup/lookupdb.h"
 #include "lookup/pagecuts.h"
 #include "lookup/traindetails.h"
+#include "platform/offthread.h"
 #include "platform/registry.h"
 #include "platform/webfetch.h"
 
@@ -191,7 +191,8 @@ bool Lookups::click(int element, int waitLimit)
 template <class T>
 bool Lookups::cutAside(std::function<T()> work, T *out)
 {
-    std::optional<T> r = ComputeOffThread<T>(std::move(work), [this] { return m_stop || !ProgressShown(); });
+    std::optional<T> r =
+        platform::ComputeOffThread<T>(std::move(work), [this] { return m_stop || !ProgressShown(); });
     if (!r) {
         m_status = QStringLiteral("查询已停止。");
         return false;
