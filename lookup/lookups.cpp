@@ -23,6 +23,7 @@ namespace mosvel::lookup {
 namespace {
 
 const QString kQuerying = QStringLiteral("正在查询，请稍候...");
+const QString kNoResult = QStringLiteral("网页中没有查询结果。");
 
 QString site(const char *key, const char *fallback)
 {
@@ -240,6 +241,8 @@ bool Lookups::cutAndKeep(const QString &cls, const QString &key, const PageCut &
     *text = kept.first;
     if (kept.second)
         SaveCachedResult(cls, key, *text);
+    else
+        m_status = kNoResult;
     return true;
 }
 
@@ -381,8 +384,14 @@ bool Lookups::vehicleRows(RecordGrid *grid, const QString &cls, const QString &p
         grid->setVisible(true);
         return false;
     }
-    // The whole page is kept, but only one that holds the table.
-    if (download && cut.second)
+    // The whole page is kept, but only one that holds the table; a page
+    // without it is said to hold no result rather than shown as an empty grid.
+    if (!cut.second) {
+        m_status = kNoResult;
+        grid->setVisible(true);
+        return false;
+    }
+    if (download)
         SaveCachedResult(cls, cls, text);
     *rows = cut.first;
     return true;
