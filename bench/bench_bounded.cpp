@@ -9,7 +9,9 @@
 #include "common/csv.h"
 #include "common/database.h"
 #include "common/transfer.h"
+#include "platform/pagedepth.h"
 #include "platform/webfetch.h"
+#include "platform/webpage.h"
 #include "platform/workbook.h"
 #include "projects/dbaccess.h"
 #include "projects/projectfile.h"
@@ -182,6 +184,41 @@ bool makeLoopingXls(const QString &path, qint64 bytes)
 
 } // namespace
 
+// Web pages nested past any real one, and pages just within the limit,
+// through the page class as the look-ups load them (time, peak, stall).
+void measureDeepPages(testing::LoopbackHttpServer &server, bool quick)
+{
+    struct Shape {
+        QString name;
+        QByteArray page;
+    };
+    const int cap = platform::kPageDepthCap;
+    static const char kRow[] = "<tr><td>a</td><td><a href=\"/x\">b</a></td><td>c</td></tr>";
+    QList<Shape> shapes = {
+        {QStringLiteral("page nested 20,000 <div>"), QByteArray("<div>").repeated(20000) + QByteArray("</div>").repeated(20000)},
+        {QStringLiteral("page nested 60,000 <div>"), QByteArray("<div>").repeated(60000) + QByteArray("</div>").repeated(60000)},
+        {QStringLiteral("page of 2 MB unclosed <div>"), QByteArray("<div>x").repeated((2 << 20) / 6)},
+        {QStringLiteral("page of 3.6 MB unclosed <font>"), QByteArray("<font color=red>x").repeated(3600000 / 17)},
+        {QStringLiteral("page nested just within the limit"), QByteArray("<div>").repeated(cap - 2)},
+        {QStringLiteral("page of 3 MB, a flat table"), QByteArray(kRow).repeated((3 << 20) / int(sizeof(kRow) - 1))},
+    };
+    if (!quick)
+        shapes.insert(2, {QStringLiteral("page nested 190,000 <div>"),
+                          QByteArray("<div>").repeated(190000) + QByteArray("</div>").repeated(190000)});
+    for (int i = 0; i < shapes.size(); ++i) {
+        const QString path = QStringLiteral("/deep%1").arg(i);
+        server.serve(path, shapes.at(i).page);
+        measure(qPrintable(shapes.at(i).name), [&] {
+            platform::WebPage page;
+            const platform::WebPage::Result r = page.navigate(QUrl(server.base() + path), 600000);
+            return r == platform::WebPage::Result::Loaded ? QStringLiteral("read, %1 characters of body text")
+                                                               .arg(page.bodyText().size())
+                   : r == platform::WebPage::Result::NotAPage ? QStringLiteral("refused")
+                                                              : QStringLiteral("outcome %1").arg(int(r));
+        });
+    }
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -252,6 +289,8 @@ int main(int argc, char **argv)
             .arg(server.endlessSent >> 20)
             .arg(server.endlessOpen == 0 ? QStringLiteral("closed") : QStringLiteral("open"));
     });
+
+    measureDeepPages(server, quick);
 
     // A project file with a task 400,000,000 levels deep.
     projects::EnsureSettingsFile();

@@ -2,6 +2,7 @@
 
 #include "common/helpers.h"
 #include "common/messages.h"
+#include "platform/pagedepth.h"
 #include "platform/registry.h"
 #include "platform/webfetch.h"
 
@@ -92,6 +93,12 @@ void VersionCheck::CheckNewVersion(QWidget *window, int productNumber)
             html = QStringDecoder("GB18030").decode(body);
         else
             html = QString::fromUtf8(body);
+        // A page nested past any real one would hold the window for
+        // minutes in the HTML reader: it holds no version.
+        if (platform::pageTooDeep(html)) {
+            emit finished();
+            return;
+        }
         // Only the page's text is read; no script of it runs.
         const QString text = QTextDocumentFragment::fromHtml(html).toPlainText().trimmed();
         const QString pageVersion = PageVersionText(text);

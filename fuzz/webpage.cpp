@@ -1,6 +1,7 @@
 // A web page's HTML as the look-ups take it: parsed, then written out as body
 // text and plain text, its forms and elements looked up.
 #include "fuzz/fuzzing.h"
+#include "platform/pagedepth.h"
 #include "platform/webpage.h"
 
 #include <QUrl>
@@ -8,7 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static platform::WebPage *page = new platform::WebPage;   // kept: it owns a network manager
-    page->setHtml(QString::fromUtf8(mosvel::fuzz::Bytes(data, size)), QUrl(QStringLiteral("http://127.0.0.1/page")));
+    const QString html = QString::fromUtf8(mosvel::fuzz::Bytes(data, size));
+    page->setHtml(html, QUrl(QStringLiteral("http://127.0.0.1/page")));
+    // A page is read exactly when it nests no deeper than real pages.
+    FUZZ_CHECK(page->hasDocument() == !platform::pageTooDeep(html));
     const QString body = page->bodyText();
     page->bodyPlainText();
     for (int i = 0; i < 3; ++i) {

@@ -5,8 +5,8 @@
 #include "common/database.h"
 #include "common/hubhelpers.h"
 #include "common/messages.h"
-#include "common/offthread.h"
 #include "common/settings.h"
+#include "platform/offthread.h"
 #include "platform/registry.h"
 #include "platform/webfetch.h"
 
@@ -162,9 +162,10 @@ QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<voi
         return QString();
     }
     // Cut aside: a huge page must not stop the hub's clock and reminders.
-    const QString result = ComputeOffThread<QString>([kind, page] { return CleanLookupPage(kind, page); },
-                                                     [] { return Hub().ExitRequested; })
-                               .value_or(QString());
+    const QString result =
+        platform::ComputeOffThread<QString>([kind, page] { return CleanLookupPage(kind, page); },
+                                            [] { return Hub().ExitRequested; })
+            .value_or(QString());
     if (busy)
         busy(false);
     return result;

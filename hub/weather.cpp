@@ -1,10 +1,10 @@
 #include "hub/weather.h"
 
 #include "common/hubhelpers.h"
-#include "common/offthread.h"
 #include "hub/hubstate.h"
 #include "hub/skins.h"
 
+#include "platform/offthread.h"
 #include "platform/registry.h"
 #include "platform/webfetch.h"
 
@@ -135,8 +135,8 @@ QString ShowWeather(QLabel *pic0, QLabel *pic1, QLabel *label, const QString &ci
     platform::FetchWebPage(url, page, QStringLiteral(">温馨提示"), 90, 5, &Hub().ExitRequested);
     // A page may be megabytes: cut it aside so the clock and tray stay live.
     const WeatherReport r =
-        ComputeOffThread<WeatherReport>([page, city] { return ParseWeatherPage(page, city); },
-                                        [] { return Hub().ExitRequested; })
+        platform::ComputeOffThread<WeatherReport>([page, city] { return ParseWeatherPage(page, city); },
+                                                  [] { return Hub().ExitRequested; })
             .value_or(WeatherReport());
     if (r.text.isEmpty())
         return QString();

@@ -4,12 +4,12 @@
 #include "common/helpers.h"
 #include "common/hubhelpers.h"
 #include "common/numbertext.h"
-#include "common/offthread.h"
 #include "common/pinyin.h"
 #include "common/progress.h"
 #include "lookup/lookupdb.h"
 #include "lookup/pagecuts.h"
 #include "lookup/traindetails.h"
+#include "platform/offthread.h"
 #include "platform/registry.h"
 #include "platform/webfetch.h"
 
@@ -23,6 +23,7 @@ namespace mosvel::lookup {
 namespace {
 
 const QString kQuerying = QStringLiteral("正在查询，请稍候...");
+const QString kNoResult = QStringLiteral("网页中没有查询结果。");
 
 QString site(const char *key, const char *fallback)
 {
@@ -191,7 +192,8 @@ bool Lookups::click(int element, int waitLimit)
 template <class T>
 bool Lookups::cutAside(std::function<T()> work, T *out)
 {
-    std::optional<T> r = ComputeOffThread<T>(std::move(work), [this] { return m_stop || !ProgressShown(); });
+    std::optional<T> r =
+        platform::ComputeOffThread<T>(std::move(work), [this] { return m_stop || !ProgressShown(); });
     if (!r) {
         m_status = QStringLiteral("查询已停止。");
         return false;
@@ -239,6 +241,8 @@ bool Lookups::cutAndKeep(const QString &cls, const QString &key, const PageCut &
     *text = kept.first;
     if (kept.second)
         SaveCachedResult(cls, key, *text);
+    else
+        m_status = kNoResult;
     return true;
 }
 
@@ -380,8 +384,14 @@ bool Lookups::vehicleRows(RecordGrid *grid, const QString &cls, const QString &p
         grid->setVisible(true);
         return false;
     }
-    // The whole page is kept, but only one that holds the table.
-    if (download && cut.second)
+    // The whole page is kept, but only one that holds the table; a page
+    // without it is said to hold no result rather than shown as an empty grid.
+    if (!cut.second) {
+        m_status = kNoResult;
+        grid->setVisible(true);
+        return false;
+    }
+    if (download)
         SaveCachedResult(cls, cls, text);
     *rows = cut.first;
     return true;

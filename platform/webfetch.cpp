@@ -1,6 +1,8 @@
 #include "platform/webfetch.h"
 
 #include "platform/clock.h"
+#include "platform/offthread.h"
+#include "platform/pagedepth.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,6 +21,9 @@
 namespace platform {
 
 namespace {
+
+// Below this many characters a page is counted in well under a millisecond.
+constexpr qsizetype kCountHereBelow = 128 * 1024;
 
 QByteArray charsetParameter(const QByteArray &contentType)
 {
@@ -206,12 +211,13 @@ PageReply fetchPage(const PageRequest &request)
             } else {
                 result.outcome = PageReply::NetworkError;
                 result.errorText = reply->errorString();
-                // An HTTP error still carries a page (an error page is text
-                // too); a redirect that was not followed (to an address that
-                // is not a web page, or round in a loop) brought none.
-                if (result.httpStatus >= 400)
-                    result.outcome = PageReply::Complete;
             }
+            // An error page ("404 找不到页面") is the server saying it has no
+            // answer: never read as one. A redirect that was not followed (to
+            // an address that is not a web page, or round in a loop) brought
+            // no page either (NetworkError).
+            if (result.httpStatus >= 400)
+                result.outcome = PageReply::HttpError;
         } else if (request.cancel && *request.cancel) {
             result.outcome = PageReply::Cancelled;
         } else {
@@ -219,9 +225,28 @@ PageReply fetchPage(const PageRequest &request)
         }
         result.body = body;
         result.contentType = contentType;
-        result.page = isWebPage(body, contentType);
+        result.page = result.httpStatus < 400 && isWebPage(body, contentType);
         if (result.page)
             result.text = decodePage(body, contentType, &result.charset);
+        if (result.outcome == PageReply::Complete && result.page) {
+            // Parsing a page nested deeper than any real one would take
+            // minutes: it is refused. The count reads the whole page, so a
+            // large one is counted aside while the caller's events run.
+            std::optional<bool> tooDeep;
+            if (result.text.size() < kCountHereBelow)
+                tooDeep = pageTooDeep(result.text);
+            else
+                tooDeep = ComputeOffThread<bool>([text = result.text] { return pageTooDeep(text); },
+                                                 [cancel = request.cancel] { return cancel && *cancel; });
+            if (!tooDeep)
+                result.outcome = PageReply::Cancelled;
+            else if (*tooDeep)
+                result.outcome = PageReply::TooDeep;
+            if (result.outcome != PageReply::Complete) {
+                result.page = false;
+                result.text.clear();
+            }
+        }
         if (!reply->isFinished())
             reply->abort();
         reply->deleteLater();

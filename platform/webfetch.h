@@ -11,7 +11,9 @@
 //     fetchPage waits in a nested event loop, so windows stay responsive; it
 //     gives up at the deadline, when *req.cancel turns true, or when the body
 //     passes req.maxBytes (the transfer is aborted there; the page so far is
-//     kept, outcome TooLarge). r.text
+//     kept, outcome TooLarge). An HTTP error status (404, 500, ...) is no
+//     answer: outcome HttpError, and its page is never decoded. A page nested
+//     deeper than any real one (pagedepth.h) is refused: outcome TooDeep. r.text
 //     is the body decoded by the page's own charset (HTTP header, byte-order
 //     mark or <meta>); gb2312/gbk pages are read as GB18030. Only http and
 //     https URLs are fetched. Form submits: set req.postData (and
@@ -51,11 +53,12 @@ struct PageRequest {
 };
 
 struct PageReply {
-    enum Outcome { Complete, TimedOut, Cancelled, NetworkError, TooLarge, Refused };
+    enum Outcome { Complete, TimedOut, Cancelled, NetworkError, TooLarge, Refused, HttpError, TooDeep };
     Outcome outcome = NetworkError;
     int httpStatus = 0;      // 0 when no HTTP answer came
     QString errorText;       // for logs of the caller; never shown as a page
-    // An HTTP error page is still a page: outcome Complete, httpStatus >= 400.
+    // An HTTP error page is no answer: outcome HttpError, httpStatus >= 400;
+    // its bytes stay in body for a log, but it is no page and has no text.
     QByteArray body;         // raw bytes (cut at maxBytes)
     QByteArray charset;      // the page's declared charset, lower case; "" when none
     QByteArray contentType;  // the Content-Type header as sent ("" when none)
@@ -107,8 +110,9 @@ inline const QString kFetchFailed = QStringLiteral("网络错误！");
 inline const QString kPageNotOpened = QStringLiteral("网页没有打开，请检查网络连接或网址设置。");
 
 // One GET of `url` with "Time=hh:mm:ss" (the suite clock) appended so no
-// cache answers. When the body arrives complete (and within the size cap)
-// and is a web page, `page` receives it; when it also contains `endMarker`,
+// cache answers. When the body arrives complete (within the size cap, with
+// no HTTP error status, nested no deeper than real pages) and is a web
+// page, `page` receives it; when it also contains `endMarker`,
 // every "<+>" in it becomes a line break and the status is "". Otherwise the
 // status is kFetchFailed and `page` keeps what it held before (a late answer,
 // or an answer that is no page) or the raw text that came. `exitFlag` (may be null) ends the wait at once.

@@ -1,5 +1,7 @@
 #include "platform/webpage.h"
 
+#include "platform/offthread.h"
+#include "platform/pagedepth.h"
 #include "platform/webfetch.h"
 
 #include <QRegularExpression>
@@ -111,7 +113,7 @@ WebPage::Result WebPage::load(const QUrl &url, bool post, const QByteArray &body
     req.postData = body;
     req.manager = &m_manager;
     const PageReply reply = fetchPage(req);
-    if (!reply.complete() || reply.httpStatus >= 400) {
+    if (!reply.complete()) {
         clear();
         switch (reply.outcome) {
         case PageReply::TimedOut:
@@ -120,6 +122,8 @@ WebPage::Result WebPage::load(const QUrl &url, bool post, const QByteArray &body
             return Result::Cancelled;
         case PageReply::Refused:
             return Result::Refused;
+        case PageReply::TooDeep:
+            return Result::NotAPage;
         default:
             return reply.httpStatus == 0 && reply.outcome == PageReply::NetworkError ? Result::Unreachable
                                                                                         : Result::Failed;
@@ -129,24 +133,68 @@ WebPage::Result WebPage::load(const QUrl &url, bool post, const QByteArray &body
         clear();
         return Result::NotAPage;
     }
-    setHtml(reply.text, reply.finalUrl.isValid() ? reply.finalUrl : url, reply.charset);
-    return Result::Loaded;
+    m_url = reply.finalUrl.isValid() ? reply.finalUrl : url;
+    m_charset = reply.charset.isEmpty() ? QByteArray("utf-8") : reply.charset.toLower();
+    switch (parse(reply.text, cancel)) {
+    case ParseEnd::Parsed:
+        return Result::Loaded;
+    case ParseEnd::Cancelled:
+        return Result::Cancelled;
+    case ParseEnd::TooDeep:
+        break;
+    }
+    return Result::NotAPage;
 }
 
 void WebPage::setHtml(const QString &html, const QUrl &url, const QByteArray &charset)
 {
     m_url = url;
     m_charset = charset.isEmpty() ? QByteArray("utf-8") : charset.toLower();
-    parse(html);
+    parse(html, nullptr);
 }
 
-void WebPage::parse(const QString &html)
+// A parsed page, built apart from the page object so that it can be built
+// on another thread.
+struct WebPage::Document {
+    QList<Node> nodes;
+    int body = -1;
+    bool tooDeep = false;
+};
+
+WebPage::ParseEnd WebPage::parse(const QString &html, const bool *cancel)
 {
     clear();
+    // A page this small parses in about a millisecond: no thread for it.
+    constexpr qsizetype kParseHereBelow = 128 * 1024;
+    std::optional<Document> doc;
+    if (html.size() < kParseHereBelow)
+        doc = buildDocument(html);
+    else
+        doc = ComputeOffThread<Document>([html] { return buildDocument(html); },
+                                         [cancel] { return cancel && *cancel; });
+    if (!doc)
+        return ParseEnd::Cancelled;
+    if (doc->tooDeep)
+        return ParseEnd::TooDeep;
+    m_nodes = std::move(doc->nodes);
+    m_body = doc->body;
+    return ParseEnd::Parsed;
+}
+
+WebPage::Document WebPage::buildDocument(const QString &html)
+{
+    Document doc;
+    // The parser's work grows with the square of the nesting depth: a page
+    // deeper than any real one is refused before it starts.
+    if (pageTooDeep(html)) {
+        doc.tooDeep = true;
+        return doc;
+    }
+    QList<Node> &nodes = doc.nodes;
     const QByteArray utf8 = html.toUtf8();
     GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
     if (!out)
-        return;
+        return doc;
     // Walk the tree without recursion: pages are outside input.
     struct Item {
         const GumboNode *node;
@@ -180,12 +228,12 @@ void WebPage::parse(const QString &html)
         } else {
             continue; // comments
         }
-        const int index = int(m_nodes.size());
-        m_nodes.append(n);
+        const int index = int(nodes.size());
+        nodes.append(n);
         if (it.parent >= 0)
-            m_nodes[it.parent].children.append(index);
-        if (n.tag == u"body" && m_body < 0)
-            m_body = index;
+            nodes[it.parent].children.append(index);
+        if (n.tag == u"body" && doc.body < 0)
+            doc.body = index;
         const GumboVector *kids = nullptr;
         if (g->type == GUMBO_NODE_DOCUMENT)
             kids = &g->v.document.children;
@@ -197,6 +245,7 @@ void WebPage::parse(const QString &html)
         }
     }
     gumbo_destroy_output(&kGumboDefaultOptions, out);
+    return doc;
 }
 
 QString WebPage::attr(const Node &n, const QString &name) const

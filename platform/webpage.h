@@ -20,7 +20,10 @@
 //   - empty elements (BR, IMG, INPUT, …) have no closing tag; comments are
 //     left out; the text of SCRIPT and STYLE is written as it stands;
 //   - a form field shows its current value in its value attribute.
-// Page text is outside input: it is capped in size and never run.
+// Page text is outside input: it is capped in size, refused when nested
+// deeper than any real page (pagedepth.h), and never run. A large page is
+// parsed on a pool thread while the caller's events keep running, so a
+// window that loads one stays live.
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -46,7 +49,8 @@ public:
     // read as the answer. cancel (may be null) is read while waiting.
     Result navigate(const QUrl &url, int timeoutMs, const bool *cancel = nullptr);
     // Takes a page's HTML as if it had been loaded from `url` (tests, and
-    // pages that arrive some other way).
+    // pages that arrive some other way). A page nested deeper than any real
+    // one leaves no document.
     void setHtml(const QString &html, const QUrl &url, const QByteArray &charset = "utf-8");
     void clear();
 
@@ -91,8 +95,11 @@ private:
         bool valueSet = false;
         QString value;
     };
+    struct Document;
+    enum class ParseEnd { Parsed, TooDeep, Cancelled };
     Result load(const QUrl &url, bool post, const QByteArray &body, int timeoutMs, const bool *cancel);
-    void parse(const QString &html);
+    ParseEnd parse(const QString &html, const bool *cancel);
+    static Document buildDocument(const QString &html);
     void serialise(int node, QString &out) const;
     void plainText(int node, QString &out) const;
     int findForm(int element) const;

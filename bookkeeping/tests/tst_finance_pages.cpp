@@ -650,16 +650,22 @@ void TestFinancePages::salaryTax()
 void TestFinancePages::versionCheck_data()
 {
     QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("asks");
-    QTest::newRow("newer") << "<p>软件版本：V1.60</p><p>软件售价：免费</p>" << true;
-    QTest::newRow("same") << "<p>软件版本：1.55</p><p>软件售价：免费</p>" << false;
-    QTest::newRow("no markers") << "<p>hello</p>" << false;
-    QTest::newRow("offline") << "" << false;
+    const QString newer = QStringLiteral("<p>软件版本：V1.60</p><p>软件售价：免费</p>");
+    QTest::newRow("newer") << newer << 200 << true;
+    QTest::newRow("same") << "<p>软件版本：1.55</p><p>软件售价：免费</p>" << 200 << false;
+    QTest::newRow("no markers") << "<p>hello</p>" << 200 << false;
+    QTest::newRow("offline") << "" << 200 << false;
+    // An error page is no answer; a page nested past any real one is not read.
+    QTest::newRow("newer, as 404") << newer << 404 << false;
+    QTest::newRow("newer, nested 20,000 deep") << QStringLiteral("<div>").repeated(20000) + newer << 200 << false;
 }
 
 void TestFinancePages::versionCheck()
 {
     QFETCH(QString, page);
+    QFETCH(int, status);
     QFETCH(bool, asks);
     // The main window's own once-per-run check stays out of the count.
     if (auto *timer = m_window->findChild<QTimer *>(QStringLiteral("TestNewEdition")))
@@ -669,7 +675,7 @@ void TestFinancePages::versionCheck()
     testing::LoopbackHttpServer server;
     QVERIFY(server.listen());
     if (!page.isEmpty())
-        server.serve(QStringLiteral("/product"), page.toUtf8());
+        server.serve(QStringLiteral("/product"), page.toUtf8(), "text/html; charset=utf-8", status);
     const QString base = page.isEmpty() ? QStringLiteral("http://127.0.0.1:1/product?ID=") : server.base() + QStringLiteral("/product?ID=");
     platform::setSuiteSetting(QStringLiteral("Finance/VersionPage"), base);
     m_messages->answers << mosvel::MsgResult::No;

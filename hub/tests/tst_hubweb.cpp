@@ -167,6 +167,43 @@ private slots:
         QCOMPARE(pic1.pixmap().isNull(), report.isEmpty());
     }
 
+    // Only a page that came with no error status (and nested no deeper than
+    // real pages) makes a report; nothing of another is kept, so the next
+    // tick asks again.
+    void weatherOnlyFromAnAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("report");
+        const QString report = "北京\r\n天气:晴-小雨\r\n气温:12-20℃\r\n风力:北风3级";
+        const QByteArray good = weatherPage("小雨转晴", "12/20");
+        QTest::newRow("200, weather page") << good << 200 << report;
+        QTest::newRow("404 with the weather page") << good << 404 << QString();
+        QTest::newRow("500 with the weather page") << good << 500 << QString();
+        QTest::newRow("404 page") << QByteArray("<html><body>404 NOT FOUND 找不到页面</body></html>") << 404
+                                  << QString();
+        QTest::newRow("200, page without a report") << QByteArray("<html><body>系统维护中</body></html>") << 200
+                                                    << QString();
+        QTest::newRow("200, nested 20,000 deep") << QByteArray("<div>").repeated(20000) + good << 200 << QString();
+    }
+    void weatherOnlyFromAnAnswer()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(int, status);
+        QFETCH(QString, report);
+        testing::LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serve("/q", page, "text/html; charset=utf-8", status);
+        platform::setSuiteSetting(kWeatherHostSetting, server.base());
+        QWidget window;
+        QLabel pic0(&window), pic1(&window), label(&window);
+        QCOMPARE(ShowWeather(&pic0, &pic1, &label, "北京", true), report);
+        QCOMPARE(label.isHidden(), report.isEmpty());
+        QCOMPARE(pic0.pixmap().isNull(), report.isEmpty());
+        // Every attempt was made for a page that is no answer.
+        QCOMPARE(server.hits("/q"), report.isEmpty() ? 5 : 1);
+    }
+
     void weatherUnreachableHostAsksNothing()
     {
         platform::setSuiteSetting(kWeatherHostSetting, QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
@@ -280,6 +317,44 @@ private slots:
         const int hits = server.requests.size();
         QCOMPARE(CheckForUpdate(&window, 40), QString());
         QCOMPARE(server.requests.size(), hits);
+        SetUpdateExitHook({});
+    }
+
+    // An error status is no answer: its page is never read for a version,
+    // so an error page that names one starts no update, and the check has
+    // found nothing (it tries again at the next start).
+    void updateOnlyFromAnAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("announced");
+        const QByteArray newer = "<title>Mosvel(1.2)</title>Finished";
+        QTest::newRow("200, newer version") << 200 << newer << true;
+        QTest::newRow("404 naming a version") << 404 << newer << false;
+        QTest::newRow("500 naming a version") << 500 << newer << false;
+        QTest::newRow("503 titled with its code") << 503 << QByteArray("<title>Error (503)</title>Finished") << false;
+        QTest::newRow("200, nested 20,000 deep") << 200 << QByteArray("<div>").repeated(20000) + newer << false;
+    }
+    void updateOnlyFromAnAnswer()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, page);
+        QFETCH(bool, announced);
+        testing::LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serve("/mosvelsoft/downpage/Pro.asp", page, "text/html; charset=utf-8", status);
+        platform::setSuiteSetting(kUpdateHostSetting, server.base());
+        bool exited = false;
+        SetUpdateExitHook([&] { exited = true; });
+        QWidget window;
+        window.setWindowTitle("MosvelAssistant1.13");
+        ResetUpdateState();
+        QCOMPARE(CheckForUpdate(&window, 40), QString());
+        QCOMPARE(m_messages->texts.size(), announced ? 1 : 0);
+        if (announced)
+            QVERIFY(m_messages->texts[0].startsWith("本软件已有新版本(1.2)"));
+        QVERIFY(!exited);
+        QVERIFY(QDir(platform::dataFolder()).entryList({"BAK_data*"}).isEmpty());
         SetUpdateExitHook({});
     }
 

@@ -180,27 +180,41 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QString>("shown");
         QByteArray picture("\x89PNG\r\n\x1a\n", 8);
         for (int i = 0; i < 4096; ++i)
             picture.append(char((i * 131 + 7) % 256));
         const QString notOpened = QStringLiteral("网页没有打开，请检查网络连接或网址设置。");
-        QTest::newRow("picture") << picture << QByteArray("image/png") << notOpened;
-        QTest::newRow("download") << QByteArray("<body>北京</body>") << QByteArray("application/octet-stream")
+        const QByteArray html = "text/html; charset=utf-8";
+        const QByteArray answer = QStringLiteral("<body>北京 电信 复制查询结果</body>").toUtf8();
+        const QByteArray errorPage = QStringLiteral("<body>404 NOT FOUND 找不到页面</body>").toUtf8();
+        QTest::newRow("picture") << picture << QByteArray("image/png") << 200 << notOpened;
+        QTest::newRow("download") << QByteArray("<body>北京</body>") << QByteArray("application/octet-stream") << 200
                                   << notOpened;
-        QTest::newRow("empty") << QByteArray() << QByteArray("text/html") << notOpened;
-        QTest::newRow("no service") << QByteArray() << QByteArray() << notOpened;
-        QTest::newRow("page") << QByteArray("<body>北京 电信</body>") << QByteArray("text/html; charset=utf-8")
-                              << QStringLiteral("北京 电信");
+        QTest::newRow("empty") << QByteArray() << QByteArray("text/html") << 200 << notOpened;
+        QTest::newRow("no service") << QByteArray() << QByteArray() << 200 << notOpened;
+        QTest::newRow("page") << QByteArray("<body>北京 电信</body>") << html << 200 << QStringLiteral("北京 电信");
+        QTest::newRow("page with its marker") << answer << html << 200 << QStringLiteral("北京 电信 复制查询结果");
+        // An error status is no answer, whatever its page says.
+        QTest::newRow("404 page") << errorPage << html << 404 << notOpened;
+        QTest::newRow("500 page") << QStringLiteral("<body>500 INTERNAL SERVER ERROR 服务器错误</body>").toUtf8()
+                                  << html << 500 << notOpened;
+        QTest::newRow("answer sent as 404") << answer << html << 404 << notOpened;
+        QTest::newRow("answer sent as 500") << answer << html << 500 << notOpened;
+        // Nested past any real page: refused before it is read.
+        QTest::newRow("nested 20,000 deep") << QByteArray("<div>").repeated(20000) + answer << html << 200
+                                            << notOpened;
     }
     void cardSaysWhenNoPageCame()
     {
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, type);
+        QFETCH(int, status);
         QFETCH(QString, shown);
         auto server = std::make_unique<testing::LoopbackHttpServer>();
         QVERIFY(server->listen());
-        server->serve("/tools/getipregion.asp", body, type);
+        server->serve("/tools/getipregion.asp", body, type, status);
         platform::setSuiteSetting(kLookupHostSetting, server->base());
         if (type.isEmpty())
             server.reset(); // nobody answers at that address

@@ -418,7 +418,8 @@ void TstLookupWindow::replyThatIsNoPage_data()
     QTest::addColumn<int>("rows");         // grid rows afterwards, titles included
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("type");
-    QTest::addColumn<bool>("opened");      // no message: a page came
+    QTest::addColumn<int>("status");       // the HTTP status of the reply
+    QTest::addColumn<QString>("shown");    // the status line afterwards
     QTest::addColumn<bool>("kept");        // a row in the cache afterwards
     struct LookUp {
         const char *name;
@@ -440,31 +441,40 @@ void TstLookupWindow::replyThatIsNoPage_data()
         const char *name;
         QByteArray body;
         QByteArray type;
-        bool opened;
+        int status;
+        QString shown;
         bool kept;
-        bool good;
+        bool good;   // the look-up's own page (body unused)
     };
+    const QString notOpened = QStringLiteral("网页没有打开，请检查网络连接或网址设置。");
+    const QString noResult = QStringLiteral("网页中没有查询结果。");
     const Reply replies[] = {
-        {"picture", pictureBytes(), "image/png", false, false, false},
-        {"download", pictureBytes(), "application/octet-stream", false, false, false},
-        {"empty", QByteArray(), "text/html; charset=utf-8", false, false, false},
+        {"picture", pictureBytes(), "image/png", 200, notOpened, false, false},
+        {"download", pictureBytes(), "application/octet-stream", 200, notOpened, false, false},
+        {"empty", QByteArray(), "text/html; charset=utf-8", 200, notOpened, false, false},
         {"page without its table", html(QStringLiteral("<p>系统维护中，请稍后再来</p>")), "text/html; charset=utf-8",
-         true, false, false},
-        {"right page", QByteArray(), "text/html; charset=utf-8", true, true, true},
+         200, noResult, false, false},
+        {"right page", QByteArray(), "text/html; charset=utf-8", 200, QString(), true, true},
+        // An error status is no answer, whatever page comes with it.
+        {"right page as 404", QByteArray(), "text/html; charset=utf-8", 404, notOpened, false, true},
+        {"right page as 500", QByteArray(), "text/html; charset=utf-8", 500, notOpened, false, true},
+        {"error page as 404", html(QStringLiteral("<h1>404 NOT FOUND 找不到页面</h1>")), "text/html; charset=utf-8",
+         404, notOpened, false, false},
     };
     for (const LookUp &l : lookUps) {
         for (const Reply &r : replies) {
+            const bool shows = r.good && r.status == 200;
             QTest::addRow("%s: %s", l.name, r.name)
-                << l.button << QString::fromLatin1(l.path) << l.grid << (r.good ? l.goodRows : l.failedRows)
-                << (r.good ? l.good : r.body) << r.type << r.opened
-                << r.kept;
+                << l.button << QString::fromLatin1(l.path) << l.grid << (shows ? l.goodRows : l.failedRows)
+                << (r.good ? l.good : r.body) << r.type << r.status << r.shown << r.kept;
         }
     }
 }
 
-// A reply that is no page (a picture, a download, nothing) says the page did
-// not open and keeps nothing; a page without what the look-up cuts out of it
-// shows no rows and is not kept either, so the next look-up asks again.
+// A reply that is no page (a picture, a download, nothing, an error status)
+// says the page did not open and keeps nothing; a page without what the
+// look-up cuts out of it shows no rows, says it held no result and is not
+// kept either, so the next look-up asks again.
 void TstLookupWindow::replyThatIsNoPage()
 {
     QFETCH(int, button);
@@ -473,15 +483,16 @@ void TstLookupWindow::replyThatIsNoPage()
     QFETCH(int, rows);
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, type);
-    QFETCH(bool, opened);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
     QFETCH(bool, kept);
-    m_server->serve(path, body, type);
+    m_server->serve(path, body, type, status);
     m_window->text(0)->setText(QStringLiteral("北京西"));
     m_window->text(1)->setText(QStringLiteral("T1"));
     m_window->text(2)->setText(QStringLiteral("北京南"));
     m_window->text(3)->setText(QStringLiteral("上海虹桥"));
     m_window->Com_Click(button);
-    QCOMPARE(m_window->statusText(), opened ? QString() : QStringLiteral("网页没有打开，请检查网络连接或网址设置。"));
+    QCOMPARE(m_window->statusText(), shown);
     QCOMPARE(m_window->grid(gridIndex)->Rows(), rows);
     QCOMPARE(cachedRows(), kept ? 1 : 0);
     QCOMPARE(cachedRowsWithReplacementCharacters(), 0);

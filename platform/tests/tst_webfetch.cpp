@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/pagedepth.h"
 #include "platform/webfetch.h"
 #include "testing/loopserver.h"
 
@@ -84,8 +85,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");
         QTest::newRow("page") << "/page" << int(PageReply::Complete) << 200 << kGbkOnly;
-        QTest::newRow("error page is a page") << "/missing" << int(PageReply::Complete) << 404
-                                              << QStringLiteral("<html><body>not found</body></html>");
+        // An error status is no answer: its page is never read.
+        QTest::newRow("404 page") << "/missing" << int(PageReply::HttpError) << 404 << QString();
+        QTest::newRow("500 page") << "/broken" << int(PageReply::HttpError) << 500 << QString();
+        QTest::newRow("nested past any real page") << "/deep" << int(PageReply::TooDeep) << 200 << QString();
+        QTest::newRow("nested as deep as pages go") << "/deepest" << int(PageReply::Complete) << 200
+                                                    << QString(QStringLiteral("<div>").repeated(kPageDepthCap - 2));
         QTest::newRow("no answer") << "/silent" << int(PageReply::TimedOut) << 0 << QString();
         // A redirect that is not followed brings no page.
         QTest::newRow("redirect to a file") << "/tofile" << int(PageReply::NetworkError) << 302 << QString();
@@ -100,6 +105,9 @@ private slots:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.serve("/page", gbk(kGbkOnly), "text/html; charset=gb2312");
+        server.serve("/broken", "<html><body>500 Internal Server Error</body></html>", "text/html", 500);
+        server.serve("/deep", QByteArray("<div>").repeated(kPageDepthCap - 1));
+        server.serve("/deepest", QByteArray("<div>").repeated(kPageDepthCap - 2));
         server.serveNothing("/silent");
         server.serveRaw("/tofile", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\n"
                                    "Content-Type: text/html\r\nContent-Length: 5\r\n\r\nmoved");
@@ -159,6 +167,39 @@ private slots:
         QString held = QStringLiteral("before");
         QCOMPARE(HttpGetOnce(server.base() + "/p", held, "END", 5), page ? QString() : kFetchFailed);
         QCOMPARE(held, page ? QString::fromUtf8(body) : QStringLiteral("before"));
+    }
+
+    // The hub's fetch takes only an answer: a page that came with an error
+    // status, whatever it holds (the marker too), leaves the page as it was.
+    void attemptTakesOnlyAnAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("page");
+        const QByteArray marked = QStringLiteral("<body>北京 电信 END</body>").toUtf8();
+        QTest::newRow("200, marked") << 200 << marked << QString() << QString::fromUtf8(marked);
+        QTest::newRow("200, unmarked") << 200 << QByteArray("<body>系统维护中</body>") << kFetchFailed
+                                       << QStringLiteral("<body>系统维护中</body>");
+        QTest::newRow("404, marked") << 404 << marked << kFetchFailed << QStringLiteral("before");
+        QTest::newRow("404 page") << 404 << QStringLiteral("<h1>404 NOT FOUND 找不到页面</h1>").toUtf8() << kFetchFailed
+                                  << QStringLiteral("before");
+        QTest::newRow("500, marked") << 500 << marked << kFetchFailed << QStringLiteral("before");
+        QTest::newRow("200, marked, nested past any real page")
+            << 200 << QByteArray("<div>").repeated(20000) + marked << kFetchFailed << QStringLiteral("before");
+    }
+    void attemptTakesOnlyAnAnswer()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, result);
+        QFETCH(QString, page);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serve("/p", body, "text/html; charset=utf-8", status);
+        QString held = QStringLiteral("before");
+        QCOMPARE(HttpGetOnce(server.base() + "/p", held, "END", 5), result);
+        QCOMPARE(held, page);
     }
 
     void refusedConnectionIsANetworkError()

@@ -1,7 +1,11 @@
 // The page class: the body text in its fixed serialisation, elements by id,
 // forms by name and index, and the fields a form sends.
+#include "platform/pagedepth.h"
 #include "platform/webpage.h"
 
+#include "testing/loopserver.h"
+
+#include <QTimer>
 #include <QtTest>
 
 using platform::WebPage;
@@ -17,6 +21,11 @@ private slots:
     void plainTextOfAnElement();
     void hostilePageStaysText();
     void onlyWebAddressesLoad();
+    void deepPagesAreRefused_data();
+    void deepPagesAreRefused();
+    void onlyAnAnswerIsLoaded_data();
+    void onlyAnAnswerIsLoaded();
+    void eventsRunWhileALargePageIsParsed();
 };
 
 void TstWebPage::serialisation_data()
@@ -109,9 +118,10 @@ void TstWebPage::plainTextOfAnElement()
 
 void TstWebPage::hostilePageStaysText()
 {
-    // Deep nesting and unclosed tags are parsed without recursion.
+    // Nesting as deep as pages go and unclosed tags are parsed without
+    // recursion (html and body are the first two levels, the script the last).
     QString html = QStringLiteral("<body>");
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < platform::kPageDepthCap - 3; ++i)
         html += QStringLiteral("<div>");
     html += QStringLiteral("<script>alert(1)</script>end");
     WebPage page;
@@ -128,6 +138,94 @@ void TstWebPage::onlyWebAddressesLoad()
     QCOMPARE(page.click(page.elementById(QStringLiteral("l")), 1000), WebPage::Result::Refused);
     QVERIFY(!page.hasDocument());
     QCOMPARE(page.navigate(QUrl(QStringLiteral("ftp://127.0.0.1/")), 1000), WebPage::Result::Refused);
+}
+
+// A page nested past any real one is refused before it is parsed (no
+// document, at once); one just within the limit is read whole.
+void TstWebPage::deepPagesAreRefused_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("read");
+    const int cap = platform::kPageDepthCap;
+    QTest::newRow("nested 20,000 deep") << QStringLiteral("<div>").repeated(20000) + QStringLiteral("end")
+                                                   + QStringLiteral("</div>").repeated(20000)
+                                        << false;
+    QTest::newRow("unclosed 20,000 deep") << QStringLiteral("<div>x").repeated(20000) << false;
+    QTest::newRow("unclosed, 3.5 MB") << QStringLiteral("<div>").repeated(700000) << false;
+    QTest::newRow("unclosed formatting, 20,000") << QStringLiteral("<font color=red>x").repeated(20000) << false;
+    // html and body are the first two levels, the b the last.
+    QTest::newRow("just within the limit") << QStringLiteral("<div>").repeated(cap - 3) + QStringLiteral("<b>end</b>")
+                                           << true;
+    QTest::newRow("one level past it") << QStringLiteral("<div>").repeated(cap - 2) + QStringLiteral("<b>end</b>")
+                                       << false;
+}
+
+void TstWebPage::deepPagesAreRefused()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, read);
+    WebPage page;
+    page.setHtml(QStringLiteral("<body><p id=old>before</p></body>"), QUrl(QStringLiteral("http://127.0.0.1/")));
+    QVERIFY(page.hasDocument());
+    page.setHtml(html, QUrl(QStringLiteral("http://127.0.0.1/")));
+    QCOMPARE(page.hasDocument(), read);
+    // Nothing of the page before is left to be read as the answer.
+    QCOMPARE(page.elementById(QStringLiteral("old")), -1);
+    if (read)
+        QVERIFY(page.bodyText().contains(QStringLiteral("<B>end</B></DIV></DIV>")));
+    else
+        QCOMPARE(page.bodyText(), QString());
+}
+
+// Only a page that came with no error status and nests no deeper than real
+// pages is loaded; anything else leaves no document.
+void TstWebPage::onlyAnAnswerIsLoaded_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("result");
+    const QByteArray answer = QStringLiteral("<body><p id=r>结果</p></body>").toUtf8();
+    QTest::newRow("200") << 200 << answer << int(WebPage::Result::Loaded);
+    QTest::newRow("404") << 404 << answer << int(WebPage::Result::Failed);
+    QTest::newRow("500") << 500 << answer << int(WebPage::Result::Failed);
+    QTest::newRow("200, nested 20,000 deep") << 200 << QByteArray("<div>").repeated(20000) + answer
+                                             << int(WebPage::Result::NotAPage);
+}
+
+void TstWebPage::onlyAnAnswerIsLoaded()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, result);
+    testing::LoopbackHttpServer server;
+    QVERIFY(server.listen());
+    server.serve(QStringLiteral("/p"), body, "text/html; charset=utf-8", status);
+    WebPage page;
+    QCOMPARE(int(page.navigate(QUrl(server.base() + QStringLiteral("/p")), 10000)), result);
+    const bool loaded = result == int(WebPage::Result::Loaded);
+    QCOMPARE(page.hasDocument(), loaded);
+    QCOMPARE(page.outerText(page.elementById(QStringLiteral("r"))), loaded ? QStringLiteral("结果") : QString());
+}
+
+// A large page is parsed aside: the thread that asked keeps running its
+// events (a window's paint and input) until the page is there.
+void TstWebPage::eventsRunWhileALargePageIsParsed()
+{
+    const QString html = QStringLiteral("<table>")
+                         + QStringLiteral("<tr><td>甲</td><td><a href=\"/x\">乙</a></td><td>丙</td></tr>").repeated(20000)
+                         + QStringLiteral("</table><p id=end>完</p>");
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start();
+    WebPage page;
+    page.setHtml(html, QUrl(QStringLiteral("http://127.0.0.1/")));
+    const int during = ticks;
+    tick.stop();
+    QVERIFY(page.hasDocument());
+    QCOMPARE(page.outerText(page.elementById(QStringLiteral("end"))), QStringLiteral("完"));
+    QVERIFY2(during > 0, "no event ran while the page was parsed");
 }
 
 QTEST_GUILESS_MAIN(TstWebPage)

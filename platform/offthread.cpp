@@ -1,4 +1,4 @@
-#include "common/offthread.h"
+#include "platform/offthread.h"
 
 #include <QEventLoop>
 #include <QThreadPool>
@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace mosvel {
+namespace platform {
 
 bool RunOffThread(std::function<void()> job, const std::function<bool()> &stopped)
 {
@@ -28,4 +28,4 @@ bool RunOffThread(std::function<void()> job, const std::function<bool()> &stoppe
     return done->load();
 }
 
-} // namespace mosvel
+} // namespace platform

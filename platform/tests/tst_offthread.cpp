@@ -1,6 +1,6 @@
 // Work run aside: the caller's events keep running, and a stop ends the wait
 // at once while the work is still going.
-#include "common/offthread.h"
+#include "platform/offthread.h"
 
 #include <QSemaphore>
 #include <QTimer>
@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-using namespace mosvel;
+using namespace platform;
 
 class TstOffThread : public QObject {
     Q_OBJECT

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-namespace mosvel {
+namespace platform {
 
 // Runs job on a pool thread and lets this thread's events run until it ends.
 // Returns false as soon as stopped() (asked every few milliseconds) says so:
@@ -24,4 +24,4 @@ std::optional<T> ComputeOffThread(std::function<T()> work, const std::function<b
     return std::move(*result);
 }
 
-} // namespace mosvel
+} // namespace platform
