@@ -74,6 +74,15 @@ bool canReplace(const QString &file)
     return fi.isWritable() && QFileInfo(fi.absolutePath()).isWritable();
 }
 
+// The file gets the kind of the filter the user chose; only when the dialog
+// did not say which that was does the name's ending decide.
+bool exportsAsCsv(const CommonDialog &dialog, const QString &file)
+{
+    if (dialog.FilterReported && dialog.Filter == ExportFilter())
+        return FilterExtension(ExportFilter(), dialog.FilterIndex).compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0;
+    return file.right(3).toLower() == QLatin1String("csv");
+}
+
 } // namespace
 
 bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,
@@ -102,7 +111,7 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     }
     if (!text.isEmpty())
         return true;
-    if (file.right(3).toLower() == QLatin1String("csv"))
+    if (exportsAsCsv(dialog, file))
         return ExportGridToCsv(grid, file);
     return ExportGridToExcel(grid, file, sheetTitle, moneyColumns);
 }
@@ -233,7 +242,9 @@ InputMap *ShowImportMapping(const QString &table, QWidget *owner)
     // Above the window it imports for, also after a message about the file.
     KeepAboveOwner(w, owner ? owner : MessageOwner());
     w->show();
-    w->Form_Load();
+    // Closed while it loaded, it goes by itself.
+    if (!w->Form_Load())
+        return nullptr;
     return w;
 }
 
