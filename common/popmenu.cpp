@@ -194,19 +194,6 @@ QStringList filterPatterns(const QString &text)
     return patterns.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
 }
 
-// True when the name's extension is one the patterns ("*.csv;*.txt") give.
-bool suffixMatches(const QString &suffix, const QString &patterns)
-{
-    for (const QString &p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString pattern = p.trimmed();
-        if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
-            return true;
-        if (pattern.startsWith(QStringLiteral("*.")) && pattern.mid(2).compare(suffix, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int ChosenFilterIndex(const QStringList &filters, const QString &selected)
@@ -241,24 +228,11 @@ QString FilterExtension(const QString &vbFilter, int index)
 QString WithFilterExtension(const QString &name, const QString &vbFilter, int index)
 {
     QString file = name.trimmed();
-    if (file.isEmpty())
+    if (file.isEmpty() || !QFileInfo(file).suffix().isEmpty())
         return name;
     const QString ext = FilterExtension(vbFilter, index);
     if (ext.isEmpty())
         return name;
-    const QString suffix = QFileInfo(file).suffix();
-    if (!suffix.isEmpty()) {
-        // The extension of another filter of the list would promise the
-        // other kind of file: the chosen filter's is added after it, so the
-        // name keeps what was typed and tells what the file holds.
-        const QStringList parts = vbFilter.split(QLatin1Char('|'));
-        if (suffixMatches(suffix, parts.value(2 * (index - 1) + 1)))
-            return name;
-        for (int i = 1; 2 * i - 1 < parts.size(); ++i)
-            if (i != index && suffixMatches(suffix, parts.at(2 * i - 1)))
-                return file + ext;
-        return name;
-    }
     while (file.endsWith(QLatin1Char('.')))
         file.chop(1);
     return file + ext;

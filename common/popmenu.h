@@ -53,10 +53,7 @@ int ChosenFilterIndex(const QStringList &filters, const QString &selected);
 // The extension (".csv") of the first pattern of the 1-based filter, or "".
 QString FilterExtension(const QString &vbFilter, int index);
 // A name typed without an extension takes the filter's ("报告" → "报告.Pro",
-// "报告." too); so does a name with the extension of another filter of the
-// list ("表.csv" saved as a workbook → "表.csv.xlsx"). A name with an
-// extension of the chosen filter or of none of the list, or a filter
-// without one ("*.*"), stays.
+// "报告." too); a name with one, or a filter without one ("*.*"), stays.
 QString WithFilterExtension(const QString &name, const QString &vbFilter, int index);
 
 // The library's common file dialog: its properties stay set from one use to

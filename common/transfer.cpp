@@ -83,6 +83,19 @@ bool exportsAsCsv(const CommonDialog &dialog, const QString &file)
     return file.right(3).toLower() == QLatin1String("csv");
 }
 
+// A name with the other kind's extension would promise what the file does
+// not hold: the written kind's extension is added after it, so the name
+// keeps what was typed ("表.csv" written as a workbook → "表.csv.xlsx").
+QString exportFileName(const QString &file, bool csv)
+{
+    const QString suffix = QFileInfo(file).suffix();
+    if (csv && IsWorkbookFileName(file))
+        return file + QStringLiteral(".csv");
+    if (!csv && suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        return file + QStringLiteral(".xlsx");
+    return file;
+}
+
 } // namespace
 
 bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,
@@ -99,6 +112,9 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     QString file = dialog.FileName.trimmed();
     if (file.isEmpty())
         return false;
+    const bool csv = exportsAsCsv(dialog, file);
+    file = exportFileName(file, csv);
+    dialog.FileName = file;
     if (QFileInfo::exists(file)) {
         if (AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != MsgResult::Yes)
             return false;
@@ -111,7 +127,7 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     }
     if (!text.isEmpty())
         return true;
-    if (exportsAsCsv(dialog, file))
+    if (csv)
         return ExportGridToCsv(grid, file);
     return ExportGridToExcel(grid, file, sheetTitle, moneyColumns);
 }
