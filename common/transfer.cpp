@@ -88,10 +88,9 @@ bool exportsAsCsv(const CommonDialog &dialog, const QString &file)
 // keeps what was typed ("表.csv" written as a workbook → "表.csv.xlsx").
 QString exportFileName(const QString &file, bool csv)
 {
-    const QString suffix = QFileInfo(file).suffix();
     if (csv && IsWorkbookFileName(file))
         return file + QStringLiteral(".csv");
-    if (!csv && suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+    if (!csv && IsCsvFileName(file))
         return file + QStringLiteral(".xlsx");
     return file;
 }

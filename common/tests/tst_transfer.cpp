@@ -1439,9 +1439,9 @@ print('ok')
     {
         QTest::addColumn<QString>("source");   // "long line" CSV or "30001 rows" workbook
         QTest::addColumn<bool>("closeBox");
-        QTest::newRow("OK, CSV with a 4 MiB line") << "long line" << false;
+        QTest::newRow("OK, CSV with a 4 MB line") << "long line" << false;
         QTest::newRow("OK, 30,001-row workbook") << "30001 rows" << false;
-        QTest::newRow("close box, CSV with a 4 MiB line") << "long line" << true;
+        QTest::newRow("close box, CSV with a 4 MB line") << "long line" << true;
         QTest::newRow("close box, 30,001-row workbook") << "30001 rows" << true;
     }
     void earlyClickWhileLoading()
@@ -1459,7 +1459,12 @@ print('ok')
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QStringEncoder("GBK")(QStringLiteral("姓名,手机\r\n张三,13800138000\r\n")));
-            f.write("x," + QByteArray(4 << 20, '7') + "\r\n");
+            // Four fields of a million digits: a line the reader takes (within
+            // its limits), slow to read and to measure for the sample.
+            QByteArray line = "x";
+            for (int i = 0; i < 4; ++i)
+                line += "," + QByteArray(1000000, char('1' + i));
+            f.write(line + "\r\n");
             f.close();
         } else {
             path = m_home->file(QStringLiteral("rows.xlsx"));
