@@ -181,10 +181,11 @@ private slots:
         stopHub();
     }
 
-    // 导入数据 with a CSV whose sample is slow to load (a 4 MB line), and
-    // 确定 clicked again and again from the moment the mapping window shows:
-    // the program stays, the stored mapping stays, and whatever went in
-    // followed that mapping.
+    // 导入数据 with a CSV whose sample stops at a line beyond the reader's
+    // limits (4 MiB in one field): while the warning about it shows, the
+    // mapping window is up but not loaded, and 确定 is clicked on it again
+    // and again. The program stays, the stored mapping stays, and nothing
+    // goes in unasked.
     void earlyOkInTheImportMapping()
     {
         testing::TempHome home;
@@ -196,10 +197,7 @@ private slots:
         QFile f(csv);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QStringEncoder("GBK").encode(QStringLiteral("开始,内容\r\n2024-05-15 09:00:00,写报告\r\n")));
-        QByteArray line = QStringEncoder("GBK").encode(QStringLiteral("2024-05-16 09:00:00,长行"));
-        for (int i = 0; i < 4; ++i)
-            line += "," + QByteArray(1000000, char('1' + i));
-        f.write(line + "\r\n");
+        f.write("2024-05-16 09:00:00," + QByteArray((4 << 20) + 1, '7') + "\r\n");
         f.close();
         startHub();
         QProcess p;
@@ -208,28 +206,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows("工作安排").size(), 1, 10000);
         const QString list = visibleWindows("工作安排").first();
         QTest::qWait(500);
-        const QRect g = windowGeometry(list);
-        const QPoint import = importButtonAt(g.size());
+        const QPoint import = importButtonAt(windowGeometry(list).size());
         clickIn(list, import.x(), import.y());
         QTest::qWait(1500); // the file dialog
         QProcess::execute("xdotool", {"type", "--delay", "20", csv});
         QProcess::execute("xdotool", {"key", "Return"});
         QStringList map;
         QTRY_VERIFY_WITH_TIMEOUT(!(map = visibleWindows("导入数据映射")).isEmpty(), 15000);
-        // 确定 from the window's bottom right corner, at once and a few more times.
+        // 确定 from the window's bottom right corner, while the warning shows.
         const QRect m = windowGeometry(map.first());
         for (int i = 0; i < 3; ++i) {
             clickIn(map.first(), m.width() - 184, m.height() - 27);
             QTest::qWait(100);
         }
-        QTest::qWait(3000);
+        // Every message the program shows now is answered with Enter.
+        for (int round = 0; round < 4 && p.state() == QProcess::Running; ++round) {
+            const testing::XWindow box = testing::waitForWindow(
+                p.processId(),
+                [](const testing::XWindow &w) {
+                    return w.name != QStringLiteral("工作安排") && w.name != QStringLiteral("导入数据映射")
+                        && w.geometry.width() > 100;
+                },
+                3000);
+            if (!box.viewable)
+                break;
+            testing::xdotool({"key", "--window", box.id, "Return"});
+            QTest::qWait(500);
+        }
+        QTest::qWait(1500);
         QCOMPARE(p.state(), QProcess::Running);
         QCOMPARE(mosvel::SettingValue("映射：工作记录"), stored);
-        mosvel::Recordset rs = mosvel::OpenRecordset("SELECT Con FROM 工作记录");
-        for (; !rs.EOF_(); rs.MoveNext()) {
-            const QString content = rs.Field("Con").toString();
-            QVERIFY2(content == QStringLiteral("写报告") || content == QStringLiteral("长行"), qPrintable(content.left(40)));
-        }
+        QCOMPARE(mosvel::OpenRecordset("SELECT COUNT(*) AS n FROM 工作记录").Field("n").toLongLong(), 0LL);
+        // The mapping window is there, loaded with the stored specs' fields.
+        QCOMPARE(visibleWindows("导入数据映射").size(), 1);
         p.kill();
         p.waitForFinished(5000);
         stopHub();
