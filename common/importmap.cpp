@@ -54,6 +54,8 @@ InputMap::InputMap(QWidget *parent) : QWidget(parent, Qt::Window)
         Com[i]->setCaption(i == 0 ? QStringLiteral("确   定") : QStringLiteral("取   消"));
         Com[i]->setFixedSize(100, 32);
         connect(Com[i], &ZButton::MouseDown, this, [this, i](int, int, int, int) { Com_MouseDown(i); });
+        // No click counts before the sample and the stored mapping are in.
+        Com[i]->setEnabled(false);
     }
     T[0]->setToolTip(QStringLiteral("数据导入的开始行号。"));
     T[1]->setToolTip(QStringLiteral("数据导入的截止行号。"));
@@ -107,12 +109,45 @@ InputMap::InputMap(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(960, 600);
 }
 
-void InputMap::Form_Load()
+// Keeps the window through a load or an import, both of which let events
+// run: a close meanwhile (the close box, the end of the session) is carried
+// out, but the window is deleted only once the work is done, never under it.
+class StayWhileBusy {
+public:
+    explicit StayWhileBusy(InputMap *w) : m_w(w), m_deleteOnClose(w->testAttribute(Qt::WA_DeleteOnClose))
+    {
+        m_w->m_busy = true;
+        m_w->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    ~StayWhileBusy()
+    {
+        m_w->m_busy = false;
+        m_w->setAttribute(Qt::WA_DeleteOnClose, m_deleteOnClose);
+        if (m_w->m_unloaded && m_deleteOnClose)
+            m_w->deleteLater();
+    }
+    StayWhileBusy(const StayWhileBusy &) = delete;
+    StayWhileBusy &operator=(const StayWhileBusy &) = delete;
+private:
+    InputMap *m_w;
+    bool m_deleteOnClose;
+};
+
+bool InputMap::Form_Load()
 {
+    StayWhileBusy busy(this);
     CenterForm(this);
     LoadSample(M0);
+    if (m_unloaded)
+        return false;
     SetMappingHeaders(M1);
     LoadMapping(M1, ImportTable);
+    if (m_unloaded)
+        return false;
+    m_loaded = true;
+    for (ZButton *b : Com)
+        b->setEnabled(true);
+    return true;
 }
 
 void InputMap::SetMappingHeaders(RecordGrid *grid)
@@ -248,6 +283,11 @@ int wholeNumberOf(const QString &text)
 
 void InputMap::Com_MouseDown(int index)
 {
+    // A click that waited while the sample loaded, or a second one while the
+    // import runs, would act on a mapping that is not there or not finished.
+    if (!m_loaded || m_busy || m_unloaded)
+        return;
+    StayWhileBusy busy(this);
     const bool usable = IsCsvFileName(ImportFile) || (!ImportFile.isEmpty() && !ImportSheet.isEmpty());
     const bool importing = index == 0 && usable;
     int first = 0, last = 0;
@@ -278,9 +318,15 @@ void InputMap::Com_MouseDown(int index)
 void InputMap::SaveMapping(RecordGrid *grid, const QString &table)
 {
     QList<MappingEntry> entries;
-    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+    bool anySpec = false;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
         entries.append({grid->TextMatrix(r, 0), grid->TextMatrix(r, 3)});
-    StoreImportMapping(table, entries);
+        anySpec = anySpec || !entries.last().spec.trimmed().isEmpty();
+    }
+    // A mapping without a single spec would only wipe the one kept from the
+    // last import.
+    if (anySpec)
+        StoreImportMapping(table, entries);
 }
 
 void InputMap::closeEvent(QCloseEvent *event)
@@ -288,7 +334,9 @@ void InputMap::closeEvent(QCloseEvent *event)
     if (!m_unloaded) {
         m_unloaded = true;
         setProperty("mosvelUnloaded", true);
-        SaveMapping(M1, ImportTable);
+        // Closed before its mapping was in, the window holds nothing of the user's.
+        if (m_loaded)
+            SaveMapping(M1, ImportTable);
     }
     QWidget::closeEvent(event);
 }

@@ -19,7 +19,12 @@ public:
     explicit InputMap(QWidget *parent = nullptr);
     static QString caption();
 
-    void Form_Load();
+    // Fills the sample and the mapping; the buttons take clicks only once
+    // both are in. False when the window was closed while it loaded (it then
+    // deletes itself once the load is done).
+    bool Form_Load();
+    // True once the sample and the stored mapping are in.
+    bool loaded() const { return m_loaded; }
     void Com_MouseDown(int index);
     // A click on a cell of M1 (grid numbering): shows the editor over a
     // 对应列号 cell, hides it anywhere else.
@@ -48,6 +53,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class StayWhileBusy;
     void hideEditor();
     void fitSpecColumn();
     int m_editRow = -1;
@@ -55,6 +61,10 @@ private:
     QStringList m_fields;
     QStringList m_specs;
     bool m_unloaded = false;
+    bool m_loaded = false;
+    // A load or an import is running: it lets events run, and the window
+    // must outlive it even when closed meanwhile.
+    bool m_busy = false;
 };
 
 // The mapping dialog's help text on column specs.

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace mosvel {
@@ -72,8 +73,11 @@ std::optional<QString> qtFileDialog(const FileDialogRequest &r)
     d.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = QtFileFilter(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     d.setNameFilters(filters);
-    if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
-        d.selectNameFilter(filters.at(r.filterIndex - 1));
+    // The dialog keeps its own (simplified) copy of each filter text; it is
+    // selected and read back through that copy.
+    const QStringList shown = d.nameFilters();
+    if (r.filterIndex >= 1 && r.filterIndex <= shown.size())
+        d.selectNameFilter(shown.at(r.filterIndex - 1));
     // The remembered place may be a file (the last one chosen) or a folder.
     const QFileInfo start(r.initialFolder);
     if (start.isDir())
@@ -87,7 +91,7 @@ std::optional<QString> qtFileDialog(const FileDialogRequest &r)
     const QStringList chosen = d.boxChoice.isEmpty() ? d.selectedFiles() : d.boxChoice;
     if (chosen.isEmpty())
         return std::nullopt;
-    r.chosenFilterIndex = int(filters.indexOf(d.selectedNameFilter())) + 1;
+    r.chosenFilterIndex = ChosenFilterIndex(d.nameFilters(), d.selectedNameFilter());
     r.chosenFiles = chosen;
     return chosen.first();
 }
@@ -177,6 +181,38 @@ QString QtFileFilter(const QString &vbFilter)
     return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// The patterns of a filter text: those inside its last "(…)", else the whole text.
+QStringList filterPatterns(const QString &text)
+{
+    QString patterns = text;
+    const qsizetype close = text.lastIndexOf(QLatin1Char(')'));
+    const qsizetype open = close < 0 ? -1 : text.lastIndexOf(QLatin1Char('('), close);
+    if (open >= 0)
+        patterns = text.mid(open + 1, close - open - 1);
+    return patterns.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+int ChosenFilterIndex(const QStringList &filters, const QString &selected)
+{
+    const int exact = int(filters.indexOf(selected));
+    if (exact >= 0)
+        return exact + 1;
+    // Dialogs tidy the texts they show (runs of blanks become one, the
+    // details may be hidden): the same text tidied, else the same patterns.
+    for (int i = 0; i < filters.size(); ++i)
+        if (filters.at(i).simplified() == selected.simplified())
+            return i + 1;
+    const QStringList patterns = filterPatterns(selected);
+    for (int i = 0; i < filters.size(); ++i)
+        if (!patterns.isEmpty() && filterPatterns(filters.at(i)) == patterns)
+            return i + 1;
+    return 0;
+}
+
 QString FilterExtension(const QString &vbFilter, int index)
 {
     const QStringList parts = vbFilter.split(QLatin1Char('|'));
@@ -223,7 +259,8 @@ bool CommonDialog::show(bool open, bool multiple)
     const std::optional<QString> chosen = chooser()(r);
     if (!chosen)
         return false;
-    if (r.chosenFilterIndex > 0)
+    FilterReported = r.chosenFilterIndex > 0;
+    if (FilterReported)
         FilterIndex = r.chosenFilterIndex;
     // The name promises the content the chosen filter writes.
     FileName = open ? *chosen : WithFilterExtension(*chosen, Filter, FilterIndex);

@@ -46,6 +46,10 @@ QString DefaultDialogFolder();
 QStringList FilesNamedInBox(const QString &text, const QString &folder);
 // The Qt filter text ("a;;b") of a "text|pattern|…" filter.
 QString QtFileFilter(const QString &vbFilter);
+// The 1-based place in `filters` (Qt filter texts) of the filter a dialog
+// says was selected, matched also when the dialog tidied its text (runs of
+// blanks made one) or shows only its patterns; 0 when none matches.
+int ChosenFilterIndex(const QStringList &filters, const QString &selected);
 // The extension (".csv") of the first pattern of the 1-based filter, or "".
 QString FilterExtension(const QString &vbFilter, int index);
 // A name typed without an extension takes the filter's ("报告" → "报告.Pro",
@@ -62,6 +66,7 @@ struct CommonDialog {
     QStringList FileNames;   // after ShowOpenMany: every chosen path (FileName is the first)
     QString Filter;
     int FilterIndex = 1;   // after a use: the filter the user chose
+    bool FilterReported = false;   // after a use: the dialog said which filter that was
     QString InitDir;
     // False when the user cancelled (FileName then stays as it was). A name
     // saved without an extension gets the chosen filter's.

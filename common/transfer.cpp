@@ -74,6 +74,27 @@ bool canReplace(const QString &file)
     return fi.isWritable() && QFileInfo(fi.absolutePath()).isWritable();
 }
 
+// The file gets the kind of the filter the user chose; only when the dialog
+// did not say which that was does the name's ending decide.
+bool exportsAsCsv(const CommonDialog &dialog, const QString &file)
+{
+    if (dialog.FilterReported && dialog.Filter == ExportFilter())
+        return FilterExtension(ExportFilter(), dialog.FilterIndex).compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0;
+    return file.right(3).toLower() == QLatin1String("csv");
+}
+
+// A name with the other kind's extension would promise what the file does
+// not hold: the written kind's extension is added after it, so the name
+// keeps what was typed ("表.csv" written as a workbook → "表.csv.xlsx").
+QString exportFileName(const QString &file, bool csv)
+{
+    if (csv && IsWorkbookFileName(file))
+        return file + QStringLiteral(".csv");
+    if (!csv && IsCsvFileName(file))
+        return file + QStringLiteral(".xlsx");
+    return file;
+}
+
 } // namespace
 
 bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,
@@ -90,6 +111,9 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     QString file = dialog.FileName.trimmed();
     if (file.isEmpty())
         return false;
+    const bool csv = exportsAsCsv(dialog, file);
+    file = exportFileName(file, csv);
+    dialog.FileName = file;
     if (QFileInfo::exists(file)) {
         if (AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != MsgResult::Yes)
             return false;
@@ -102,7 +126,7 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     }
     if (!text.isEmpty())
         return true;
-    if (file.right(3).toLower() == QLatin1String("csv"))
+    if (csv)
         return ExportGridToCsv(grid, file);
     return ExportGridToExcel(grid, file, sheetTitle, moneyColumns);
 }
@@ -233,7 +257,9 @@ InputMap *ShowImportMapping(const QString &table, QWidget *owner)
     // Above the window it imports for, also after a message about the file.
     KeepAboveOwner(w, owner ? owner : MessageOwner());
     w->show();
-    w->Form_Load();
+    // Closed while it loaded, it goes by itself.
+    if (!w->Form_Load())
+        return nullptr;
     return w;
 }
 

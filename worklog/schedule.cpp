@@ -6,6 +6,7 @@
 #include "button/zbutton.h"
 #include "common/grid.h"
 #include "common/helpers.h"
+#include "common/importguard.h"
 #include "common/popmenu.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -263,10 +264,9 @@ void Schedule::ZB_MouseDown(int index)
         ExportGrid(MSF, PopMenu::instance()->Comm, QString(), QStringLiteral("工作记录"));
         break;
     case 6:
-        setEnabled(false);
-        ChooseImportSource(1);
-        setEnabled(true);
-        ShowImportMapping(kWorkTable);
+        // Greyed until the mapping window has gone: a second import started
+        // meanwhile would change the source the first one reads.
+        ImportIntoTable(this, kWorkTable);
         break;
     case 0:
         FindNextInGrid(MSF, SKey->text());

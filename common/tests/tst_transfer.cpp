@@ -1,5 +1,6 @@
 // Export of list grids and import through the mapping dialog, against a real
 // database file and real files in temporary folders.
+#include "button/zbutton.h"
 #include "common/csv.h"
 #include "common/database.h"
 #include "common/grid.h"
@@ -19,6 +20,8 @@
 #include "testing/xlsfiles.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -196,6 +199,86 @@ void makeNumberTable()
 }
 
 } // namespace
+
+// Answers the next save dialog of the library as a user does, in the real
+// dialog: picks a filter in its list of kinds, types a name, presses Enter.
+class SaveDialogAnswer : public QObject {
+public:
+    SaveDialogAnswer(int filterIndex, const QString &name) : m_filter(filterIndex), m_name(name)
+    {
+        m_previous = SetFileChooser(nullptr); // the library's own dialog
+        connect(&m_poll, &QTimer::timeout, this, &SaveDialogAnswer::answer);
+        m_poll.start(20);
+    }
+    ~SaveDialogAnswer() override { SetFileChooser(m_previous); }
+    bool answered = false;
+    QStringList kindsShown;
+
+private:
+    void answer()
+    {
+        QFileDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                dialog = d;
+        if (!dialog)
+            return;
+        m_poll.stop();
+        auto *kinds = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!kinds || !box) {
+            dialog->reject();
+            return;
+        }
+        for (int i = 0; i < kinds->count(); ++i)
+            kindsShown << kinds->itemText(i);
+        kinds->setCurrentIndex(m_filter - 1);
+        emit kinds->activated(m_filter - 1);
+        box->setFocus();
+        box->clear();
+        for (const QChar c : m_name)   // typed key by key (keyClicks knows only ASCII)
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::keyClick(box, Qt::Key_Return);
+        answered = !dialog->isVisible();
+        if (!answered)
+            dialog->reject();
+    }
+    int m_filter;
+    QString m_name;
+    QTimer m_poll;
+    FileChooser m_previous;
+};
+
+// Clicks the OK button of the mapping dialog at the first chance while it
+// loads, and says what the dialog held at that moment.
+class EarlyClick : public QObject {
+public:
+    enum Action { ClickOk, CloseBox };
+    explicit EarlyClick(Action action) : m_action(action)
+    {
+        QTimer::singleShot(0, this, &EarlyClick::act);
+    }
+    bool acted = false;
+    bool mappingWasIn = true;   // the dialog's field rows were there at the click
+private:
+    void act()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *map = qobject_cast<InputMap *>(w); map && map->isVisible()) {
+                acted = true;
+                mappingWasIn = false;
+                for (int r = 0; r < map->M1->Rows(); ++r)
+                    mappingWasIn = mappingWasIn || map->M1->TextMatrix(r, 0) == QLatin1String("Name");
+                if (m_action == ClickOk)
+                    QTest::mouseClick(map->Com[0], Qt::LeftButton, {}, QPoint(5, 5));
+                else
+                    map->close();
+                return;
+            }
+        QTimer::singleShot(0, this, &EarlyClick::act);
+    }
+    Action m_action;
+};
 
 class TestTransfer : public QObject {
     Q_OBJECT
@@ -423,7 +506,8 @@ print(json.dumps({
         QTest::newRow("workbook filter") << "通讯录" << 2 << "通讯录.xlsx" << true;
         QTest::newRow("trailing full stop") << "通讯录." << 1 << "通讯录.csv" << false;
         QTest::newRow("dialog does not say: the first filter") << "通讯录" << 0 << "通讯录.csv" << false;
-        QTest::newRow("own extension stays") << "名单.txt" << 1 << "名单.txt" << true;
+        QTest::newRow("dialog does not say: the name's ending decides") << "名单.txt" << 0 << "名单.txt" << true;
+        QTest::newRow("own extension stays, the filter's kind") << "名单.txt" << 1 << "名单.txt" << false;
     }
     void exportNameTakesFilterExtension()
     {
@@ -447,6 +531,69 @@ print(json.dumps({
             QVERIFY(QString(QStringDecoder("GB18030")(bytes)).contains(QStringLiteral("张三")));
         if (typed != written)
             QVERIFY(!QFile::exists(m_home->file(typed)));
+    }
+
+    // In the real save dialog, whatever name is typed, the file written has
+    // the kind of the filter chosen in its list; a name with the other
+    // kind's extension gets the chosen one's added. Every list export (work
+    // log, timers, contacts through the library's dialog, bookkeeping
+    // through its own, the grid's pop-up menu) passes here.
+    void exportKindFollowsTheChosenFilter_data()
+    {
+        QTest::addColumn<QString>("route");   // "list", "own dialog", "pop-up"
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("CSV, bare name") << "list" << 1 << "名单" << "名单.csv" << false;
+        QTest::newRow("CSV, workbook extension") << "list" << 1 << "名单.xlsx" << "名单.xlsx.csv" << false;
+        QTest::newRow("CSV, own extension") << "list" << 1 << "名单.csv" << "名单.csv" << false;
+        QTest::newRow("Excel, bare name") << "list" << 2 << "名单" << "名单.xlsx" << true;
+        QTest::newRow("Excel, CSV extension") << "list" << 2 << "名单.csv" << "名单.csv.xlsx" << true;
+        QTest::newRow("Excel, CSV extension in capitals") << "list" << 2 << "名单.CSV" << "名单.CSV.xlsx" << true;
+        QTest::newRow("Excel, own extension") << "list" << 2 << "名单.xlsx" << "名单.xlsx" << true;
+        QTest::newRow("Excel, bare name, own dialog") << "own dialog" << 2 << "收支" << "收支.xlsx" << true;
+        QTest::newRow("Excel, CSV extension, own dialog") << "own dialog" << 2 << "收支.csv" << "收支.csv.xlsx" << true;
+        QTest::newRow("CSV, bare name, own dialog") << "own dialog" << 1 << "收支" << "收支.csv" << false;
+        QTest::newRow("Excel, bare name, pop-up") << "pop-up" << 2 << "表格" << "表格.xlsx" << true;
+        QTest::newRow("CSV, workbook extension, pop-up") << "pop-up" << 1 << "表格.xlsx" << "表格.xlsx.csv" << false;
+    }
+    void exportKindFollowsTheChosenFilter()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(bool, workbook);
+        addContact(QStringLiteral("张三"), QString(), QString(), QString());
+        auto grid = contactsGrid(m_form);
+        testing::MessageRecorder messages;
+        static CommonDialog ownDialog;   // as bookkeeping keeps its own
+        ownDialog = CommonDialog();
+        ownDialog.InitDir = m_home->home();
+        PopMenu::instance()->Comm.InitDir = m_home->home();
+        SaveDialogAnswer user(filter, typed);
+        if (route == QLatin1String("pop-up")) {
+            PopMenu::instance()->MSFCtl = grid.get();
+            PopMenu::instance()->mOutpuMSF->trigger();
+        } else {
+            CommonDialog &dialog = route == QLatin1String("list") ? PopMenu::instance()->Comm : ownDialog;
+            QVERIFY(ExportGrid(grid.get(), dialog, QString(), QStringLiteral("我的通讯录")));
+        }
+        QVERIFY(user.answered);
+        // The kinds keep their texts as written, two blanks included.
+        QCOMPARE(user.kindsShown.size(), 2);
+        QVERIFY(user.kindsShown.at(1).startsWith(QStringLiteral("MS Excel文件")));
+        QVERIFY(ExportFilter().contains(QStringLiteral("MS Excel文件  (*.xlsx)")));
+        QCOMPARE(messages.texts, QStringList{});
+        const QByteArray bytes = readBytes(m_home->file(written));
+        QVERIFY2(!bytes.isEmpty(), qPrintable(QStringLiteral("nothing written as ") + written));
+        QCOMPARE(bytes.startsWith("PK\x03\x04"), workbook);
+        if (!workbook)
+            QVERIFY(QString(QStringDecoder("GB18030")(bytes)).startsWith(QStringLiteral("序号,姓名")));
+        const QStringList files = QDir(m_home->home()).entryList({QStringLiteral("名单*"), QStringLiteral("收支*"),
+                                                                   QStringLiteral("表格*")}, QDir::Files);
+        QCOMPARE(files, QStringList{written});
     }
 
     // Characters outside GBK survive a CSV export; GBK's own bytes are unchanged.
@@ -1283,6 +1430,127 @@ print('ok')
         QCOMPARE(countRows(QStringLiteral("通讯录")), 2);
         QCOMPARE(messages.texts, QStringList{doneText(2)});
         QCOMPARE(c->exec(QStringLiteral("PRAGMA cache_size")).value(0, 0).toInt(), -3000);
+    }
+
+    // A click on 确定 (or the close box) that comes while the dialog still
+    // loads its sample and the stored mapping does nothing: no import, the
+    // stored mapping stays, and the dialog is not used after it has gone.
+    void earlyClickWhileLoading_data()
+    {
+        QTest::addColumn<QString>("source");   // "long line" CSV or "30001 rows" workbook
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("OK, CSV with a 4 MB line") << "long line" << false;
+        QTest::newRow("OK, 30,001-row workbook") << "30001 rows" << false;
+        QTest::newRow("close box, CSV with a 4 MB line") << "long line" << true;
+        QTest::newRow("close box, 30,001-row workbook") << "30001 rows" << true;
+    }
+    void earlyClickWhileLoading()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, closeBox);
+        const QString table = QStringLiteral("通讯录");
+        QVERIFY(StoreImportMapping(table, {{QStringLiteral("Name"), QStringLiteral("A")},
+                                           {QStringLiteral("Mob"), QStringLiteral("B")}}));
+        const QString stored = SettingValue(QStringLiteral("映射：") + table);
+        QVERIFY(!stored.isEmpty());
+        QString path;
+        if (source == QLatin1String("long line")) {
+            path = m_home->file(QStringLiteral("long.csv"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringEncoder("GBK")(QStringLiteral("姓名,手机\r\n张三,13800138000\r\n")));
+            // Four fields of a million digits: a line the reader takes (within
+            // its limits), slow to read and to measure for the sample.
+            QByteArray line = "x";
+            for (int i = 0; i < 4; ++i)
+                line += "," + QByteArray(1000000, char('1' + i));
+            f.write(line + "\r\n");
+            f.close();
+        } else {
+            path = m_home->file(QStringLiteral("rows.xlsx"));
+            platform::workbook::WorkbookWriter w;
+            auto &sheet = w.addSheet(QStringLiteral("Sheet1"));
+            sheet.setText(0, 0, QStringLiteral("姓名"));
+            sheet.setText(0, 1, QStringLiteral("手机"));
+            for (int r = 1; r <= 30001; ++r) {
+                sheet.setText(r, 0, QStringLiteral("人员%1").arg(r));
+                sheet.setText(r, 1, QStringLiteral("139%1").arg(r, 8, 10, QLatin1Char('0')));
+            }
+            QVERIFY(w.save(path));
+        }
+        testing::MessageRecorder messages;
+        QPointer<InputMap> dlg;
+        {
+            EarlyClick early(closeBox ? EarlyClick::CloseBox : EarlyClick::ClickOk);
+            dlg = openDialog(path, source == QLatin1String("long line") ? QString() : QStringLiteral("Sheet1"), table);
+            QVERIFY(early.acted);
+            QVERIFY(!early.mappingWasIn); // the click came before the mapping was in
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QString &text : messages.texts)
+            QVERIFY2(!text.startsWith(QStringLiteral("导入完成")), qPrintable(text));
+        QCOMPARE(countRows(table), 0);
+        QCOMPARE(SettingValue(QStringLiteral("映射：") + table), stored);
+        if (closeBox) {
+            QVERIFY(dlg.isNull());
+            QVERIFY(!dialogOpen());
+            return;
+        }
+        // The dialog opened as usual, with the stored specs, and takes clicks now.
+        QVERIFY(dlg);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(specShown(dlg, QStringLiteral("Name")), QStringLiteral("A"));
+        QCOMPARE(specShown(dlg, QStringLiteral("Mob")), QStringLiteral("B"));
+        QVERIFY(dlg->Com[0]->isEnabled());
+        QTest::mouseClick(dlg->Com[1], Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dlg.isNull());
+        QCOMPARE(countRows(table), 0);
+        QCOMPARE(SettingValue(QStringLiteral("映射：") + table), stored);
+    }
+
+    // A second click on 确定 that comes while the first one's import runs
+    // imports nothing more.
+    void secondOkWhileImportingDoesNothing()
+    {
+        const QString path = m_home->file(QStringLiteral("three.csv"));
+        writeGbk(path, QStringLiteral("甲,1\r\n乙,2\r\n丙,3\r\n"));
+        testing::MessageRecorder messages;
+        QPointer<InputMap> dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
+        QVERIFY(dlg);
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}});
+        dlg->T[0]->setText(QStringLiteral("1"));
+        int secondClicks = 0;
+        QTimer again;
+        connect(&again, &QTimer::timeout, [&] {
+            if (dlg && secondClicks < 3) {
+                ++secondClicks;
+                QTest::mouseClick(dlg->Com[0], Qt::LeftButton, {}, QPoint(5, 5));
+            }
+        });
+        again.start(0);
+        QTest::mouseClick(dlg->Com[0], Qt::LeftButton, {}, QPoint(5, 5));
+        again.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(secondClicks > 0);
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 3);
+        QCOMPARE(messages.texts, QStringList{doneText(3)});
+        QVERIFY(dlg.isNull());
+    }
+
+    // An import whose mapping holds no spec keeps the stored one.
+    void emptyMappingKeepsTheStoredOne()
+    {
+        const QString path = m_home->file(QStringLiteral("c.csv"));
+        writeGbk(path, QStringLiteral("a,b\r\n"));
+        QVERIFY(StoreImportMapping(QStringLiteral("通讯录"), {{QStringLiteral("Name"), QStringLiteral("B")}}));
+        const QString stored = SettingValue(QStringLiteral("映射：通讯录"));
+        InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
+        typeSpecs(dlg, {{QStringLiteral("Name"), QString()}});
+        testing::MessageRecorder messages;
+        dlg->Com_MouseDown(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(SettingValue(QStringLiteral("映射：通讯录")), stored);
     }
 
     void cancelStoresTheSpecs()

@@ -1,10 +1,18 @@
 // The real work log and timers programs under X: the start guard, the
-// command-line record and a read-only view whose save writes nothing.
+// command-line record, a read-only view whose save writes nothing and an
+// impatient 确定 in the import's mapping window.
+#include "worklog/schedule.h"
+
+#include "button/zbutton.h"
 #include "common/database.h"
 #include "common/helpers.h"
+#include "common/settings.h"
+#include "common/transfer.h"
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
 
+#include <QApplication>
+#include <QStringEncoder>
 #include <QtTest>
 
 namespace {
@@ -48,6 +56,19 @@ void clickIn(const QString &window, int x, int y)
 {
     QProcess::execute("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y)});
     QProcess::execute("xdotool", {"click", "1"});
+}
+
+// Where the list window's 导入数据 sits in a list window of this size: the
+// same window laid out here, off the screen, with the same fonts.
+QPoint importButtonAt(const QSize &inner)
+{
+    mosvel::Schedule list;
+    list.setAttribute(Qt::WA_DontShowOnScreen);
+    list.show();
+    list.resize(inner);
+    QCoreApplication::processEvents();
+    const ZButton *button = list.ZB[6];
+    return button->mapTo(&list, button->rect().center());
 }
 
 } // namespace
@@ -159,7 +180,70 @@ private slots:
         QCOMPARE(mosvel::GetRegString("DovettaDesktop", "SInfo", "SchLastDay", "none"), QString("none"));
         stopHub();
     }
+
+    // 导入数据 with a CSV whose sample stops at a line beyond the reader's
+    // limits (4 MiB in one field): while the warning about it shows, the
+    // mapping window is up but not loaded, and 确定 is clicked on it again
+    // and again. The program stays, the stored mapping stays, and nothing
+    // goes in unasked.
+    void earlyOkInTheImportMapping()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::StoreImportMapping("工作记录", {{"SD", "A"}, {"Con", "B"}}));
+        const QString stored = mosvel::SettingValue("映射：工作记录");
+        QVERIFY(!stored.isEmpty());
+        const QString csv = home.file("long.csv");
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringEncoder("GBK").encode(QStringLiteral("开始,内容\r\n2024-05-15 09:00:00,写报告\r\n")));
+        f.write("2024-05-16 09:00:00," + QByteArray((4 << 20) + 1, '7') + "\r\n");
+        f.close();
+        startHub();
+        QProcess p;
+        p.start(program("MosvelWorklog"));
+        QVERIFY(p.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows("工作安排").size(), 1, 10000);
+        const QString list = visibleWindows("工作安排").first();
+        QTest::qWait(500);
+        const QPoint import = importButtonAt(windowGeometry(list).size());
+        clickIn(list, import.x(), import.y());
+        QTest::qWait(1500); // the file dialog
+        QProcess::execute("xdotool", {"type", "--delay", "20", csv});
+        QProcess::execute("xdotool", {"key", "Return"});
+        QStringList map;
+        QTRY_VERIFY_WITH_TIMEOUT(!(map = visibleWindows("导入数据映射")).isEmpty(), 15000);
+        // 确定 from the window's bottom right corner, while the warning shows.
+        const QRect m = windowGeometry(map.first());
+        for (int i = 0; i < 3; ++i) {
+            clickIn(map.first(), m.width() - 184, m.height() - 27);
+            QTest::qWait(100);
+        }
+        // Every message the program shows now is answered with Enter.
+        for (int round = 0; round < 4 && p.state() == QProcess::Running; ++round) {
+            const testing::XWindow box = testing::waitForWindow(
+                p.processId(),
+                [](const testing::XWindow &w) {
+                    return w.name != QStringLiteral("工作安排") && w.name != QStringLiteral("导入数据映射")
+                        && w.geometry.width() > 100;
+                },
+                3000);
+            if (!box.viewable)
+                break;
+            testing::xdotool({"key", "--window", box.id, "Return"});
+            QTest::qWait(500);
+        }
+        QTest::qWait(1500);
+        QCOMPARE(p.state(), QProcess::Running);
+        QCOMPARE(mosvel::SettingValue("映射：工作记录"), stored);
+        QCOMPARE(mosvel::OpenRecordset("SELECT COUNT(*) AS n FROM 工作记录").Field("n").toLongLong(), 0LL);
+        // The mapping window is there, loaded with the stored specs' fields.
+        QCOMPARE(visibleWindows("导入数据映射").size(), 1);
+        p.kill();
+        p.waitForFinished(5000);
+        stopHub();
+    }
 };
 
-QTEST_GUILESS_MAIN(TstWorklogE2E)
+MOSVEL_E2E_WIDGETS_MAIN(TstWorklogE2E)
 #include "tst_worklog_e2e.moc"

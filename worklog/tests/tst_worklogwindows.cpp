@@ -7,6 +7,7 @@
 #include "common/grid.h"
 #include "common/settings.h"
 #include "common/helpers.h"
+#include "common/importmap.h"
 #include "common/popmenu.h"
 #include "common/progress.h"
 #include "common/startup.h"
@@ -15,6 +16,7 @@
 #include "testing/testsupport.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -387,6 +389,52 @@ private slots:
         QVERIFY(text.contains("导出这一条"));
         QVERIFY(text.contains("2024.05.15 09:00"));
         QVERIFY(text.contains("√"));
+    }
+
+    // 导入数据 cannot start a second import while the first one's mapping
+    // window is open: both would read one chosen source.
+    void importCannotStartTwice_data()
+    {
+        QTest::addColumn<bool>("cancel");   // the mapping window's 取消, else its close box
+        QTest::newRow("mapping window's cancel") << true;
+        QTest::newRow("mapping window's close box") << false;
+    }
+    void importCannotStartTwice()
+    {
+        QFETCH(bool, cancel);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("工作.csv");
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringEncoder("GBK").encode(QStringLiteral("开始,内容\r\n2024-05-15 09:00,写报告\r\n")));
+        f.close();
+        int asked = 0;
+        const FileChooser previous = SetFileChooser([&](const FileDialogRequest &) {
+            ++asked;
+            return std::optional<QString>(csv);
+        });
+        Schedule list;
+        list.Form_Load(false, 0);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        press(list.ZB[6]);
+        QPointer<InputMap> map;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<InputMap *>(w); m && m->isVisible())
+                map = m;
+        QVERIFY(map);
+        QCOMPARE(asked, 1);
+        QVERIFY(!list.isEnabled());
+        press(list.ZB[6]);
+        QCOMPARE(asked, 1);
+        if (cancel)
+            press(map->Com[1]);
+        else
+            map->close();
+        QTRY_VERIFY_WITH_TIMEOUT(map.isNull(), 10000);
+        QVERIFY(list.isEnabled());
+        SetFileChooser(previous);
+        QCOMPARE(count(), 0);
     }
 
     void widthsAndPlacementSurviveARestart()
