@@ -6,7 +6,9 @@
 //                       row limit lifted
 //
 // Each step is compared with the bare read: the same SELECT stepped through
-// the engine's C API with every column's text read. The bare read and the
+// the engine's C API with every column's text read, for as many rows as the
+// grid takes (with its row limit, the first 34,998 in the same order). The
+// bare read and the
 // steps take turns, round by round, so both meet the same machine; each
 // ratio is the median of the rounds' ratios with their spread, printed with
 // the load average. Peak memory is printed above the empty program (after
@@ -62,10 +64,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::TempHome home;   // private folders before the application starts
     QApplication app(argc, argv);
     const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 40000;
     const bool unlimited = records > 40000;
-    testing::TempHome home;
     if (!home.makeSharedDatabase() || !addContacts(records)) {
         std::fprintf(stderr, "cannot prepare the contacts file\n");
         return 1;
@@ -85,13 +87,16 @@ int main(int argc, char **argv)
     for (const QString &n : names)
         if (!n.isEmpty())
             fields << n;
-    const QString sql = QStringLiteral("SELECT %1 FROM 通讯录 ORDER BY DAT").arg(fields.join(QLatin1Char(',')));
+    // The rows the grid shows and no more: the fill stops at its row limit.
+    const int rowLimit = unlimited ? records : mosvel::GridRowLimit(grid.Cols());
+    const int shownRows = std::min(records, rowLimit);
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM 通讯录 ORDER BY DAT LIMIT %2").arg(fields.join(QLatin1Char(','))).arg(shownRows);
     const long empty = bench::peakKb();
     const QString loadBefore = bench::loadAverage();
 
     constexpr int kRounds = 5;
     // Without the limit the grid takes every record, through the programs' own fill.
-    const int rowLimit = unlimited ? records : -1;
     QString result;
     QList<double> bareMs, fillMs, fitMs, fillFitMs, sortMs;
     qint64 bareRows = 0, bytes = 0;
@@ -101,7 +106,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < kRounds; ++round) {
         bareMs << bench::bareReadMs(mosvel::CurrentDb(), sql, {}, &bareRows, &bytes);
         t.restart();
-        result = mosvel::FillGrid(&grid, {}, "DAT", false, -1, rowLimit);
+        result = mosvel::FillGrid(&grid, {}, "DAT", false, -1, unlimited ? rowLimit : -1);
         fillMs << t.nsecsElapsed() / 1e6;
         app.processEvents();
         if (round == 0) {
@@ -129,8 +134,14 @@ int main(int argc, char **argv)
                 qPrintable(result), grid.Cols(), records, unlimited ? " without its row limit" : " with its row limit",
                 kRounds, qPrintable(loadBefore));
     const bench::Spread bare = bench::spreadOf(bareMs);
-    std::printf("  %-28s %8.1f ms (%.1f to %.1f)  (%d records, %.1f MB of text)\n", "bare read (C API)", bare.median,
-                bare.low, bare.high, records, bytes / 1048576.0);
+    const int gridRows = grid.Rows() - grid.FixedRows();
+    std::printf("  %-28s %8.1f ms (%.1f to %.1f)  (%lld rows, %.1f MB of text; the grid shows %d)\n",
+                "bare read (C API)", bare.median, bare.low, bare.high, qlonglong(bareRows), bytes / 1048576.0,
+                gridRows);
+    if (bareRows != gridRows) {
+        std::printf("  the bare read and the grid took different rows: no ratio\n");
+        return 1;
+    }
     line("FillGrid", fillMs, bareMs, "");
     line("AutoFormatGrid", fitMs, bareMs, "");
     line("fill + fit", fillFitMs, bareMs, "(target within 3x)");

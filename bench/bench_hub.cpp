@@ -3,8 +3,14 @@
 // docked and hidden, each measured beside a plain Qt window started in the
 // same run (bench_hub_plainwindow), so a busy machine shows in both. Every
 // state is measured in rounds: the median, the lowest and the highest round
-// are printed, with the load average before and after. Needs an X display
-// with a notification area (Xvfb + trayer, as scripts/test provides).
+// are printed, with the load average before and after. The wake-ups are
+// printed apart from the preemptions: a wake-up is a wait of the program's
+// own that ended (a timer, an event), a preemption the system taking the
+// core away while it ran, which grows with the machine's load and not with
+// anything the program does. The start to the tray icon is timed over the
+// same number of starts. Runs on the display in DISPLAY (it needs a
+// notification area there), or, with none set, on an Xvfb display of its
+// own with trayer, so it runs with no one at the screen.
 //   bench_hub [seconds per state, 120] [rounds per state, 6]
 #include "testing/e2e.h"
 
@@ -64,24 +70,27 @@ double residentMegabytes(qint64 pid)
     return QRegularExpression(R"(VmRSS:\s+(\d+) kB)").match(status).captured(1).toDouble() / 1024.0;
 }
 
-// Times each thread of the process was woken: its context switches,
-// voluntary (a wait that ended) and not.
-QHash<QString, double> wakeUps(qint64 pid)
+// Each thread's context switches: the voluntary ones (a wait of its own
+// that ended: its wake-ups) and the others (preempted while it ran).
+struct Switches {
+    QHash<QString, double> voluntary, preempted;
+};
+
+Switches contextSwitches(qint64 pid)
 {
-    QHash<QString, double> byThread;
+    Switches out;
     const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    static const QRegularExpression voluntary(R"(\nvoluntary_ctxt_switches:\s+(\d+))");
+    static const QRegularExpression preempted(R"(\nnonvoluntary_ctxt_switches:\s+(\d+))");
     for (const QString &task : tasks) {
         QFile f(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString status = QString::fromLatin1(f.readAll());
-        static const QRegularExpression re(R"((?:non)?voluntary_ctxt_switches:\s+(\d+))");
-        double n = 0;
-        for (auto it = re.globalMatch(status); it.hasNext();)
-            n += it.next().captured(1).toDouble();
-        byThread.insert(task, n);
+        out.voluntary.insert(task, voluntary.match(status).captured(1).toDouble());
+        out.preempted.insert(task, preempted.match(status).captured(1).toDouble());
     }
-    return byThread;
+    return out;
 }
 
 // What the threads alive at the end did since the start: a thread that
@@ -150,22 +159,24 @@ void stop(Start &s)
 struct Rounds {
     QList<double> cpuPercent;
     QList<double> wakesPerSecond;
+    QList<double> preemptsPerSecond;
 };
 
 struct Mark {
     QHash<QString, double> cpu;
-    QHash<QString, double> wakes;
+    Switches switches;
 };
 
 Mark markOf(qint64 pid)
 {
-    return {cpuSeconds(pid), wakeUps(pid)};
+    return {cpuSeconds(pid), contextSwitches(pid)};
 }
 
 void addRound(Rounds &r, const Mark &from, const Mark &to, double seconds)
 {
     r.cpuPercent << 100.0 * grownBy(from.cpu, to.cpu) / seconds;
-    r.wakesPerSecond << grownBy(from.wakes, to.wakes) / seconds;
+    r.wakesPerSecond << grownBy(from.switches.voluntary, to.switches.voluntary) / seconds;
+    r.preemptsPerSecond << grownBy(from.switches.preempted, to.switches.preempted) / seconds;
 }
 
 double median(QList<double> v)
@@ -202,23 +213,39 @@ void measureState(const char *state, qint64 hub, qint64 plain, int seconds, int 
     }
     std::printf("%s: %d rounds of %.0f s, load average %s before, %s after\n", state, rounds, roundMs / 1000.0,
                 qPrintable(loadBefore), qPrintable(loadAverage()));
-    std::printf("  %-18s CPU %% of one core, median (lowest-highest)   wake-ups per second, all threads\n", "");
-    std::printf("  %-18s %-42s %s   (goal < 0.1 %%, < 0.5/s)\n", "hub",
-                qPrintable(spread(h.cpuPercent, 3)), qPrintable(spread(h.wakesPerSecond, 2)));
-    std::printf("  %-18s %-42s %s\n", "plain Qt window", qPrintable(spread(p.cpuPercent, 3)),
-                qPrintable(spread(p.wakesPerSecond, 2)));
+    std::printf("  %-16s %-24s %-22s %-22s\n", "", "CPU % of one core", "wake-ups a second", "preemptions a second");
+    std::printf("  %-16s %-24s %-22s %-22s (median, lowest-highest)\n", "", "", "(its own waits ended)",
+                "(the load's doing)");
+    std::printf("  %-16s %-24s %-22s %-22s (goal < 0.1 %%, < 0.5 wake-ups/s)\n", "hub",
+                qPrintable(spread(h.cpuPercent, 3)), qPrintable(spread(h.wakesPerSecond, 2)),
+                qPrintable(spread(h.preemptsPerSecond, 2)));
+    std::printf("  %-16s %-24s %-22s %-22s\n", "plain Qt window", qPrintable(spread(p.cpuPercent, 3)),
+                qPrintable(spread(p.wakesPerSecond, 2)), qPrintable(spread(p.preemptsPerSecond, 2)));
 }
 
 } // namespace
+
+bool trayerRunning()
+{
+    return !programOutput("xdotool", {"search", "--name", "^panel$"}).trimmed().isEmpty();
+}
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // With no display given, one of its own with a notification area.
+    testing::PrivateDisplay display;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::printf("bench_hub: no X display (DISPLAY is empty); start Xvfb with trayer and set DISPLAY "
-                    "to measure the hub. Nothing measured.\n");
-        return 0;
+        if (!display.start(QString()) || !display.startTray()) {
+            std::printf("bench_hub: no X display given and none could be started (Xvfb, trayer). Nothing measured.\n");
+            return 1;
+        }
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!trayerRunning() && waiting.elapsed() < 10000)
+            QThread::msleep(50);
+        std::printf("on a display of its own: Xvfb %s with trayer\n", qPrintable(display.name()));
     }
     QString programDir = qEnvironmentVariable("MOSVEL_PROGRAM_DIR");
     if (programDir.isEmpty())
@@ -228,7 +255,7 @@ int main(int argc, char **argv)
         std::printf("bench_hub: %s is not built. Nothing measured.\n", qPrintable(exe));
         return 0;
     }
-    if (programOutput("xdotool", {"search", "--name", "^panel$"}).trimmed().isEmpty())
+    if (!trayerRunning())
         std::printf("note: no trayer panel found on %s; the tray icon may never show.\n",
                     qPrintable(qEnvironmentVariable("DISPLAY")));
     const int stateSeconds = argc > 1 ? std::max(10, QString::fromLocal8Bit(argv[1]).toInt()) : 120;
@@ -245,19 +272,35 @@ int main(int argc, char **argv)
     QFile::setPermissions(dir.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // First start: the data folder is empty, so data.mdb is created too.
+    const QString startLoad = loadAverage();
     Start first = startHub(exe, dir, programDir);
-    std::printf("start-up to tray icon, fresh data folder: %lld ms\n", first.msToTray);
+    std::printf("start-up to tray icon, fresh data folder: %lld ms   (load average %s)\n", first.msToTray,
+                qPrintable(startLoad));
     QThread::sleep(1);
     stop(first);
     QFile::remove(dir.path() + "/home/MosvelAssistant.lock");
 
-    Start second = startHub(exe, dir, programDir);
-    std::printf("start-up to tray icon, existing data:     %lld ms   (target < 500 ms)\n", second.msToTray);
-    if (second.msToTray < 0) {
-        std::printf("the tray icon did not show within 15 s; is a notification area running?\n");
-        stop(second);
-        return 0;
+    // Then as a user starts it every day, as many times as there are rounds;
+    // the last one stays for the idle periods.
+    QList<double> startMs;
+    Start second;
+    for (int i = 0; i < rounds; ++i) {
+        if (i > 0) {
+            QThread::sleep(1);
+            stop(second);
+            QFile::remove(dir.path() + "/home/MosvelAssistant.lock");
+        }
+        second = startHub(exe, dir, programDir);
+        if (second.msToTray < 0) {
+            std::printf("the tray icon did not show within 15 s; is a notification area running?\n");
+            stop(second);
+            return 1;
+        }
+        startMs << double(second.msToTray);
     }
+    std::printf("start-up to tray icon, existing data:     %s ms over %d starts   (target < 500 ms; load average %s "
+                "before, %s after)\n",
+                qPrintable(spread(startMs, 0)), rounds, qPrintable(startLoad), qPrintable(loadAverage()));
     QThread::sleep(2);
     const qint64 pid = second.process->processId();
     std::printf("resident memory 2 s after start:          %.1f MB   (target < 80 MB)\n", residentMegabytes(pid));

@@ -7,20 +7,30 @@
 // included), import the same decoded rows into a table of the same columns,
 // types and indexes, in one transaction, with the shared file's write-ahead
 // log. The tool reads a UTF-8 copy of the file (the rows already decoded;
-// ours decodes GBK as it reads). Each side's fixed start (ours: opening and
-// keying the file; the tool's: its process start, opening and keying) is
-// timed on its own in every round, and the ratio is printed with it and
-// without it.
+// ours decodes GBK as it reads) whose lines carry a value for every column
+// of its table, as the tool wants them: the letter tab, the ordering date
+// and the counter that ours works out for each row are written into the
+// copy before any clock starts. A line short of the table's columns would
+// make the tool print a warning for each of them inside its timed run.
+// Each side's fixed start (ours: opening and keying the file; the tool's:
+// its process start, opening and keying) is timed on its own in every
+// round, and the ratio is printed with it and without it, as the median of
+// the rounds' ratios with the lowest and highest, beside the load average.
+// The import's closing message is answered by the suite's message
+// recorder, so the bench runs to its end offscreen with no one at the keys.
+//   bench_import [rounds, 5]
 #include "bench/benchsupport.h"
 #include "common/csv.h"
 #include "common/database.h"
 #include "common/grid.h"
 #include "common/importmap.h"
+#include "common/pinyin.h"
 #include "common/transfer.h"
 #include "platform/sqldb.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -35,7 +45,6 @@
 namespace {
 
 const int kRows = 30000;
-const int kRuns = 5;
 const QStringList kFields = {"Name", "Corp", "Tit", "Phone", "Mob", "HPhone", "Fax", "EMail", "ICQ", "Addr", "PC", "Mem"};
 
 QString makeCsv(const QString &path)
@@ -54,8 +63,18 @@ QString makeCsv(const QString &path)
 }
 
 // The tool's table: the columns of our 通讯录 with their declared types, the
-// CSV's fields first (the tool fills the fields a line lacks with NULL), the
-// counter last, where NULL gives the next number; then the same indexes.
+// CSV's fields first, then the fields ours fills itself (WORD, DAT) and the
+// counter last, each line of the tool's copy giving all of them; then the
+// same indexes.
+QStringList stampFields()
+{
+    QStringList out;
+    for (const QString &f : mosvel::TableFields(mosvel::CurrentDb(), QStringLiteral("通讯录")))
+        if (!kFields.contains(f) && f != QLatin1String("ID"))
+            out << f;
+    return out;
+}
+
 QString toolSchema()
 {
     QStringList types;
@@ -78,7 +97,9 @@ QString toolSchema()
 // Runs the tool in a process of its own on a new keyed file made before the
 // clock starts (table, indexes, write-ahead log): with `work` the import and
 // a count, without it only the open and key (its fixed start). Milliseconds,
-// or -1 when the tool is missing or the import did not store every row.
+// or -1 when the tool is missing, the import did not store every row or the
+// tool had something to say about the rows (a warning per line costs it
+// time that is no part of the import).
 double toolRunMs(const QString &db, const QString &work)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
@@ -94,6 +115,11 @@ double toolRunMs(const QString &db, const QString &work)
     p.waitForFinished(120000);
     const double ms = t.nsecsElapsed() / 1e6;
     const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split('\n');
+    const QByteArray said = p.readAllStandardError().trimmed();
+    if (!said.isEmpty()) {
+        std::printf("sqlcipher tool: %s\n", said.left(300).constData());
+        return -1;
+    }
     if (!work.isEmpty() && out.last().trimmed() != QByteArray::number(kRows))
         return -1;
     return ms;
@@ -115,20 +141,40 @@ bool makeToolFile(const QString &db, const QString &schema)
 }
 
 // The same rows decoded, for the tool, which stores bytes as it reads them.
-QString makeUtf8Copy(const QString &gbk, const QString &path)
+// Each line gets what ours stores beside the CSV's fields: the letter tab of
+// the name (WORD), the time it was read (DAT) and the counter's next number
+// (ID, the tool's table being new each round), so every line has as many
+// fields as the table has columns. Empty when a field the bench knows is
+// missing from the table.
+QString makeUtf8Copy(const QString &gbk, const QString &path, const QStringList &stamps)
 {
+    if (stamps != QStringList{QStringLiteral("WORD"), QStringLiteral("DAT")})
+        return QString();
     QFile in(gbk), out(path);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return QString();
     QStringDecoder dec("GB18030");
-    out.write(QString(dec(in.readAll())).toUtf8());
-    return path;
+    const QString text = dec(in.readAll());
+    mosvel::InitInitialTables();
+    const QString read = platform::sql::dateTimeToText(QDateTime::currentDateTime());
+    QString copy;
+    copy.reserve(text.size() * 5 / 4);
+    int id = 0;
+    for (const QStringView line : QStringView(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QString word = mosvel::GetInitials(line.left(1).toString()).toUpper();
+        copy += line;
+        copy += QLatin1Char(',') + word + QLatin1Char(',') + read + QLatin1Char(',') + QString::number(++id)
+            + QStringLiteral("\r\n");
+    }
+    out.write(copy.toUtf8());
+    return id == kRows ? path : QString();
 }
 
 // The import as a user runs it: the mapping dialog with the fields mapped by
-// name, the line range typed, OK pressed. The table is emptied before, outside
-// the time, so every run starts alike.
-double mappedImport(const QString &csv, int *stored)
+// name, the line range typed, OK pressed; its closing message is answered
+// by the recorder. The table is emptied before, outside the time, so every
+// run starts alike.
+double mappedImport(const QString &csv, testing::MessageRecorder &messages, int *stored)
 {
     mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
     mosvel::RunSql(QStringLiteral("VACUUM"));
@@ -143,11 +189,17 @@ double mappedImport(const QString &csv, int *stored)
     }
     dlg->T[0]->setText(QStringLiteral("1"));
     dlg->T[1]->setText(QString::number(kRows));
+    messages.clear();
     QElapsedTimer t;
     t.start();
     dlg->Com_MouseDown(0);
     const double ms = t.nsecsElapsed() / 1e6;
     *stored = mosvel::RunSql(QStringLiteral("SELECT COUNT(*) FROM 通讯录")).value(0, 0).toInt();
+    const QString expected = QStringLiteral("导入完成，共导入%1条记录。").arg(kRows);
+    if (messages.texts != QStringList{expected}) {
+        std::printf("the import said: %s\n", qPrintable(messages.texts.join(QStringLiteral(" | "))));
+        *stored = -1;
+    }
     return ms;
 }
 
@@ -169,11 +221,18 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::TempHome home;   // private folders before the application starts
     QApplication app(argc, argv);
+    const int kRuns = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    testing::MessageRecorder messages;   // answers the import's closing message
     if (!home.makeSharedDatabase())
         return 1;
     const QString csv = makeCsv(home.file(QStringLiteral("bench.csv")));
 
-    const QString utf8 = makeUtf8Copy(csv, home.file(QStringLiteral("bench-utf8.csv")));
+    const QString utf8 = makeUtf8Copy(csv, home.file(QStringLiteral("bench-utf8.csv")), stampFields());
+    if (utf8.isEmpty()) {
+        std::printf("cannot make the tool's copy of the rows\n");
+        return 1;
+    }
     const QString schema = toolSchema();
     const QString toolDb = home.file(QStringLiteral("tool.db"));
     const QString toolImport = QStringLiteral(".mode csv\n.import ") + utf8 + QStringLiteral(" 通讯录\nSELECT COUNT(*) FROM 通讯录;\n");
@@ -182,7 +241,7 @@ int main(int argc, char **argv)
     for (int run = 1; run <= kRuns; ++run) {
         int stored = 0;
         const double open = ourOpenMs();
-        const double ms = mappedImport(csv, &stored);
+        const double ms = mappedImport(csv, messages, &stored);
         const bool made = makeToolFile(toolDb, schema);
         const double toolOpen = made ? toolRunMs(toolDb, QString()) : -1;
         const double toolMs = made ? toolRunMs(toolDb, toolImport) : -1;

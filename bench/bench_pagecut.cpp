@@ -8,6 +8,7 @@
 #include "lookup/pagecuts.h"
 #include "common/hubhelpers.h"
 #include "platform/webfetch.h"
+#include "bench/benchsupport.h"
 
 #include <QElapsedTimer>
 
@@ -80,6 +81,6 @@ int main()
     };
     for (const auto &c : cases)
         std::printf("%-40s median of 5: %8.1f ms (goal: under 100 ms)\n", c.label, medianMs(c.work));
-    std::printf("(characters produced: %lld)\n", static_cast<long long>(sink));
+    std::printf("(characters produced: %lld)   %s\n", static_cast<long long>(sink), qPrintable(bench::loadAverage()));
     return 0;
 }

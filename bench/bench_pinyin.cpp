@@ -1,4 +1,5 @@
 // Time of 100,000 GetInitials calls, the contacts' save and import path.
+#include "bench/benchsupport.h"
 #include "common/pinyin.h"
 
 #include <QElapsedTimer>
@@ -41,6 +42,6 @@ int main()
         std::printf("%d GetInitials calls, %s: %.1f ms (%.2f us per call)\n", kCalls, c.label, ns / 1e6,
                     ns / 1e3 / kCalls);
     }
-    std::printf("(letters produced: %lld)\n", static_cast<long long>(sink));
+    std::printf("(letters produced: %lld)   %s\n", static_cast<long long>(sink), qPrintable(bench::loadAverage()));
     return 0;
 }

@@ -17,7 +17,14 @@
 //   The key derivation is nearly all of it on both sides.
 // - Save: the task rows and the values written in one transaction on the
 //   open file, with the file's own journal and sync settings.
-// Ours runs as the planner does, with freed memory kept for the next load.
+// Ours runs as the planner does, with freed memory kept for the next load
+// and the heap's next 30 MiB in large pages (in this one process the C API's
+// side shares both). Those loads are repeated ones: after the first, the process holds the
+// memory and the engine the pages a load needs. A planner's first load after
+// its start has neither, so each round also loads once in a fresh process of
+// this program per side (the same start on both: settings read, the file
+// opened and keyed before the clock starts, or with the opening timed too),
+// printed beside the repeated load.
 // Then the growth from 1,000 to 10,000 tasks of each side's median time, and
 // the chart painted while scrolling (frame median, 95th percentile, worst).
 // Every figure comes with the machine's load average.
@@ -36,6 +43,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLocale>
+#include <QProcess>
 #include <QWindow>
 
 #include <algorithm>
@@ -46,6 +54,14 @@
 using namespace projects;
 
 namespace {
+
+// What a load asks of the file: that both tables have the planner's
+// fields, then the values and the tasks, every column.
+QStringList capiLoadQueries()
+{
+    return {QStringLiteral("PRAGMA table_info(\"任务\")"), QStringLiteral("PRAGMA table_info(\"参数\")"),
+            QStringLiteral("SELECT Var, Con FROM 参数 ORDER BY ID"), QStringLiteral("SELECT * FROM 任务 ORDER BY ORD")};
+}
 
 // One side's round: its wall-clock time and the processor time its thread
 // spent (on a busy machine the wall clock also counts waits for a core).
@@ -77,7 +93,7 @@ struct Sides {
 
 struct SizeFigures {
     int tasks = 0;
-    Sides alreadyOpen, opened, save;
+    Sides alreadyOpen, opened, save, firstOpen, firstOpened;
     double renumberMs = 0, chartModelMs = 0;
 };
 
@@ -174,6 +190,60 @@ Run checked(double ms, double cpuMs, qint64 rows, qint64 least, const char *what
     return {ms, cpuMs};
 }
 
+// In a fresh process of this program (firstLoadChild): one load of the file,
+// "open" with the file opened and keyed before the clock starts, "opening"
+// with that in the time; side "ours" or "capi".
+Run firstLoadInFreshProcess(const char *mode, const char *side, const QString &path, int tasks)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--first-load"), QLatin1String(mode), QLatin1String(side), path, QString::number(tasks)});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fail(QStringLiteral("the first load (%1, %2) in a fresh process failed").arg(QLatin1String(mode),
+                                                                                      QLatin1String(side)));
+    const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
+    return {figures.value(0).toDouble(), figures.value(1).toDouble()};
+}
+
+// The fresh process's side of firstLoadInFreshProcess: both sides start
+// alike (the application, the planner's settings read), ours with the
+// planner's memory settings as it sets them when it starts, the C API's as
+// a plain program; then one load, printed as "wall-ms cpu-ms".
+int firstLoadChild(const QStringList &args)
+{
+    const QString mode = args.value(0), side = args.value(1), path = args.value(2);
+    const int tasks = args.value(3).toInt();
+    if (side == QLatin1String("ours"))
+        KeepMemoryBetweenLoads();
+    LoadSettings();
+    const ProjectSettings &st = Settings();
+    const mosvel::DbBinding db = ProjectDb(path);
+    const QByteArray key = mosvel::DatabaseKey(db);
+    const QStringList queries = capiLoadQueries();
+    const bool opening = mode == QLatin1String("opening");
+    if (!opening && !mosvel::RunSql(db, QStringLiteral("SELECT count(*) FROM sqlite_master")).ok)
+        fail(QStringLiteral("cannot open ") + path);
+    Run run;
+    if (side == QLatin1String("capi")) {
+        qint64 rows = 0;
+        const double ms = opening ? bench::bareOpenReadMs(path, key, queries, &rows, &run.cpuMs)
+                                  : bench::bareReadOnceMs(db, queries, &rows, &run.cpuMs);
+        run = checked(ms, run.cpuMs, rows, tasks, "first read");
+    } else {
+        TaskSheet sheet;
+        ProjectValues v;
+        QString why;
+        const bench::Stopwatch t;
+        const bool ok = ReadProjectFile(path, st.ColumnFields, st.ColumnTitles, st.TabSpaces, &sheet, &v, &why);
+        run = {t.wallMs(), t.cpuMs()};
+        if (!ok || sheet.count() != tasks)
+            fail(QStringLiteral("first load failed: ") + why);
+    }
+    std::printf("%.3f %.3f\n", run.wallMs, run.cpuMs);
+    return 0;
+}
+
 SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const testing::TempHome &home,
                         TaskSheet *loadedOut)
 {
@@ -191,12 +261,7 @@ SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const test
 
     const mosvel::DbBinding db = ProjectDb(path);
     const QByteArray key = mosvel::DatabaseKey(db);
-    // What a load asks of the file: that both tables have the planner's
-    // fields, then the values and the tasks, every column.
-    const QStringList loadQueries = {QStringLiteral("PRAGMA table_info(\"任务\")"),
-                                     QStringLiteral("PRAGMA table_info(\"参数\")"),
-                                     QStringLiteral("SELECT Var, Con FROM 参数 ORDER BY ID"),
-                                     QStringLiteral("SELECT * FROM 任务 ORDER BY ORD")};
+    const QStringList loadQueries = capiLoadQueries();
     const auto load = [&] {
         ProjectValues v;
         TaskSheet sheet;
@@ -265,6 +330,14 @@ SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const test
         pair(fig.opened, round, oursOpening, capiLoadOpening);
         pair(fig.save, round, oursSaving, capiSaving);
     }
+    // The first load of a fresh process, one process per side and round.
+    const auto first = [&](const char *mode, const char *side) {
+        return [=] { return firstLoadInFreshProcess(mode, side, path, n); };
+    };
+    for (int round = 0; round < rounds; ++round) {
+        pair(fig.firstOpen, round, first("open", "ours"), first("open", "capi"));
+        pair(fig.firstOpened, round, first("opening", "ours"), first("opening", "capi"));
+    }
 
     QList<double> renumber, chartModel;
     TaskSheet numbered = loaded;
@@ -330,6 +403,8 @@ void printGrowth(const QList<SizeFigures> &figures)
     row("already open, C API", [&](const SizeFigures &f) { return med(f.alreadyOpen.capi); });
     row("opened, ours", [&](const SizeFigures &f) { return med(f.opened.ours); });
     row("opened, C API", [&](const SizeFigures &f) { return med(f.opened.capi); });
+    row("first, open, ours", [&](const SizeFigures &f) { return med(f.firstOpen.ours); });
+    row("first, open, C API", [&](const SizeFigures &f) { return med(f.firstOpen.capi); });
     row("save, ours", [&](const SizeFigures &f) { return med(f.save.ours); });
     row("save, C API", [&](const SizeFigures &f) { return med(f.save.capi); });
     row("renumber outline", [](const SizeFigures &f) { return f.renumberMs; });
@@ -359,6 +434,7 @@ void printGrowth(const QList<SizeFigures> &figures)
                     ours / capi);
     }
     growth("load, opened", &SizeFigures::opened);
+    growth("first load, open", &SizeFigures::firstOpen);
     growth("save", &SizeFigures::save);
     std::printf("  %-22s %9.2fx %10s\n", "renumber outline", large->renumberMs / small->renumberMs, "");
     std::printf("  %-22s %9.2fx %10s\n", "chart model", large->chartModelMs / small->chartModelMs, "");
@@ -427,9 +503,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--first-load"))
+        return firstLoadChild(args.mid(1));
     QList<int> sizes;
     int rounds = 9;
-    const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         bool ok = false;
         if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) {
@@ -467,6 +545,10 @@ int main(int argc, char **argv)
     printComparison("load with the file already open", "(target: within 2 x)", figures, &SizeFigures::alreadyOpen);
     printComparison("load with the file opened (key derivation nearly all of it)", "(target: within 2 x)", figures,
                     &SizeFigures::opened);
+    printComparison("first load in a fresh process, the file opened before the clock", "(target: within 2 x)",
+                    figures, &SizeFigures::firstOpen);
+    printComparison("first load in a fresh process, opening the file", "(target: within 2 x)", figures,
+                    &SizeFigures::firstOpened);
     printComparison("save (one transaction, file open)", "(target: within 1.5 x)", figures, &SizeFigures::save);
     printGrowth(figures);
     measureChart(largest, st);

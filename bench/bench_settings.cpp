@@ -1,5 +1,8 @@
 // Times LookupValue and SaveSettingValue on a real file against the same
-// statements through the bare C API.
+// statements through the bare C API, in turns round by round (which side
+// goes first alternates), and prints the median of the rounds' ratios with
+// their lowest and highest, beside the load average.
+#include "bench/benchsupport.h"
 #include "common/database.h"
 #include "common/settings.h"
 #include "testing/testsupport.h"
@@ -77,25 +80,54 @@ int main(int argc, char **argv)
     testing::TempHome home;
     home.makeSharedDatabase();
     const int n = 10000;
+    // A save commits to disk each time: fewer of them make a round.
+    const int saves = 1000;
+    constexpr int kRounds = 5;
     for (int i = 0; i < 100; ++i)
         mosvel::SaveSettingValue(QStringLiteral("键%1").arg(i), QString::number(i));
 
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i)
-        mosvel::LookupValue(QStringLiteral("参数"), QStringLiteral("键%1").arg(i % 100), "Var", "Con");
-    const double lookupUs = t.nsecsElapsed() / 1000.0 / n;
-    t.restart();
-    for (int i = 0; i < n; ++i)
-        mosvel::SaveSettingValue(QStringLiteral("键%1").arg(i % 100), QString::number(i));
-    const double saveUs = t.nsecsElapsed() / 1000.0 / n;
-    platform::sql::closeAllConnections();
-
-    const double bareLookupUs = bareLookups(home.file("data.mdb"), n);
-    const double bareSaveUs = bareSaves(home.file("data.mdb"), n);
-    std::printf("LookupValue      %8.2f us/call   bare C API %8.2f us/call   ratio %.2f (target <= 1.5)\n", lookupUs,
-                bareLookupUs, lookupUs / bareLookupUs);
-    std::printf("SaveSettingValue %8.2f us/call   bare C API %8.2f us/call   ratio %.2f (target <= 1.5)\n", saveUs,
-                bareSaveUs, saveUs / bareSaveUs);
+    const auto oursLookups = [&] {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < n; ++i)
+            mosvel::LookupValue(QStringLiteral("参数"), QStringLiteral("键%1").arg(i % 100), "Var", "Con");
+        return t.nsecsElapsed() / 1000.0 / n;
+    };
+    const auto oursSaves = [&] {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < saves; ++i)
+            mosvel::SaveSettingValue(QStringLiteral("键%1").arg(i % 100), QString::number(i));
+        return t.nsecsElapsed() / 1000.0 / saves;
+    };
+    const QString loadBefore = bench::loadAverage();
+    QList<double> lookup, bareLookup, save, bareSave, lookupRatio, saveRatio;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2) {
+            lookup << oursLookups();
+            bareLookup << bareLookups(home.file("data.mdb"), n);
+            save << oursSaves();
+            bareSave << bareSaves(home.file("data.mdb"), saves);
+        } else {
+            bareLookup << bareLookups(home.file("data.mdb"), n);
+            lookup << oursLookups();
+            bareSave << bareSaves(home.file("data.mdb"), saves);
+            save << oursSaves();
+        }
+        lookupRatio << lookup.last() / bareLookup.last();
+        saveRatio << save.last() / bareSave.last();
+    }
+    std::printf("%d look-ups and %d saves a round, %d rounds, %s\n", n, saves, kRounds, qPrintable(loadBefore));
+    const auto line = [](const char *what, const QList<double> &ours, const QList<double> &bare,
+                         const QList<double> &ratio) {
+        const bench::Spread o = bench::spreadOf(ours), b = bench::spreadOf(bare);
+        std::printf("%-16s %8.2f us/call (%.2f to %.2f)   bare C API %8.2f us/call (%.2f to %.2f)   ratio %s "
+                    "(target <= 1.5)\n",
+                    what, o.median, o.low, o.high, b.median, b.low, b.high,
+                    qPrintable(bench::ratioText(bench::spreadOf(ratio))));
+    };
+    line("LookupValue", lookup, bareLookup, lookupRatio);
+    line("SaveSettingValue", save, bareSave, saveRatio);
+    std::printf("%s at the end\n", qPrintable(bench::loadAverage()));
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace mosvel {
 
 // ---- parsing ----
@@ -46,6 +48,11 @@ void CsvRecordParser::endField()
 void CsvRecordParser::feed(QStringView text)
 {
     const qsizetype n = text.size();
+    // Room for the fields of a usual record at once, not grown field by
+    // field (commas inside quotes only make it larger than needed, so a
+    // line of many of them reserves no more than a usual record's room).
+    if (m_fields.isEmpty())
+        m_fields.reserve(std::min<qsizetype>(text.count(QLatin1Char(',')) + 1, 256));
     qsizetype i = 0;
     while (i < n) {
         const QChar ch = text.at(i);
@@ -71,10 +78,15 @@ void CsvRecordParser::feed(QStringView text)
             ++i;
             continue;
         }
-        m_field += ch;
+        // The plain characters up to the next quote (or comma outside a
+        // quoted stretch) go in at once, not one by one.
+        qsizetype end = i + 1;
+        while (end < n && text.at(end) != QLatin1Char('"') && (m_inQuote || text.at(end) != QLatin1Char(',')))
+            ++end;
+        m_field += text.mid(i, end - i);
         m_fieldStarted = true;
         m_pendingEvenRun = false;
-        ++i;
+        i = end;
     }
     if (!m_longField && m_field.size() > kCsvFieldLimit)
         m_longField = int(m_fields.size() + 1);

@@ -650,15 +650,29 @@ public:
         m_on = true;
     }
     // The values for the row's WORD and DAT columns; none for another table.
-    QList<QPair<int, QVariant>> values(const QStringList &rowValues) const
+    QList<QPair<int, QVariant>> values(const QStringList &rowValues)
     {
         if (!m_on)
             return {};
         const QString name = m_name >= 0 ? rowValues.value(m_name) : QString();
-        return {qMakePair(m_word, QVariant(GetInitials(name.left(1)).toUpper())),
-                qMakePair(m_date, QVariant(platform::now()))};
+        return {qMakePair(m_word, QVariant(GetInitials(name.left(1)).toUpper())), qMakePair(m_date, readTime())};
     }
 private:
+    // The time as stored, to the second: thousands of rows are read in one
+    // second, which is worked out and written once.
+    QVariant readTime()
+    {
+        const QDateTime now = m_clock.now();
+        if (now != m_readAt || m_readText.isNull()) {
+            m_readAt = now;
+            m_readText = QVariant(platform::sql::dateTimeToText(now));
+        }
+        return m_readText;
+    }
+
+    platform::SecondClock m_clock;
+    QDateTime m_readAt;
+    QVariant m_readText;
     bool m_on = false;
     int m_word = -1;
     int m_date = -1;
@@ -731,7 +745,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     if (!target.open(table, fields, specs))
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
-    const ContactStamp stamp(table, target, fields);
+    ContactStamp stamp(table, target, fields);
 
     ImportReport report;
     QList<PreparedRow> rows;
@@ -795,7 +809,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
     if (!target.open(table, fields, specs))
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
-    const ContactStamp stamp(table, target, fields);
+    ContactStamp stamp(table, target, fields);
     QList<int> singleColumns;
     for (const QString &spec : specs)
         singleColumns << SingleSpecColumn(spec);

@@ -17,6 +17,19 @@ QDateTime now();
 // Installs a clock; nullptr restores the system clock. Not owned.
 void setClock(const Clock *clock);
 
+// now() to the whole second, for work that reads the clock for each of
+// many rows (an import stamping every row with the time it was read): the
+// local time is worked out once a second instead of at every read, each
+// working-out reading the system's time zone anew. An installed clock (a
+// test's) is read as it is, at every call.
+class SecondClock {
+public:
+    QDateTime now();
+private:
+    qint64 m_second = 0;
+    QDateTime m_local;
+};
+
 // A clock that stands still until told to move.
 class FakeClock : public Clock {
 public:

@@ -11,4 +11,14 @@ namespace platform {
 // allocator took the setting.
 bool keepFreedMemory(std::size_t bytes);
 
+// Lets the next `bytes` of the heap (at most 30 MiB) be backed by large
+// pages (2 MiB) where the system offers them on request. A program's first
+// large structure (the first project it loads) then has its memory mapped
+// in a few large pieces instead of a fault and a cleared page for every
+// 4 KiB, each of which costs more than the work done in it. The room is
+// only reserved: a large page is taken when the program first writes into
+// it. Call after keepFreedMemory, which keeps that room from being handed
+// back. Returns whether the system took the request.
+bool largePagesForHeap(std::size_t bytes);
+
 } // namespace platform

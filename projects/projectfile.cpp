@@ -526,6 +526,10 @@ TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const 
 void KeepMemoryBetweenLoads()
 {
     platform::keepFreedMemory(std::size_t(64) << 20);
+    // The first load has no freed memory to reuse: ten thousand tasks take
+    // about 5 MB of fresh memory, in large pages a few faults instead of
+    // more than a thousand.
+    platform::largePagesForHeap(std::size_t(30) << 20);
 }
 
 QString LevelFixedMessage(const QList<int> &rows)
