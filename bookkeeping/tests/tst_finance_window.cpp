@@ -243,6 +243,8 @@ void TestFinanceWindow::editorRefusesBadInput_data()
     QTest::newRow("letters") << "十块" << "收支金额必须是数字，例如 128.50 或 -30。";
     QTest::newRow("empty") << "" << "收支金额必须是数字，例如 128.50 或 -30。";
     QTest::newRow("lone minus") << "-" << "收支金额必须是数字，例如 128.50 或 -30。";
+    QTest::newRow("decimal comma") << "12,5" << "收支金额必须是数字，例如 128.50 或 -30。";
+    QTest::newRow("misplaced comma") << "1,23.50" << "收支金额必须是数字，例如 128.50 或 -30。";
 }
 
 void TestFinanceWindow::editorRefusesBadInput()
