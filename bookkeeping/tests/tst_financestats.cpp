@@ -305,7 +305,10 @@ void TestFinanceStats::import()
     }
     const ImportResult res = ImportRecords(req);
     QCOMPARE(res.errorNumber, 0);
-    QCOMPARE(res.message, QStringLiteral("数据导入成功（共导入%1行数据）！").arg(expectedRecords));
+    QString expectedMessage = QStringLiteral("数据导入成功（共导入%1行数据）！").arg(expectedRecords);
+    if (kind == QLatin1String("xls")) // the list goes on after the one row taken
+        expectedMessage += QStringLiteral("\n文件中第2行以后的1行没有导入。\n如需导入，请从第3行开始再导入一次。");
+    QCOMPARE(res.message, expectedMessage);
     QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(expectedRecords));
     if (kind == QLatin1String("xls")) {
         QCOMPARE(sql(QStringLiteral("SELECT 收支金额 FROM 收支列表")), qint64(1380013800000));
