@@ -139,6 +139,12 @@ QString irregularFileKind(const QString &path)
     return kindOfMode(st.st_mode);
 }
 
+QString irregularFileText(const QString &path)
+{
+    const QString kind = irregularFileKind(path);
+    return kind.isEmpty() ? QString() : notRegularText(path, kind);
+}
+
 OwnFileRead readOwnFile(const QString &path, qint64 maxBytes)
 {
     OwnFileRead r;

@@ -63,6 +63,9 @@ bool writeOwnFile(const QString &path, const QByteArray &data, QString *error = 
 // What stands at the path, in words ("符号链接", "命名管道", "文件夹" …),
 // "" for a regular file or nothing.
 QString irregularFileKind(const QString &path);
+// The message for something other than a regular file at the path ("" for
+// a regular file or nothing): what readOwnFile says of it.
+QString irregularFileText(const QString &path);
 
 // Removes the hidden temporary copies a whole-database copy leaves when its
 // process is killed (".<name>.<32 hex digits>.tmp" and the engine's
