@@ -126,21 +126,40 @@ bool IsFinanceDatabase(const QString &path)
     return true;
 }
 
-bool EnsureFinanceDatabase()
+BookCheck CheckFinanceDatabase()
 {
     const QString path = Parameter(kDatabasePathEntry);
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString head = QStringLiteral("无法建立数据库连接！\n");
     const QFileInfo fi(path);
-    if (!path.isEmpty() && fi.exists())
-        return true;
+    if (!path.isEmpty() && fi.exists()) {
+        if (IsFinanceDatabase(path))
+            return {};
+        return {BookProblem::NotABook,
+                head + QStringLiteral("账本文件无法打开（不是本程序的账本，或者密钥不对、文件已损坏）：\n") + shown};
+    }
     // Only the first start makes the empty default book. A book the settings
     // name that has gone (a moved file, a drive not mounted) is never
     // replaced by an empty one: the records would go to the wrong file.
+    if (path.isEmpty() || !BookChosenByDefault())
+        return {BookProblem::Missing, head + QStringLiteral("找不到设置文件Parameter.dat中指定的账本文件：\n") + shown};
+    if (!fi.absoluteDir().exists())
+        return {BookProblem::FolderMissing, head + QStringLiteral("无法建立账本文件，文件夹不存在：\n")
+                                                + QDir::toNativeSeparators(fi.absolutePath())};
     QString error;
-    if (path.isEmpty() || !BookChosenByDefault() || !fi.absoluteDir().exists() || !CreateFinanceDatabase(path, &error)) {
-        mosvel::MsgBox(QStringLiteral("无法建立数据库连接！"), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
-        return false;
-    }
-    return true;
+    if (!CreateFinanceDatabase(path, &error))
+        return {BookProblem::CannotCreate,
+                head + QStringLiteral("无法建立账本文件：\n") + shown + (error.isEmpty() ? QString() : QStringLiteral("\n") + error)};
+    return {};
+}
+
+bool EnsureFinanceDatabase()
+{
+    const BookCheck check = CheckFinanceDatabase();
+    if (check.problem == BookProblem::None)
+        return true;
+    mosvel::MsgBox(check.message, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
+    return false;
 }
 
 mosvel::Recordset OpenCurrentDbRecordset(const QString &sqlText, const QVariantList &params)

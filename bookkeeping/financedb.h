@@ -29,10 +29,23 @@ bool IsDateField(const QString &field);
 // keyed by the setting Database/FinancePassword.
 mosvel::DbBinding FinanceDb();
 
-// Creates the default database with its four tables when the settings named
-// no book (the first start) and the file is missing. A missing book that the
-// settings name, a missing folder or a file that cannot be made shows
-// "无法建立数据库连接！" and creates nothing; false then.
+// Whether the book of entry 51 can be worked on, as the start finds it.
+// The default database is created with its four tables when the settings
+// named no book (the first start) and the file is missing; a book the
+// settings name is never replaced by an empty one.
+enum class BookProblem {
+    None,
+    Missing,        // the book the settings name is not there
+    NotABook,       // a file is there, but it does not open as a book
+    FolderMissing,  // the default book's folder is missing
+    CannotCreate,   // the default book could not be made
+};
+struct BookCheck {
+    BookProblem problem = BookProblem::None;
+    QString message; // "无法建立数据库连接！" and what failed where
+};
+BookCheck CheckFinanceDatabase();
+// CheckFinanceDatabase, its message shown; false when the book cannot be used.
 bool EnsureFinanceDatabase();
 // Creates a new, empty bookkeeping file at path (false when it exists).
 bool CreateFinanceDatabase(const QString &path, QString *error);

@@ -43,9 +43,15 @@ namespace {
 
 // The rows first..last of the source, each as its cells by column number;
 // lost holds, per row, the columns of formula cells saved without a result.
-// A CSV file the reader refuses gives -1 and the reader's message.
+// A CSV file the reader refuses gives -1 and the reader's message. left
+// tells what the range leaves of the file: the last line or row read and
+// how many rows with content follow it.
+struct RowsLeft {
+    int rangeEnd = 0;
+    int notRead = 0;
+};
 int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>> *lost, int *errorRow,
-             QString *message)
+             QString *message, RowsLeft *left)
 {
     const int maxCol = *std::max_element(std::begin(req.columns), std::end(req.columns));
     if (req.file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
@@ -67,6 +73,9 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>
             *message = mosvel::CsvProblemMessage(reader.problem());
             return -1;
         }
+        // Counted only: a problem further on is no concern of this import.
+        left->rangeEnd = reader.lineCount();
+        left->notRead = mosvel::CountCsvRecords(reader);
         while (rows->size() < req.lastRow - req.firstRow + 1)
             rows->append(QStringList()); // rows beyond the file's end are empty
         while (lost->size() < rows->size())
@@ -74,6 +83,7 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>
         return 0;
     }
     wb::SheetData data;
+    data.setCountRowsAfter(true);
     const int rc = wb::readSheet(req.file, req.sheet, req.firstRow, req.lastRow, &data);
     if (rc != wb::NoError) {
         *errorRow = rc == wb::NoSuchSheet || rc == wb::OutOfRange ? req.firstRow : 0;
@@ -90,6 +100,8 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>
         rows->append(cells);
         lost->append(unreadable);
     }
+    left->rangeEnd = req.lastRow;
+    left->notRead = data.rowsAfter();
     return 0;
 }
 
@@ -122,7 +134,8 @@ ImportResult ImportRecords(const ImportRequest &req, const std::function<bool(co
     QList<QSet<int>> lost;
     int errorRow = 0;
     QString readerMessage;
-    const int rc = ReadRows(req, &rows, &lost, &errorRow, &readerMessage);
+    RowsLeft left;
+    const int rc = ReadRows(req, &rows, &lost, &errorRow, &readerMessage, &left);
     if (rc != 0) {
         result.errorNumber = rc;
         result.errorRow = errorRow;
@@ -218,6 +231,10 @@ ImportResult ImportRecords(const ImportRequest &req, const std::function<bool(co
     result.message = QStringLiteral("数据导入成功（共导入%1行数据）！").arg(records.size());
     if (!refused.isEmpty())
         result.message += QStringLiteral("\n未导入以下%1行：\n").arg(refused.size()) + RefusedList(refused);
+    result.rowsLeft = left.notRead;
+    const QString leftOver = mosvel::RowsNotImportedText(left.rangeEnd, left.notRead, kLastImportRow);
+    if (!leftOver.isEmpty())
+        result.message += QLatin1Char('\n') + leftOver;
     return result;
 }
 

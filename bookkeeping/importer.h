@@ -9,6 +9,9 @@ namespace finance {
 // "A" = 1 … "Z" = 26, "AA" = 27; 0 for an empty or longer text.
 int ColChange(QString &letters);
 
+// The range boxes hold four digits: no import reaches past this row.
+inline constexpr int kLastImportRow = 9999;
+
 // What the import window asks for.
 struct ImportRequest {
     QString file;
@@ -25,6 +28,7 @@ struct ImportResult {
     int rowsRead = 0;        // rows of the range gone through
     int recordsAdded = 0;    // wholly empty rows are skipped
     QStringList refusedRows; // "第5行“收支日期”为空", one per refused row
+    int rowsLeft = 0;        // rows with content after the range, left in the file
     QString message;         // what the window shows
 };
 // Reads the rows, adds one record per row that is not wholly empty and the
@@ -33,7 +37,9 @@ struct ImportResult {
 // cannot become a whole record (a formula cell saved without its result, an
 // empty or unreadable date, an amount that is not a number) is refused and
 // named; the other rows are stored only when importTheRest, asked with the
-// list, says yes (without it nothing is stored then).
+// list, says yes (without it nothing is stored then). The message of an
+// import that stored rows also names the rows with content it left after
+// its range.
 ImportResult ImportRecords(const ImportRequest &request,
                            const std::function<bool(const QString &question)> &importTheRest = {});
 // The message for a failed import's error number.

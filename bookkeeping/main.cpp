@@ -1,6 +1,7 @@
 // The bookkeeping program: income and expense records in a book of its own.
 #include "mainwindow.h"
 
+#include "common/messages.h"
 #include "common/settings.h"
 #include "common/startup.h"
 
@@ -16,15 +17,21 @@ int main(int argc, char **argv)
     // Runs without the hub, but only one copy at a time.
     mosvel::StartGuard guard(QStringLiteral("MosvelFinance"), false);
     if (!guard.acquire()) {
-        if (guard.anotherCopyRuns())
+        if (guard.anotherCopyRuns()) {
             mosvel::SayAlreadyRunning();
-        return 0;
+            return 0;
+        }
+        // No lock could be made (a read-only data folder, something planted
+        // at its name): said with the place, never a silent end.
+        mosvel::MsgBox(guard.problem(), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
+        return 1;
     }
 
     finance::MF window;
     // A request to end from outside (a logout) closes the windows as the user would.
     mosvel::CloseOnTerminate(&window);
-    window.Form_Load();
+    if (!window.Form_Load())
+        return 1; // the user was told what failed and where
     // A sensible size first, for desktops that do not maximise.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window.resize(screen->availableGeometry().size() * 9 / 10);

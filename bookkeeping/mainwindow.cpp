@@ -10,6 +10,8 @@
 #include "versioncheck.h"
 
 #include "common/transfer.h"
+#include "bookfiles.h"
+#include "common/popmenu.h"
 
 #include "common/helpers.h"
 #include "common/messages.h"
@@ -19,6 +21,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -353,15 +357,75 @@ void MF::SaveControlsToSettings()
     SaveParameterFile();
 }
 
-void MF::Form_Load()
+namespace {
+
+using mosvel::MsgBox;
+using mosvel::MsgButtons;
+using mosvel::MsgIcon;
+using mosvel::MsgResult;
+
+// The book the settings name is not there, or does not open: the user may
+// point the program at it (the choice goes to Parameter.dat at once) or
+// leave. Nothing switches books without the user's choice.
+bool ChooseBookAtStart(const BookCheck &check)
+{
+    const QString missing = Parameter(kDatabasePathEntry);
+    while (true) {
+        if (MsgBox(check.message + QStringLiteral("\n\n是否现在选择账本文件？选“否”退出程序。"), MsgButtons::YesNo,
+                   MsgIcon::Question)
+            != MsgResult::Yes)
+            return false;
+        mosvel::CommonDialog dialog;
+        const QFileInfo gone(missing);
+        dialog.InitDir = gone.absoluteDir().exists() ? gone.absolutePath() : QFileInfo(DefaultDatabasePath()).absolutePath();
+        dialog.Filter = QStringLiteral("账本文件(*.dat)|*.dat|所有文件(*.*)|*.*");
+        if (!dialog.ShowOpen())
+            continue;
+        const QString chosen = QDir::cleanPath(QFileInfo(dialog.FileName).absoluteFilePath());
+        if (!QFileInfo(chosen).isFile() || !IsFinanceDatabase(chosen)) {
+            MsgBox(QStringLiteral("该文件不是本程序的账本，或者无法用当前密钥打开！\n") + QDir::toNativeSeparators(chosen),
+                   MsgButtons::Ok, MsgIcon::Warning);
+            continue;
+        }
+        SwitchBook(chosen);
+        RememberRecentDatabase(chosen);
+        if (!SaveParameterFile())
+            MsgBox(QStringLiteral("设置文件Parameter.dat无法保存，下次启动时还需重新选择账本：\n")
+                       + QDir::toNativeSeparators(ParameterFilePath()),
+                   MsgButtons::Ok, MsgIcon::Warning);
+        return true;
+    }
+}
+
+// Every way the start can fail says what failed and where; only a book
+// that is not there (or not a book) can be chosen anew.
+bool OpenBookAtStart()
+{
+    while (true) {
+        const BookCheck check = CheckFinanceDatabase();
+        if (check.problem == BookProblem::None)
+            return true;
+        if (check.problem != BookProblem::Missing && check.problem != BookProblem::NotABook) {
+            MsgBox(check.message, MsgButtons::Ok, MsgIcon::Critical);
+            return false;
+        }
+        if (!ChooseBookAtStart(check))
+            return false;
+    }
+}
+
+} // namespace
+
+bool MF::Form_Load()
 {
     LoadControlsFromSettings();
     m_loaded = true;
-    if (!EnsureFinanceDatabase())
-        return;
+    if (!OpenBookAtStart())
+        return false;
     EnsureIdColumns();
     RememberRecentDatabase(Parameter(kDatabasePathEntry));
     CMB_Click(6); // the record list is built while its page is still hidden
+    return true;
 }
 
 int MF::visiblePage() const

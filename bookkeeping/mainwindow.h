@@ -32,7 +32,9 @@ public:
     MF();
     ~MF() override;
 
-    void Form_Load();
+    // False when the start failed (the user was told what and where): the
+    // program ends then.
+    bool Form_Load();
     // Navigation: group and item counted from 1.
     void List_ItemClick(int group, int item);
     void CMB_Click(int index);

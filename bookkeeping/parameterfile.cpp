@@ -161,24 +161,18 @@ bool IsReadableEntry(const QString &e)
 // Keeps the damaged file beside it. A copy made at an earlier start is the
 // user's first evidence and is never overwritten: the same bytes there are
 // taken as kept, other bytes go to the next free name.
-QString KeepDamagedCopy(const QString &file)
+QString KeepDamagedCopy(const QString &file, const QByteArray &bytes)
 {
-    QFile damaged(file);
-    if (!damaged.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = damaged.readAll();
-    damaged.close();
     for (int n = 1; n <= 9; ++n) {
         const QString copy = file + QStringLiteral(".bad") + (n == 1 ? QString() : QString::number(n));
-        QFile existing(copy);
-        if (existing.exists()) {
-            if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        const platform::OwnFileRead existing = platform::readOwnFile(copy, kParameterFileLimit);
+        if (existing.exists) {
+            if (existing.ok && existing.data == bytes)
                 return copy;
             continue;
         }
-        if (QFile::copy(file, copy) && platform::makePrivateFile(copy))
+        if (platform::writeOwnFile(copy, bytes))
             return copy;
-        QFile::remove(copy);
         return QString();
     }
     return QString();
@@ -195,30 +189,28 @@ ParameterLoad LoadParameterFile()
     LockDatabase();
     s_leaveFile = false;
     const QString file = ParameterFilePath();
-    QFile f(file);
+    // Read without waiting and never through a link: a pipe or a folder at
+    // the name is named to the user and left as it stands.
+    const platform::OwnFileRead read = platform::readOwnFile(file, kParameterFileLimit);
+    QByteArray bytes;
     QString text;
-    if (f.exists()) {
-        load.size = f.size();
-        if (load.size > kParameterFileLimit) {
+    if (read.exists) {
+        load.size = read.size;
+        if (read.tooLarge) {
             load.tooLarge = true;
-        } else if (f.open(QIODevice::ReadOnly)) {
-            // Read no further than the limit, should the file grow meanwhile.
-            const QByteArray bytes = f.read(kParameterFileLimit + 1);
-            if (bytes.size() > kParameterFileLimit) {
-                load.tooLarge = true;
-                load.size = qMax(load.size, qint64(bytes.size()));
-            } else {
-                QStringDecoder decoder("GB18030");
-                text = decoder.decode(bytes);
-                // Every entry is written between quotes: an odd count means a
-                // file cut inside a field.
-                load.damaged = decoder.hasError() || bytes.contains('\0') || bytes.count('"') % 2 != 0
-                    || f.error() != QFileDevice::NoError;
-            }
+        } else if (read.ok) {
+            bytes = read.data;
+            QStringDecoder decoder("GB18030");
+            text = decoder.decode(bytes);
+            // Every entry is written between quotes: an odd count means a
+            // file cut inside a field.
+            load.damaged = decoder.hasError() || bytes.contains('\0') || bytes.count('"') % 2 != 0;
+        } else if (!platform::irregularFileKind(file).isEmpty()) {
+            load.notRegular = read.error;
         } else {
             load.damaged = true;
         }
-        if (!load.tooLarge) {
+        if (read.ok) {
             const QStringList fields = ParseParameterText(text, kParameterCount);
             for (int i = 0; i < fields.size(); ++i)
                 entries[i] = fields.at(i);
@@ -226,13 +218,14 @@ ParameterLoad LoadParameterFile()
                 load.damaged = true;
         }
     }
-    if (load.tooLarge) {
+    const bool notOurs = load.tooLarge || !load.notRegular.isEmpty();
+    if (notOurs) {
         // Not ours: it stays exactly as it is, and this run writes none.
         s_leaveFile = true;
     }
     if (load.damaged) {
         // Keep the damaged file for the user, and every book it still names.
-        load.keptCopy = KeepDamagedCopy(file);
+        load.keptCopy = read.ok ? KeepDamagedCopy(file, bytes) : QString();
         QStringList books;
         for (int i = 0; i < kRecentCount; ++i)
             if (IsPlausiblePath(entries[kFirstRecentEntry + i]))
@@ -258,7 +251,7 @@ ParameterLoad LoadParameterFile()
             if (!IsReadableEntry(e))
                 e.clear();
     }
-    s_defaultBook = entries[kDatabasePathEntry].isEmpty() && !load.tooLarge;
+    s_defaultBook = entries[kDatabasePathEntry].isEmpty() && !notOurs;
     if (entries[kDatabasePathEntry].isEmpty())
         entries[kDatabasePathEntry] = DefaultDatabasePath();
     if (load.damaged) {
@@ -294,8 +287,16 @@ QString TooLargeParameterMessage(const ParameterLoad &load)
         .arg(ParameterFilePath(), Parameter(kDatabasePathEntry));
 }
 
+QString NotRegularParameterMessage(const ParameterLoad &load)
+{
+    return QStringLiteral("设置文件Parameter.dat没有读取：%1\n该文件保持原样，本次运行的设置不会保存。\n现在打开的账本：%2")
+        .arg(load.notRegular, Parameter(kDatabasePathEntry));
+}
+
 QString ParameterLoadMessage(const ParameterLoad &load)
 {
+    if (!load.notRegular.isEmpty())
+        return NotRegularParameterMessage(load);
     if (load.tooLarge)
         return TooLargeParameterMessage(load);
     if (load.damaged)
@@ -311,7 +312,7 @@ bool SaveParameterFile()
     // the rare character GBK lacks, so no path is garbled on the way.
     QStringEncoder encoder("GB18030");
     const QByteArray bytes = encoder.encode(ParameterText(Parameters()));
-    return platform::writeFileAtomically(ParameterFilePath(), bytes);
+    return platform::writeOwnFile(ParameterFilePath(), bytes);
 }
 
 void RememberRecentDatabase(const QString &path)

@@ -38,19 +38,23 @@ struct ParameterLoad {
     bool damaged = false;
     QString keptCopy;        // the copy of the damaged file ("" when none made)
     bool tooLarge = false;   // larger than kParameterFileLimit: not read
+    QString notRegular;      // why a link, pipe or folder at the name was not read
     qint64 size = 0;         // the file's size in bytes
 };
 // Fills the array from Parameter.dat (GBK, one quoted field per entry);
 // missing or damaged entries stay empty. An entry 51 that is empty or no
 // path names the first known book that exists (entry 51 as read, the recent
 // list, any book path the damaged text still holds), else the default
-// database. Locks the database again for this run. A file above the limit
+// database. Locks the database again for this run. A file above the limit,
+// and anything but a regular file at the name (a link, a pipe, a folder),
 // is neither read nor written in this run (SaveParameterFile refuses).
 ParameterLoad LoadParameterFile();
 // The message for a damaged file: what happened and which book is open now.
 QString DamagedParameterMessage(const ParameterLoad &load);
 // The message for a file above the limit.
 QString TooLargeParameterMessage(const ParameterLoad &load);
+// The message for a link, pipe or folder at the settings file's name.
+QString NotRegularParameterMessage(const ParameterLoad &load);
 // What the start tells the user about the settings file ("" when nothing).
 QString ParameterLoadMessage(const ParameterLoad &load);
 // Writes the array to Parameter.dat through a temporary file, so a failed

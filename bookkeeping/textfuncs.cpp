@@ -165,15 +165,20 @@ QString CentsMoneyLabel(qint64 cents)
 
 qint64 ParseCents(const QString &input, bool *ok)
 {
-    static const QRegularExpression re(QStringLiteral("^([-+]?)(\\d*)(?:\\.(\\d*))?$"));
-    const QString s = StripMoneySigns(input).trimmed();
+    // A comma is read only where it groups thousands ("1,234.50"); anywhere
+    // else it is a typo (a decimal comma, "12,5"), never silently dropped.
+    static const QRegularExpression re(QStringLiteral("^([-+]?)(\\d{1,3}(?:,\\d{3})+|\\d*)(?:\\.(\\d*))?$"));
+    QString s = input;
+    s.remove(QLatin1Char('$'));
+    s.remove(QStringLiteral("￥"));
+    s = s.trimmed();
     const auto m = re.match(s);
     if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
         if (ok)
             *ok = false;
         return 0;
     }
-    const QString whole = m.captured(2);
+    const QString whole = m.captured(2).remove(QLatin1Char(','));
     QString frac = m.captured(3);
     if (whole.size() > 15) {
         if (ok)

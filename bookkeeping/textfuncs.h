@@ -30,7 +30,8 @@ QString CentsText(qint64 cents);
 // "￥1,234.50" as the totals show it.
 QString CentsMoneyLabel(qint64 cents);
 // Reads a money text ("1234.5", "-30", "￥1,234.56") into cents, halves of
-// a cent to even. ok is false for a text that is not a number.
+// a cent to even. ok is false for a text that is not a number, a comma
+// anywhere but between groups of three digits ("12,5") included.
 qint64 ParseCents(const QString &text, bool *ok);
 
 } // namespace finance

@@ -16,7 +16,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
@@ -72,12 +71,9 @@ void tellCloseAnswer(CloseAnswer a)
         QFile::remove(path);
         return;
     }
-    // Written whole and renamed into place: the hub never reads half a word.
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(kAnswerWords[int(a)]);
-        f.commit();
-    }
+    // Written whole and renamed into place: the hub never reads half a word,
+    // and whatever was planted at the name is replaced, never written through.
+    platform::writeOwnFile(path, QByteArray(kAnswerWords[int(a)]));
 }
 
 // While a request is dealt with: a modal window on screen (a "save?"
@@ -202,10 +198,11 @@ void CloseProgramWindows(QWidget *mainWindow)
 
 CloseAnswer ReadCloseAnswer(qint64 pid)
 {
-    QFile f(closeAnswerFile(pid));
-    if (!f.open(QIODevice::ReadOnly))
+    // Read without waiting: a pipe or a link at the name is no answer.
+    const platform::OwnFileRead r = platform::readOwnFile(closeAnswerFile(pid), 16);
+    if (!r.ok)
         return CloseAnswer::None;
-    const QByteArray word = f.read(16);
+    const QByteArray &word = r.data;
     for (int a = 1; a < 4; ++a)
         if (word == kAnswerWords[a])
             return CloseAnswer(a);
@@ -233,18 +230,43 @@ StartGuard::StartGuard(const QString &programName, bool needsHub)
 {
 }
 
+QString LockFileProblem(const QString &lockPath)
+{
+    const QString folder = QFileInfo(lockPath).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("数据文件夹不存在，也无法建立，程序不能启动：\n") + QDir::toNativeSeparators(folder);
+    const QString kind = platform::irregularFileKind(lockPath);
+    if (!kind.isEmpty())
+        return QStringLiteral("锁文件不是普通文件，而是%1，程序不能启动。请删除它后再启动：\n").arg(kind)
+            + QDir::toNativeSeparators(lockPath);
+    return QString();
+}
+
+QString LockFailureText(const QString &lockPath, QLockFile::LockError error)
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(lockPath).absolutePath());
+    if (error == QLockFile::PermissionError)
+        return QStringLiteral("无法在数据文件夹中建立锁文件（没有写入权限），程序不能启动：\n") + folder;
+    return QStringLiteral("无法建立锁文件，程序不能启动：\n") + QDir::toNativeSeparators(lockPath);
+}
+
 bool StartGuard::acquire()
 {
+    m_anotherCopy = false;
+    m_anotherPid = 0;
+    m_problem = LockFileProblem(m_path);
+    if (!m_problem.isEmpty())
+        return false;
     auto lock = std::make_unique<QLockFile>(m_path);
     // A lock left by a crashed copy is taken over (QLockFile checks its PID);
     // one held by a running copy never goes stale, however old it is.
     lock->setStaleLockTime(0);
-    m_anotherCopy = false;
-    m_anotherPid = 0;
     if (!lock->tryLock(0)) {
         m_anotherCopy = lock->error() == QLockFile::LockFailedError;
         if (m_anotherCopy)
             lock->getLockInfo(&m_anotherPid, nullptr, nullptr);
+        else
+            m_problem = LockFailureText(m_path, lock->error());
         return false;
     }
     platform::makePrivateFile(m_path);

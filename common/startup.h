@@ -56,6 +56,15 @@ void RemoveStaleCopies();
 // "该软件已经在运行(0)！".
 void SayAlreadyRunning();
 
+// Why a program's lock file in the data folder cannot be taken, in words
+// for the user with the path, or "" when it can be tried: something other
+// than a regular file at its name (a pipe planted there would hold the start
+// for good), or a data folder that is missing.
+QString LockFileProblem(const QString &lockPath);
+// The message for a lock that could not be made although no other copy
+// holds it (a read-only data folder): what failed and where.
+QString LockFailureText(const QString &lockPath, QLockFile::LockError error);
+
 class StartGuard {
 public:
     // needsHub false: only the one-copy rule holds (bookkeeping runs alone).
@@ -64,6 +73,9 @@ public:
     // After a failed acquire(): true when another running copy holds the lock
     // (a copy that ended without releasing it never counts).
     bool anotherCopyRuns() const { return m_anotherCopy; }
+    // After a failed acquire(): what kept the lock from being made, for the
+    // user ("" when another copy holds it or the hub is missing).
+    QString problem() const { return m_problem; }
     // After a failed acquire(): brings that copy's window to the front (false
     // when it shows none on this display).
     bool bringAnotherCopyForward() const;
@@ -79,6 +91,7 @@ private:
     bool m_anotherCopy = false;
     qint64 m_anotherPid = 0;
     QString m_path;
+    QString m_problem;
     std::unique_ptr<QLockFile> m_lock;
     bool m_needsHub = true;
 };

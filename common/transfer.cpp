@@ -290,6 +290,17 @@ QString SizeText(qint64 bytes)
     return QString::number(qMax<qint64>(1, bytes / 1024)) + QStringLiteral("KB");
 }
 
+QString RowsNotImportedText(int rangeEnd, int notRead, int lastRowAllowed)
+{
+    if (notRead <= 0)
+        return QString();
+    QString text = QStringLiteral("文件中第") + QString::number(rangeEnd) + QStringLiteral("行以后的")
+        + QString::number(notRead) + QStringLiteral("行没有导入。");
+    if (rangeEnd < lastRowAllowed)
+        text += QStringLiteral("\n如需导入，请从第") + QString::number(rangeEnd + 1) + QStringLiteral("行开始再导入一次。");
+    return text;
+}
+
 QString ExcelErrorText(int errorNumber)
 {
     switch (errorNumber) {
@@ -594,11 +605,7 @@ QString lineList(const QList<int> &lines)
 // dialog starts with (2 to 100) is never taken in part without a word.
 QString notReadText(const ImportReport &r)
 {
-    if (r.notRead <= 0)
-        return QString();
-    return QStringLiteral("文件中第") + QString::number(r.rangeEnd) + QStringLiteral("行以后的")
-        + QString::number(r.notRead) + QStringLiteral("行没有导入。\n如需导入，请从第")
-        + QString::number(r.rangeEnd + 1) + QStringLiteral("行开始再导入一次。");
+    return RowsNotImportedText(r.rangeEnd, r.notRead);
 }
 
 // The closing message: how many records were stored and what of the file

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <functional>
 
 class QWidget;
@@ -87,6 +88,11 @@ int ReadSheetLive(const QString &file, const QString &sheet, int first, int last
                   platform::workbook::SheetData *data, const QString &caption);
 // The message for an error number of the workbook import.
 QString ExcelErrorText(int errorNumber);
+// What an import says of the rows with content it left after its range:
+// "文件中第M行以后的K行没有导入。" and where to start to take them too
+// (left out when that row is past lastRowAllowed, the highest row the
+// import's range can name). "" when none was left.
+QString RowsNotImportedText(int rangeEnd, int notRead, int lastRowAllowed = INT_MAX);
 
 // Adds one record per CSV record of the line range (1-based physical lines,
 // either order; put in ascending order in the caller's variables). fields and

@@ -134,11 +134,20 @@ bool CheckSingleInstance()
 {
     if (g_instanceLock && g_instanceLock->isLocked())
         return true;
-    auto lock = std::make_unique<QLockFile>(platform::dataFile(QStringLiteral("MosvelAssistant.lock")));
+    const QString path = platform::dataFile(QStringLiteral("MosvelAssistant.lock"));
+    // A pipe planted at the lock's name would hold the start for good.
+    if (const QString problem = LockFileProblem(path); !problem.isEmpty()) {
+        MsgBox(problem, MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    auto lock = std::make_unique<QLockFile>(path);
     // A lock is stale only when the process that took it is gone.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        SayAlreadyRunning();
+        if (lock->error() == QLockFile::LockFailedError)
+            SayAlreadyRunning();
+        else
+            MsgBox(LockFailureText(path, lock->error()), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     platform::makePrivateFile(lock->fileName());

@@ -1,6 +1,7 @@
 #include "imaging/parafile.h"
 
 #include "common/dib.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -9,6 +10,9 @@
 namespace imaging {
 
 namespace {
+
+// A real Para.txt holds 153 short values; anything far larger is not ours.
+constexpr qint64 kParaFileLimit = qint64(1) << 20;
 // Escaped values start with this control character, which no text box can
 // hold; inside them it doubles itself and stands before '+' for a '*'.
 const QChar kEscape(0x01);
@@ -70,10 +74,11 @@ bool DecodeParaValues(const QString &text, QStringList *values)
 
 bool ReadParaFile(const QString &path, QString *text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The program's own file: never read through a link or waited on.
+    const platform::OwnFileRead read = platform::readOwnFile(path, kParaFileLimit);
+    if (!read.ok)
         return false;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = read.data;
     if (bytes.isEmpty())
         return false;
     // GB18030 reads every GBK byte sequence the same and more besides.

@@ -105,15 +105,171 @@ bool inPrivateFolder(const QString &path)
     return folder == QDir(dataFolder()).absolutePath() || folder == QDir(settingsFolder()).absolutePath();
 }
 
+namespace {
+
+QString kindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QString();
+    if (S_ISLNK(mode))
+        return QStringLiteral("符号链接");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("命名管道");
+    if (S_ISDIR(mode))
+        return QStringLiteral("文件夹");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("设备文件");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("套接字");
+    return QStringLiteral("特殊文件");
+}
+
+QString notRegularText(const QString &path, const QString &kind)
+{
+    return QStringLiteral("%1 不是普通文件，而是%2，不能读写。").arg(QDir::toNativeSeparators(path), kind);
+}
+
+} // namespace
+
+QString irregularFileKind(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return kindOfMode(st.st_mode);
+}
+
+QString irregularFileText(const QString &path)
+{
+    const QString kind = irregularFileKind(path);
+    return kind.isEmpty() ? QString() : notRegularText(path, kind);
+}
+
+OwnFileRead readOwnFile(const QString &path, qint64 maxBytes)
+{
+    OwnFileRead r;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty())
+        return r;
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            r.exists = true;
+            r.error = reasonOf(errno) + QStringLiteral("：") + QDir::toNativeSeparators(path);
+        }
+        return r;
+    }
+    r.exists = true;
+    if (!S_ISREG(st.st_mode)) {
+        r.error = notRegularText(path, kindOfMode(st.st_mode));
+        return r;
+    }
+    // Opened without waiting and without following a link, and looked at
+    // again once open: what was checked may have been swapped meanwhile.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = (errno == ELOOP ? notRegularText(path, kindOfMode(S_IFLNK)) : reasonOf(errno) + QStringLiteral("：")
+                       + QDir::toNativeSeparators(path));
+        return r;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.error = notRegularText(path, kindOfMode(st.st_mode));
+        ::close(fd);
+        return r;
+    }
+    r.size = st.st_size;
+    if (r.size > maxBytes) {
+        r.tooLarge = true;
+        ::close(fd);
+        return r;
+    }
+    // Read no further than the limit, should the file grow meanwhile.
+    QByteArray data;
+    char buffer[65536];
+    int err = 0;
+    while (data.size() <= maxBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    if (err) {
+        r.error = reasonOf(err) + QStringLiteral("：") + QDir::toNativeSeparators(path);
+        return r;
+    }
+    if (data.size() > maxBytes) {
+        r.tooLarge = true;
+        r.size = qMax(r.size, qint64(data.size()));
+        return r;
+    }
+    r.ok = true;
+    r.data = data;
+    return r;
+}
+
+bool writeOwnFile(const QString &path, const QByteArray &data, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QByteArray target = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return fail(notRegularText(path, kindOfMode(st.st_mode)));
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray base = QFile::encodeName(info.fileName());
+    QByteArray name;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        name = folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return fail(reasonOf(errno) + QStringLiteral("：") + QDir::toNativeSeparators(path));
+    }
+    if (fd < 0)
+        return fail(reasonOf(EEXIST));
+    int err = 0;
+    // The umask may only take bits away; the owner keeps read and write.
+    if (::fchmod(fd, 0600) != 0)
+        err = errno;
+    for (qsizetype done = 0; !err && done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (!err && ::fdatasync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    // rename() replaces the name itself: a link there goes, its target stays.
+    if (!err && ::rename(name.constData(), target.constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(name.constData());
+        return fail(reasonOf(err) + QStringLiteral("：") + QDir::toNativeSeparators(path));
+    }
+    return true;
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
 {
+    if (inPrivateFolder(path))
+        return writeOwnFile(path, data, error);
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     bool ok = file.open(QIODevice::WriteOnly);
-    // Set on the temporary file before a byte is written: the file is never
-    // open to others, not even until the next start tightens the folder.
-    if (ok && inPrivateFolder(path))
-        ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ok = ok && file.write(data) == data.size() && file.commit();
     if (!ok) {
         if (error)

@@ -12,9 +12,10 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error = nu
 
 // Writes the bytes to `path` through a temporary file beside it that is
 // renamed over the target only when whole, so a failure leaves an existing
-// file as it was. A file in the data folder or the settings folder is
-// owner-only (0600) from its first byte, as every file there is meant to be;
-// elsewhere the file takes the usual mode. False, with the reason, on failure.
+// file as it was. A file in the data folder or the settings folder is the
+// suite's own: written as writeOwnFile writes it (0600 from its first byte,
+// never through a link). Elsewhere the file takes the usual mode. False,
+// with the reason, on failure.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 
 // writeFileAtomically in two steps that may run on different threads: write()
@@ -40,6 +41,31 @@ private:
 
 // True for a path whose folder is the data folder or the settings folder.
 bool inPrivateFolder(const QString &path);
+
+// The files the suite keeps for itself (settings and status files, the word
+// a closing program leaves for the hub) pass these two, and nothing else.
+// What stands at such a name is looked at without following a link or
+// opening it first: a link, a pipe, a folder or a device planted there is
+// refused with the reason, never read through and never waited on.
+struct OwnFileRead {
+    bool exists = false;    // something stands at the name
+    bool ok = false;        // a regular file, read
+    bool tooLarge = false;  // a regular file larger than the limit: not read
+    qint64 size = 0;
+    QByteArray data;
+    QString error;          // why not (Chinese, for the user) when it exists and !ok
+};
+OwnFileRead readOwnFile(const QString &path, qint64 maxBytes);
+// Writes such a file whole: a new owner-only (0600) file beside it, synced
+// and renamed over the name, so a link, pipe or device standing there is
+// replaced, never written through. A folder at the name is refused.
+bool writeOwnFile(const QString &path, const QByteArray &data, QString *error = nullptr);
+// What stands at the path, in words ("符号链接", "命名管道", "文件夹" …),
+// "" for a regular file or nothing.
+QString irregularFileKind(const QString &path);
+// The message for something other than a regular file at the path ("" for
+// a regular file or nothing): what readOwnFile says of it.
+QString irregularFileText(const QString &path);
 
 // Removes the hidden temporary copies a whole-database copy leaves when its
 // process is killed (".<name>.<32 hex digits>.tmp" and the engine's

@@ -499,7 +499,11 @@ void ProjectWindow::setSplitBarLeft(int twips)
 
 void ProjectWindow::Form_Load(const QString &commandLineFile)
 {
-    EnsureSettingsFile();
+    // A settings file that cannot be used is named; the planner goes on
+    // with its default settings.
+    if (QString problem; !EnsureSettingsFile(&problem) && !problem.isEmpty())
+        mosvel::MsgBox(QStringLiteral("设置文件PAR.DAT无法使用，本次运行使用默认设置：\n") + problem, mosvel::MsgButtons::Ok,
+                       mosvel::MsgIcon::Warning);
     LoadSettings();
     m_sheet = TaskSheet(Settings().ColumnFields, Settings().ColumnTitles);
     m_sheet.tabSpaces = Settings().TabSpaces;

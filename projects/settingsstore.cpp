@@ -2,6 +2,7 @@
 #include "projects/dbaccess.h"
 
 #include "common/database.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/sqldb.h"
 
@@ -87,6 +88,8 @@ bool insertParam(sql::Connection &c, const QString &key, const QString &value)
 
 QString readParam(const mosvel::DbBinding &db, const QString &key)
 {
+    if (db.path.isEmpty())
+        return QString();
     mosvel::Recordset rs =
         mosvel::OpenCurrentDbRecordset(db, QStringLiteral("SELECT * FROM 参数 WHERE Var=? ORDER BY ID"), {key});
     QString text;
@@ -113,7 +116,16 @@ bool writeParam(const mosvel::DbBinding &db, const QString &key, const QString &
     });
 }
 
-mosvel::DbBinding settingsDb() { return ProjectDb(SettingsFilePath()); }
+// PAR.DAT is the planner's own file: a link, pipe or folder planted at its
+// name is never opened (a pipe would hold the planner for good, a link
+// would carry its writes to another file). Its settings are the defaults then.
+mosvel::DbBinding settingsDb()
+{
+    mosvel::DbBinding b = ProjectDb(SettingsFilePath());
+    if (!platform::irregularFileKind(b.path).isEmpty())
+        b.path.clear();
+    return b;
+}
 
 } // namespace
 
@@ -138,6 +150,11 @@ bool EnsureTemplateFile(QString *error)
 
 bool EnsureSettingsFile(QString *error)
 {
+    if (const QString problem = platform::irregularFileText(SettingsFilePath()); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     if (!QFile::exists(SettingsFilePath())) {
         const bool made = createWith(SettingsFilePath(), [](sql::Connection &c, QString *err) {
             if (!execAll(c, {QString::fromUtf8(kParamTable),

@@ -234,20 +234,30 @@ bool PrivateDisplay::startTray()
 
 bool PrivateDisplay::start(const QString &windowManager)
 {
-    int n = 150;
-    while (n < 200 && (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
-                       || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))))
-        ++n;
-    m_name = QStringLiteral(":%1").arg(n);
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start(QStringLiteral("Xvfb"), {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    // The server picks a free display itself and tells its number once it
+    // takes connections. A number chosen here from the sockets in /tmp could
+    // be taken by another test run between the look and the server's start:
+    // the second server then fails, and this test's programs end up on the
+    // other run's display, gone when that run ends.
+    m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    m_server.setStandardErrorFile(QProcess::nullDevice());
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp")});
     if (!m_server.waitForStarted(5000))
         return false;
+    QByteArray told;
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && t.elapsed() < 5000)
-        QTest::qWait(50);
+    while (!told.contains('\n') && m_server.state() == QProcess::Running && t.elapsed() < 30000) {
+        m_server.waitForReadyRead(200);
+        told += m_server.readAllStandardOutput();
+    }
+    bool isNumber = false;
+    const int n = told.trimmed().toInt(&isNumber);
+    if (!told.contains('\n') || !isNumber)
+        return false;
+    m_name = QStringLiteral(":%1").arg(n);
     m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
     m_savedDisplay = qgetenv("DISPLAY");
     qputenv("DISPLAY", m_name.toLocal8Bit());
@@ -257,9 +267,10 @@ bool PrivateDisplay::start(const QString &windowManager)
     m_manager.start(windowManager, {});
     if (!m_manager.waitForStarted(5000))
         return false;
-    // A window manager announces itself on the root window.
+    // A window manager announces itself on the root window (slowly on a
+    // busy machine).
     t.restart();
-    while (t.elapsed() < 5000) {
+    while (t.elapsed() < 20000) {
         if (programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id")))
             return true;

@@ -6,7 +6,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testing {
 namespace {
@@ -117,6 +122,36 @@ QList<QPointer<QWidget>> otherTopLevels(const QWidget *keep)
         if (w != keep && !w->parentWidget())
             others << w;
     return others;
+}
+
+bool plantAt(const QString &path, const QString &what, const QString &linkTarget)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (what == QLatin1String("link"))
+        return ::symlink(QFile::encodeName(linkTarget).constData(), name.constData()) == 0;
+    if (what == QLatin1String("pipe"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (what == QLatin1String("folder"))
+        return QDir().mkdir(path);
+    return false;
+}
+
+bool returnsWithoutWaiting(const std::function<void()> &work, const QString &pipePath)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    if (thread->wait(30000))
+        return true;
+    // Blocked on the pipe: a writer that comes and goes lets an open and a
+    // read of it return.
+    for (int i = 0; i < 50 && !thread->isFinished(); ++i) {
+        const int fd = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        thread->wait(100);
+    }
+    thread->wait();
+    return false;
 }
 
 } // namespace testing

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace testing {
@@ -72,5 +73,16 @@ void deleteWindowAndLeftovers(std::unique_ptr<Window> &window)
     for (const QPointer<QWidget> &w : others)
         delete w.data();
 }
+
+// Plants something other than a regular file where the suite keeps a file
+// of its own: "link" (a symbolic link to linkTarget), "pipe" (a FIFO) or
+// "folder". False when it could not be made.
+bool plantAt(const QString &path, const QString &what, const QString &linkTarget = QString());
+
+// Runs work on a thread of its own and tells whether it returned: false when
+// it still ran after a generous wait, blocked on the pipe at pipePath, which
+// is then given a writer that leaves at once so the work (and the test) can
+// end.
+bool returnsWithoutWaiting(const std::function<void()> &work, const QString &pipePath);
 
 } // namespace testing

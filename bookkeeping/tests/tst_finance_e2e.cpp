@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QtTest>
 
 class TestFinanceE2E : public QObject {
@@ -20,6 +21,8 @@ private slots:
     void cleanup();
     void startsAloneAndOnce();
     void outlivesTheHub();
+    void startFailureSaysWhereAndEnds_data();
+    void startFailureSaysWhereAndEnds();
 
 private:
     qint64 startFinance();
@@ -126,6 +129,55 @@ void TestFinanceE2E::outlivesTheHub()
     QTest::qWait(500);
     QVERIFY2(platform::processAlive(finance), "the hub's exit stopped the bookkeeping program");
     QVERIFY(suite::hasWindowNamed(finance, kFinanceTitle));
+}
+
+// A start that cannot go on says so in a message (the texts are the unit
+// tests' concern) and, once answered, ends with a non-zero status: never a
+// silent end, never a start held up for good by a pipe at a file's name,
+// never a main window on a book that is not there.
+void TestFinanceE2E::startFailureSaysWhereAndEnds_data()
+{
+    QTest::addColumn<QString>("planted"); // what stands where
+    QTest::addColumn<QStringList>("keys"); // the answer to each message in turn
+    QTest::newRow("folder at the lock's name") << "lock folder" << QStringList{"Return"};
+    QTest::newRow("pipe at Parameter.dat") << "settings pipe" << QStringList{"Return", "n"};
+    QTest::newRow("the book the settings name is gone") << "book gone" << QStringList{"n"};
+}
+
+void TestFinanceE2E::startFailureSaysWhereAndEnds()
+{
+    QFETCH(QString, planted);
+    QFETCH(QStringList, keys);
+    if (planted == QLatin1String("lock folder")) {
+        QVERIFY(testing::plantAt(m_home->file(QStringLiteral("MosvelFinance.lock")), QStringLiteral("folder")));
+    } else if (planted == QLatin1String("settings pipe")) {
+        QVERIFY(testing::plantAt(m_home->file(QStringLiteral("Parameter.dat")), QStringLiteral("pipe")));
+    } else {
+        QFile f(m_home->file(QStringLiteral("Parameter.dat")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 141; ++i)
+            f.write(i == 51 ? QStringEncoder("GB18030").encode(
+                                  QStringLiteral("\"%1\"\r\n").arg(m_home->file(QStringLiteral("搬走的账本.dat"))))
+                            : QByteArray("\"\"\r\n"));
+    }
+    QProcess *p = m_programs.start(QStringLiteral("MosvelFinance.exe"), {});
+    QVERIFY(p->waitForStarted());
+    const qint64 pid = p->processId();
+    for (const QString &key : keys) {
+        const testing::XWindow message = suite::waitForWindow(pid, [](const testing::XWindow &w) {
+            return w.name == QLatin1String("MosvelFinance") && w.geometry.width() > 60;
+        }, 20000);
+        QVERIFY2(message.viewable, qPrintable(QStringLiteral("no message before the answer %1").arg(key)));
+        QVERIFY(!suite::hasWindowNamed(pid, kFinanceTitle));
+        suite::focusWindow(message.id);
+        suite::pressKey(key);
+        QTRY_VERIFY_WITH_TIMEOUT(!testing::findWindow(pid, [&](const testing::XWindow &w) { return w.id == message.id; }).viewable,
+                                 10000);
+    }
+    QVERIFY2(p->waitForFinished(20000), "the program went on after its start failed");
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(m_home->file(QStringLiteral("收支记录.dat")))); // no book made unasked
 }
 
 QTEST_MAIN(TestFinanceE2E)

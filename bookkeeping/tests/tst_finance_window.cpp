@@ -10,6 +10,7 @@
 #include "common/database.h"
 #include "common/progress.h"
 #include "platform/sqldb.h"
+#include "common/popmenu.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QPointer>
 #include <QPlainTextEdit>
+#include <QDir>
 #include <QtTest>
 
 using namespace finance;
@@ -243,6 +245,8 @@ void TestFinanceWindow::editorRefusesBadInput_data()
     QTest::newRow("letters") << "十块" << "收支金额必须是数字，例如 128.50 或 -30。";
     QTest::newRow("empty") << "" << "收支金额必须是数字，例如 128.50 或 -30。";
     QTest::newRow("lone minus") << "-" << "收支金额必须是数字，例如 128.50 或 -30。";
+    QTest::newRow("decimal comma") << "12,5" << "收支金额必须是数字，例如 128.50 或 -30。";
+    QTest::newRow("misplaced comma") << "1,23.50" << "收支金额必须是数字，例如 128.50 或 -30。";
 }
 
 void TestFinanceWindow::editorRefusesBadInput()
@@ -687,22 +691,52 @@ void TestFinanceWindow::settingsComeBackAfterRestart()
 // Only the first start makes the empty default book. A book the settings
 // name that is gone gets the connection message; nothing is created in its
 // place and the recent books stay, through the run and its end.
+// A book the settings name that is not there is never replaced by an empty
+// one, nor by another book without the user's choice: the start says which
+// file it looked for and lets the user point at the book (written to the
+// settings at once) or leave, the start then failing.
 void TestFinanceWindow::missingBookNotReplaced_data()
 {
-    QTest::addColumn<QString>("settings"); // "none", "named", "default named", "named present"
-    QTest::addColumn<QStringList>("messages");
+    // settings: "none", "named", "default named", "named present", "cut"
+    // (Parameter.dat ends inside the book's path).
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QList<mosvel::MsgResult>>("answers");
+    QTest::addColumn<QStringList>("chosen");      // what the file dialog hands back each time ("" cancel)
+    QTest::addColumn<QStringList>("messageStarts");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QString>("storedBook");      // entry 51 after the start: "book", "older", "default"
     QTest::addColumn<bool>("defaultMade");
-    const QStringList connection{QStringLiteral("无法建立数据库连接！")};
-    QTest::newRow("first start") << "none" << QStringList() << true;
-    QTest::newRow("named book gone") << "named" << connection << false;
-    QTest::newRow("default book named, gone") << "default named" << connection << false;
-    QTest::newRow("named book present") << "named present" << QStringList() << false;
+    using R = mosvel::MsgResult;
+    const QString gone = QStringLiteral("无法建立数据库连接！\n找不到设置文件Parameter.dat中指定的账本文件：\n");
+    const QString notABook = QStringLiteral("该文件不是本程序的账本");
+    const QString damaged = QStringLiteral("设置文件Parameter.dat已损坏");
+    QTest::newRow("first start") << "none" << QList<R>() << QStringList() << QStringList() << true << "default" << true;
+    QTest::newRow("named book gone, the user leaves")
+        << "named" << QList<R>{R::No} << QStringList() << QStringList{gone} << false << "book" << false;
+    QTest::newRow("default book named, gone, the user leaves")
+        << "default named" << QList<R>{R::No} << QStringList() << QStringList{gone} << false << "default" << false;
+    QTest::newRow("named book gone, the user points at another")
+        << "named" << QList<R>{R::Yes} << QStringList{"older"} << QStringList{gone} << true << "older" << false;
+    QTest::newRow("dialog cancelled, then the user leaves")
+        << "named" << QList<R>{R::Yes, R::No} << QStringList{""} << QStringList{gone, gone} << false << "book" << false;
+    QTest::newRow("a file that is no book, then the book")
+        << "named" << QList<R>{R::Yes, R::Ok, R::Yes} << QStringList{"text", "older"}
+        << QStringList{gone, notABook, gone} << true << "older" << false;
+    QTest::newRow("settings cut inside the book's path, the user points at the book")
+        << "cut" << QList<R>{R::Ok, R::Yes} << QStringList{"default"} << QStringList{damaged, gone} << true << "default"
+        << true;
+    QTest::newRow("named book present") << "named present" << QList<R>() << QStringList() << QStringList() << true
+                                        << "book" << false;
 }
 
 void TestFinanceWindow::missingBookNotReplaced()
 {
     QFETCH(QString, settings);
-    QFETCH(QStringList, messages);
+    QFETCH(QList<mosvel::MsgResult>, answers);
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, messageStarts);
+    QFETCH(bool, starts);
+    QFETCH(QString, storedBook);
     QFETCH(bool, defaultMade);
     // Start afresh: no window, no book, no settings.
     m_window.reset();
@@ -711,38 +745,75 @@ void TestFinanceWindow::missingBookNotReplaced()
     QFile::remove(ParameterFilePath());
     const QString book = m_home->file(QStringLiteral("我的账本.dat"));
     const QString older = m_home->file(QStringLiteral("旧账本.dat"));
+    const QString text = m_home->file(QStringLiteral("说明.dat"));
     QVERIFY(CreateFinanceDatabase(older, nullptr));
+    {
+        QFile t(text);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("not a book");
+    }
     if (settings == QLatin1String("named present"))
         QVERIFY(CreateFinanceDatabase(book, nullptr));
+    if (settings == QLatin1String("cut")) // the book the cut path meant is whole
+        QVERIFY(CreateFinanceDatabase(DefaultDatabasePath(), nullptr));
     QStringList entries;
     for (int i = 0; i < kParameterCount; ++i)
         entries << QString();
-    entries[kDatabasePathEntry] = settings == QLatin1String("default named") ? DefaultDatabasePath() : book;
+    entries[kDatabasePathEntry] = settings == QLatin1String("default named") || settings == QLatin1String("cut")
+        ? DefaultDatabasePath()
+        : book;
     entries[kFirstRecentEntry] = entries[kDatabasePathEntry];
     entries[kFirstRecentEntry + 1] = older;
     if (settings != QLatin1String("none")) {
+        QByteArray bytes = QStringEncoder("GB18030").encode(ParameterText(entries));
+        if (settings == QLatin1String("cut"))
+            bytes.truncate(bytes.indexOf(QFile::encodeName(m_home->home())) + 12);
         QFile f(ParameterFilePath());
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringEncoder("GB18030").encode(ParameterText(entries)));
+        f.write(bytes);
     }
     platform::sql::closeAllConnections();
 
+    const QHash<QString, QString> paths = {{"book", book}, {"older", older}, {"default", DefaultDatabasePath()}, {"text", text}};
+    QStringList asked;
+    const mosvel::FileChooser previous = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) -> std::optional<QString> {
+        asked << r.initialFolder;
+        const QString answer = chosen.value(asked.size() - 1);
+        if (answer.isEmpty())
+            return std::nullopt;
+        return paths.value(answer);
+    });
     m_messages->clear();
-    m_window = startWindow();
-    QCOMPARE(m_messages->texts, messages);
+    m_messages->answers = answers;
+    auto w = std::make_unique<MF>();
+    const bool started = w->Form_Load();
+    mosvel::SetFileChooser(previous);
+    QCOMPARE(started, starts);
+    QVERIFY2(m_messages->texts.size() == messageStarts.size(), qPrintable(m_messages->texts.join(" / ")));
+    for (int i = 0; i < messageStarts.size(); ++i)
+        QVERIFY2(m_messages->texts[i].startsWith(messageStarts[i]), qPrintable(m_messages->texts[i]));
+    // The question names the file the start looked for.
+    for (const QString &t : std::as_const(m_messages->texts))
+        if (t.startsWith(QStringLiteral("无法建立数据库连接！")) && settings != QLatin1String("cut"))
+            QVERIFY2(t.contains(QDir::toNativeSeparators(entries[kDatabasePathEntry])), qPrintable(t));
+    QCOMPARE(asked.size(), chosen.size());
     QCOMPARE(QFileInfo::exists(DefaultDatabasePath()), defaultMade);
     QCOMPARE(QFileInfo::exists(book), settings == QLatin1String("named present"));
     QVERIFY(IsFinanceDatabase(older));
+    QCOMPARE(Parameter(kDatabasePathEntry), paths.value(storedBook));
     if (settings == QLatin1String("none"))
         return;
-    // The run ends; the settings still name the book and keep the list.
-    m_window->close();
+    // The settings name the book now, before the run ends: a choice made
+    // at the start holds at the next start too.
     QFile f(ParameterFilePath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QStringList stored = ParseParameterText(QStringDecoder("GB18030").decode(f.readAll()), kParameterCount);
-    QCOMPARE(stored.value(kDatabasePathEntry), entries[kDatabasePathEntry]);
-    QCOMPARE(stored.mid(kFirstRecentEntry, 2), entries.mid(kFirstRecentEntry, 2));
-    QCOMPARE(QFileInfo::exists(book), settings == QLatin1String("named present"));
+    QCOMPARE(stored.value(kDatabasePathEntry), paths.value(storedBook));
+    if (started) {
+        m_window = std::move(w);
+        m_window->show();
+        QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toInt(), 0);
+    }
 }
 
 void TestFinanceWindow::passwordGate_data()

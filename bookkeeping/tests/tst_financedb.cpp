@@ -97,7 +97,9 @@ void TestFinanceDb::missingFolderCreatesNothing()
     const QString path = m_home->path() + QStringLiteral("/没有/收支记录.dat");
     SetParameter(kDatabasePathEntry, path);
     QVERIFY(!EnsureFinanceDatabase());
-    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("无法建立数据库连接！")});
+    // The message says which file it looked for.
+    QCOMPARE(m_messages->texts,
+             QStringList{QStringLiteral("无法建立数据库连接！\n找不到设置文件Parameter.dat中指定的账本文件：\n") + path});
     QVERIFY(!QFile::exists(path));
     QVERIFY(!QDir(m_home->path() + QStringLiteral("/没有")).exists());
 }

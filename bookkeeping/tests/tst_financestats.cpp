@@ -36,6 +36,8 @@ private slots:
     void importBadAmountSavesNothing();
     void importRefusesIncompleteRows_data();
     void importRefusesIncompleteRows();
+    void importNamesRowsLeft_data();
+    void importNamesRowsLeft();
     void colChange_data();
     void colChange();
     void bookFiles();
@@ -303,7 +305,10 @@ void TestFinanceStats::import()
     }
     const ImportResult res = ImportRecords(req);
     QCOMPARE(res.errorNumber, 0);
-    QCOMPARE(res.message, QStringLiteral("数据导入成功（共导入%1行数据）！").arg(expectedRecords));
+    QString expectedMessage = QStringLiteral("数据导入成功（共导入%1行数据）！").arg(expectedRecords);
+    if (kind == QLatin1String("xls")) // the list goes on after the one row taken
+        expectedMessage += QStringLiteral("\n文件中第2行以后的1行没有导入。\n如需导入，请从第3行开始再导入一次。");
+    QCOMPARE(res.message, expectedMessage);
     QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(expectedRecords));
     if (kind == QLatin1String("xls")) {
         QCOMPARE(sql(QStringLiteral("SELECT 收支金额 FROM 收支列表")), qint64(1380013800000));
@@ -431,6 +436,70 @@ print('ok')
         QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表")), qint64(0));
         QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 人员列表")), qint64(0));
     }
+}
+
+// Rows with content after the chosen range are named in the closing
+// message, as every import of the suite names them; past the last row the
+// range boxes can hold, no row to start again from is offered.
+void TestFinanceStats::importNamesRowsLeft_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("dataRows"); // records after the heading row
+    QTest::addColumn<int>("lastRow");
+    QTest::addColumn<QString>("expected");
+    const QString stored = QStringLiteral("数据导入成功（共导入9行数据）！");
+    QTest::newRow("csv, 101 rows, range 2-10")
+        << "csv" << 101 << 10
+        << stored + QStringLiteral("\n文件中第10行以后的92行没有导入。\n如需导入，请从第11行开始再导入一次。");
+    QTest::newRow("xlsx, 101 rows, range 2-10")
+        << "xlsx" << 101 << 10
+        << stored + QStringLiteral("\n文件中第10行以后的92行没有导入。\n如需导入，请从第11行开始再导入一次。");
+    QTest::newRow("csv, range to the file's end") << "csv" << 9 << 10 << stored;
+    QTest::newRow("csv, past the last row the boxes hold")
+        << "csv" << 10005 << 9999
+        << QStringLiteral("数据导入成功（共导入9998行数据）！\n文件中第9999行以后的7行没有导入。");
+}
+
+void TestFinanceStats::importNamesRowsLeft()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, dataRows);
+    QFETCH(int, lastRow);
+    QFETCH(QString, expected);
+    ImportRequest req;
+    req.file = m_home->file(QStringLiteral("长表.") + kind);
+    req.sheet = QStringLiteral("Mosvel理财");
+    req.firstRow = 2;
+    req.lastRow = lastRow;
+    const QStringList heading = {"序号", "资金库", "收支项目", "收支科目", "收支金额", "收支日期", "经手人", "备注"};
+    const auto row = [](int n) {
+        return QStringList{QString::number(n), QStringLiteral("现金"), QStringLiteral("午饭"), QStringLiteral("餐饮"),
+                           QStringLiteral("-12.5"), QStringLiteral("2024-05-06"), QStringLiteral("张三"), QString()};
+    };
+    if (kind == QLatin1String("xlsx")) {
+        platform::workbook::WorkbookWriter w;
+        auto &sheet = w.addSheet(req.sheet);
+        for (int c = 0; c < heading.size(); ++c)
+            sheet.setText(0, c, heading[c]);
+        for (int r = 1; r <= dataRows; ++r) {
+            const QStringList cells = row(r);
+            for (int c = 0; c < cells.size(); ++c)
+                if (!cells[c].isEmpty())
+                    sheet.setText(r, c, cells[c]);
+        }
+        QVERIFY(w.save(req.file));
+    } else {
+        QByteArray text = QStringEncoder("GBK").encode(heading.join(',') + "\r\n");
+        for (int r = 1; r <= dataRows; ++r)
+            text += QStringEncoder("GBK").encode(row(r).join(',') + "\r\n");
+        QFile f(req.file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(text), qint64(text.size()));
+    }
+    const ImportResult res = ImportRecords(req);
+    QCOMPARE(res.errorNumber, 0);
+    QCOMPARE(res.message, expected);
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(qMin(dataRows, lastRow - 1)));
 }
 
 void TestFinanceStats::colChange_data()

@@ -3,12 +3,14 @@
 #include "bookkeeping/financedb.h"
 
 #include "common/startup.h"
+#include "platform/files.h"
 #include "testing/testsupport.h"
 
 #include <QDir>
 #include <QProcess>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QtTest>
 
@@ -38,6 +40,8 @@ private slots:
     void damageToldOnceFirstCopyKept();
     void oversizedFileLeftAlone_data();
     void oversizedFileLeftAlone();
+    void plantedThingLeftAlone_data();
+    void plantedThingLeftAlone();
 
 private:
     std::unique_ptr<testing::TempHome> m_home;
@@ -436,6 +440,50 @@ void TestParameterFile::oversizedFileLeftAlone()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.read(text.size()), text);
     QVERIFY(!QFile::exists(ParameterFilePath() + QStringLiteral(".bad")));
+}
+
+// Something other than a regular file at the settings file's name (a link
+// to another file, a pipe, a folder) is named to the user and left as it
+// stands: not read through, never waited on, not written in this run.
+void TestParameterFile::plantedThingLeftAlone_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("symbolic link") << "link" << QStringLiteral("符号链接");
+    QTest::newRow("named pipe") << "pipe" << QStringLiteral("命名管道");
+    QTest::newRow("folder") << "folder" << QStringLiteral("文件夹");
+}
+
+void TestParameterFile::plantedThingLeftAlone()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, kind);
+    const QString book = m_home->file(QStringLiteral("别处的账本.dat"));
+    writeFile(book, "x");
+    QStringList entries;
+    for (int i = 0; i < kParameterCount; ++i)
+        entries << (i == kDatabasePathEntry ? book : QString());
+    const QString elsewhere = m_home->file(QStringLiteral("别处的设置.txt"));
+    const QByteArray text = QStringEncoder("GB18030").encode(ParameterText(entries));
+    writeFile(elsewhere, text);
+    QVERIFY(testing::plantAt(ParameterFilePath(), planted, elsewhere));
+
+    ParameterLoad load;
+    QVERIFY(testing::returnsWithoutWaiting([&] { load = LoadParameterFile(); }, ParameterFilePath()));
+    QVERIFY2(load.notRegular.contains(kind), qPrintable(load.notRegular));
+    QVERIFY(!load.damaged);
+    // Nothing read: the default book, which is not made unasked, and the user is told.
+    QCOMPARE(Parameter(kDatabasePathEntry), DefaultDatabasePath());
+    QVERIFY(!BookChosenByDefault());
+    const QString message = ParameterLoadMessage(load);
+    QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat没有读取")) && message.contains(ParameterFilePath())
+                 && message.contains(DefaultDatabasePath()),
+             qPrintable(message));
+    SetParameter(53, QStringLiteral("2024-02-02"));
+    QVERIFY(!SaveParameterFile());
+    QCOMPARE(platform::irregularFileKind(ParameterFilePath()), kind);
+    QCOMPARE(readAll(elsewhere), text);
+    QVERIFY(!QFileInfo::exists(ParameterFilePath() + QStringLiteral(".bad")));
 }
 
 QTEST_GUILESS_MAIN(TestParameterFile)

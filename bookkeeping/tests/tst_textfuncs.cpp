@@ -181,6 +181,19 @@ void TestTextFuncs::cents_data()
     QTest::newRow("empty") << "" << false << qint64(0);
     QTest::newRow("lone minus") << "-" << false << qint64(0);
     QTest::newRow("trailing text") << "12abc" << false << qint64(0);
+    // A comma only groups thousands; anywhere else the text is no amount.
+    QTest::newRow("thousands and cents") << "1,234.50" << true << qint64(123450);
+    QTest::newRow("millions") << "12,345,678" << true << qint64(1234567800);
+    QTest::newRow("negative grouped") << "-1,000" << true << qint64(-100000);
+    QTest::newRow("decimal comma") << "12,5" << false << qint64(0);
+    QTest::newRow("group of two") << "1,23" << false << qint64(0);
+    QTest::newRow("group of four") << "1,2345" << false << qint64(0);
+    QTest::newRow("first group of four") << "1234,567" << false << qint64(0);
+    QTest::newRow("leading comma") << ",500" << false << qint64(0);
+    QTest::newRow("trailing comma") << "1,234," << false << qint64(0);
+    QTest::newRow("double comma") << "1,,234" << false << qint64(0);
+    QTest::newRow("comma in the cents") << "1.2,5" << false << qint64(0);
+    QTest::newRow("comma only") << "," << false << qint64(0);
 }
 
 void TestTextFuncs::cents()

@@ -2,6 +2,7 @@
 // closes its windows as the user would, each with its own question.
 #include "common/messages.h"
 #include "common/startup.h"
+#include "platform/folders.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
@@ -14,7 +15,11 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using mosvel::MsgResult;
@@ -176,6 +181,49 @@ private slots:
         testing::MessageRecorder no; // the test's own close: 否
         no.answers = {MsgResult::No};
         main.close();
+    }
+
+    // The word for the hub replaces whatever was planted at its name, as a
+    // new owner-only file: a link's target (a copy of a book, say) stays as
+    // it was, and a pipe there holds nothing up.
+    void answerReplacesWhatWasPlanted_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("symbolic link to a database copy") << "link";
+        QTest::newRow("named pipe") << "pipe";
+    }
+
+    void answerReplacesWhatWasPlanted()
+    {
+        QFETCH(QString, planted);
+        testing::TempHome home;
+        const QString copy = home.file(QStringLiteral("备份.dat"));
+        {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(50 * 1024, 'd'));
+        }
+        const qint64 pid = QCoreApplication::applicationPid();
+        mosvel::ForgetCloseAnswer(pid);
+        const QString answer = platform::dataFile(QStringLiteral("closing-%1").arg(pid));
+        QVERIFY(testing::plantAt(answer, planted, copy));
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        main.show();
+        testing::MessageRecorder cancel;
+        cancel.answers = {MsgResult::Cancel};
+        mosvel::CloseOnTerminate(&main);
+        requestEnd();
+        QTRY_COMPARE(mosvel::ReadCloseAnswer(pid), mosvel::CloseAnswer::Kept);
+        QVERIFY(main.isVisible());
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(answer).constData(), &st) == 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(QFileInfo(copy).size(), qint64(50 * 1024));
+        cancel.answers = {MsgResult::No};
+        main.close();
+        mosvel::ForgetCloseAnswer(pid);
     }
 
     // A second request while a question is open asks nothing twice.

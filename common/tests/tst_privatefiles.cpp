@@ -212,6 +212,94 @@ private slots:
         QVERIFY(!data.isEmpty());
     }
 
+    // What the suite keeps for itself in the data folder (a status word, a
+    // settings file, a lock) is never read through a link or waited on: a
+    // link, a pipe or a folder planted at the name is refused with what it
+    // is. A write puts a new owner-only file in its place, so a link's
+    // target stays as it was; a folder cannot be replaced and is refused.
+    void plantedThingsAtOwnFileNames_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symbolic link to a database copy") << "link" << QStringLiteral("符号链接");
+        QTest::newRow("named pipe") << "pipe" << QStringLiteral("命名管道");
+        QTest::newRow("folder") << "folder" << QStringLiteral("文件夹");
+    }
+
+    void plantedThingsAtOwnFileNames()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, kind);
+        testing::TempHome home;
+        const QString copy = home.file(QStringLiteral("备份.dat"));
+        {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(50 * 1024, 'd'));
+        }
+        const QString name = platform::dataFile(QStringLiteral("status.dat"));
+        QVERIFY(testing::plantAt(name, planted, copy));
+
+        platform::OwnFileRead read;
+        QVERIFY(testing::returnsWithoutWaiting([&] { read = platform::readOwnFile(name, 1024); }, name));
+        QVERIFY(read.exists);
+        QVERIFY(!read.ok);
+        QVERIFY2(read.error.contains(kind) && read.error.contains(name), qPrintable(read.error));
+
+        QString error;
+        bool written = false;
+        QVERIFY(testing::returnsWithoutWaiting([&] { written = platform::writeOwnFile(name, "closing", &error); }, name));
+        if (planted == QLatin1String("folder")) {
+            QVERIFY(!written);
+            QVERIFY2(error.contains(kind), qPrintable(error));
+            QVERIFY(QFileInfo(name).isDir());
+        } else {
+            QVERIFY2(written, qPrintable(error));
+            QVERIFY(!QFileInfo(name).isSymLink());
+            QCOMPARE(platform::irregularFileKind(name), QString());
+            QCOMPARE(modeOf(name), 0600);
+            QCOMPARE(platform::readOwnFile(name, 1024).data, QByteArray("closing"));
+        }
+        QCOMPARE(QFileInfo(copy).size(), qint64(50 * 1024)); // the link's target is untouched
+        QCOMPARE(modeOf(copy), 0666);
+    }
+
+    // The word a closing program leaves for the hub, and a program's lock,
+    // with something planted at their names: the hub reads no answer, the
+    // start refuses with the path; neither waits on a pipe.
+    void plantedThingsAtStatusAndLockNames_data()
+    {
+        plantedThingsAtOwnFileNames_data();
+    }
+
+    void plantedThingsAtStatusAndLockNames()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, kind);
+        testing::TempHome home;
+        const QString copy = home.file(QStringLiteral("备份.dat"));
+        {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("closing");
+        }
+        const qint64 pid = 4000000 + QCoreApplication::applicationPid() % 100000; // no process of ours
+        const QString answer = platform::dataFile(QStringLiteral("closing-%1").arg(pid));
+        QVERIFY(testing::plantAt(answer, planted, copy));
+        mosvel::CloseAnswer read = mosvel::CloseAnswer::Closing;
+        QVERIFY(testing::returnsWithoutWaiting([&] { read = mosvel::ReadCloseAnswer(pid); }, answer));
+        QCOMPARE(read, mosvel::CloseAnswer::None);
+
+        mosvel::StartGuard guard(QStringLiteral("MosvelProbe"), false);
+        QVERIFY(testing::plantAt(guard.lockPath(), planted, copy));
+        bool acquired = true;
+        QVERIFY(testing::returnsWithoutWaiting([&] { acquired = guard.acquire(); }, guard.lockPath()));
+        QVERIFY(!acquired);
+        QVERIFY(!guard.anotherCopyRuns());
+        QVERIFY2(guard.problem().contains(kind) && guard.problem().contains(guard.lockPath()), qPrintable(guard.problem()));
+        QCOMPARE(platform::readOwnFile(copy, 100).data, QByteArray("closing"));
+    }
+
     // A staged file is written and synced on one thread and put in place
     // (or dropped) on another: until commit() the target stays as it was,
     // a dropped one leaves no copy behind, and the modes are those of

@@ -93,6 +93,8 @@ private slots:
     void turnWhileDecoding();
     void paraTextRoundTrip();
     void dataFilesAreOwnerOnlyFromTheStart();
+    void plantedParaFileNotRead_data();
+    void plantedParaFileNotRead();
     void paraTooShortLoadsNothing();
 };
 
@@ -787,6 +789,30 @@ void TestEngine::paraTextRoundTrip()
     // A plain value keeps the layout: 153 separators, nothing escaped.
     values[17] = QStringLiteral("版权所有");
     QCOMPARE(EncodeParaValues(values).split(QStringLiteral("**")).size() - 1, kParaValueCount);
+}
+
+// Para.txt is the program's own: a link or a pipe planted at its name is
+// not read (the settings stay the defaults), and nothing waits on it.
+void TestEngine::plantedParaFileNotRead_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("symbolic link") << "link";
+    QTest::newRow("named pipe") << "pipe";
+}
+
+void TestEngine::plantedParaFileNotRead()
+{
+    QFETCH(QString, planted);
+    testing::TempHome home;
+    const QString elsewhere = home.file(QStringLiteral("别处.txt"));
+    QVERIFY(WriteParaFile(elsewhere, EncodeParaValues(QStringList())));
+    const QString para = platform::dataFile(QStringLiteral("Para.txt"));
+    QVERIFY(testing::plantAt(para, planted, elsewhere));
+    QString text;
+    bool read = true;
+    QVERIFY(testing::returnsWithoutWaiting([&] { read = ReadParaFile(para, &text); }, para));
+    QVERIFY(!read);
+    QVERIFY(text.isEmpty());
 }
 
 void TestEngine::dataFilesAreOwnerOnlyFromTheStart()

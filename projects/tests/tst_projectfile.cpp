@@ -48,6 +48,47 @@ TaskSheet outline(const QStringList &fields, const QStringList &titles)
 class TestProjectFile : public QObject {
     Q_OBJECT
 private slots:
+    // PAR.DAT is the planner's own: a link, pipe or folder planted at its
+    // name is named, never opened (no wait on a pipe, no write through a
+    // link), and the settings are the defaults.
+    void plantedSettingsFileRefused_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symbolic link to a project") << "link" << QStringLiteral("符号链接");
+        QTest::newRow("named pipe") << "pipe" << QStringLiteral("命名管道");
+        QTest::newRow("folder") << "folder" << QStringLiteral("文件夹");
+    }
+
+    void plantedSettingsFileRefused()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, kind);
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        const QString project = home.file(QStringLiteral("计划.Pro"));
+        QVERIFY(CreateProjectFile(project, nullptr));
+        const QByteArray before = [&] {
+            QFile f(project);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(testing::plantAt(SettingsFilePath(), planted, project));
+        QString error;
+        bool ensured = true;
+        QVERIFY(testing::returnsWithoutWaiting([&] { ensured = EnsureSettingsFile(&error); }, SettingsFilePath()));
+        QVERIFY(!ensured);
+        QVERIFY2(error.contains(kind) && error.contains(SettingsFilePath()), qPrintable(error));
+        QString read = QStringLiteral("x");
+        QVERIFY(testing::returnsWithoutWaiting([&] { read = ReadParam(QStringLiteral("TabSpaces"), true); }, SettingsFilePath()));
+        QCOMPARE(read, QString());
+        QVERIFY(!WriteParam(QStringLiteral("AutoNumber"), QStringLiteral("0"), true));
+        platform::sql::closeAllConnections();
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(messages.texts, QStringList());
+    }
+
     void firstRun()
     {
         testing::TempHome home;
