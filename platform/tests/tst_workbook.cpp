@@ -308,18 +308,27 @@ print('ok')
 
     // A stream whose chain ends, or leaves the file, before the size its
     // directory entry gives has lost part of what it held: the file is
-    // refused as damaged, never read as far as it goes.
+    // refused as damaged, never read as far as it goes. So is a stream in
+    // the mini stream whose chain there falls short, or whose mini stream
+    // itself does.
     void xlsStreamCutShortRefused_data()
     {
-        QTest::addColumn<quint32>("next");   // where the chain goes after its second sector
-        QTest::newRow("chain leaves the file") << quint32(0x00100000);
-        QTest::newRow("chain ends early") << quint32(0xFFFFFFFE);
-        QTest::newRow("chain runs into a free sector") << quint32(0xFFFFFFFF);
+        QTest::addColumn<bool>("mini");      // the stream is kept in the mini stream
+        QTest::addColumn<QString>("chain");  // the chain cut after its second sector
+        QTest::addColumn<quint32>("next");   // where it goes then
+        QTest::newRow("chain leaves the file") << false << "stream" << quint32(0x00100000);
+        QTest::newRow("chain ends early") << false << "stream" << quint32(0xFFFFFFFE);
+        QTest::newRow("chain runs into a free sector") << false << "stream" << quint32(0xFFFFFFFF);
+        QTest::newRow("mini chain ends early") << true << "stream" << quint32(0xFFFFFFFE);
+        QTest::newRow("mini chain leaves the mini stream") << true << "stream" << quint32(0x1000);
+        QTest::newRow("mini stream's own chain ends early") << true << "mini stream" << quint32(0xFFFFFFFE);
     }
     void xlsStreamCutShortRefused()
     {
+        QFETCH(bool, mini);
+        QFETCH(QString, chain);
         QFETCH(quint32, next);
-        const QByteArray good = handMadeXls(xlsRows(20));
+        const QByteArray good = handMadeXls(xlsRows(20), mini ? testing::XlsLayout::MiniStream : testing::XlsLayout::Sectors);
         QVERIFY(good.size() > 512 * 8);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("short.xls"));
@@ -327,7 +336,9 @@ print('ok')
         SheetData whole;
         QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 100, &whole), int(NoError));
         QCOMPARE(whole.lastRow(), 20);
-        writeBytes(path, testing::withChainCut(good, testing::streamStart(good, QStringLiteral("Workbook")), 2, next));
+        const quint32 start = mini && chain == "stream" ? 0 : testing::streamStart(good, QLatin1String(mini ? "Root Entry" : "Workbook"));
+        writeBytes(path, mini && chain == "stream" ? testing::withMiniChainCut(good, start, 2, next)
+                                                   : testing::withChainCut(good, start, 2, next));
         QStringList names;
         QCOMPARE(readSheetNames(path, &names), int(Damaged));
         SheetData d;
@@ -339,7 +350,7 @@ print('ok')
     // stream, holds the whole stream: every row reads.
     void xlsLastSectorCutAfterTheStream()
     {
-        const QByteArray file = handMadeXls(xlsRows(40), QStringLiteral("Sheet1"), true);
+        const QByteArray file = handMadeXls(xlsRows(40), testing::XlsLayout::SectorsCutAtTheEnd);
         QVERIFY(file.size() % 512 != 0);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("cut.xls"));
