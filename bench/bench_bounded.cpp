@@ -18,6 +18,7 @@
 #include "projects/settingsstore.h"
 #include "testing/loopserver.h"
 #include "testing/testsupport.h"
+#include "testing/xlsfiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -182,6 +184,54 @@ bool makeLoopingXls(const QString &path, qint64 bytes)
     return writeBytes(path, [&](QFile &f) { f.write(file); });
 }
 
+// A hostile .xlsx written by Python's zipfile: its one sheet or its shared
+// strings made of runs of one piece repeated, streamed so no run is held
+// whole here. shape: "nested" (`count` elements nested in one cell),
+// "shared" (one shared text of `count` characters) or "inline" (one cell
+// text of `count` characters).
+bool makeHostileXlsx(const QString &path, const QString &shape, qint64 count)
+{
+    const QString script = QStringLiteral(R"(
+import sys, zipfile
+path, shape, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED, compresslevel=9)
+z.writestr('xl/workbook.xml', '<workbook xmlns:r="r"><sheets><sheet name="Sheet1" r:id="rId1"/></sheets></workbook>')
+z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
+def part(name, runs):
+    with z.open(name, 'w', force_zip64=True) as f:
+        for piece, times in runs:
+            block = piece * 65536
+            while times > 0:
+                k = min(times, 65536)
+                f.write(block if k == 65536 else piece * k)
+                times -= k
+sheet = lambda cell: [(b'<worksheet><sheetData><row r="1">', 1)] + cell + [(b'</row></sheetData></worksheet>', 1)]
+if shape == 'nested':
+    part('xl/worksheets/sheet1.xml', sheet([(b'<c r="A1">', 1), (b'<a>', n), (b'</a>', n), (b'</c>', 1)]))
+elif shape == 'inline':
+    part('xl/worksheets/sheet1.xml', sheet([(b'<c r="A1" t="inlineStr"><is><t>', 1), (b'x', n), (b'</t></is></c>', 1)]))
+else:
+    part('xl/worksheets/sheet1.xml', sheet([(b'<c r="A1" t="s"><v>0</v></c>', 1)]))
+    part('xl/sharedStrings.xml', [(b'<sst><si><t>', 1), (b'x', n), (b'</t></si></sst>', 1)])
+z.close()
+)");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, shape, QString::number(count)});
+    return p.waitForFinished(-1) && p.exitCode() == 0;
+}
+
+// The records .xls whose workbook stream's chain goes, after its second
+// sector, to `next`: a sector past the end of the file, or the chain's end.
+bool makeShortStreamXls(const QString &path, quint32 next)
+{
+    QFile in(QStringLiteral(BENCH_DATA_DIR "/transfer_records.xls"));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray good = in.readAll();
+    const QByteArray file = testing::withChainCut(good, testing::streamStart(good, QStringLiteral("Workbook")), 2, next);
+    return writeBytes(path, [&](QFile &f) { f.write(file); });
+}
+
 } // namespace
 
 // Web pages nested past any real one, and pages just within the limit,
@@ -270,6 +320,30 @@ int main(int argc, char **argv)
     makeXlsx(file("bomb.xlsx"), 1, qint64(1) << 30);
     measure(qPrintable(QStringLiteral(".xlsx sheet of 1 GiB packed in %1 KB").arg(QFile(file("bomb.xlsx")).size() >> 10)),
             [&] { return readWorkbook(file("bomb.xlsx"), QStringLiteral("Sheet1")); });
+
+    // .xlsx nested far past any real workbook, and one text of 250 MB.
+    for (qint64 n : quick ? QList<qint64>{10000000} : QList<qint64>{10000000, 30000000}) {
+        const QString path = dir.filePath(QStringLiteral("nested%1.xlsx").arg(n));
+        if (!makeHostileXlsx(path, QStringLiteral("nested"), n))
+            std::printf("could not make %s\n", qPrintable(path));
+        measure(qPrintable(QStringLiteral(".xlsx %1 M elements nested in a cell (%2 KB)").arg(n / 1000000).arg(QFile(path).size() >> 10)),
+                [&] { return readWorkbook(path, QStringLiteral("Sheet1")); });
+    }
+    for (const char *where : {"shared", "inline"}) {
+        const QString path = dir.filePath(QStringLiteral("long_%1.xlsx").arg(QLatin1String(where)));
+        if (!makeHostileXlsx(path, QLatin1String(where), qint64(250) << 20))
+            std::printf("could not make %s\n", qPrintable(path));
+        measure(qPrintable(QStringLiteral(".xlsx one %1 text of 250 MB (%2 KB)").arg(QLatin1String(where)).arg(QFile(path).size() >> 10)),
+                [&] { return readWorkbook(path, QStringLiteral("Sheet1")); });
+    }
+
+    // .xls whose workbook stream falls short of the size its directory gives.
+    for (const auto &[what, next] : {std::pair{"leaves the file", 0x00100000u}, std::pair{"ends early", 0xFFFFFFFEu}}) {
+        const QString path = dir.filePath(QStringLiteral("short%1.xls").arg(next));
+        makeShortStreamXls(path, next);
+        measure(qPrintable(QStringLiteral(".xls stream chain %1").arg(QLatin1String(what))),
+                [&] { return readWorkbook(path, QStringLiteral("记录")); });
+    }
 
     // A web page that never ends.
     testing::LoopbackHttpServer server;

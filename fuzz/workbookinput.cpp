@@ -7,6 +7,12 @@ namespace wb = platform::workbook;
 
 void ReadWorkbookInput(const QByteArray &bytes, const QString &suffix)
 {
+    // A read budget of 4 MiB instead of the programs' 256: its refusals
+    // (texts, cells, one piece the XML reader holds) come after megabytes,
+    // so the fuzzer reaches them at its pace and the seeds that show them
+    // stay small. The unpack limit stays, so a part's claimed size is read
+    // as the programs read it.
+    wb::setMaxReadBytes(4 << 20);
     const QString path = WriteScratchFile(bytes, suffix);
     QStringList names;
     if (wb::readSheetNames(path, &names) != wb::NoError)

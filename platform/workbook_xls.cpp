@@ -39,13 +39,15 @@ QString utf16le(const QByteArray &b, qsizetype at, int count)
 // A compound file (the container of .xls): its sectors, the allocation
 // table and the named streams of the root storage. Every chain is walked
 // once with a note of the sectors it passed: a chain that comes back to one
-// of them loops, and the file is damaged. A chain that leaves the file ends
-// there.
+// of them loops, and the file is damaged. So is a stream whose chain ends,
+// or leaves the file, before the size its directory entry gives: what it
+// holds is lost in part, and a part of a sheet is never read as the whole.
+// The directory, which has no size, ends where its chain leaves the file.
 class CompoundFile {
 public:
     explicit CompoundFile(const QByteArray &data) : m_data(data) {}
 
-    // A chain looped: the file is refused, not read in part.
+    // A chain looped or fell short: the file is refused, not read in part.
     bool damaged() const { return m_damaged; }
 
     // The named stream of the root storage, or an empty array.
@@ -100,6 +102,9 @@ private:
     quint32 u32(qsizetype at) const { return le32(m_data, at); }
     qsizetype sectorOffset(quint32 n) const { return (qsizetype(n) + 1) * m_sector; }
     bool validSector(quint32 n) const { return n < 0xFFFFFFFAu && sectorOffset(n) + m_sector <= m_data.size(); }
+    // Sector n begins inside the file (the last may be cut short: a stream
+    // that ends within its bytes is whole).
+    bool sectorInFile(quint32 n) const { return n < 0xFFFFFFFAu && sectorOffset(n) < m_data.size(); }
 
     // Notes sector n of a chain as passed; false (and the file damaged) when
     // the chain passed it before.
@@ -156,35 +161,45 @@ private:
         return !m_fat.isEmpty();
     }
 
-    // The sectors of a chain; size < 0 reads to the chain's end. A sector
-    // outside the file ends it; a loop marks the file damaged.
+    // The sectors of a chain; size < 0 reads to the chain's end, which a
+    // sector outside the file also is. A loop, or a chain that ends before
+    // `size` bytes, marks the file damaged.
     QByteArray chain(quint32 start, qint64 size)
     {
         QByteArray out;
         if (size >= 0)
             out.reserve(qMin<qint64>(size, m_data.size()));
         QList<bool> seen(m_sectorCount, false);
-        for (quint32 n = start; validSector(n); n = m_fat.value(n, 0xFFFFFFFEu)) {
+        for (quint32 n = start; sectorInFile(n) && (size < 0 || out.size() < size);
+             n = m_fat.value(n, 0xFFFFFFFEu)) {
             if (!pass(seen, n))
                 return {};
-            out += QByteArrayView(m_data).sliced(sectorOffset(n), m_sector);
-            if (size >= 0 && out.size() >= size)
-                break;
+            const qsizetype at = sectorOffset(n);
+            out += QByteArrayView(m_data).sliced(at, qMin<qsizetype>(m_sector, m_data.size() - at));
         }
-        return size >= 0 ? out.left(size) : out;
+        if (size < 0)
+            return out;
+        if (out.size() < size) {
+            m_damaged = true;
+            return {};
+        }
+        return out.left(size);
     }
 
     QByteArray miniChain(const QByteArray &miniStream, quint32 start, qint64 size)
     {
         QByteArray out;
-        const qsizetype miniSectors = miniStream.size() / m_miniSector;
+        const qsizetype miniSectors = (miniStream.size() + m_miniSector - 1) / m_miniSector;
         QList<bool> seen(miniSectors, false);
-        for (quint32 n = start; n < quint32(miniSectors); n = m_miniFat.value(n, 0xFFFFFFFEu)) {
+        for (quint32 n = start; n < quint32(miniSectors) && out.size() < size; n = m_miniFat.value(n, 0xFFFFFFFEu)) {
             if (!pass(seen, n))
                 return {};
-            out += QByteArrayView(miniStream).sliced(qsizetype(n) * m_miniSector, m_miniSector);
-            if (out.size() >= size)
-                break;
+            const qsizetype at = qsizetype(n) * m_miniSector;
+            out += QByteArrayView(miniStream).sliced(at, qMin<qsizetype>(m_miniSector, miniStream.size() - at));
+        }
+        if (out.size() < size) {
+            m_damaged = true;
+            return {};
         }
         return out.left(size);
     }

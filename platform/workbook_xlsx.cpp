@@ -47,11 +47,24 @@ private:
     unzFile m_zip = nullptr;
 };
 
+// Deeper than any real workbook part nests (a sheet's text runs sit seven
+// levels down): a part nested past it is hostile, and every level costs the
+// XML reader a place on its element stack.
+constexpr int kMaxDepth = 256;
+
+// The XML reader holds one piece of a part (a text, a tag, a comment) whole
+// before it hands it on. A piece may come to a quarter of the read budget in
+// unpacked bytes, so the reader's copy (two bytes a character) and ours
+// together stay within the budget. The floor leaves room for what the reader
+// reads ahead of the piece it is on.
+qint64 maxPieceBytes() { return qMax<qint64>(maxReadBytes() / 4, 64 * 1024); }
+
 // One part of the package, unpacked while the XML reader asks for it: a
 // part is never held whole, so a large sheet or a long shared-string list
 // costs what is kept of it, not its unpacked size on top. The size in the
 // directory is only a claim; what really comes out is counted against
-// maxEntryBytes() as it comes.
+// maxEntryBytes() as it comes, and what the reader takes for one piece
+// against maxPieceBytes().
 class PartStream : public QIODevice {
 public:
     PartStream(ZipPackage &zip, const QString &name) : m_zip(zip)
@@ -71,15 +84,9 @@ public:
     bool isSequential() const override { return true; }
     // NoError while the part reads cleanly; else why the reading ended.
     int result() const { return m_result; }
-    // The reader's verdict joined with the stream's: a stream that stopped
-    // (too large, stop asked, broken deflate) is the true reason the XML
-    // ended early.
-    int verdict(const QXmlStreamReader &x) const
-    {
-        if (m_result != NoError)
-            return m_result;
-        return x.hasError() ? NotAWorkbook : NoError;
-    }
+    // The reader starts on its next piece: what it takes from here on is
+    // that piece (and a little read ahead).
+    void startPiece() { m_pieceStart = m_unpacked; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -100,6 +107,10 @@ protected:
             m_result = TooLarge;
             return -1;
         }
+        if (m_unpacked - m_pieceStart > maxPieceBytes()) {
+            m_result = OverBudget;
+            return -1;
+        }
         return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
@@ -109,6 +120,91 @@ private:
     int m_result = NoError;
     bool m_open = false;
     qint64 m_unpacked = 0;
+    qint64 m_pieceStart = 0;
+};
+
+// A part read token by token within the read's limits: its nesting depth
+// and the size of each piece are checked as the reader goes, so a hostile
+// part is refused before the reader has built what it asks for. Every token
+// comes through next(); the reader's own readElementText() and
+// skipCurrentElement() would run past both checks.
+class PartReader {
+public:
+    PartReader(ZipPackage &zip, const QString &name) : m_stream(zip, name), m_xml(&m_stream) {}
+    // NoError when the part could be opened.
+    int openResult() const { return m_stream.result(); }
+    const QXmlStreamReader &xml() const { return m_xml; }
+
+    // Reads the next token; false at the part's end and once the reading failed.
+    bool next()
+    {
+        if (m_xml.atEnd())
+            return false;
+        m_stream.startPiece();
+        m_xml.readNext();
+        if (m_xml.isStartElement() && ++m_depth > kMaxDepth) {
+            refuse(Damaged);
+            return false;
+        }
+        if (m_xml.isEndElement())
+            --m_depth;
+        return !m_xml.hasError() && !m_xml.isEndDocument();
+    }
+
+    // Appends the text of the element just started, up to its end tag, a
+    // piece at a time: false (the reading refused) as soon as `held` and the
+    // text would pass the read budget, or when the element holds another one.
+    bool appendElementText(QString *text, qint64 held)
+    {
+        while (next()) {
+            if (m_xml.isCharacters() || m_xml.isEntityReference()) {
+                if (held + heldTextBytes(text->size() + m_xml.text().size()) > maxReadBytes()) {
+                    refuse(OverBudget);
+                    return false;
+                }
+                text->append(m_xml.text());
+            } else if (m_xml.isEndElement()) {
+                return true;
+            } else if (m_xml.isStartElement()) {
+                m_xml.raiseError(QStringLiteral("Expected character data."));
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // Reads past the end of the element just started.
+    void skipElement()
+    {
+        const int depth = m_depth;
+        while (next())
+            if (m_xml.isEndElement() && m_depth < depth)
+                return;
+    }
+
+    // Why the reading ended early (NoError when it did not): a stream that
+    // stopped (too large, stop asked, broken deflate) or a refusal of ours is
+    // the true reason the XML ended early.
+    int verdict() const
+    {
+        if (m_stream.result() != NoError)
+            return m_stream.result();
+        if (m_refusal != NoError)
+            return m_refusal;
+        return m_xml.hasError() ? NotAWorkbook : NoError;
+    }
+
+private:
+    void refuse(int why)
+    {
+        m_refusal = why;
+        m_xml.raiseError(QStringLiteral("refused"));
+    }
+
+    PartStream m_stream;
+    QXmlStreamReader m_xml;
+    int m_depth = 0;
+    int m_refusal = NoError;
 };
 
 QString attr(const QXmlStreamReader &x, QLatin1StringView local)
@@ -152,24 +248,22 @@ int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets)
 {
     QHash<QString, QString> targets;
     {
-        PartStream rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
-        if (rels.result() != NoError)
-            return rels.result();
-        QXmlStreamReader r(&rels);
-        while (!r.atEnd()) {
-            r.readNext();
+        PartReader rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
+        if (rels.openResult() != NoError)
+            return rels.openResult();
+        const QXmlStreamReader &r = rels.xml();
+        while (rels.next()) {
             if (r.isStartElement() && r.name() == QLatin1String("Relationship"))
                 targets.insert(attr(r, QLatin1String("Id")), resolveTarget(attr(r, QLatin1String("Target"))));
         }
-        if (const int e = rels.verdict(r); e != NoError)
+        if (const int e = rels.verdict(); e != NoError)
             return e;
     }
-    PartStream book(zip, QStringLiteral("xl/workbook.xml"));
-    if (book.result() != NoError)
-        return book.result();
-    QXmlStreamReader b(&book);
-    while (!b.atEnd()) {
-        b.readNext();
+    PartReader book(zip, QStringLiteral("xl/workbook.xml"));
+    if (book.openResult() != NoError)
+        return book.openResult();
+    const QXmlStreamReader &b = book.xml();
+    while (book.next()) {
         if (b.isStartElement() && b.name() == QLatin1String("sheet")) {
             SheetEntry s;
             s.name = attr(b, QLatin1String("name"));
@@ -181,7 +275,7 @@ int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets)
             sheets->append(s);
         }
     }
-    return book.verdict(b);
+    return book.verdict();
 }
 
 // Excel writes characters XML cannot carry (CR among them) as _xHHHH_.
@@ -237,16 +331,15 @@ int readSharedStrings(ZipPackage &zip, SharedStrings *strings)
     const QString name = QStringLiteral("xl/sharedStrings.xml");
     if (!zip.has(name))
         return NoError;
-    PartStream part(zip, name);
-    if (part.result() != NoError)
-        return part.result();
-    QXmlStreamReader x(&part);
+    PartReader part(zip, name);
+    if (part.openResult() != NoError)
+        return part.openResult();
+    const QXmlStreamReader &x = part.xml();
     QString current;
     qint64 held = 0;
     bool inItem = false;
     int phonetic = 0;   // <rPh> holds reading aids, not cell text
-    while (!x.atEnd()) {
-        x.readNext();
+    while (part.next()) {
         if (x.isStartElement()) {
             if (x.name() == QLatin1String("si")) {
                 inItem = true;
@@ -254,7 +347,9 @@ int readSharedStrings(ZipPackage &zip, SharedStrings *strings)
             } else if (x.name() == QLatin1String("rPh")) {
                 ++phonetic;
             } else if (x.name() == QLatin1String("t") && inItem && phonetic == 0) {
-                current += x.readElementText();
+                // The texts so far and this one, counted as it is read.
+                if (!part.appendElementText(&current, held))
+                    break;
             }
         } else if (x.isEndElement()) {
             if (x.name() == QLatin1String("si")) {
@@ -270,7 +365,7 @@ int readSharedStrings(ZipPackage &zip, SharedStrings *strings)
             }
         }
     }
-    return part.verdict(x);
+    return part.verdict();
 }
 
 // Which style indexes (cellXfs) show a number as a date or a time of day.
@@ -279,15 +374,14 @@ int readDateStyles(ZipPackage &zip, QHash<int, NumberFormatKind> *dateStyles)
     const QString name = QStringLiteral("xl/styles.xml");
     if (!zip.has(name))
         return NoError;
-    PartStream part(zip, name);
-    if (part.result() != NoError)
-        return part.result();
+    PartReader part(zip, name);
+    if (part.openResult() != NoError)
+        return part.openResult();
     QHash<int, NumberFormatKind> custom;
-    QXmlStreamReader x(&part);
+    const QXmlStreamReader &x = part.xml();
     bool inCellXfs = false;
     int index = 0;
-    while (!x.atEnd()) {
-        x.readNext();
+    while (part.next()) {
         if (x.isStartElement()) {
             if (x.name() == QLatin1String("numFmt"))
                 custom.insert(attr(x, QLatin1String("numFmtId")).toInt(),
@@ -305,7 +399,7 @@ int readDateStyles(ZipPackage &zip, QHash<int, NumberFormatKind> *dateStyles)
             inCellXfs = false;
         }
     }
-    return part.verdict(x);
+    return part.verdict();
 }
 
 bool parseCellRef(const QString &ref, int *row, int *col)
@@ -362,15 +456,14 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
     QHash<int, NumberFormatKind> dateStyles;
     if ((e = readSharedStrings(zip, &strings)) != NoError || (e = readDateStyles(zip, &dateStyles)) != NoError)
         return e;
-    PartStream stream(zip, part);
-    if (stream.result() != NoError)
-        return stream.result();
+    PartReader reader(zip, part);
+    if (reader.openResult() != NoError)
+        return reader.openResult();
 
-    QXmlStreamReader x(&stream);
+    const QXmlStreamReader &x = reader.xml();
     int row = 0, col = 0;
     int cells = 0;
-    while (!x.atEnd()) {
-        x.readNext();
+    while (reader.next()) {
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
@@ -380,7 +473,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
             if (row > lastRow && !out->countsRowsAfter())
                 break;   // rows come in order
             if (row < firstRow)
-                x.skipCurrentElement();
+                reader.skipElement();
             continue;
         }
         if (x.name() != QLatin1String("c"))
@@ -394,18 +487,19 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         QString value;
         bool haveValue = false;
         bool formula = false;
-        while (!(x.isEndElement() && x.name() == QLatin1String("c")) && !x.atEnd()) {
-            x.readNext();
+        // The cell's texts count with the cells kept so far as they are read.
+        while (reader.next() && !(x.isEndElement() && x.name() == QLatin1String("c"))) {
             if (x.isStartElement() && x.name() == QLatin1String("v")) {
-                value = x.readElementText();
-                haveValue = true;
+                value.clear();
+                haveValue = reader.appendElementText(&value, out->heldBytes());
             } else if (x.isStartElement() && x.name() == QLatin1String("t")) {   // inline string
-                value += x.readElementText();
-                haveValue = true;
+                haveValue = reader.appendElementText(&value, out->heldBytes());
             } else if (x.isStartElement() && x.name() == QLatin1String("f")) {
                 formula = true;
             }
         }
+        if (reader.verdict() != NoError)
+            return reader.verdict();
         if (row > lastRow) {
             const bool holdsText = type == QLatin1String("s") ? !strings.value(value.toInt()).isEmpty() : !value.isEmpty();
             if (haveValue && holdsText)
@@ -448,7 +542,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
     // Unless the rows after the range are counted, reading stops at the last
     // wanted row: the rest of the part is never unpacked, and a fault that
     // lies only beyond it does not count.
-    return stream.verdict(x);
+    return reader.verdict();
 }
 
 } // namespace platform::workbook::detail

@@ -18,6 +18,7 @@
 #include "platform/folders.h"
 #include "testing/testsupport.h"
 #include "testing/xlsfiles.h"
+#include "testing/xlsxfiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -1792,6 +1793,63 @@ print('ok')
         QCOMPARE(messages.texts, QStringList{message});
         QCOMPARE(ImportSheet, QString());
         QCOMPARE(ShowImportMapping(QStringLiteral("通讯录")), nullptr);
+    }
+
+    // Hostile workbooks are refused while they are read, each with its own
+    // text, and nothing of them is stored: a cell nested far deeper than
+    // any workbook, one text beyond the reading's budget (here lowered to
+    // 1 MiB) and an .xls whose workbook stream falls short of its size.
+    void hostileWorkbookStoresNothing_data()
+    {
+        namespace wb = platform::workbook;
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("error");
+        QTest::newRow("cell nested 100,000 levels deep") << "nested" << int(wb::Damaged);
+        QTest::newRow("inline text beyond the budget") << "inline" << int(wb::OverBudget);
+        QTest::newRow("shared text beyond the budget that never ends") << "shared" << int(wb::OverBudget);
+        QTest::newRow(".xls stream whose chain leaves the file") << "outside" << int(wb::Damaged);
+        QTest::newRow(".xls stream whose chain ends early") << "ended" << int(wb::Damaged);
+    }
+    void hostileWorkbookStoresNothing()
+    {
+        namespace wb = platform::workbook;
+        QFETCH(QString, shape);
+        QFETCH(int, error);
+        // 20 people in column A, with the rows above and below them good.
+        QList<QByteArray> rows;
+        QByteArray xlsCells;
+        for (int r = 0; r < 20; ++r) {
+            const QString name = QStringLiteral("人员%1").arg(r + 1);
+            rows << "<c r=\"A" + QByteArray::number(r + 1) + "\" t=\"inlineStr\"><is><t>" + name.toUtf8() + "</t></is></c>";
+            xlsCells += testing::xlsLabel(r, 0, name) + testing::xlsLabel(r, 1, QString(60, QChar(u'备')));
+        }
+        QString path = m_home->file(QStringLiteral("坏.xlsx"));
+        QByteArray sharedStrings;
+        if (shape == "nested")
+            rows[10] += "<c r=\"B11\">" + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) + "</c>";
+        else if (shape == "inline")
+            rows[19] = "<c r=\"A20\" t=\"inlineStr\"><is><t>" + QByteArray(2 << 20, 'x') + "</t></is></c>";
+        else if (shape == "shared")
+            sharedStrings = "<sst><si><t>" + QByteArray(2 << 20, 'x');
+        if (shape == "outside" || shape == "ended") {
+            path = m_home->file(QStringLiteral("坏.xls"));
+            const QByteArray good = testing::handMadeXls(xlsCells);
+            const quint32 next = shape == "outside" ? 0x00100000 : 0xFFFFFFFE;
+            writeBytesTo(path, testing::withChainCut(good, testing::streamStart(good, QStringLiteral("Workbook")), 2, next));
+        } else {
+            QVERIFY(testing::writeXlsx(path, testing::oneSheetXlsx(testing::sheetXml(rows), sharedStrings)));
+        }
+        wb::setMaxReadBytes(1 << 20);
+        const QString expected = ExcelErrorText(error);
+        testing::MessageRecorder messages;
+        int first = 1, last = 100;
+        QStringList specs = {QStringLiteral("A")};
+        const int got = ImportExcel(QStringLiteral("通讯录"), path, QStringLiteral("Sheet1"), first, last,
+                                    {QStringLiteral("Name")}, specs);
+        wb::setMaxReadBytes(0);
+        QCOMPARE(messages.texts, QStringList{expected});
+        QCOMPARE(got, error);
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
     }
 
     void oldXlsImport()

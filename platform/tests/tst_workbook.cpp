@@ -3,6 +3,7 @@
 #include "platform/workbook.h"
 #include "testing/testsupport.h"
 #include "testing/xlsfiles.h"
+#include "testing/xlsxfiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +17,11 @@ using namespace platform::workbook;
 
 namespace {
 
+using testing::biffRecord;
+using testing::biffString;
+using testing::handMadeXls;
+using testing::le16;
+using testing::le32;
 using testing::runPython;
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -31,90 +37,6 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A BIFF8 record: its number, its length and its bytes.
-QByteArray biffRecord(quint16 id, const QByteArray &data)
-{
-    QByteArray r(4, '\0');
-    qToLittleEndian<quint16>(id, r.data());
-    qToLittleEndian<quint16>(quint16(data.size()), r.data() + 2);
-    return r + data;
-}
-
-QByteArray le16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToLittleEndian<quint16>(v, b.data());
-    return b;
-}
-
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian<quint32>(v, b.data());
-    return b;
-}
-
-// A BIFF8 string as the STRING and BOUNDSHEET records hold it: its count
-// (two bytes or one), a flag byte (1: 16-bit characters) and the characters.
-QByteArray biffString(const QString &text, bool wide, int countBytes = 2)
-{
-    QByteArray b = countBytes == 2 ? le16(quint16(text.size())) : QByteArray(1, char(text.size()));
-    b += char(wide ? 1 : 0);
-    for (QChar c : text)
-        b += wide ? le16(c.unicode()) : QByteArray(1, char(c.unicode()));
-    return b;
-}
-
-// An .xls workbook made by hand: a compound file (512-byte sectors: the
-// allocation table, the directory, then the Workbook stream padded to the
-// 4096 bytes that keep it out of the mini stream) whose one sheet "Sheet1"
-// holds the given cell records.
-QByteArray handMadeXls(const QByteArray &cellRecords)
-{
-    const auto bof = [](quint16 kind) { return biffRecord(0x0809, le16(0x0600) + le16(kind) + le16(0x0DBB) + le16(0x07CC) + le32(0) + le32(6)); };
-    const QByteArray eof = biffRecord(0x000A, {});
-    QByteArray globals = bof(0x0005);
-    const QByteArray sheetEntry = le16(0) + biffString(QStringLiteral("Sheet1"), false, 1);
-    const qsizetype sheetAt = globals.size() + 4 + 4 + sheetEntry.size() + eof.size();
-    globals += biffRecord(0x0085, le32(quint32(sheetAt)) + sheetEntry) + eof;
-    QByteArray stream = globals + bof(0x0010) + cellRecords + eof;
-    if (stream.size() > 4096)
-        return {};
-    stream.append(4096 - stream.size(), '\0');
-
-    QByteArray header(512, '\0');
-    header.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
-    const auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, header.data() + at); };
-    const auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, header.data() + at); };
-    put16(0x18, 0x3E); put16(0x1A, 3); put16(0x1C, 0xFFFE); put16(0x1E, 9); put16(0x20, 6);
-    put32(0x2C, 1); put32(0x30, 1); put32(0x38, 4096); put32(0x3C, 0xFFFFFFFE); put32(0x44, 0xFFFFFFFE);
-    for (int i = 0; i < 109; ++i)
-        put32(0x4C + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
-    QByteArray fat;
-    fat += le32(0xFFFFFFFD) + le32(0xFFFFFFFE);    // the table itself, the directory
-    for (quint32 s = 2; s < 10; ++s)
-        fat += le32(s == 9 ? 0xFFFFFFFE : s + 1);  // the stream, sectors 2 to 9
-    fat.append(512 - fat.size(), char(0xFF));
-    const auto entry = [](const QString &name, int type, quint32 child, quint32 start, quint32 size) {
-        QByteArray e(128, '\0');
-        for (int i = 0; i < name.size(); ++i)
-            qToLittleEndian<quint16>(name.at(i).unicode(), e.data() + 2 * i);
-        qToLittleEndian<quint16>(quint16((name.size() + 1) * 2), e.data() + 64);
-        e[66] = char(type);
-        e[67] = 1;
-        qToLittleEndian<quint32>(0xFFFFFFFF, e.data() + 68);
-        qToLittleEndian<quint32>(0xFFFFFFFF, e.data() + 72);
-        qToLittleEndian<quint32>(child, e.data() + 76);
-        qToLittleEndian<quint32>(start, e.data() + 116);
-        qToLittleEndian<quint32>(size, e.data() + 120);
-        return e;
-    };
-    QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
-        + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, 4096);
-    dir.append(512 - dir.size(), '\0');
-    return header + fat + dir + stream;
-}
-
 // A FORMULA record at (row, col), 0-based, whose stored result is a text:
 // the result bytes say "string" and the text follows in a STRING record.
 QByteArray textFormula(int row, int col, const QByteArray &tokens)
@@ -124,12 +46,33 @@ QByteArray textFormula(int row, int col, const QByteArray &tokens)
                                   + le16(quint16(tokens.size())) + tokens);
 }
 
+// `levels` elements, each inside the one before.
+QByteArray nested(int levels)
+{
+    return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+}
+
+// A sheet of `rows` rows, each with a name in column A and a remark of 60
+// characters in column B: long enough to run over several sectors.
+QByteArray xlsRows(int rows)
+{
+    QByteArray cells;
+    for (int r = 0; r < rows; ++r)
+        cells += testing::xlsLabel(r, 0, QStringLiteral("人员%1").arg(r + 1))
+            + testing::xlsLabel(r, 1, QString(60, QChar(u'备')));
+    return cells;
+}
+
 } // namespace
 
 class TestWorkbook : public QObject {
     Q_OBJECT
 private slots:
-    void init() { setMaxEntryBytes(0); }
+    void init()
+    {
+        setMaxEntryBytes(0);
+        setMaxReadBytes(0);
+    }
 
     void writtenWorkbookReadsBackHereAndOutside()
     {
@@ -361,6 +304,158 @@ print('ok')
         SheetData d;
         QCOMPARE(readSheet(path, QStringLiteral("记录"), 1, 100, &d), int(Damaged));
         QCOMPARE(d.lastRow(), 0);
+    }
+
+    // A stream whose chain ends, or leaves the file, before the size its
+    // directory entry gives has lost part of what it held: the file is
+    // refused as damaged, never read as far as it goes. So is a stream in
+    // the mini stream whose chain there falls short, or whose mini stream
+    // itself does.
+    void xlsStreamCutShortRefused_data()
+    {
+        QTest::addColumn<bool>("mini");      // the stream is kept in the mini stream
+        QTest::addColumn<QString>("chain");  // the chain cut after its second sector
+        QTest::addColumn<quint32>("next");   // where it goes then
+        QTest::newRow("chain leaves the file") << false << "stream" << quint32(0x00100000);
+        QTest::newRow("chain ends early") << false << "stream" << quint32(0xFFFFFFFE);
+        QTest::newRow("chain runs into a free sector") << false << "stream" << quint32(0xFFFFFFFF);
+        QTest::newRow("mini chain ends early") << true << "stream" << quint32(0xFFFFFFFE);
+        QTest::newRow("mini chain leaves the mini stream") << true << "stream" << quint32(0x1000);
+        QTest::newRow("mini stream's own chain ends early") << true << "mini stream" << quint32(0xFFFFFFFE);
+    }
+    void xlsStreamCutShortRefused()
+    {
+        QFETCH(bool, mini);
+        QFETCH(QString, chain);
+        QFETCH(quint32, next);
+        const QByteArray good = handMadeXls(xlsRows(20), mini ? testing::XlsLayout::MiniStream : testing::XlsLayout::Sectors);
+        QVERIFY(good.size() > 512 * 8);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("short.xls"));
+        writeBytes(path, good);
+        SheetData whole;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 100, &whole), int(NoError));
+        QCOMPARE(whole.lastRow(), 20);
+        const quint32 start = mini && chain == "stream" ? 0 : testing::streamStart(good, QLatin1String(mini ? "Root Entry" : "Workbook"));
+        writeBytes(path, mini && chain == "stream" ? testing::withMiniChainCut(good, start, 2, next)
+                                                   : testing::withChainCut(good, start, 2, next));
+        QStringList names;
+        QCOMPARE(readSheetNames(path, &names), int(Damaged));
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 100, &d), int(Damaged));
+        QCOMPARE(d.lastRow(), 0);
+    }
+
+    // A file that ends inside its last sector, after the last byte of the
+    // stream, holds the whole stream: every row reads.
+    void xlsLastSectorCutAfterTheStream()
+    {
+        const QByteArray file = handMadeXls(xlsRows(40), testing::XlsLayout::SectorsCutAtTheEnd);
+        QVERIFY(file.size() % 512 != 0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cut.xls"));
+        writeBytes(path, file);
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 100, &d), int(NoError));
+        QCOMPARE(d.lastRow(), 40);
+        QCOMPARE(d.text(40, 1), QStringLiteral("人员40"));
+        QCOMPARE(d.text(40, 2), QString(60, QChar(u'备')));
+    }
+
+    // Every part is read within a nesting depth no real workbook comes near
+    // (its deepest text sits seven levels down): a part nested past 256
+    // levels is refused as damaged as soon as the reader gets there, which
+    // also bounds the reader's element stack.
+    void nestingPastTheLimitRefused_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("levels");   // elements nested inside the part's deepest usual place
+        QTest::addColumn<int>("namesError");
+        QTest::addColumn<int>("sheetError");
+        // worksheet, sheetData, row and c are four levels.
+        QTest::newRow("cell 256 levels down") << "cell" << 252 << int(NoError) << int(NoError);
+        QTest::newRow("cell 257 levels down") << "cell" << 253 << int(NoError) << int(Damaged);
+        QTest::newRow("cell 100,000 levels down") << "cell" << 100000 << int(NoError) << int(Damaged);
+        QTest::newRow("row before the band, 257 levels down") << "row before" << 253 << int(NoError) << int(Damaged);
+        // sst and si are two levels; styleSheet one; workbook one.
+        QTest::newRow("shared string 257 levels down") << "sharedStrings" << 255 << int(NoError) << int(Damaged);
+        QTest::newRow("styles 257 levels down") << "styles" << 256 << int(NoError) << int(Damaged);
+        QTest::newRow("workbook part 257 levels down") << "workbook" << 256 << int(Damaged) << int(Damaged);
+    }
+    void nestingPastTheLimitRefused()
+    {
+        QFETCH(QString, part);
+        QFETCH(int, levels);
+        QFETCH(int, namesError);
+        QFETCH(int, sheetError);
+        const QByteArray deep = nested(levels);
+        const QByteArray text = "<c r=\"A2\" t=\"inlineStr\"><is><t>x</t></is></c>";
+        testing::XlsxParts parts = testing::oneSheetXlsx(
+            part == "cell" ? testing::sheetXml({"<c r=\"B1\"/>", text + "<c r=\"B2\">" + deep + "</c>"})
+            : part == "row before" ? testing::sheetXml({"<c r=\"A1\">" + deep + "</c>", text})
+                                   : testing::sheetXml({"", text}),
+            part == "sharedStrings" ? "<sst><si><t>s</t></si><si>" + deep + "</si></sst>" : QByteArray());
+        if (part == "styles")
+            parts.append({QStringLiteral("xl/styles.xml"), "<styleSheet>" + deep + "</styleSheet>"});
+        if (part == "workbook")
+            parts[0].second.replace("</workbook>", deep + "</workbook>");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("deep.xlsx"));
+        QVERIFY(testing::writeXlsx(path, parts));
+        QStringList names;
+        QCOMPARE(readSheetNames(path, &names), namesError);
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 2, 10, &d), sheetError);
+        if (sheetError == NoError)
+            QCOMPARE(d.text(2, 1), QStringLiteral("x"));
+    }
+
+    // A text is counted against the read budget piece by piece while it is
+    // read, with what the reading holds already: one text beyond the budget
+    // is refused before it is built whole, even in the sheet's last cell or
+    // when it never ends; a long text within the budget reads.
+    void longTextRefusedAsItIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QByteArray>("sharedStrings");
+        QTest::addColumn<int>("error");
+        const QByteArray beyond(2 << 20, 'a');   // 4 MiB as characters; the budget here is 1 MiB
+        const QByteArray within(100000, 'b');
+        const QByteArray sharedCell = testing::sheetXml({"<c r=\"A1\" t=\"s\"><v>0</v></c>"});
+        QTest::newRow("inline text in the only cell")
+            << testing::sheetXml({"<c r=\"A1\" t=\"inlineStr\"><is><t>" + beyond + "</t></is></c>"}) << QByteArray()
+            << int(OverBudget);
+        QTest::newRow("inline text in runs")
+            << testing::sheetXml({"<c r=\"A1\" t=\"inlineStr\"><is>"
+                                  + ("<r><t>" + QByteArray(20000, 'c') + "</t></r>").repeated(100) + "</is></c>"})
+            << QByteArray() << int(OverBudget);
+        QTest::newRow("formula text in the only cell")
+            << testing::sheetXml({"<c r=\"A1\" t=\"str\"><f>A2</f><v>" + beyond + "</v></c>"}) << QByteArray()
+            << int(OverBudget);
+        QTest::newRow("shared text") << sharedCell << "<sst><si><t>" + beyond + "</t></si></sst>" << int(OverBudget);
+        QTest::newRow("shared text in runs")
+            << sharedCell << "<sst><si>" + ("<r><t>" + QByteArray(20000, 'c') + "</t></r>").repeated(100) + "</si></sst>"
+            << int(OverBudget);
+        QTest::newRow("shared text that never ends") << sharedCell << "<sst><si><t>" + beyond << int(OverBudget);
+        QTest::newRow("inline text within the budget")
+            << testing::sheetXml({"<c r=\"A1\" t=\"inlineStr\"><is><t>" + within + "</t></is></c>"}) << QByteArray()
+            << int(NoError);
+        QTest::newRow("shared text within the budget") << sharedCell << "<sst><si><t>" + within + "</t></si></sst>"
+                                                       << int(NoError);
+    }
+    void longTextRefusedAsItIsRead()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QByteArray, sharedStrings);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+        QVERIFY(testing::writeXlsx(path, testing::oneSheetXlsx(sheet, sharedStrings)));
+        setMaxReadBytes(1 << 20);
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 10, &d), error);
+        if (error == NoError)
+            QCOMPARE(d.text(1, 1).size(), 100000);
     }
 
     // A reading asked to stop ends with Stopped and returns no cells.
