@@ -970,10 +970,12 @@ void MainWindow::Form_Unload()
     // The hub's own windows close first, through their own close handling: an
     // editor with typed text asks, and one its user keeps open (取消) stops
     // the exit before any tool has been asked to close.
-    if (QWidget *kept = UnloadOtherForms()) {
+    if (const QPointer<QWidget> kept = UnloadOtherForms()) {
         stayAfterStoppedExit(restart, {});
-        kept->raise();
-        kept->activateWindow();
+        if (kept) {
+            kept->raise();
+            kept->activateWindow();
+        }
         return;
     }
 
