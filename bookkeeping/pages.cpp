@@ -139,8 +139,12 @@ void MF::openListEditor(int page, bool modify)
         listEditor[slot] = new ListEditor(this, SpecOf(page).table);
     if (modify && grid->Row() >= grid->FixedRows() && grid->Row() < grid->Rows()) {
         const qint64 id = grid->TextMatrix(grid->Row(), 0).toLongLong();
-        if (id > 0)
-            listEditor[slot]->setRecordId(id);
+        // Another entry replaces the boxes: what was typed there is asked
+        // about first; the same entry keeps what was typed.
+        ListEditor *editor = listEditor[slot];
+        const bool sameEntryTyped = id == editor->recordId() && editor->hasUnsavedChanges();
+        if (id > 0 && !sameEntryTyped && editor->mayDropChanges())
+            editor->setRecordId(id);
     }
     listEditor[slot]->show();
     listEditor[slot]->raise();

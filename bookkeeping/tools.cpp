@@ -76,6 +76,20 @@ ListEditor::ListEditor(MF *main, const QString &table)
     }
     form->addRow(ButtonPair(this, QQB, QStringLiteral("确   定"), QStringLiteral("取   消"), [this](int i) { QQB_Click(i); }));
     PlaceDialog(this);
+    m_savedTexts = texts();
+}
+
+QStringList ListEditor::texts() const
+{
+    QStringList out;
+    for (const QLineEdit *box : T)
+        out << box->text();
+    return out;
+}
+
+bool ListEditor::hasUnsavedChanges() const
+{
+    return texts() != m_savedTexts;
 }
 
 void ListEditor::setRecordId(qint64 id)
@@ -90,6 +104,7 @@ void ListEditor::setRecordId(qint64 id)
             continue;
         T[i]->setText(IsMoneyField(fields[i]) ? CentsText(v.toLongLong()) : v.toString());
     }
+    m_savedTexts = texts();
 }
 
 bool ListEditor::SaveEditedRecord()
@@ -127,22 +142,46 @@ bool ListEditor::SaveEditedRecord()
     return true;
 }
 
-void ListEditor::QQB_Click(int index)
+bool ListEditor::saveAndRefresh()
 {
-    if (index == 1) {
-        close();
-        return;
-    }
     if (T[0]->text().isEmpty()) {
         MsgBox(QStringLiteral("内容“") + fields[0] + QStringLiteral("”不能为空！"), MsgButtons::Ok, MsgIcon::Warning);
-        return;
+        return false;
     }
     mosvel::SetCurrentDb(FinanceDb());
     if (!SaveEditedRecord())
-        return;
+        return false;
+    m_savedTexts = texts();
     if (m_main)
         m_main->List_ItemClick(2, m_table == kAccountTable ? 1 : m_table == kSubjectTable ? 2 : 3);
-    close();
+    return true;
+}
+
+void ListEditor::QQB_Click(int index)
+{
+    if (index == 1) {
+        m_dropChanges = true;
+        close();
+        return;
+    }
+    if (saveAndRefresh())
+        close();
+}
+
+bool ListEditor::mayDropChanges()
+{
+    const QString what = m_table == kAccountTable ? QStringLiteral("账号")
+                         : m_table == kSubjectTable ? QStringLiteral("科目")
+                                                    : QStringLiteral("人员");
+    return mosvel::MayCloseEditor(hasUnsavedChanges(), what + QStringLiteral("信息已经被修改，是否需要保存？"),
+                                  [this] { return saveAndRefresh(); }, windowTitle());
+}
+
+void ListEditor::reject()
+{
+    if (!m_dropChanges && !mayDropChanges())
+        return;
+    QDialog::reject();
 }
 
 // Transfer ----------------------------------------------------------------------

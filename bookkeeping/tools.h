@@ -30,10 +30,21 @@ public:
     QQButton *QQB[2] = {};
     bool SaveEditedRecord();
     void QQB_Click(int index);
+    // The boxes hold text that differs from the entry as loaded or last saved.
+    bool hasUnsavedChanges() const;
+    // Asks about typed text before it is dropped or replaced: true when the
+    // editor may go on (nothing typed, 否, or 是 with a save that went through).
+    bool mayDropChanges();
+    // ×, Escape and the end of the program come here: typed text is asked about.
+    void reject() override;
 private:
+    QStringList texts() const;
+    bool saveAndRefresh();
     QPointer<MF> m_main;
     QString m_table;
     qint64 m_id = 0;
+    QStringList m_savedTexts;
+    bool m_dropChanges = false; // 取消: closes without a question
 };
 
 // 转账: paying and receiving lines saved as one transfer.

@@ -31,4 +31,18 @@ bool CloseWithList(QWidget *editor, bool &listClosing)
     return closed;
 }
 
+bool CloseOwnedWindows(QWidget *owner)
+{
+    QList<QPointer<QWidget>> owned;
+    for (QWidget *w : owner->findChildren<QWidget *>()) {
+        if (w->isWindow() && w->isVisible())
+            owned << w;
+    }
+    for (const QPointer<QWidget> &w : owned) {
+        if (w && w->isVisible() && !w->close() && w && w->isVisible())
+            return false;
+    }
+    return true;
+}
+
 } // namespace mosvel

@@ -21,4 +21,9 @@ bool MayCloseEditor(bool changed, const QString &question, const std::function<b
 // put back when the editor stays open. True when it closed.
 bool CloseWithList(QWidget *editor, bool &listClosing);
 
+// Closes the windows that belong to owner (its dialogs), each through its own
+// close handling, before owner goes and takes them with it. False when one
+// stays open (its user kept it, 取消), so owner should stay too.
+bool CloseOwnedWindows(QWidget *owner);
+
 } // namespace mosvel

@@ -2,9 +2,11 @@
 #include "daynote.h"
 #include "calculatorkey.h"
 
+#include "common/editorclose.h"
 #include "common/messages.h"
 #include "common/settings.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +19,7 @@ namespace mosvel::hub {
 
 namespace {
 QPointer<DayNoteEditor> g_editor;
+const QString kSaveQuestion = QStringLiteral("日历备注已经被修改，是否需要保存？");
 }
 
 DayNoteEditor::DayNoteEditor(QWidget *parent)
@@ -88,6 +91,11 @@ void DayNoteEditor::setKeys(const QString &gregorianKey, const QString &lunarKey
     reloadNote();
 }
 
+bool DayNoteEditor::showsDay(const QString &gregorianKey, const QString &lunarKey) const
+{
+    return m_gregorianKey->text() == gregorianKey && m_lunarKey->text() == lunarKey;
+}
+
 QString DayNoteEditor::currentKey() const
 {
     return m_byGregorian->isChecked() ? m_gregorianKey->text() : m_lunarKey->text();
@@ -115,10 +123,17 @@ void DayNoteEditor::setNoteText(const QString &text)
 
 void DayNoteEditor::reloadNote()
 {
-    m_note->setPlainText(LoadDayNote(currentKey()));
+    m_storedNote = LoadDayNote(currentKey());
+    m_note->setPlainText(m_storedNote);
 }
 
-bool DayNoteEditor::save()
+bool DayNoteEditor::hasUnsavedChanges() const
+{
+    // A save trims the text, so blanks around it change nothing.
+    return m_note->toPlainText().trimmed() != m_storedNote.trimmed();
+}
+
+bool DayNoteEditor::storeNote()
 {
     const QString text = m_note->toPlainText().trimmed();
     m_note->setPlainText(text);
@@ -127,13 +142,48 @@ bool DayNoteEditor::save()
         MsgBox(QStringLiteral("日历备注保存失败，原有备注未改动，请稍后再试！"), MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
+    m_storedNote = text;
+    return true;
+}
+
+bool DayNoteEditor::save()
+{
+    if (!storeNote())
+        return false;
     close();
     return true;
 }
 
 void DayNoteEditor::cancel()
 {
+    // "取  消" is the user's own word that the typed text goes.
+    m_dropChanges = true;
     close();
+}
+
+bool DayNoteEditor::mayDropTypedText()
+{
+    // A second close request while the question is open (the hub's exit or a
+    // logout behind a close box) waits for the answer already asked for.
+    if (m_asking)
+        return false;
+    m_asking = true;
+    const QPointer<DayNoteEditor> alive(this);
+    const bool may = MayCloseEditor(hasUnsavedChanges(), kSaveQuestion, [this] { return storeNote(); }, windowTitle());
+    if (alive)
+        m_asking = false;
+    return may;
+}
+
+void DayNoteEditor::closeEvent(QCloseEvent *event)
+{
+    // However it is closed (its close box, the hub's exit, a logout), typed
+    // text is not dropped without the user's word.
+    if (!m_dropChanges && !mayDropTypedText()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 DayNoteEditor *CurrentDayNoteEditor()
@@ -143,9 +193,15 @@ DayNoteEditor *CurrentDayNoteEditor()
 
 DayNoteEditor *OpenDayNoteEditor(const QString &gregorianKey, const QString &lunarKey)
 {
-    if (!g_editor)
+    if (!g_editor) {
         g_editor = new DayNoteEditor;
-    g_editor->setKeys(gregorianKey, lunarKey);
+        g_editor->setKeys(gregorianKey, lunarKey);
+    } else if (!g_editor->showsDay(gregorianKey, lunarKey)) {
+        // Another day replaces the note in the box: typed text is asked about
+        // first, and a kept editor stays on its own day.
+        if (g_editor->mayDropTypedText())
+            g_editor->setKeys(gregorianKey, lunarKey);
+    }
     g_editor->show();
     g_editor->raise();
     g_editor->activateWindow();

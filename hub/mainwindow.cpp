@@ -36,6 +36,7 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QGuiApplication>
@@ -885,10 +886,35 @@ void MainWindow::InSearch_Timer()
 
 // ---- exit -----------------------------------------------------------------------------
 
+QWidget *MainWindow::UnloadOtherForms()
+{
+    // Bounded, so that a window that refuses for good cannot hold the exit; a
+    // message box left open does not stop it either.
+    for (int round = 0; round < 5; ++round) {
+        QList<QPointer<QWidget>> open;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != this && w != m_popMenu && w->isVisible())
+                open << w;
+        }
+        if (open.isEmpty())
+            break;
+        for (const QPointer<QWidget> &w : open) {
+            if (!w || !w->isVisible())
+                continue;
+            if (!w->close() && w && w->isVisible() && !w->isModal())
+                return w;
+        }
+    }
+    return nullptr;
+}
+
 void MainWindow::stayAfterStoppedExit(const QList<std::function<void()>> &restart, const QStringList &stillOpen)
 {
     Hub().ExitRequested = false;
     m_leaving = false;
+    // The session did not end after all (its user kept an editor open):
+    // the next exit asks the tools and waits for them again.
+    m_loggingOut = false;
     show();
     // The message goes on the card once the card is on screen again: shown
     // before, the card's own mapping would stack it over the message.
@@ -902,7 +928,8 @@ void MainWindow::stayAfterStoppedExit(const QList<std::function<void()>> &restar
     raiseToTop();
     for (const auto &start : restart)
         start();
-    MsgBox(ToolsStillOpenMessage(stillOpen), MsgButtons::Ok, MsgIcon::Information);
+    if (!stillOpen.isEmpty())
+        MsgBox(ToolsStillOpenMessage(stillOpen), MsgButtons::Ok, MsgIcon::Information);
 }
 
 void MainWindow::endForLogout()
@@ -949,6 +976,18 @@ void MainWindow::Form_Unload()
     // From here on every waiting loop gives up.
     Hub().ExitRequested = true;
 
+    // The hub's own windows close first, through their own close handling: an
+    // editor with typed text asks, and one its user keeps open (取消) stops
+    // the exit before any tool has been asked to close.
+    if (const QPointer<QWidget> kept = UnloadOtherForms()) {
+        stayAfterStoppedExit(restart, {});
+        if (kept) {
+            kept->raise();
+            kept->activateWindow();
+        }
+        return;
+    }
+
     SaveMainWindowState();
     // The tools the hub knows close through their own windows, save questions
     // included (bookkeeping is never stopped); the card steps aside so that it
@@ -962,18 +1001,6 @@ void MainWindow::Form_Unload()
         return;
     }
 
-    // Unload every other window (bounded, so a window that refuses cannot hold the exit).
-    for (int round = 0; round < 5; ++round) {
-        bool any = false;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w == this || w == m_popMenu || !w->isVisible())
-                continue;
-            any = true;
-            w->close();
-        }
-        if (!any)
-            break;
-    }
     if (m_popMenu)
         m_popMenu->Form_Unload();
     CloseReminder();

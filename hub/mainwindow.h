@@ -178,8 +178,12 @@ private:
     // position known to the program went astray meanwhile, then lets the
     // docking run.
     void settlePlacementAfterMap();
-    // The exit stopped because the user kept tools open: the card comes back,
-    // its timers run again and a message names the tools.
+    // Closes every other window of the hub; the one its user kept open by an
+    // answer (取消 to a save question), or nullptr when all went.
+    QWidget *UnloadOtherForms();
+    // The exit stopped because the user kept tools (or one of the hub's own
+    // editors) open: the card comes back, its timers run again and a message
+    // names the tools.
     void stayAfterStoppedExit(const QList<std::function<void()>> &restart, const QStringList &stillOpen);
 
     std::array<ImageButton *, 11> m_com{};

@@ -4,6 +4,7 @@
 #include "hub/reminderwindow.h"
 
 #include "common/database.h"
+#include "common/editorclose.h"
 #include "common/settings.h"
 #include "platform/folders.h"
 #include "platform/sound.h"
@@ -144,6 +145,7 @@ SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     FillCity(m_fcity[0]->currentText(), m_fcity[1]);
     m_fcity[1]->setEditText(SettingValue(QStringLiteral("城市")));
     m_loadedCity = m_fcity[1]->currentText();
+    m_storedValues = shownValues();
     adjustSize();
     CenterForm(this);
 }
@@ -187,7 +189,17 @@ void SettingsWindow::listen(const QString &path)
 void SettingsWindow::listenAlarm() { listen(m_txt[1]->text()); }
 void SettingsWindow::listenChime() { listen(m_txt[0]->text()); }
 
-void SettingsWindow::confirm()
+QStringList SettingsWindow::shownValues() const
+{
+    return {m_txt[1]->text(), m_txt[0]->text(), m_fcity[0]->currentText(), m_fcity[1]->currentText()};
+}
+
+bool SettingsWindow::hasUnsavedChanges() const
+{
+    return shownValues() != m_storedValues;
+}
+
+bool SettingsWindow::store()
 {
     SaveSettingValue(QStringLiteral("闹铃铃声"), m_txt[1]->text());
     SaveSettingValue(QStringLiteral("整点铃声"), m_txt[0]->text());
@@ -195,11 +207,19 @@ void SettingsWindow::confirm()
     SaveSettingValue(QStringLiteral("城市"), m_fcity[1]->currentText());
     if (m_fcity[1]->currentText() != m_loadedCity && m_weatherRestart)
         m_weatherRestart();
+    m_storedValues = shownValues();
+    return true;
+}
+
+void SettingsWindow::confirm()
+{
+    store();
     leave();
 }
 
 void SettingsWindow::cancel()
 {
+    m_dropChanges = true;
     leave();
 }
 
@@ -211,6 +231,14 @@ void SettingsWindow::leave()
 
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
+    // Its close box, the hub's exit or a logout: what was typed or chosen
+    // and not confirmed is asked about ("取    消" is the user's own word).
+    if (!m_dropChanges
+        && !MayCloseEditor(hasUnsavedChanges(), QStringLiteral("系统设置已经被修改，是否需要保存？"),
+                           [this] { return store(); }, windowTitle())) {
+        event->ignore();
+        return;
+    }
     // A preview that still plays stops with the window.
     platform::SoundDevice &device = platform::soundDevice();
     if (device.isPlaying())

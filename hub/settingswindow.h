@@ -37,6 +37,8 @@ public:
     QComboBox *provinceBox() const { return m_fcity[0]; }
     QComboBox *cityBox() const { return m_fcity[1]; }
     QString loadedCity() const { return m_loadedCity; }
+    // The boxes differ from what was loaded or last confirmed.
+    bool hasUnsavedChanges() const;
 
 public slots:
     void browseAlarm();   // ZB(0)
@@ -54,12 +56,16 @@ private:
     void browseInto(QLineEdit *box);
     static void listen(const QString &path);
     void leave();
+    QStringList shownValues() const;
+    bool store();
 
     QLineEdit *m_txt[2] = {nullptr, nullptr};
     QComboBox *m_fcity[2] = {nullptr, nullptr};
     QString m_loadedCity;
     std::function<void()> m_weatherRestart;
     bool m_stopped = false;
+    QStringList m_storedValues;
+    bool m_dropChanges = false;
 };
 
 } // namespace mosvel

@@ -3,6 +3,7 @@
 #include "hub/calculatorkey.h"
 #include "hub/hubstate.h"
 
+#include "common/editorclose.h"
 #include "common/helpers.h"
 #include "common/hubhelpers.h"
 #include "common/messages.h"
@@ -311,6 +312,17 @@ ShutDownSet::ShutDownSet(BeatTimer *pcShutDown, QWidget *parent)
         Op[0]->setChecked(true);
     }
     applyEnabling();
+    m_storedChoice = shownChoice();
+}
+
+QStringList ShutDownSet::shownChoice() const
+{
+    return {QString::number(Op[1]->isChecked()), QString::number(Op[2]->isChecked()), TT->text().trimmed()};
+}
+
+bool ShutDownSet::hasUnsavedChanges() const
+{
+    return shownChoice() != m_storedChoice;
 }
 
 void ShutDownSet::applyEnabling()
@@ -321,28 +333,52 @@ void ShutDownSet::applyEnabling()
         w->setEnabled(on);
 }
 
-bool ShutDownSet::ZB_MouseDown(int index)
+bool ShutDownSet::store()
 {
     QString typed = TT->text().trimmed();
     typed.replace(QStringLiteral("："), QStringLiteral(":"));
     TT->setText(typed);
-    if (index == 0) {
-        QString value;
-        // Switching the timer off needs no time: an empty or old one is not read.
-        if (!Op[0]->isChecked()) {
-            const QTime t = ParseTimeOfDay(typed);
-            if (!t.isValid()) {
-                MsgBox(QStringLiteral("关机时间格式不对，请按照“HH:MM:SS”输入！"));
-                return false;
-            }
-            value = ShutdownSettingText(Op[2]->isChecked(), t);
+    QString value;
+    // Switching the timer off needs no time: an empty or old one is not read.
+    if (!Op[0]->isChecked()) {
+        const QTime t = ParseTimeOfDay(typed);
+        if (!t.isValid()) {
+            MsgBox(QStringLiteral("关机时间格式不对，请按照“HH:MM:SS”输入！"));
+            return false;
         }
-        SaveSettingValue(kShutdownSetting, value);
-        ArmShutdownTimer(m_timer);
+        value = ShutdownSettingText(Op[2]->isChecked(), t);
+    }
+    SaveSettingValue(kShutdownSetting, value);
+    ArmShutdownTimer(m_timer);
+    m_storedChoice = shownChoice();
+    return true;
+}
+
+bool ShutDownSet::ZB_MouseDown(int index)
+{
+    if (index == 0) {
+        if (!store())
+            return false;
+    } else {
+        QString typed = TT->text().trimmed();
+        typed.replace(QStringLiteral("："), QStringLiteral(":"));
+        TT->setText(typed);
     }
     setProperty("mosvelUnloaded", true);
     close();
     return true;
+}
+
+void ShutDownSet::closeEvent(QCloseEvent *e)
+{
+    // Its own buttons have settled it already ("取  消" is the user's word).
+    if (!property("mosvelUnloaded").toBool()
+        && !MayCloseEditor(hasUnsavedChanges(), QStringLiteral("定时关机设置已经被修改，是否需要保存？"),
+                           [this] { return store(); }, windowTitle())) {
+        e->ignore();
+        return;
+    }
+    e->accept();
 }
 
 ShutDownSet *ShowShutdownSettings(BeatTimer *pcShutDown)

@@ -3,6 +3,7 @@
 // ShutDownSet, the 5 s check on the tray window's timer and the countdown
 // question ZMsgBox that answers itself.
 #include <QDialog>
+#include <QStringList>
 #include <QTime>
 #include "hub/beat.h"
 
@@ -91,8 +92,18 @@ public:
     // 确定 (0) or 取消 (1); false when the window stays open.
     bool ZB_MouseDown(int index);
     void applyEnabling();
+    // The choices or the typed time differ from what the window opened with
+    // or last stored.
+    bool hasUnsavedChanges() const;
+protected:
+    // Its close box, the hub's exit or a logout: what was typed and not
+    // confirmed is asked about.
+    void closeEvent(QCloseEvent *e) override;
 private:
+    QStringList shownChoice() const;
+    bool store();
     BeatTimer *m_timer;
+    QStringList m_storedChoice;
 };
 // Shows the one settings window (modeless).
 ShutDownSet *ShowShutdownSettings(BeatTimer *pcShutDown);

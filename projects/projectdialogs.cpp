@@ -4,6 +4,7 @@
 #include "projects/settingsstore.h"
 
 #include "button/zbutton.h"
+#include "common/editorclose.h"
 #include "common/helpers.h"
 #include "common/settings.h"
 
@@ -281,20 +282,43 @@ void AppearanceWindow::Pic_Click(int index)
         setBoxColour(index, mosvel::BgrFromColor(chosen));
 }
 
+bool AppearanceWindow::hasUnsavedChanges() const
+{
+    const ProjectSettings &s = Settings();
+    return m_changed || m_indent->value() != s.TabSpaces || m_chk->isChecked() != s.AutoOpen;
+}
+
+bool AppearanceWindow::apply()
+{
+    ProjectSettings &s = Settings();
+    if (m_changed)
+        s.colours = {m_colours[0], m_colours[1], m_colours[2], m_colours[3], m_colours[4]};
+    const bool indentChanged = m_indent->value() != s.TabSpaces;
+    if (indentChanged)
+        s.TabSpaces = m_indent->value();
+    s.AutoOpen = m_chk->isChecked();
+    SaveSettings();
+    m_owner->applyAppearance(m_changed, indentChanged);
+    m_changed = false;
+    return true;
+}
+
 void AppearanceWindow::Com_Click(int index)
 {
-    if (index == 0) {
-        ProjectSettings &s = Settings();
-        if (m_changed)
-            s.colours = {m_colours[0], m_colours[1], m_colours[2], m_colours[3], m_colours[4]};
-        const bool indentChanged = m_indent->value() != s.TabSpaces;
-        if (indentChanged)
-            s.TabSpaces = m_indent->value();
-        s.AutoOpen = m_chk->isChecked();
-        SaveSettings();
-        m_owner->applyAppearance(m_changed, indentChanged);
-    }
+    if (index == 0)
+        apply();
+    else
+        m_dropChanges = true;
     close();
+}
+
+void AppearanceWindow::reject()
+{
+    if (!m_dropChanges
+        && !mosvel::MayCloseEditor(hasUnsavedChanges(), QStringLiteral("外观设置已经被修改，是否需要保存？"),
+                                   [this] { return apply(); }, windowTitle()))
+        return;
+    QDialog::reject();
 }
 
 // ---- title block ----
@@ -314,7 +338,8 @@ TitleBlockWindow::TitleBlockWindow(ProjectWindow *owner) : QDialog(owner), m_own
         m_t[size_t(i)]->setMinimumWidth(mosvel::TwipsToPixels(3255));
         form->addRow(QString::fromUtf8(labels[i]), m_t[size_t(i)]);
     }
-    m_dtp = new QDateEdit(t.Date.isValid() ? t.Date : QDate::currentDate(), this);
+    m_shownDate = t.Date.isValid() ? t.Date : QDate::currentDate();
+    m_dtp = new QDateEdit(m_shownDate, this);
     m_dtp->setObjectName(QStringLiteral("DTP"));
     m_dtp->setCalendarPopup(true);
     m_dtp->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -333,19 +358,43 @@ TitleBlockWindow::TitleBlockWindow(ProjectWindow *owner) : QDialog(owner), m_own
     v->addLayout(bar);
 }
 
+bool TitleBlockWindow::hasUnsavedChanges() const
+{
+    const TitleBlock &t = CurrentTitleBlock();
+    return m_t[0]->text() != t.Title || m_t[1]->text() != t.Author || m_t[2]->text() != t.Company
+           || m_t[3]->text() != t.Depart || m_dtp->date() != m_shownDate;
+}
+
+bool TitleBlockWindow::apply()
+{
+    TitleBlock &t = CurrentTitleBlock();
+    t.Title = m_t[0]->text();
+    t.Author = m_t[1]->text();
+    t.Company = m_t[2]->text();
+    t.Depart = m_t[3]->text();
+    t.Date = m_dtp->date();
+    m_shownDate = t.Date;
+    m_owner->showTitleBlock();
+    m_owner->setModified(true);
+    return true;
+}
+
 void TitleBlockWindow::Com_Click(int index)
 {
-    if (index == 0) {
-        TitleBlock &t = CurrentTitleBlock();
-        t.Title = m_t[0]->text();
-        t.Author = m_t[1]->text();
-        t.Company = m_t[2]->text();
-        t.Depart = m_t[3]->text();
-        t.Date = m_dtp->date();
-        m_owner->showTitleBlock();
-        m_owner->setModified(true);
-    }
+    if (index == 0)
+        apply();
+    else
+        m_dropChanges = true;
     close();
+}
+
+void TitleBlockWindow::reject()
+{
+    if (!m_dropChanges
+        && !mosvel::MayCloseEditor(hasUnsavedChanges(), QStringLiteral("任务表属性已经被修改，是否需要保存？"),
+                                   [this] { return apply(); }, windowTitle()))
+        return;
+    QDialog::reject();
 }
 
 ColumnOrderWindow *ShowColumnOrderWindow(ProjectWindow *owner) { return showOne<ColumnOrderWindow>(owner); }

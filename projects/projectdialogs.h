@@ -4,6 +4,7 @@
 // with its OK or cancel button.
 #include "common/grid.h"
 
+#include <QDate>
 #include <QDialog>
 
 #include <array>
@@ -46,14 +47,20 @@ public:
     QCheckBox *autoOpenBox() const { return m_chk; }
     void Com_Click(int index);
     bool coloursChanged() const { return m_changed; }
+    // Choices made here that are not applied yet.
+    bool hasUnsavedChanges() const;
+    // ×, Escape and the end of the program come here: changes are asked about.
+    void reject() override;
 private:
     void Pic_Click(int index);
+    bool apply();
     ProjectWindow *m_owner;
     std::array<QPushButton *, 5> m_pic{};
     std::array<qint64, 5> m_colours{};
     QSpinBox *m_indent = nullptr;
     QCheckBox *m_chk = nullptr;
     bool m_changed = false;
+    bool m_dropChanges = false; // 取 消: closes without a question
 };
 
 class TitleBlockWindow : public QDialog {
@@ -63,10 +70,17 @@ public:
     QLineEdit *field(int index) const { return m_t[size_t(index)]; }
     QDateEdit *dateBox() const { return m_dtp; }
     void Com_Click(int index);
+    // The boxes differ from the title block as it stands.
+    bool hasUnsavedChanges() const;
+    // ×, Escape and the end of the program come here: typed text is asked about.
+    void reject() override;
 private:
+    bool apply();
     ProjectWindow *m_owner;
     std::array<QLineEdit *, 4> m_t{};
     QDateEdit *m_dtp = nullptr;
+    QDate m_shownDate; // the date the picker was opened with
+    bool m_dropChanges = false; // 取  消: closes without a question
 };
 
 ColumnOrderWindow *ShowColumnOrderWindow(ProjectWindow *owner);

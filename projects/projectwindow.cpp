@@ -6,6 +6,7 @@
 
 #include "button/zbutton.h"
 #include "common/about.h"
+#include "common/editorclose.h"
 #include "common/helpers.h"
 #include "common/hubhelpers.h"
 #include "common/messages.h"
@@ -1024,7 +1025,9 @@ bool ProjectWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ProjectWindow::closeEvent(QCloseEvent *event)
 {
-    if (!askToSave()) {
+    // Its settings windows go first, each asking about what was typed there
+    // and not applied (an applied title block then counts as a change here).
+    if (!mosvel::CloseOwnedWindows(this) || !askToSave()) {
         event->ignore();
         return;
     }

@@ -47,6 +47,8 @@ private slots:
     void barValuesNotCrossedByBars();
     void compositionPie();
     void listPages();
+    void listEditorAsksAboutTypedText_data();
+    void listEditorAsksAboutTypedText();
     void transferDialog();
     void exportReadBack_data();
     void exportReadBack();
@@ -393,6 +395,82 @@ void TestFinancePages::listPages()
     w.List_ItemClick(2, 3);
     QCOMPARE(w.M[1]->Rows() - 2, 1);
     QCOMPARE(w.M[1]->TextMatrix(2, 2), QStringLiteral("张三"));
+}
+
+void TestFinancePages::listEditorAsksAboutTypedText_data()
+{
+    QTest::addColumn<int>("button"); // the page's 添加 button
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<mosvel::MsgResult>("answer");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<bool>("stays");
+    using mosvel::MsgResult;
+    const struct {
+        const char *name;
+        int button;
+        QString table, field, question;
+    } editors[] = {{"account", 0, kAccountTable, QStringLiteral("资金库名"), QStringLiteral("账号信息已经被修改，是否需要保存？")},
+                   {"subject", 5, kSubjectTable, QStringLiteral("科目名称"), QStringLiteral("科目信息已经被修改，是否需要保存？")},
+                   {"person", 12, kPersonTable, QStringLiteral("人员名称"), QStringLiteral("人员信息已经被修改，是否需要保存？")}};
+    const struct {
+        const char *way, *answerName;
+        MsgResult answer;
+        qint64 stored;
+        bool stays;
+    } ways[] = {{"close box", "是", MsgResult::Yes, 1, false},   {"close box", "否", MsgResult::No, 0, false},
+                {"close box", "取消", MsgResult::Cancel, 0, true}, {"Escape", "是", MsgResult::Yes, 1, false},
+                {"Escape", "取消", MsgResult::Cancel, 0, true},    {"list close", "是", MsgResult::Yes, 1, false},
+                {"list close", "取消", MsgResult::Cancel, 0, true}, {"取   消 button", "-", MsgResult::Yes, 0, false}};
+    for (const auto &e : editors)
+        for (const auto &w : ways)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QLatin1String(e.name), QString::fromUtf8(w.way),
+                                                                      QString::fromUtf8(w.answerName))))
+                << e.button << e.table << e.field << e.question << QString::fromUtf8(w.way) << w.answer << w.stored
+                << w.stays;
+}
+
+void TestFinancePages::listEditorAsksAboutTypedText()
+{
+    QFETCH(int, button);
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QString, question);
+    QFETCH(QString, way);
+    QFETCH(mosvel::MsgResult, answer);
+    QFETCH(qint64, stored);
+    QFETCH(bool, stays);
+    MF &w = *m_window;
+    w.QQ0_Click(button);
+    QPointer<ListEditor> e = w.findChild<ListEditor *>();
+    QVERIFY(e);
+    QVERIFY(QTest::qWaitForWindowExposed(e.data()));
+    e->T[0]->setFocus();
+    QTest::keyClicks(e->T[0], QStringLiteral("NewItem"));
+    m_messages->answers << answer;
+    const QString count = QStringLiteral("SELECT count(*) FROM %1 WHERE %2='NewItem'").arg(table, field);
+
+    if (way == "close box")
+        e->close();
+    else if (way == "Escape")
+        QTest::keyClick(e->T[0], Qt::Key_Escape);
+    else if (way == "list close")
+        w.close();
+    else
+        e->QQB_Click(1);
+
+    QCOMPARE(m_messages->texts.contains(question), !way.startsWith(QStringLiteral("取")));
+    QCOMPARE(sql(count), stored);
+    if (stays) {
+        QVERIFY(e && e->isVisible());
+        QCOMPARE(e->T[0]->text(), QStringLiteral("NewItem"));
+        if (way == "list close")
+            QVERIFY(w.isVisible()); // the program stays with its editor
+        return;
+    }
+    QTRY_VERIFY(!e || !e->isVisible());
 }
 
 void TestFinancePages::transferDialog()

@@ -49,6 +49,8 @@ private slots:
     void editorSavesTrimmedAndCloses();
     void editorKeepsTextWhenSaveFails();
     void editorWithoutLunarKey();
+    void typedNoteIsAskedAbout_data();
+    void typedNoteIsAskedAbout();
 
 private:
     testing::TempHome *m_home = nullptr;
@@ -189,6 +191,87 @@ void TestCalendarNotes::editorWithoutLunarKey()
     QVERIFY(!e->findChild<QRadioButton *>(QStringLiteral("Op1"))->isEnabled());
     QVERIFY(!e->lunarChosen());
     QCOMPARE(e->currentKey(), QStringLiteral("01-29"));
+}
+
+void TestCalendarNotes::typedNoteIsAskedAbout_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<mosvel::MsgResult>("answer");
+    QTest::addColumn<bool>("refused"); // the database refuses the write
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("stored"); // the note of 10-24 afterwards
+    QTest::addColumn<bool>("stays");     // the editor still open on 10-24, with the typed text
+    using mosvel::MsgResult;
+    const QString typed = QStringLiteral("grandma birthday");
+    const QString old = QStringLiteral("旧备注");
+    const struct {
+        const char *way;
+        bool asks;
+    } ways[] = {{"close box", true}, {"another day", true}};
+    for (const auto &w : ways) {
+        const QString way = QString::fromLatin1(w.way);
+        QTest::newRow(qPrintable(way + ", 是")) << way << MsgResult::Yes << false << true << typed << false;
+        QTest::newRow(qPrintable(way + ", 否")) << way << MsgResult::No << false << true << old << false;
+        QTest::newRow(qPrintable(way + ", 取消")) << way << MsgResult::Cancel << false << true << old << true;
+        QTest::newRow(qPrintable(way + ", 是, write refused")) << way << MsgResult::Yes << true << true << old << true;
+    }
+    // "取  消" is the user's word that the text goes; Escape does not close
+    // this window, so the text stays where it was typed.
+    QTest::newRow("取  消 button") << "cancel button" << MsgResult::Yes << false << false << old << false;
+    QTest::newRow("Escape") << "Escape" << MsgResult::Yes << false << false << old << true;
+}
+
+void TestCalendarNotes::typedNoteIsAskedAbout()
+{
+    QFETCH(QString, way);
+    QFETCH(mosvel::MsgResult, answer);
+    QFETCH(bool, refused);
+    QFETCH(bool, asked);
+    QFETCH(QString, stored);
+    QFETCH(bool, stays);
+    const QString typed = QStringLiteral("grandma birthday");
+    QVERIFY(SaveDayNote(QStringLiteral("10-24"), QStringLiteral("旧备注")));
+    if (refused)
+        failInsertsOf(typed);
+    testing::MessageRecorder messages;
+    messages.answers << answer;
+    DayNoteEditor *e = OpenDayNoteEditor(QStringLiteral("10-24"), QStringLiteral("九月初九"));
+    QVERIFY(QTest::qWaitForWindowExposed(e));
+    auto *box = e->findChild<QPlainTextEdit *>(QStringLiteral("MEM"));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QCOMPARE(e->noteText(), typed);
+
+    if (way == "close box")
+        e->close();
+    else if (way == "another day")
+        OpenDayNoteEditor(QStringLiteral("10-25"), QStringLiteral("九月初十"));
+    else if (way == "cancel button")
+        QTest::mousePress(e->findChild<QWidget *>(QStringLiteral("ZB1")), Qt::LeftButton);
+    else if (way == "Escape")
+        QTest::keyClick(box, Qt::Key_Escape);
+
+    const QString question = QStringLiteral("日历备注已经被修改，是否需要保存？");
+    QCOMPARE(messages.texts.contains(question), asked);
+    QCOMPARE(LoadDayNote(QStringLiteral("10-24")), stored);
+    QCOMPARE(rowsFor(QStringLiteral("10-24")), 1);
+    if (stays) {
+        QCOMPARE(CurrentDayNoteEditor(), e);
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->currentKey(), QStringLiteral("10-24"));
+        QCOMPARE(e->noteText(), typed);
+        return;
+    }
+    if (way == "another day") {
+        // The editor goes on with the other day's (empty) note.
+        QCOMPARE(CurrentDayNoteEditor(), e);
+        QCOMPARE(e->currentKey(), QStringLiteral("10-25"));
+        QCOMPARE(e->noteText(), QString());
+        QVERIFY(!e->hasUnsavedChanges());
+        return;
+    }
+    QTRY_VERIFY(!CurrentDayNoteEditor());
 }
 
 QTEST_MAIN(TestCalendarNotes)

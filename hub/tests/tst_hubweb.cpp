@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QtTest>
@@ -538,6 +539,52 @@ private slots:
         if (message.isEmpty() && armed)
             QCOMPARE(pcShutDown.interval(), 5000);
         QCOMPARE(m_messages->texts, message.isEmpty() ? QStringList() : QStringList{message});
+    }
+
+    void settingsWindowAsksBeforeTypedTimeGoes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("stays"); // open, with the typed time
+        const QString daily = ShutdownSettingText(true, QTime(22, 30));
+        QTest::newRow("是 stores") << "22:30:00" << MsgResult::Yes << true << daily << false;
+        QTest::newRow("否 drops") << "22:30:00" << MsgResult::No << true << "unchanged" << false;
+        QTest::newRow("取消 keeps the window") << "22:30:00" << MsgResult::Cancel << true << "unchanged" << true;
+        QTest::newRow("是 with a bad time keeps the window") << "late" << MsgResult::Yes << true << "unchanged" << true;
+        QTest::newRow("nothing typed, nothing asked") << "" << MsgResult::Cancel << false << "unchanged" << false;
+    }
+    void settingsWindowAsksBeforeTypedTimeGoes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(MsgResult, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, stored);
+        QFETCH(bool, stays);
+        SaveSettingValue(kShutdownSetting, "unchanged");
+        BeatTimer timer;
+        QPointer<ShutDownSet> w = new ShutDownSet(&timer);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+        if (!typed.isEmpty()) {
+            w->Op[1]->setChecked(true);
+            w->Op[2]->setChecked(true);
+            w->TT->setFocus();
+            w->TT->selectAll();
+            QTest::keyClicks(w->TT, typed);
+        }
+        m_messages->answers << answer;
+        w->close();
+        QCOMPARE(m_messages->texts.contains(QStringLiteral("定时关机设置已经被修改，是否需要保存？")), asked);
+        QCOMPARE(SettingValue(kShutdownSetting), stored);
+        if (stays) {
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(w->TT->text(), typed);
+            delete w.data();
+            return;
+        }
+        QTRY_VERIFY(!w);
     }
 
     void reopenedOnceSettingConvertsAgain()

@@ -228,6 +228,46 @@ private slots:
         QCOMPARE(m_weatherRestarts, 0);
     }
 
+    void closeBoxAsksAboutTypedValues_data()
+    {
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<bool>("typed");  // something was typed before the close box
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("stored"); // 闹铃铃声 afterwards
+        QTest::addColumn<bool>("stays");
+        const QString typed = QStringLiteral("/my/alarm.wav");
+        QTest::newRow("是 stores") << MsgResult::Yes << true << true << typed << false;
+        QTest::newRow("否 drops") << MsgResult::No << true << true << QString() << false;
+        QTest::newRow("取消 keeps the window") << MsgResult::Cancel << true << true << QString() << true;
+        QTest::newRow("nothing typed, nothing asked") << MsgResult::Cancel << false << false << QString() << false;
+    }
+    void closeBoxAsksAboutTypedValues()
+    {
+        QFETCH(MsgResult, answer);
+        QFETCH(bool, typed);
+        QFETCH(bool, asked);
+        QFETCH(QString, stored);
+        QFETCH(bool, stays);
+        SettingsWindow *w = open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        if (typed) {
+            w->alarmBox()->selectAll();
+            QTest::keyClicks(w->alarmBox(), QStringLiteral("/my/alarm.wav"));
+            w->cityBox()->setEditText(QStringLiteral("武汉市"));
+        }
+        m_messages->answers << answer;
+        w->close();
+        QCOMPARE(m_messages->texts.contains(QStringLiteral("系统设置已经被修改，是否需要保存？")), asked);
+        QCOMPARE(SettingValue(QStringLiteral("闹铃铃声")), stored);
+        QCOMPARE(SettingValue(QStringLiteral("城市")), stored.isEmpty() ? QString() : QStringLiteral("武汉市"));
+        if (stays) {
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->alarmBox()->text(), QStringLiteral("/my/alarm.wav"));
+            return;
+        }
+        QTRY_VERIFY(m_window.isNull());
+    }
+
     void browseFillsTheBoxTrimmedAndCancelKeepsIt_data()
     {
         QTest::addColumn<QByteArray>("button");

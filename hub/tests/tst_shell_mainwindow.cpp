@@ -2,6 +2,8 @@
 // skins, launching tools with record IDs, the 6 s timer's card reloads, and
 // the exit (tools stopped, state saved).
 #include "hub/cardlists.h"
+#include "hub/daynote.h"
+#include "hub/daynoteeditor.h"
 #include "hub/hubstate.h"
 #include "hub/imagebutton.h"
 #include "hub/mainwindow.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QWindow>
@@ -131,6 +134,8 @@ private slots:
     void exitStopsToolsAndSavesState();
     void exitNeverEndsToolsStillOpen_data();
     void exitNeverEndsToolsStillOpen();
+    void exitAsksAboutTypedDayNote_data();
+    void exitAsksAboutTypedDayNote();
     void traySwitchesStored();
     void aboutWindowButtons();
     void missingPicFolderKeepsDesign();
@@ -765,6 +770,75 @@ void TstShellMainWindow::exitNeverEndsToolsStillOpen()
         QVERIFY(m_ended);
         QVERIFY(m_messages->texts.isEmpty());
     }
+}
+
+void TstShellMainWindow::exitAsksAboutTypedDayNote_data()
+{
+    QTest::addColumn<bool>("logout");
+    QTest::addColumn<MsgResult>("answer");
+    QTest::addColumn<QString>("stored"); // the day's note afterwards
+    QTest::addColumn<bool>("ends");      // the hub ended; otherwise the editor stays with the text
+    const struct {
+        const char *name;
+        MsgResult answer;
+        const char *stored;
+        bool ends;
+    } answers[] = {{"是", MsgResult::Yes, "grandma birthday", true},
+                   {"否", MsgResult::No, "", true},
+                   {"取消", MsgResult::Cancel, "", false}};
+    for (bool logout : {false, true})
+        for (const auto &a : answers)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(logout ? "logout" : "退出", QString::fromUtf8(a.name))))
+                << logout << a.answer << QString::fromUtf8(a.stored) << a.ends;
+}
+
+void TstShellMainWindow::exitAsksAboutTypedDayNote()
+{
+    QFETCH(bool, logout);
+    QFETCH(MsgResult, answer);
+    QFETCH(QString, stored);
+    QFETCH(bool, ends);
+    ToolFolder tools;
+    tools.add("MosvelTimer");
+    QVERIFY(load());
+    const qint64 timer = platform::startProgram(tools.path("MosvelTimer"));
+    QVERIFY(timer);
+    const auto endProbe = qScopeGuard([&] { platform::killProcess(timer); });
+    QTRY_VERIFY(recordedArgs(*m_home, "MosvelTimer") != QStringLiteral("<none>"));
+    DayNoteEditor *e = OpenDayNoteEditor(QStringLiteral("10-24"), QStringLiteral("九月初九"));
+    QVERIFY(QTest::qWaitForWindowExposed(e));
+    auto *box = e->findChild<QPlainTextEdit *>(QStringLiteral("MEM"));
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("grandma birthday"));
+    m_messages->answers << answer;
+
+    if (logout)
+        m_mf->endForLogout();
+    else
+        m_mf->popMenu()->m_Exit->trigger();
+
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("日历备注已经被修改，是否需要保存？"));
+    QCOMPARE(LoadDayNote(QStringLiteral("10-24")), stored);
+    QCOMPARE(m_ended, ends);
+    if (ends)
+        return;
+    // Kept open: the exit stopped before any tool was asked to close.
+    QCOMPARE(CurrentDayNoteEditor(), e);
+    QVERIFY(e->isVisible());
+    QCOMPARE(e->noteText(), QStringLiteral("grandma birthday"));
+    QVERIFY(m_mf->isVisible());
+    QVERIFY(m_mf->SetFront.isActive());
+    QVERIFY(!Hub().ExitRequested);
+    QCOMPARE(m_messages->texts.size(), 1);
+    QTest::qWait(500);
+    QVERIFY(platform::processAlive(timer));
+    // Once the note is dealt with, 退出 goes all the way.
+    m_messages->clear();
+    m_messages->answers << MsgResult::Yes;
+    m_mf->popMenu()->m_Exit->trigger();
+    QVERIFY(m_ended);
+    QCOMPARE(LoadDayNote(QStringLiteral("10-24")), QStringLiteral("grandma birthday"));
+    QTRY_VERIFY(!platform::processAlive(timer));
 }
 
 void TstShellMainWindow::traySwitchesStored()

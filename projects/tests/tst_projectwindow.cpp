@@ -1171,6 +1171,103 @@ print(json.dumps(ws['B3'].value))
         QCOMPARE(read.at(0).toString(), cell);
     }
 
+    void settingsWindowsAskAboutTypedText_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<mosvel::MsgResult>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<bool>("stays"); // the settings window (and the project window) stay, with the text
+        using mosvel::MsgResult;
+        const struct {
+            const char *way, *answerName;
+            MsgResult answer;
+            bool asked, applied, stays;
+        } ways[] = {{"close box", "是", MsgResult::Yes, true, true, false},
+                    {"close box", "否", MsgResult::No, true, false, false},
+                    {"close box", "取消", MsgResult::Cancel, true, false, true},
+                    {"Escape", "是", MsgResult::Yes, true, true, false},
+                    {"Escape", "取消", MsgResult::Cancel, true, false, true},
+                    {"project window close", "是", MsgResult::Yes, true, true, false},
+                    {"project window close", "否", MsgResult::No, true, false, false},
+                    {"project window close", "取消", MsgResult::Cancel, true, false, true},
+                    {"cancel button", "-", MsgResult::Yes, false, false, false}};
+        for (const char *window : {"title block", "appearance"})
+            for (const auto &w : ways)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QLatin1String(window), QLatin1String(w.way),
+                                                                          QString::fromUtf8(w.answerName))))
+                    << QString::fromLatin1(window) << QString::fromLatin1(w.way) << w.answer << w.asked << w.applied
+                    << w.stays;
+    }
+    void settingsWindowsAskAboutTypedText()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, way);
+        QFETCH(mosvel::MsgResult, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, applied);
+        QFETCH(bool, stays);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.NewProject();
+        w.setModified(false);
+        const bool titleBlock = window == "title block";
+        const QString question = titleBlock ? QStringLiteral("任务表属性已经被修改，是否需要保存？")
+                                            : QStringLiteral("外观设置已经被修改，是否需要保存？");
+        const int indentBefore = Settings().TabSpaces;
+        const int indentTyped = indentBefore == 7 ? 6 : 7;
+        QPointer<QDialog> d;
+        QWidget *box = nullptr;
+        if (titleBlock) {
+            TitleBlockWindow *t = ShowTitleBlockWindow(&w);
+            d = t;
+            box = t->field(1);
+            t->field(1)->selectAll();
+            QTest::keyClicks(t->field(1), QStringLiteral("Zhang San"));
+        } else {
+            AppearanceWindow *a = ShowAppearanceWindow(&w);
+            d = a;
+            box = a->indentBox();
+            a->indentBox()->setFocus();
+            a->indentBox()->selectAll();
+            QTest::keyClicks(a->indentBox(), QString::number(indentTyped));
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(d.data()));
+        f.messages.answers << answer;
+
+        if (way == "close box")
+            d->close();
+        else if (way == "Escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (way == "project window close")
+            w.close();
+        else if (titleBlock)
+            static_cast<TitleBlockWindow *>(d.data())->Com_Click(1);
+        else
+            static_cast<AppearanceWindow *>(d.data())->Com_Click(1);
+
+        QCOMPARE(f.messages.texts.contains(question), asked);
+        if (titleBlock)
+            QCOMPARE(CurrentTitleBlock().Author == QStringLiteral("Zhang San"), applied);
+        else
+            QCOMPARE(Settings().TabSpaces == indentTyped, applied);
+        if (stays) {
+            QVERIFY(d && d->isVisible());
+            QVERIFY(w.isVisible());
+            if (titleBlock)
+                QCOMPARE(static_cast<TitleBlockWindow *>(d.data())->field(1)->text(), QStringLiteral("Zhang San"));
+            else
+                QCOMPARE(static_cast<AppearanceWindow *>(d.data())->indentBox()->value(), indentTyped);
+            return;
+        }
+        QTRY_VERIFY(!d || !d->isVisible());
+        if (!titleBlock) {
+            Settings().TabSpaces = indentBefore; // the settings are the process's own
+            SaveSettings();
+        }
+    }
+
     void settingsWindows()
     {
         Fixture f;

@@ -1,0 +1,254 @@
+// The real hub under openbox with a notification area: a day note typed into
+// the editor that the month calendar opens (right click on a day, 设日历备注)
+// and then closed by the editor's close box, by the tray menu's 退出 or by
+// SIGTERM to the hub (a logout) is asked about first, and the table 日历备注
+// of the database file holds what the user answered: 是 stores it, 否 drops
+// it, 取消 keeps the editor open with the text (and the hub running).
+#include "suite_support.h"
+
+#include "hub/daynoteeditor.h"
+#include "hub/monthcalendar.h"
+
+#include "common/database.h"
+#include "common/settings.h"
+#include "platform/sqldb.h"
+#include "testing/e2e.h"
+#include "testing/testsupport.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using suite::XWindow;
+using testing::xdotool;
+
+namespace {
+
+const QString kNote = QStringLiteral("grandma birthday");
+
+void activate(const XWindow &w)
+{
+    xdotool({"windowactivate", "--sync", w.id});
+    QTest::qWait(400);
+}
+
+// Lays a window out as the running one is, without showing it, so that the
+// places of its controls can be read.
+void layOutLike(QWidget &w, const QSize &size)
+{
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    w.resize(size);
+    w.show();
+    QCoreApplication::processEvents();
+    w.resize(size);
+    QCoreApplication::processEvents();
+}
+
+QPoint placeOf(const XWindow &window, QWidget &layout, const QWidget *control)
+{
+    return window.geometry.topLeft() + control->mapTo(&layout, control->rect().center());
+}
+
+qint64 storedNotes()
+{
+    platform::sql::closeAllConnections();
+    const qint64 n = mosvel::RunSql(mosvel::CurrentDb(), QStringLiteral("SELECT count(*) FROM 日历备注 WHERE MEM=?"),
+                                    {kNote})
+                         .value(0, 0)
+                         .toLongLong();
+    platform::sql::closeAllConnections();
+    return n;
+}
+
+} // namespace
+
+class TstDayNoteE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void typedNoteIsKeptUnlessDropped_data();
+    void typedNoteIsKeptUnlessDropped();
+
+private:
+    XWindow openEditorAndType();
+    void leaveHub();
+
+    testing::PrivateDisplay m_display;
+    std::unique_ptr<testing::TempHome> m_home;
+    std::unique_ptr<testing::StartedPrograms> m_programs;
+    QProcess *m_hub = nullptr;
+};
+
+void TstDayNoteE2E::initTestCase()
+{
+    const QString missing = testing::missingForDesktop({"openbox", "trayer", "xdotool", "xwininfo"});
+    MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
+    QVERIFY(m_display.start(QStringLiteral("openbox")));
+    QVERIFY(m_display.startTray());
+}
+
+void TstDayNoteE2E::init()
+{
+    m_home = std::make_unique<testing::TempHome>();
+    QVERIFY(m_home->makeSharedDatabase());
+    // The card undocked at the top right, where its calendar button is in reach.
+    QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"), QStringLiteral("14640;1260;3945;5820")));
+    platform::sql::closeAllConnections();
+    m_programs = std::make_unique<testing::StartedPrograms>();
+    m_hub = nullptr;
+}
+
+void TstDayNoteE2E::cleanup()
+{
+    m_programs.reset();
+    platform::sql::closeAllConnections();
+    m_home.reset();
+}
+
+XWindow TstDayNoteE2E::openEditorAndType()
+{
+    const qint64 pid = m_hub->processId();
+    const XWindow card = suite::waitForWindowNamed(pid, mosvel::kHubCardTitle, 15000);
+    if (!card.viewable)
+        return {};
+    QTest::qWait(800);
+    // The card's calendar button opens the month calendar.
+    const QPoint button = testing::frameGeometry(card.id).topLeft() + QPoint(17, 331);
+    suite::pointAt(button);
+    QTest::qWait(600);
+    suite::clickAt(button);
+    const XWindow month = suite::waitForWindowNamed(pid, QStringLiteral("日历"), 15000);
+    if (!month.viewable)
+        return {};
+    QTest::qWait(500);
+    // The 15th of the month shown (today's month), where the running window has it.
+    mosvel::hub::MonthCalendarWindow layout;
+    layout.openAtToday();
+    layOutLike(layout, month.geometry.size());
+    mosvel::hub::DayCell *day = nullptr;
+    for (int i = 0; i < 42 && !day; ++i) {
+        mosvel::hub::DayCell *cell = layout.cell(i);
+        if (cell && cell->isEnabled() && cell->text().section('\n', 0, 0) == QStringLiteral("15"))
+            day = cell;
+    }
+    if (!day)
+        return {};
+    activate(month);
+    suite::clickAt(placeOf(month, layout, day), 3);
+    QTest::qWait(600);
+    suite::pressKey("Down"); // 设日历备注(如亲友生日), the menu's one item
+    suite::pressKey("Return");
+    const XWindow editor = suite::waitForWindowNamed(pid, QStringLiteral("编辑日历备注"), 10000);
+    if (!editor.viewable)
+        return editor;
+    mosvel::hub::DayNoteEditor editorLayout;
+    layOutLike(editorLayout, editor.geometry.size());
+    activate(editor);
+    suite::clickAt(placeOf(editor, editorLayout, editorLayout.findChild<QPlainTextEdit *>(QStringLiteral("MEM"))));
+    suite::typeText(kNote);
+    QTest::qWait(300);
+    return editor;
+}
+
+void TstDayNoteE2E::leaveHub()
+{
+    const XWindow tray = testing::waitForWindow(m_hub->processId(), suite::isHubTrayIcon, 15000);
+    QVERIFY2(tray.viewable, "no tray icon");
+    suite::clickAt(tray.geometry.center(), 3);
+    QTest::qWait(600);
+    xdotool({"key", "Up"}); // 退出, the menu's last entry
+    QTest::qWait(100);
+    xdotool({"key", "Return"});
+}
+
+void TstDayNoteE2E::typedNoteIsKeptUnlessDropped_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<qint64>("rows"); // notes with the typed text in the file afterwards
+    QTest::addColumn<bool>("stays");  // the editor is still open with the text, the hub runs
+    const char *const ways[] = {"close box", "hub 退出", "SIGTERM"};
+    const struct {
+        const char *name;
+        qint64 rows;
+        bool stays;
+    } answers[] = {{"是", 1, false}, {"否", 0, false}, {"取消", 0, true}};
+    for (const char *way : ways)
+        for (const auto &a : answers)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromUtf8(way), QString::fromUtf8(a.name))))
+                << QString::fromUtf8(way) << QString::fromUtf8(a.name) << a.rows << a.stays;
+}
+
+void TstDayNoteE2E::typedNoteIsKeptUnlessDropped()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, answer);
+    QFETCH(qint64, rows);
+    QFETCH(bool, stays);
+    m_hub = m_programs->start(QStringLiteral("MosvelAssistant.exe"), {});
+    const qint64 pid = m_hub->processId();
+    const XWindow editor = openEditorAndType();
+    if (!editor.viewable)
+        testing::saveScreenPicture(QStringLiteral("daynote-no-editor"));
+    QVERIFY2(editor.viewable, "the day-note editor did not open");
+    QCOMPARE(storedNotes(), 0LL);
+
+    // Every window the hub shows now; the question is the one that comes.
+    QStringList known;
+    for (const XWindow &w : testing::windowsOf(pid))
+        known << w.id;
+    auto answerIt = [&](const QString &key) {
+        const XWindow box = testing::waitForWindow(pid, [&](const XWindow &w) {
+            return !known.contains(w.id) && w.geometry.width() > 100 && w.geometry.height() > 60;
+        }, 15000);
+        QVERIFY2(box.viewable, "nothing was asked");
+        testing::saveScreenPicture(QStringLiteral("daynote-question"));
+        QTest::qWait(500);
+        QCOMPARE(m_hub->state(), QProcess::Running); // nothing ends while it asks
+        activate(box);
+        suite::pressKey(key);
+    };
+
+    if (way == "close box")
+        QVERIFY(suite::requestClose(editor.id));
+    else if (way == "SIGTERM")
+        ::kill(pid_t(pid), SIGTERM);
+    else
+        leaveHub();
+    answerIt(answer == "是" ? "alt+y" : answer == "否" ? "alt+n" : "Escape");
+    if (QTest::currentTestFailed())
+        return;
+
+    if (stays) {
+        QTest::qWait(3000); // the exit, had it gone on, would have ended the hub by now
+        QCOMPARE(m_hub->state(), QProcess::Running);
+        QVERIFY(testing::findWindow(pid, [&](const XWindow &w) { return w.id == editor.id; }).viewable);
+        QCOMPARE(storedNotes(), 0LL);
+        // The text is still there: closing once more and answering 是 stores it.
+        for (const XWindow &w : testing::windowsOf(pid))
+            known << w.id;
+        QVERIFY(suite::requestClose(editor.id));
+        answerIt("alt+y");
+        QTRY_COMPARE_WITH_TIMEOUT(storedNotes(), 1LL, 10000);
+        QCOMPARE(m_hub->state(), QProcess::Running);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!testing::findWindow(pid, [&](const XWindow &w) { return w.id == editor.id; }).viewable,
+                             10000);
+    if (way != "close box") {
+        QVERIFY(m_hub->waitForFinished(20000));
+        QCOMPARE(m_hub->exitStatus(), QProcess::NormalExit);
+    } else {
+        QCOMPARE(m_hub->state(), QProcess::Running);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(storedNotes(), rows, 5000);
+}
+
+MOSVEL_E2E_WIDGETS_MAIN(TstDayNoteE2E)
+#include "tst_daynote_e2e.moc"
