@@ -205,7 +205,6 @@ void SettingsWindow::cancel()
 
 void SettingsWindow::leave()
 {
-    move(-10000 / 15, y());
     close();
 }
 

@@ -232,7 +232,7 @@ bool PrivateDisplay::startTray()
     return m_tray.waitForStarted(5000);
 }
 
-bool PrivateDisplay::start(const QString &windowManager)
+bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
 {
     int n = 150;
     while (n < 200 && (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
@@ -241,7 +241,8 @@ bool PrivateDisplay::start(const QString &windowManager)
     m_name = QStringLiteral(":%1").arg(n);
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.start(QStringLiteral("Xvfb"), {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                            QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!m_server.waitForStarted(5000))
         return false;
     QElapsedTimer t;
