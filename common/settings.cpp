@@ -324,11 +324,9 @@ QRect MaximisedFrame(const QRect &card, const QRect &desk, const QSize &minimum)
         if (free.width() >= minimum.width() && free.height() >= minimum.height() && AreaOf(free) > AreaOf(best))
             best = free;
     }
-    if (!best.isEmpty())
-        return best;
-    // No side holds the window: the whole work area, made smaller toward its
-    // minimum where that keeps more of it (and its title bar's buttons) clear.
-    return PlaceFrame(desk, minimum.boundedTo(desk.size()), card, desk);
+    // No side holds the window: the whole work area, as any maximised window
+    // under a card that stays on top; never a frame past its edge.
+    return best.isEmpty() ? desk : best;
 }
 
 namespace {
@@ -434,7 +432,10 @@ bool PlacedAsItShows(const QWidget *w)
     if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop
         || type == Qt::Drawer)
         return false;
-    return !(w->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint));
+    if (w->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint))
+        return false;
+    // The tray icon's window lives inside the notification area.
+    return qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") != 0;
 }
 
 // Applies the placement rule to every top-level window as it shows, once the
@@ -499,7 +500,9 @@ void CenterOverOwner(QWidget *window, const QWidget *owner)
     const QRect ownerFrame = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
     // An owner moved out of sight (as the mapping window is while it imports)
     // leaves its message in the middle of the screen.
-    frame.moveCenter(desk.contains(ownerFrame.center()) ? ownerFrame.center() : desk.center());
+    // A message with no owner (a second start's "already running") has no
+    // frame to go over: the null rectangle's centre would be the corner.
+    frame.moveCenter(!ownerFrame.isEmpty() && desk.contains(ownerFrame.center()) ? ownerFrame.center() : desk.center());
     MoveFrameTo(window, frame.topLeft());
     PlaceFrom(window, frame, extra);
 }

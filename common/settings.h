@@ -68,7 +68,7 @@ QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, c
 // The frame of a window opened maximised: the work area less the card's side
 // (the largest part of the work area that the card leaves free and that holds
 // the window's `minimum` frame). Where no such part is left, the work area
-// itself, passed through PlaceFrame: never past an edge.
+// itself: a window larger than that part would run past the screen's edge.
 QRect MaximisedFrame(const QRect &card, const QRect &desk, const QSize &minimum = QSize());
 // The card of the running hub as it shows now; else where the hub stored it.
 QRect HubCardRect();

@@ -229,13 +229,12 @@ private slots:
             {"no card, taller than the screen", "", "window", tall, QSize(400, 300), QRect(340, 0, 600, 1024)},
             {"no card, maximised", "", "maximised", QRect(), QSize(), QRect(0, 0, 1280, 1024)},
             {"1024, middle, tool window made as small as it may be", middle, "window", QRect(18, 67, 988, 634),
-              timerMinimum, QRect(0, 0, 600, 400), small},
+              timerMinimum, QRect(424, 0, 600, 400), small},
             {"1024, middle, fixed calendar", middle, "window", QRect(111, 164, 802, 440), QSize(802, 440),
               QRect(111, 0, 802, 440), small},
             {"1024, middle, maximised", middle, "maximised", QRect(), bookkeepingMinimum, small, small},
-            {"1024, right, maximised", smallRight, "maximised", QRect(), bookkeepingMinimum, QRect(0, 0, 964, 768),
-              small},
-            {"1024, left, maximised", left, "maximised", QRect(), bookkeepingMinimum, QRect(60, 0, 964, 768), small},
+            {"1024, right, maximised", smallRight, "maximised", QRect(), bookkeepingMinimum, small, small},
+            {"1024, left, maximised", left, "maximised", QRect(), bookkeepingMinimum, small, small},
             {"1024, right, wider than the screen", smallRight, "window", QRect(-20, 100, 1100, 500), QSize(700, 300),
               QRect(0, 100, 753, 500), small},
         };
@@ -269,7 +268,7 @@ private slots:
                 || desk.bottom() - keepOut.bottom() >= need.height();
             if (room)
                 QVERIFY(!place.intersects(shown));
-            else
+            else if (kind == "window")
                 QVERIFY(!QRect(place.right() - 89, place.top(), 90, 32).intersects(keepOut));
         }
     }

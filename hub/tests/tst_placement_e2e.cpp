@@ -250,12 +250,14 @@ private slots:
             QList<QPoint> clicks; // inside the main window
             QString title;
         };
+        // The second group's title sits at the foot of the bar while the first is open.
+        const QPoint accountsGroup(44, windowSize(main.id).height() - 45);
         const QList<Dialog> dialogs = {
             {QStringLiteral("record-editor"), {kRecordsItem, kAddRecordButton}, QStringLiteral("添加/修改收支记录")},
             {QStringLiteral("transfer"), {kRecordsItem, kTransferButton}, QStringLiteral("资金账内转移")},
             {QStringLiteral("calculator"), {kCalculatorItem}, QStringLiteral("Mosvel计算器")},
-            {QStringLiteral("account-editor"), {kAccountsGroup, kAccountsItem, kAddListButton}, QStringLiteral("编辑账号")},
-            {QStringLiteral("subject-editor"), {kAccountsGroup, kSubjectsItem, kAddListButton}, QStringLiteral("编辑科目")},
+            {QStringLiteral("account-editor"), {accountsGroup, kAccountsItem, kAddListButton}, QStringLiteral("编辑账号")},
+            {QStringLiteral("subject-editor"), {accountsGroup, kSubjectsItem, kAddListButton}, QStringLiteral("编辑科目")},
         };
         for (const Dialog &d : dialogs) {
             XWindow dialog;
@@ -317,16 +319,15 @@ private slots:
     }
 
 private:
-    // Points inside bookkeeping's main window: the navigation bar's groups
-    // and items, and buttons of the pages they show.
+    // Points inside bookkeeping's main window: items of the navigation bar
+    // and buttons of the pages they show.
     const QPoint kRecordsItem{44, 56};
     const QPoint kAddRecordButton{482, 123};
-    const QPoint kTransferButton{0, 0};
-    const QPoint kCalculatorItem{0, 0};
-    const QPoint kAccountsGroup{0, 0};
-    const QPoint kAccountsItem{0, 0};
-    const QPoint kSubjectsItem{0, 0};
-    const QPoint kAddListButton{0, 0};
+    const QPoint kTransferButton{762, 123};
+    const QPoint kCalculatorItem{26, 311};
+    const QPoint kAccountsItem{32, 91};
+    const QPoint kSubjectsItem{32, 148};
+    const QPoint kAddListButton{377, 25};
 };
 
 QTEST_MAIN(TstPlacementE2E)
