@@ -33,6 +33,4 @@ pkg_check_modules(PLACEMENT_XCB REQUIRED IMPORTED_TARGET xcb)
 mosvel_add_test(NAME tst_placement_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_placement_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp
   LIBS mosvel_common PkgConfig::PLACEMENT_XCB E2E TIMEOUT 600)
-# The tray menu is walked by the keyboard: every tool it starts must be there.
-add_dependencies(tst_placement_e2e MosvelAssistant MosvelTimer MosvelLookup MosvelFinance MosvelSnapshot
-                 MosvelRename MosvelImaging MosvelProjects)
+add_dependencies(tst_placement_e2e MosvelAssistant MosvelTimer MosvelLookup MosvelFinance)

@@ -13,8 +13,12 @@
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace testing;
@@ -129,6 +133,28 @@ private slots:
         // The look-up window as it was left on a 1920-pixel screen: 842x645 at 1000,100.
         QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：Mosvelzev"), QStringLiteral("15000;1500;12630;9675")));
         platform::sql::closeAllConnections();
+
+        // The tray menu is walked by the keyboard: each tool it names is
+        // there (a stand-in for one this build lacks), so no entry is greyed
+        // out and each stands where the walk expects it.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QByteArray builtFolder = qgetenv("MOSVEL_PROGRAM_DIR");
+        QVERIFY(!builtFolder.isEmpty());
+        const QDir built(QString::fromLocal8Bit(builtFolder));
+        for (const QString &entry : built.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QVERIFY(QFile::link(built.filePath(entry), folder.filePath(entry)));
+        for (const char *tool : {"MosvelSnapshot", "MosvelRename", "MosvelImaging", "MosvelProjects"}) {
+            QFile standIn(folder.filePath(QString::fromLatin1(tool)));
+            if (standIn.exists())
+                continue;
+            QVERIFY(standIn.open(QIODevice::WriteOnly));
+            standIn.write("#!/bin/sh\nexit 0\n");
+            standIn.close();
+            standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("MOSVEL_PROGRAM_DIR", folder.path().toLocal8Bit());
+        const auto restoreFolder = qScopeGuard([&] { qputenv("MOSVEL_PROGRAM_DIR", builtFolder); });
 
         PrivateDisplay display;
         QVERIFY(display.start(QStringLiteral("openbox"), screenSize));
