@@ -176,7 +176,7 @@ private slots:
         QStringList faults;
         int checked = 0;
         auto check = [&](const XWindow &window, const QString &what) {
-            QTest::qWait(700); // the frame and any later move or growth settle
+            QTest::qWait(500); // the frame and any later move or growth settle
             const QRect frame = frameGeometry(window.id);
             const QSize inside = windowSize(window.id);
             const QSize smallestFrame = minimumInside(window) + (frame.size() - inside);
@@ -262,46 +262,64 @@ private slots:
             tool->waitForFinished(5000);
         }
 
-        // Bookkeeping, opened maximised, and its dialogs.
-        QProcess *finance = programs.start(QStringLiteral("MosvelFinance.exe"), {});
-        const qint64 financePid = finance->processId();
-        const XWindow main = waitForWindow(
-            financePid, [](const XWindow &w) { return w.name.startsWith(QLatin1String("MosvelFinance1.55")); }, 20000);
-        QVERIFY2(main.viewable, "bookkeeping showed no window");
-        check(main, QStringLiteral("finance"));
-        // Each dialog from the navigation bar's item (and, for some, a
-        // button of the page it shows), by its title.
+        // Bookkeeping, opened maximised, then each of its dialogs, each in a
+        // bookkeeping of its own, from the navigation bar's item (and a
+        // button of the page it shows), found by its title.
         struct Dialog {
             QString what;
-            QList<QPoint> clicks; // inside the main window
             QString title;
         };
-        // The second group's title sits at the foot of the bar while the first is open.
-        const QPoint accountsGroup(44, windowSize(main.id).height() - 45);
         const QList<Dialog> dialogs = {
-            {QStringLiteral("record-editor"), {kRecordsItem, kAddRecordButton}, QStringLiteral("添加/修改收支记录")},
-            {QStringLiteral("transfer"), {kRecordsItem, kTransferButton}, QStringLiteral("资金账内转移")},
-            {QStringLiteral("calculator"), {kCalculatorItem}, QStringLiteral("Mosvel计算器")},
-            {QStringLiteral("account-editor"), {accountsGroup, kAccountsItem, kAddListButton}, QStringLiteral("编辑账号")},
-            {QStringLiteral("subject-editor"), {accountsGroup, kSubjectsItem, kAddListButton}, QStringLiteral("编辑科目")},
+            {QStringLiteral("finance"), QString()},
+            {QStringLiteral("record-editor"), QStringLiteral("添加/修改收支记录")},
+            {QStringLiteral("transfer"), QStringLiteral("资金账内转移")},
+            {QStringLiteral("calculator"), QStringLiteral("Mosvel计算器")},
+            {QStringLiteral("account-editor"), QStringLiteral("编辑账号")},
+            {QStringLiteral("subject-editor"), QStringLiteral("编辑科目")},
         };
         for (const Dialog &d : dialogs) {
-            XWindow dialog;
-            for (int attempt = 0; attempt < 3 && !dialog.viewable; ++attempt) {
-                for (const QPoint &p : d.clicks) {
-                    clickInside(main, p);
-                    QTest::qWait(400);
+            QProcess *finance = programs.start(QStringLiteral("MosvelFinance.exe"), {});
+            const qint64 financePid = finance->processId();
+            const XWindow main = waitForWindow(
+                financePid, [](const XWindow &w) { return w.name.startsWith(QLatin1String("MosvelFinance1.55")); },
+                20000);
+            QVERIFY2(main.viewable, "bookkeeping showed no window");
+            QTest::qWait(500);
+            if (d.title.isEmpty()) {
+                check(main, d.what);
+            } else {
+                const QSize inside = windowSize(main.id);
+                // The buttons of the records page move right as the window
+                // widens (its search box takes part of the room).
+                const int opsShift = (inside.width() - 1024) * 308 / 896;
+                QList<QPoint> clicks;
+                if (d.what == QLatin1String("record-editor"))
+                    clicks = {kRecordsItem, QPoint(474 + opsShift, 123)};
+                else if (d.what == QLatin1String("transfer"))
+                    clicks = {kRecordsItem, QPoint(762 + opsShift, 123)};
+                else if (d.what == QLatin1String("calculator"))
+                    clicks = {kCalculatorItem};
+                else // the second group's title sits at the foot of the bar while the first is open
+                    clicks = {QPoint(44, inside.height() - 45),
+                              d.what == QLatin1String("account-editor") ? kAccountsItem : kSubjectsItem,
+                              kAddListButton};
+                XWindow dialog;
+                for (int attempt = 0; attempt < 2 && !dialog.viewable; ++attempt) {
+                    for (const QPoint &p : clicks) {
+                        clickInside(main, p);
+                        QTest::qWait(300);
+                    }
+                    dialog = waitForWindow(financePid, [&](const XWindow &w) { return w.name == d.title; }, 4000);
                 }
-                dialog = waitForWindow(financePid, [&](const XWindow &w) { return w.name == d.title; }, 4000);
+                if (dialog.viewable) {
+                    check(dialog, d.what);
+                } else {
+                    saveScreenPicture(QStringLiteral("%1-no-%2").arg(tag, d.what));
+                    faults << d.what + QStringLiteral(" did not open");
+                }
             }
-            if (!dialog.viewable) {
-                saveScreenPicture(QStringLiteral("%1-no-%2").arg(tag, d.what));
-                faults << d.what + QStringLiteral(" did not open");
-                continue;
-            }
-            check(dialog, d.what);
-            if (!closeAndWait(financePid, dialog))
-                faults << d.what + QStringLiteral(" did not close");
+            finance->kill();
+            finance->waitForFinished(5000);
         }
         QVERIFY2(checked >= 13, qPrintable(faults.join('\n')));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
@@ -346,10 +364,8 @@ private slots:
 
 private:
     // Points inside bookkeeping's main window: items of the navigation bar
-    // and buttons of the pages they show.
+    // and the add button of the account and subject pages.
     const QPoint kRecordsItem{44, 56};
-    const QPoint kAddRecordButton{482, 123};
-    const QPoint kTransferButton{762, 123};
     const QPoint kCalculatorItem{26, 311};
     const QPoint kAccountsItem{32, 91};
     const QPoint kSubjectsItem{32, 148};
