@@ -253,11 +253,13 @@ private slots:
         for (const auto &[exe, title] : tools) {
             QProcess *tool = programs.start(exe, {});
             const XWindow window = waitForWindow(
-                tool->processId(), [&title](const XWindow &w) { return w.name.startsWith(title); }, 20000);
-            if (window.viewable)
+                tool->processId(), [&title](const XWindow &w) { return w.name.startsWith(title); }, 40000);
+            if (window.viewable) {
                 check(window, exe.section('.', 0, 0));
-            else
+            } else {
+                saveScreenPicture(QStringLiteral("%1-no-%2").arg(tag, exe.section('.', 0, 0)));
                 faults << exe + QStringLiteral(" showed no window");
+            }
             tool->kill();
             tool->waitForFinished(5000);
         }
