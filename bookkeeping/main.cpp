@@ -12,6 +12,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelFinance"));
 
     // Runs without the hub, but only one copy at a time.

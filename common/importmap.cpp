@@ -302,8 +302,6 @@ void InputMap::Com_MouseDown(int index)
             return;
         }
     }
-    // Out of sight while the import runs and the window closes.
-    move(-50000 / kTwipsPerPixel, pos().y());
     if (importing) {
         QStringList specs = m_specs;
         if (IsCsvFileName(ImportFile))

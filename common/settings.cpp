@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QList>
 #include <QScreen>
 #include <QThread>
@@ -236,6 +237,22 @@ QRect KeepOutOf(const QRect &card, const QRect &desk)
     return CardAsShown(card, desk).adjusted(-kCardGap, -kCardGap, kCardGap, kCardGap);
 }
 
+// A window of this size beside, above or below the card, or against a screen
+// edge, each kept on the screen.
+QList<QRect> PlacesAround(const QPoint &from, const QSize &size, const QRect &keepOut, const QRect &desk)
+{
+    const int w = size.width();
+    const int h = size.height();
+    const int xs[] = {from.x(), keepOut.left() - w, keepOut.right() + 1, desk.left(), desk.right() - w + 1};
+    const int ys[] = {from.y(), keepOut.top() - h, keepOut.bottom() + 1, desk.top(), desk.bottom() - h + 1};
+    QList<QRect> places;
+    for (int x : xs)
+        for (int y : ys)
+            places << QRect(KeptWithin(x, w, desk.left(), desk.right()), KeptWithin(y, h, desk.top(), desk.bottom()),
+                            w, h);
+    return places;
+}
+
 } // namespace
 
 QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk)
@@ -245,17 +262,17 @@ QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, 
     const QRect keepOut = KeepOutOf(card, desk);
     if (!window.intersects(keepOut))
         return window;
-    const int w = window.width();
-    const int h = window.height();
     QList<QRect> places;
-    // At its size: beside, above or below the card, or against a screen edge,
-    // each kept on the screen.
-    const int xs[] = {window.x(), keepOut.left() - w, keepOut.right() + 1, desk.left(), desk.right() - w + 1};
-    const int ys[] = {window.y(), keepOut.top() - h, keepOut.bottom() + 1, desk.top(), desk.bottom() - h + 1};
-    for (int x : xs)
-        for (int y : ys)
-            places << QRect(KeptWithin(x, w, desk.left(), desk.right()), KeptWithin(y, h, desk.top(), desk.bottom()),
-                            w, h);
+    // At its size, and where no side of the card holds it, made smaller
+    // toward its minimum so that less of it lies under the card.
+    QList<QSize> sizes{window.size(), minimum.boundedTo(window.size())};
+    for (const QRect &side : SidesOfCard(keepOut, desk)) {
+        const QSize size = window.size().boundedTo(side.size().expandedTo(QSize(1, 1))).expandedTo(minimum);
+        if (!sizes.contains(size))
+            sizes << size;
+    }
+    for (const QSize &size : sizes)
+        places << PlacesAround(window.topLeft(), size, keepOut, desk);
     // Made smaller to fit the free part of the screen on one side of the card.
     for (const QRect &side : SidesOfCard(keepOut, desk)) {
         const QSize size = window.size().boundedTo(side.size());
@@ -294,7 +311,7 @@ QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, c
     return ClearOfCard(inside, minimum.boundedTo(size), card, desk);
 }
 
-QRect MaximisedFrame(const QRect &card, const QRect &desk)
+QRect MaximisedFrame(const QRect &card, const QRect &desk, const QSize &minimum)
 {
     if (card.isEmpty() || desk.isEmpty())
         return desk;
@@ -302,9 +319,13 @@ QRect MaximisedFrame(const QRect &card, const QRect &desk)
     if (!keepOut.intersects(desk))
         return desk;
     QRect best;
-    for (const QRect &side : SidesOfCard(keepOut, desk))
-        if (AreaOf(side & desk) > AreaOf(best))
-            best = side & desk;
+    for (const QRect &side : SidesOfCard(keepOut, desk)) {
+        const QRect free = side & desk;
+        if (free.width() >= minimum.width() && free.height() >= minimum.height() && AreaOf(free) > AreaOf(best))
+            best = free;
+    }
+    // No side holds the window: the whole work area, as any maximised window
+    // under a card that stays on top; never a frame past its edge.
     return best.isEmpty() ? desk : best;
 }
 
@@ -398,6 +419,60 @@ void KeepClearOfCard(QWidget *window)
     PlaceFrom(window, frame, extra);
 }
 
+namespace {
+
+// Windows that stand where the program puts them on purpose are left alone:
+// menus and tips, and frameless ones (the hub's card docked at an edge, the
+// capture frames laid over the screen).
+bool PlacedAsItShows(const QWidget *w)
+{
+    if (!w->isWindow() || w->testAttribute(Qt::WA_DontShowOnScreen))
+        return false;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop
+        || type == Qt::Drawer)
+        return false;
+    if (w->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint))
+        return false;
+    // The tray icon's window lives inside the notification area.
+    return qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") != 0;
+}
+
+// Applies the placement rule to every top-level window as it shows, once the
+// window's own show handling has settled its size (a message box sizes itself
+// then), and before it is mapped.
+class PlacementWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (!PlacedAsItShows(w))
+            return false;
+        watched->event(event);
+        KeepClearOfCard(w);
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallWindowPlacement()
+{
+    // Qt's own file and input dialogs are windows of the program, so the rule
+    // can place them; a desktop's native dialog would open where it likes.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    static QPointer<PlacementWatch> watch;
+    if (!watch && QCoreApplication::instance()) {
+        watch = new PlacementWatch(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+}
+
 void CenterForm(QWidget *window)
 {
     QScreen *s = screenOf(window);
@@ -425,7 +500,9 @@ void CenterOverOwner(QWidget *window, const QWidget *owner)
     const QRect ownerFrame = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
     // An owner moved out of sight (as the mapping window is while it imports)
     // leaves its message in the middle of the screen.
-    frame.moveCenter(desk.contains(ownerFrame.center()) ? ownerFrame.center() : desk.center());
+    // A message with no owner (a second start's "already running") has no
+    // frame to go over: the null rectangle's centre would be the corner.
+    frame.moveCenter(!ownerFrame.isEmpty() && desk.contains(ownerFrame.center()) ? ownerFrame.center() : desk.center());
     MoveFrameTo(window, frame.topLeft());
     PlaceFrom(window, frame, extra);
 }
@@ -436,14 +513,14 @@ void ShowMaximisedClearOfCard(QWidget *window)
     if (!window || !s)
         return;
     const QRect desk = s->availableGeometry();
-    const QRect place = MaximisedFrame(HubCardRect(), desk);
+    SettleSize(window);
+    QSize extra;
+    FrameOf(window, &extra);
+    const QRect place = MaximisedFrame(HubCardRect(), desk, SmallestSize(window) + extra);
     if (place == desk) {
         window->showMaximized();
         return;
     }
-    SettleSize(window);
-    QSize extra;
-    FrameOf(window, &extra);
     window->resize(place.size() - extra);
     MoveFrameTo(window, place.topLeft());
     window->show();

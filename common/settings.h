@@ -66,8 +66,10 @@ QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, 
 // (ClearOfCard).
 QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk);
 // The frame of a window opened maximised: the work area less the card's side
-// (the largest part of the work area that the card leaves free).
-QRect MaximisedFrame(const QRect &card, const QRect &desk);
+// (the largest part of the work area that the card leaves free and that holds
+// the window's `minimum` frame). Where no such part is left, the work area
+// itself: a window larger than that part would run past the screen's edge.
+QRect MaximisedFrame(const QRect &card, const QRect &desk, const QSize &minimum = QSize());
 // The card of the running hub as it shows now; else where the hub stored it.
 QRect HubCardRect();
 // Places a tool's main window before it first shows: centred, and moved
@@ -78,6 +80,11 @@ void PlaceToolWindow(QWidget *window, const QString &placementName = QString());
 // Moves (and where needed shrinks) a window, shown or about to show, by
 // PlaceFrame from where it stands now.
 void KeepClearOfCard(QWidget *window);
+// Makes every top-level window of the program pass KeepClearOfCard as it
+// shows, Qt's own file and input dialogs included (which then open as Qt's
+// dialogs, not a desktop's). Each program calls it once at start-up, right
+// after making its QApplication.
+void InstallWindowPlacement();
 // Places a message box or small dialog as it shows: over the middle of its
 // owner when the owner shows on the screen, else in the middle of the
 // screen; then by PlaceFrame.

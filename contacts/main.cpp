@@ -3,6 +3,7 @@
 
 #include "common/database.h"
 #include "common/helpers.h"
+#include "common/settings.h"
 #include "common/startup.h"
 #include "platform/folders.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
         return 0;
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelContacts"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelContacts"));

@@ -51,6 +51,21 @@ QPoint DockStep(const QRect &w, int screenWidth, int stepX, int stepY, bool show
     return {left, top};
 }
 
+QPoint CardBackOnScreen(const QRect &card, const QRect &screen)
+{
+    const int screenRight = screen.x() + screen.width();
+    const int screenBottom = screen.y() + screen.height();
+    int left = card.x();
+    int top = card.y();
+    if (left + card.width() > screenRight)
+        left = screenRight - card.width() + kDockRightOverhang;
+    left = qMax(left, screen.x() + kDockHiddenStrip - card.width());
+    if (top + card.height() > screenBottom)
+        top = screenBottom - card.height();
+    top = qMax(top, screen.y() + kDockHiddenStrip - card.height());
+    return {left, top};
+}
+
 bool CursorOverWindowRect(const QRect &w, const QPoint &p)
 {
     const int left = TwipsToPixels(w.x());

@@ -24,6 +24,13 @@ int DockStepOf(int extentTwips);
 // Returns the new Left and Top.
 QPoint DockStep(const QRect &windowTwips, int screenWidthTwips, int stepX, int stepY, bool show);
 
+// Where the card stored at `cardTwips` (perhaps on a larger screen) comes
+// back on `screenTwips`: a card past the right edge is docked at the right
+// edge, one below the bottom stands on the screen's bottom, and one docked at
+// the left or top edge stays docked there, never further out than its hidden
+// strip; a card inside the screen stays where it was. Returns Left and Top.
+QPoint CardBackOnScreen(const QRect &cardTwips, const QRect &screenTwips);
+
 // The pointer test of the docking: the window's rectangle in whole pixels,
 // its edges included.
 bool CursorOverWindowRect(const QRect &windowTwips, const QPoint &cursorPixels);

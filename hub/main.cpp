@@ -5,6 +5,7 @@
 #include "hub/webservices.h"
 
 #include "common/database.h"
+#include "common/settings.h"
 #include "common/startup.h"
 #include "common/messages.h"
 #include "platform/processes.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     platform::PrepareResidentWindowProgram();
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelAssistant"));
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));

@@ -440,8 +440,17 @@ void MainWindow::ResizeMF()
             move(g.right() - TwipsToPixels(kWidthTwips) - 40, g.top() + 60);
         }
     }
-    RestoreWindowPlacement(this, kPlacementName);
     setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
+    // A card kept on another (larger) screen comes back on this one, docked
+    // at the edge it stood at or inside.
+    const QRect stored = StoredCardRect(SettingValue(QStringLiteral("窗口参数：") + kPlacementName));
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!stored.isEmpty() && s) {
+        const QRect g = s->geometry();
+        const QRect card(stored.topLeft() * kTwipsPerPixel, size() * kTwipsPerPixel);
+        const QPoint back = CardBackOnScreen(card, QRect(g.topLeft() * kTwipsPerPixel, g.size() * kTwipsPerPixel));
+        move(TwipsToPixels(back.x()), TwipsToPixels(back.y()));
+    }
     for (int card = 1; card <= 7; ++card) {
         m_frames[card]->setGeometry(px(490, 1300, 3360, 4050));
         QWidget *content = card <= 4 ? static_cast<QWidget *>(m_grids[card])

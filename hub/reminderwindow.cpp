@@ -107,7 +107,6 @@ void ReminderWindow::PlayMusic_Timer()
 
 void ReminderWindow::Pic_MouseDown()
 {
-    move(-10000 / kTwipsPerPixel, y());
     close();
 }
 

@@ -225,7 +225,6 @@ void SettingsWindow::cancel()
 
 void SettingsWindow::leave()
 {
-    move(-10000 / 15, y());
     close();
 }
 

@@ -16,6 +16,7 @@ int main(int argc, char **argv)
         return 0;
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelImaging"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelImaging"));

@@ -621,6 +621,9 @@ void LookupWindow::Form_Load()
     // Beside the hub's card the first time; a stored size and place win.
     PlaceToolWindow(this);
     RestoreSizeThenPosition();
+    // A size and place kept on a larger screen, or where the card now
+    // stands, pass the placement rule again.
+    KeepClearOfCard(this);
     SST_Click();
 }
 

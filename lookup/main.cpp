@@ -17,6 +17,7 @@ int main(int argc, char **argv)
         return 0;
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelLookup"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelLookup"));

@@ -4,6 +4,7 @@
 
 #include "common/database.h"
 #include "common/helpers.h"
+#include "common/settings.h"
 #include "common/startup.h"
 #include "platform/folders.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
         return 0;
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelNotes"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelNotes"));

@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     projects::KeepMemoryBetweenLoads();
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelProjects"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelProjects"));

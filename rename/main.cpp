@@ -14,6 +14,7 @@ int main(int argc, char **argv)
         return 0;
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelRename"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelRename"));

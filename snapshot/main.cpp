@@ -2,6 +2,7 @@
 #include "snapshot/cutscreen.h"
 
 #include "common/database.h"
+#include "common/settings.h"
 #include "common/startup.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
         return 0;
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelSnapshot"));
 
     mosvel::StartGuard guard(QStringLiteral("MosvelSnapshot"));

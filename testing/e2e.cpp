@@ -232,7 +232,7 @@ bool PrivateDisplay::startTray()
     return m_tray.waitForStarted(5000);
 }
 
-bool PrivateDisplay::start(const QString &windowManager)
+bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
 {
     // The server picks a free display itself and tells its number once it
     // takes connections. A number chosen here from the sockets in /tmp could
@@ -242,7 +242,7 @@ bool PrivateDisplay::start(const QString &windowManager)
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp")});
     if (!m_server.waitForStarted(5000))
         return false;

@@ -115,9 +115,10 @@ QRect frameGeometry(const QString &window);
 class PrivateDisplay {
 public:
     ~PrivateDisplay();
-    // windowManager: a program such as "openbox", or "" for none. False when
-    // the display (or the window manager) could not be started.
-    bool start(const QString &windowManager);
+    // windowManager: a program such as "openbox", or "" for none; screen: the
+    // display's size. False when the display (or the window manager) could
+    // not be started.
+    bool start(const QString &windowManager, const QSize &screen = QSize(1280, 1024));
     // A notification area (trayer) at the top right, as scripts/test gives
     // the shared display; it ends with the display.
     bool startTray();

@@ -2,6 +2,7 @@
 #include "timerwindow.h"
 
 #include "common/database.h"
+#include "common/settings.h"
 #include "common/startup.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
         return 0;
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     app.setApplicationName(QStringLiteral("MosvelTimer"));
     // Only one copy, and only beside the hub; otherwise end without a word.
     mosvel::StartGuard guard(QStringLiteral("MosvelTimer"));

@@ -81,12 +81,14 @@ void MF::buildControls()
     Op[0]->setChecked(true);
 
     SKey = new QLineEdit(pic);
-    SKey->setMinimumWidth(140);
+    // Narrow enough that the whole row (and so the list window) fits a
+    // 1024-pixel screen with its frame.
+    SKey->setMinimumWidth(100);
     const QStringList captions = {QStringLiteral("添加记录"), QStringLiteral("修改记录"), QStringLiteral("删除记录"),
                                   QStringLiteral("导出记录"), QStringLiteral("导入记录"), QStringLiteral("查找下一个")};
     auto *toolbar = new QHBoxLayout(pic);
     toolbar->addWidget(kindFrame);
-    toolbar->addSpacing(8);
+    toolbar->addSpacing(4);
     toolbar->addWidget(new QLabel(QStringLiteral("关键词："), pic));
     toolbar->addWidget(SKey);
     for (int i = 0; i < 6; ++i) {
@@ -97,7 +99,7 @@ void MF::buildControls()
     }
     // The search button sits beside its key word box.
     toolbar->addWidget(ZB[5]);
-    toolbar->addSpacing(12);
+    toolbar->addSpacing(6);
     for (int i = 0; i < 5; ++i)
         toolbar->addWidget(ZB[i]);
     toolbar->addStretch(1);

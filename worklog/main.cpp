@@ -1,5 +1,6 @@
 // The work log program: the list of work records and their editor.
 #include "schedule.h"
+#include "common/settings.h"
 #include "common/startup.h"
 
 #include "common/database.h"
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
         return 0;
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
     app.setApplicationName(QStringLiteral("MosvelWorklog"));
     // Only one copy, and only beside the hub; otherwise end without a word.
     mosvel::StartGuard guard(QStringLiteral("MosvelWorklog"));

@@ -5,6 +5,8 @@
 #include "testing/testsupport.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QWindow>
 #include <QPushButton>
@@ -12,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
+
+#include <memory>
 
 using namespace mosvel;
 
@@ -291,6 +295,73 @@ private slots:
         QVERIFY(boxSeen);
         QCOMPARE(boxParent.data(), owner.windowHandle());
         QCOMPARE(boxOnTop, ownerOnTop);
+    }
+
+    // Last, as it changes the whole program: with the rule installed, as each
+    // program does at its start, a window shown plainly (a dialog, Qt's own
+    // input and file dialogs, a message with no owner) opens inside the
+    // work area and clear of the card; a frameless window stays where it was
+    // put (the card itself, capture frames).
+    void windowsPassTheRuleAsTheyShow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dialog shown plainly") << "dialog";
+        QTest::newRow("input dialog") << "input";
+        QTest::newRow("file dialog") << "file";
+        QTest::newRow("message with no owner") << "message";
+        QTest::newRow("frameless window") << "frameless";
+    }
+    void windowsPassTheRuleAsTheyShow()
+    {
+        QFETCH(QString, kind);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        InstallWindowPlacement();
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        // The card floating in the middle of the screen's top half.
+        const QRect card(desk.center().x() - 131, desk.top() + 60, 263, 388);
+        QVERIFY(SaveSettingValue("窗口参数：主窗口", QStringLiteral("%1;%2;%3;%4")
+                                                         .arg(card.x() * 15).arg(card.y() * 15)
+                                                         .arg(card.width() * 15).arg(card.height() * 15)));
+        const QPoint underTheCard = card.topLeft() + QPoint(10, 10);
+        QRect shown;
+        if (kind == "message") {
+            QTimer::singleShot(0, this, [&] {
+                if (QWidget *box = QApplication::activeModalWidget()) {
+                    shown = QRect(box->pos(), box->size());
+                    box->close();
+                }
+            });
+            SayAlreadyRunning();
+        } else {
+            std::unique_ptr<QWidget> w;
+            if (kind == "dialog")
+                w = std::make_unique<QDialog>();
+            else if (kind == "input")
+                w = std::make_unique<QInputDialog>();
+            else if (kind == "file")
+                w = std::make_unique<QFileDialog>();
+            else
+                w = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
+            w->resize(300, 200);
+            w->move(underTheCard);
+            w->show();
+            shown = QRect(w->pos(), w->size());
+        }
+        QVERIFY(!shown.isEmpty());
+        if (kind == "frameless") {
+            QCOMPARE(shown.topLeft(), underTheCard);
+            return;
+        }
+        QVERIFY2(!QRect(shown.topLeft(), shown.size() + QSize(8, 34)).intersects(card),
+                 qPrintable(QStringLiteral("%1,%2").arg(shown.x()).arg(shown.y())));
+        QVERIFY(desk.contains(shown));
+        // A message with no window to go over opens in the screen's middle,
+        // moved along one axis clear of the card; never in the corner.
+        if (kind == "message")
+            QVERIFY2(qAbs(shown.center().x() - desk.center().x()) < 40
+                         || qAbs(shown.center().y() - desk.center().y()) < 40,
+                     qPrintable(QStringLiteral("%1,%2").arg(shown.x()).arg(shown.y())));
     }
 };
 

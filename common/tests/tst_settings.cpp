@@ -173,6 +173,7 @@ private slots:
         QTest::addColumn<QRect>("window");  // where it would open
         QTest::addColumn<QSize>("minimum");
         QTest::addColumn<QRect>("expected");
+        QTest::addColumn<QRect>("desk");
         const QString topRight = "14640;1260;3945;5820"; // 976,84 263x388
         const QString right = "19170;1260;3945;5820";    // hidden at the right edge
         const QString left = "-3885;1260;3945;5820";     // hidden at the left edge
@@ -190,7 +191,16 @@ private slots:
             QRect window;
             QSize minimum;
             QRect expected;
+            QRect desk = QRect(0, 0, 1280, 1024);
         };
+        // A 1024x768 screen leaves no room beside a card in its middle (or
+        // docked at a side) for a large window: it stays wholly on the
+        // screen, made smaller toward its minimum so less of it lies under
+        // the card, its title bar's buttons clear of it.
+        const QRect small(0, 0, 1024, 768);
+        const QString middle = "5700;3000;3945;5820";      // 380,200 263x388
+        const QString smallRight = "15330;1260;3945;5820"; // hidden at the right edge of 1024
+        const QSize bookkeepingMinimum(964, 600);
         const Row rows[] = {
             {"top right, tool window", topRight, "window", timerList, timerMinimum, QRect(0, 195, 968, 634)},
             {"top right, fixed dialog", topRight, "window", calendar, calendar.size(), QRect(298, 243, 670, 538)},
@@ -218,9 +228,18 @@ private slots:
             {"no card, below the screen", "", "window", below, timerMinimum, QRect(146, 390, 988, 634)},
             {"no card, taller than the screen", "", "window", tall, QSize(400, 300), QRect(340, 0, 600, 1024)},
             {"no card, maximised", "", "maximised", QRect(), QSize(), QRect(0, 0, 1280, 1024)},
+            {"1024, middle, tool window made as small as it may be", middle, "window", QRect(18, 67, 988, 634),
+              timerMinimum, QRect(424, 0, 600, 400), small},
+            {"1024, middle, fixed calendar", middle, "window", QRect(111, 164, 802, 440), QSize(802, 440),
+              QRect(111, 0, 802, 440), small},
+            {"1024, middle, maximised", middle, "maximised", QRect(), bookkeepingMinimum, small, small},
+            {"1024, right, maximised", smallRight, "maximised", QRect(), bookkeepingMinimum, small, small},
+            {"1024, left, maximised", left, "maximised", QRect(), bookkeepingMinimum, small, small},
+            {"1024, right, wider than the screen", smallRight, "window", QRect(-20, 100, 1100, 500), QSize(700, 300),
+              QRect(0, 100, 753, 500), small},
         };
         for (const Row &r : rows)
-            QTest::newRow(r.name) << r.card << r.kind << r.window << r.minimum << r.expected;
+            QTest::newRow(r.name) << r.card << r.kind << r.window << r.minimum << r.expected << r.desk;
     }
     void placeFrame()
     {
@@ -229,19 +248,29 @@ private slots:
         QFETCH(QRect, window);
         QFETCH(QSize, minimum);
         QFETCH(QRect, expected);
-        const QRect desk(0, 0, 1280, 1024);
+        QFETCH(QRect, desk);
         const QRect card = StoredCardRect(storedCard);
-        const QRect place = kind == "maximised" ? MaximisedFrame(card, desk) : PlaceFrame(window, minimum, card, desk);
+        const QRect place =
+            kind == "maximised" ? MaximisedFrame(card, desk, minimum) : PlaceFrame(window, minimum, card, desk);
         QCOMPARE(place, expected);
         QVERIFY(desk.contains(place));
+        QVERIFY(place.width() >= minimum.width() && place.height() >= minimum.height());
         if (!card.isEmpty()) {
             QRect shown = card;
             shown.moveLeft(qBound(desk.left(), shown.left(), desk.right() - shown.width() + 1));
             shown.moveTop(qBound(desk.top(), shown.top(), desk.bottom() - shown.height() + 1));
-            QVERIFY(!place.intersects(shown));
+            // Clear of the card wherever a side of it holds the window's
+            // minimum (8 pixels kept between them); else the close button is.
+            const QRect keepOut = shown.adjusted(-8, -8, 8, 8);
+            const QSize need = minimum.expandedTo(QSize(1, 1));
+            const bool room = keepOut.left() - desk.left() >= need.width()
+                || desk.right() - keepOut.right() >= need.width() || keepOut.top() - desk.top() >= need.height()
+                || desk.bottom() - keepOut.bottom() >= need.height();
+            if (room)
+                QVERIFY(!place.intersects(shown));
+            else if (kind == "window")
+                QVERIFY(!QRect(place.right() - 89, place.top(), 90, 32).intersects(keepOut));
         }
-        if (kind == "window")
-            QVERIFY(place.width() >= minimum.width() && place.height() >= minimum.height());
     }
 
     void placementText()

@@ -1074,6 +1074,9 @@ print(json.dumps({
             QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
         } else {
             QCOMPARE(messages.texts, QStringList{doneText(2)});
+            // Left where it stood while the closing message shows, never
+            // moved half off the screen.
+            QCOMPARE(whileTold, where);
             QVERIFY(!dialogOpen());
             QCOMPARE(countRows(QStringLiteral("通讯录")), 2);
         }

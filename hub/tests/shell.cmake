@@ -27,3 +27,10 @@ add_dependencies(tst_toolplacement_e2e MosvelAssistant MosvelWorklog MosvelTimer
 
 mosvel_add_test(NAME tst_windowplacement_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowplacement_e2e.cpp LIBS mosvel_common E2E TIMEOUT 300)
 add_dependencies(tst_windowplacement_e2e MosvelAssistant MosvelTimer MosvelProjects MosvelImaging MosvelFinance)
+
+# Every window on a small and a large screen under openbox, beside the card.
+pkg_check_modules(PLACEMENT_XCB REQUIRED IMPORTED_TARGET xcb)
+mosvel_add_test(NAME tst_placement_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_placement_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp
+  LIBS mosvel_common PkgConfig::PLACEMENT_XCB E2E TIMEOUT 600)
+add_dependencies(tst_placement_e2e MosvelAssistant MosvelTimer MosvelLookup MosvelFinance)

@@ -17,6 +17,8 @@ private slots:
     void slideLeft();
     void slideTop();
     void slideRight();
+    void cardBackOnScreen_data();
+    void cardBackOnScreen();
     void pointerTest_data();
     void pointerTest();
     void skinPointerTest_data();
@@ -133,6 +135,52 @@ void TstDocking::slideRight()
         ++ticks;
     }
     QCOMPARE(w.x(), screen - 3940 + 15);
+}
+
+// A card stored on one screen and brought back on another (twips): inside
+// the screen, or docked at the edge it stood at, never further out than its
+// hidden strip.
+void TstDocking::cardBackOnScreen_data()
+{
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    const QRect small(0, 0, 1024 * 15, 768 * 15);
+    const QRect large(0, 0, 1920 * 15, 1080 * 15);
+    struct Row {
+        const char *name;
+        QRect stored;
+        QRect screen;
+        QPoint expected;
+    };
+    const Row rows[] = {
+        {"floating at the right of 1920, on 1024", QRect(24240, 1260, 3945, 5820), small, QPoint(11430, 1260)},
+        {"docked right on 1920, on 1024", QRect(24870, 1260, 3945, 5820), small, QPoint(11430, 1260)},
+        {"hidden right on 1920, on 1024", QRect(28770, 1260, 3945, 5820), small, QPoint(11430, 1260)},
+        {"below the bottom of 1024", QRect(3000, 14000, 3945, 5820), small, QPoint(3000, 5700)},
+        {"docked left stays docked", QRect(-3885, 1260, 3945, 5820), small, QPoint(-3885, 1260)},
+        {"docked top stays docked", QRect(9000, -5760, 3945, 5820), small, QPoint(9000, -5760)},
+        {"far past the left edge", QRect(-20000, 1260, 3945, 5820), small, QPoint(-3885, 1260)},
+        {"inside stays", QRect(14640, 1260, 3945, 5820), large, QPoint(14640, 1260)},
+        {"docked right stays docked", QRect(24870, 1260, 3945, 5820), large, QPoint(24870, 1260)},
+    };
+    for (const Row &r : rows)
+        QTest::newRow(r.name) << r.stored << r.screen << r.expected;
+}
+
+void TstDocking::cardBackOnScreen()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    const QPoint back = CardBackOnScreen(stored, screen);
+    QCOMPARE(back, expected);
+    // Slid out, the whole card shows on the screen.
+    QPoint out = back;
+    for (int i = 0; i < 30; ++i)
+        out = DockStep(QRect(out, stored.size()), screen.width(), DockStepOf(stored.width()),
+                       DockStepOf(stored.height()), true);
+    QVERIFY(screen.adjusted(0, 0, kDockRightOverhang, 0).contains(QRect(out, stored.size())));
 }
 
 void TstDocking::pointerTest_data()

@@ -210,7 +210,7 @@ private:
     // Points inside the timers' list (its button 导入记录) and the mapping
     // dialog, as each window counts them: the last row's box from the
     // dialog's bottom left corner, 确定 from its bottom right one.
-    const QPoint kImportButton{990, 51};
+    const QPoint kImportButton{941, 51};
     const QPoint kLastRowBox{272, 28};
     const QPoint kOkButton{184, 27};
 };

@@ -1,0 +1,378 @@
+// Every window the user meets, on a small (1024x768) and a large
+// (1920x1080) screen under openbox, with the hub's card floating in the
+// middle of the screen or docked at its right edge: bookkeeping's start and
+// its dialogs, the hub's text replace tool, its QQ input box, backup and
+// restore file dialogs and the "already running" box, the timers' list and
+// the look-up window brought back at a size and place kept on a larger
+// screen. Each frame lies inside the screen, and clear of the card wherever
+// the room beside the card holds the window's smallest frame. A card kept on
+// a large screen comes back on a small one docked at the same edge.
+#include "common/settings.h"
+#include "hub/tests/suite_support.h"
+#include "platform/sqldb.h"
+#include "testing/e2e.h"
+#include "testing/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testing;
+
+namespace {
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The smallest inside a window may take, as it tells the window manager;
+// its present size when it tells none (it cannot be made smaller).
+QSize minimumInside(const XWindow &w)
+{
+    const QString hints = programOutput(QStringLiteral("xprop"), {"-id", w.id, "WM_NORMAL_HINTS"});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("minimum size: (\\d+) by (\\d+)")).match(hints);
+    if (!m.hasMatch())
+        return w.geometry.size();
+    return QSize(m.captured(1).toInt(), m.captured(2).toInt()).boundedTo(w.geometry.size());
+}
+
+// True when one side of the card leaves room for a frame of this size.
+bool roomBesideCard(const QRect &card, const QRect &screen, const QSize &frame)
+{
+    return card.left() - screen.left() >= frame.width() || screen.right() - card.right() >= frame.width()
+        || card.top() - screen.top() >= frame.height() || screen.bottom() - card.bottom() >= frame.height();
+}
+
+// The pointer away from the card and from every window, so a docked card
+// slides off again.
+void pointerAway(const QRect &screen)
+{
+    xdotool({"mousemove", QString::number(screen.center().x()), QString::number(screen.bottom() - 2)});
+    QTest::qWait(600);
+}
+
+// A click at a point of a window's inside, as the window itself counts it.
+void clickInside(const XWindow &w, const QPoint &point)
+{
+    xdotool({"mousemove", "--window", w.id, QString::number(point.x()), QString::number(point.y())});
+    QTest::qWait(150);
+    xdotool({"click", "1"});
+    QTest::qWait(150);
+}
+
+// A window of the process, viewable, that is none of those known.
+XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs,
+                         const std::function<bool(const XWindow &)> &also = {})
+{
+    return waitForWindow(pid, [&](const XWindow &w) {
+        return !known.contains(w.id) && w.geometry.width() > 60 && w.geometry.height() > 40 && (!also || also(w));
+    }, timeoutMs);
+}
+
+QStringList viewableIds(qint64 pid)
+{
+    QStringList ids;
+    for (const XWindow &w : windowsOf(pid))
+        if (w.viewable)
+            ids << w.id;
+    return ids;
+}
+
+// Closes a window as its close box does and waits until it has gone.
+bool closeAndWait(qint64 pid, const XWindow &w)
+{
+    suite::requestClose(w.id);
+    for (int i = 0; i < 50; ++i) {
+        if (!findWindow(pid, [&](const XWindow &x) { return x.id == w.id; }).viewable)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+} // namespace
+
+class TstPlacementE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        const QString missing = missingForDesktop({"openbox", "trayer", "xdotool", "xwininfo", "xprop"});
+        MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
+    }
+
+    void everyWindowInView_data()
+    {
+        QTest::addColumn<QSize>("screenSize");
+        QTest::addColumn<QString>("storedCard"); // the hub's stored placement (twips)
+        QTest::addColumn<QString>("tag");        // the screenshots' names
+        // The card's middle: (1024-263)/2, (768-388)/2 and the same on 1920x1080.
+        QTest::newRow("1024x768, card in the middle")
+            << QSize(1024, 768) << QStringLiteral("5700;2850;3945;5820") << QStringLiteral("1024-middle");
+        QTest::newRow("1024x768, card docked right")
+            << QSize(1024, 768) << QStringLiteral("15330;1260;3945;5820") << QStringLiteral("1024-right");
+        QTest::newRow("1920x1080, card in the middle")
+            << QSize(1920, 1080) << QStringLiteral("12420;5190;3945;5820") << QStringLiteral("1920-middle");
+        QTest::newRow("1920x1080, card docked right")
+            << QSize(1920, 1080) << QStringLiteral("28770;1260;3945;5820") << QStringLiteral("1920-right");
+    }
+    void everyWindowInView()
+    {
+        QFETCH(QSize, screenSize);
+        QFETCH(QString, storedCard);
+        QFETCH(QString, tag);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"), storedCard));
+        // The look-up window as it was left on a 1920-pixel screen: 842x645 at 1000,100.
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：Mosvelzev"), QStringLiteral("15000;1500;12630;9675")));
+        platform::sql::closeAllConnections();
+
+        // The tray menu is walked by the keyboard: each tool it names is
+        // there (a stand-in for one this build lacks), so no entry is greyed
+        // out and each stands where the walk expects it.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QByteArray builtFolder = qgetenv("MOSVEL_PROGRAM_DIR");
+        QVERIFY(!builtFolder.isEmpty());
+        const QDir built(QString::fromLocal8Bit(builtFolder));
+        for (const QString &entry : built.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QVERIFY(QFile::link(built.filePath(entry), folder.filePath(entry)));
+        for (const char *tool : {"MosvelSnapshot", "MosvelRename", "MosvelImaging", "MosvelProjects"}) {
+            QFile standIn(folder.filePath(QString::fromLatin1(tool)));
+            if (standIn.exists())
+                continue;
+            QVERIFY(standIn.open(QIODevice::WriteOnly));
+            standIn.write("#!/bin/sh\nexit 0\n");
+            standIn.close();
+            standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("MOSVEL_PROGRAM_DIR", folder.path().toLocal8Bit());
+        const auto restoreFolder = qScopeGuard([&] { qputenv("MOSVEL_PROGRAM_DIR", builtFolder); });
+
+        PrivateDisplay display;
+        QVERIFY(display.start(QStringLiteral("openbox"), screenSize));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const qint64 hubPid = hub->processId();
+        const XWindow card = waitForWindow(hubPid, [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        const XWindow tray = waitForWindow(hubPid, suite::isHubTrayIcon, 10000);
+        QVERIFY2(tray.viewable, "the hub's tray icon did not show");
+        const QRect screen = displayGeometry();
+        QCOMPARE(screen.size(), screenSize);
+        pointerAway(screen);
+        QTest::qWait(1500); // a docked card slides off
+        const QRect cardShown = cardShownOnScreen(frameGeometry(card.id), screen);
+
+        // Each frame against the screen and the card as it shows when out.
+        QStringList faults;
+        int checked = 0;
+        auto check = [&](const XWindow &window, const QString &what) {
+            QTest::qWait(500); // the frame and any later move or growth settle
+            const QRect frame = frameGeometry(window.id);
+            const QSize inside = windowSize(window.id);
+            const QSize smallestFrame = minimumInside(window) + (frame.size() - inside);
+            const bool room = roomBesideCard(cardShown, screen, smallestFrame);
+            qInfo().noquote() << what << describe(frame) << "smallest" << smallestFrame << "card" << describe(cardShown)
+                              << (room ? "room beside the card" : "no room beside the card");
+            saveScreenPicture(QStringLiteral("%1-%2").arg(tag, what));
+            ++checked;
+            if (frame.isEmpty())
+                faults << QStringLiteral("%1: no frame").arg(what);
+            else if (!screen.contains(frame))
+                faults << QStringLiteral("%1 at %2 runs past the screen %3").arg(what, describe(frame), describe(screen));
+            else if (room && frame.intersects(cardShown))
+                faults << QStringLiteral("%1 at %2 lies under the card at %3").arg(what, describe(frame), describe(cardShown));
+        };
+
+        // The hub's windows from its tray menu, each found by its place in
+        // the menu (the keyboard walks it).
+        const QList<QPair<int, QString>> menuWindows = {
+            {9, QStringLiteral("textreplace")},
+            {11, QStringLiteral("qq")},
+            {15, QStringLiteral("backup")},
+            {16, QStringLiteral("restore")},
+        };
+        for (const auto &[downs, what] : menuWindows) {
+            const QStringList before = viewableIds(hubPid);
+            XWindow opened;
+            for (int attempt = 0; attempt < 3 && !opened.viewable; ++attempt) {
+                xdotool({"mousemove", QString::number(tray.geometry.center().x()),
+                         QString::number(tray.geometry.center().y())});
+                QTest::qWait(200);
+                xdotool({"click", "3"});
+                const XWindow menu = waitForNewWindow(hubPid, before, 5000);
+                if (!menu.viewable)
+                    continue;
+                QTest::qWait(300);
+                for (int i = 0; i < downs; ++i)
+                    xdotool({"key", "Down"});
+                xdotool({"key", "Return"});
+                opened = waitForNewWindow(hubPid, before, 8000,
+                                          [&](const XWindow &w) { return w.id != menu.id; });
+            }
+            if (!opened.viewable) {
+                faults << QStringLiteral("%1 did not open").arg(what);
+                continue;
+            }
+            pointerAway(screen);
+            check(opened, what);
+            if (!closeAndWait(hubPid, opened))
+                faults << QStringLiteral("%1 did not close").arg(what);
+        }
+
+        // A second hub only says that one runs.
+        {
+            QProcess *second = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+            const XWindow box = waitForWindow(second->processId(), [](const XWindow &w) {
+                return w.geometry.width() > 60 && w.geometry.height() > 40;
+            }, 15000);
+            if (box.viewable) {
+                check(box, QStringLiteral("already-running"));
+                xdotool({"key", "--window", box.id, "Return"});
+            } else {
+                faults << QStringLiteral("the second hub's box did not show");
+            }
+            second->waitForFinished(5000);
+        }
+
+        // The timers' list and the look-up window (brought back at the size
+        // and place it had on a larger screen).
+        const QList<QPair<QString, QString>> tools = {
+            {QStringLiteral("MosvelTimer.exe"), QStringLiteral("Mosvel定时设置列表")},
+            {QStringLiteral("MosvelLookup.exe"), QStringLiteral("Mosvelzev")},
+        };
+        for (const auto &[exe, title] : tools) {
+            QProcess *tool = programs.start(exe, {});
+            const XWindow window = waitForWindow(
+                tool->processId(), [&title](const XWindow &w) { return w.name.startsWith(title); }, 40000);
+            if (window.viewable) {
+                check(window, exe.section('.', 0, 0));
+            } else {
+                saveScreenPicture(QStringLiteral("%1-no-%2").arg(tag, exe.section('.', 0, 0)));
+                faults << exe + QStringLiteral(" showed no window");
+            }
+            tool->kill();
+            tool->waitForFinished(5000);
+        }
+
+        // Bookkeeping, opened maximised, then each of its dialogs, each in a
+        // bookkeeping of its own, from the navigation bar's item (and a
+        // button of the page it shows), found by its title.
+        struct Dialog {
+            QString what;
+            QString title;
+        };
+        const QList<Dialog> dialogs = {
+            {QStringLiteral("finance"), QString()},
+            {QStringLiteral("record-editor"), QStringLiteral("添加/修改收支记录")},
+            {QStringLiteral("transfer"), QStringLiteral("资金账内转移")},
+            {QStringLiteral("calculator"), QStringLiteral("Mosvel计算器")},
+            {QStringLiteral("account-editor"), QStringLiteral("编辑账号")},
+            {QStringLiteral("subject-editor"), QStringLiteral("编辑科目")},
+        };
+        for (const Dialog &d : dialogs) {
+            QProcess *finance = programs.start(QStringLiteral("MosvelFinance.exe"), {});
+            const qint64 financePid = finance->processId();
+            const XWindow main = waitForWindow(
+                financePid, [](const XWindow &w) { return w.name.startsWith(QLatin1String("MosvelFinance1.55")); },
+                20000);
+            QVERIFY2(main.viewable, "bookkeeping showed no window");
+            QTest::qWait(500);
+            if (d.title.isEmpty()) {
+                check(main, d.what);
+            } else {
+                const QSize inside = windowSize(main.id);
+                // The buttons of the records page move right as the window
+                // widens (its search box takes part of the room).
+                const int opsShift = (inside.width() - 1024) * 308 / 896;
+                QList<QPoint> clicks;
+                if (d.what == QLatin1String("record-editor"))
+                    clicks = {kRecordsItem, QPoint(474 + opsShift, 123)};
+                else if (d.what == QLatin1String("transfer"))
+                    clicks = {kRecordsItem, QPoint(762 + opsShift, 123)};
+                else if (d.what == QLatin1String("calculator"))
+                    clicks = {kCalculatorItem};
+                else // the second group's title sits at the foot of the bar while the first is open
+                    clicks = {QPoint(44, inside.height() - 45),
+                              d.what == QLatin1String("account-editor") ? kAccountsItem : kSubjectsItem,
+                              kAddListButton};
+                XWindow dialog;
+                for (int attempt = 0; attempt < 2 && !dialog.viewable; ++attempt) {
+                    for (const QPoint &p : clicks) {
+                        clickInside(main, p);
+                        QTest::qWait(300);
+                    }
+                    dialog = waitForWindow(financePid, [&](const XWindow &w) { return w.name == d.title; }, 4000);
+                }
+                if (dialog.viewable) {
+                    check(dialog, d.what);
+                } else {
+                    saveScreenPicture(QStringLiteral("%1-no-%2").arg(tag, d.what));
+                    faults << d.what + QStringLiteral(" did not open");
+                }
+            }
+            finance->kill();
+            finance->waitForFinished(5000);
+        }
+        QVERIFY2(checked >= 13, qPrintable(faults.join('\n')));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The card kept at x = 1616 on a 1920-pixel screen, the hub started on a
+    // 1024-pixel one: the card comes back docked at the right edge, and slid
+    // out it shows whole.
+    void cardKeptOnALargerScreen()
+    {
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"), QStringLiteral("24240;1260;3945;5820")));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY(display.start(QStringLiteral("openbox"), QSize(1024, 768)));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card =
+            waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        const QRect screen = displayGeometry();
+        pointerAway(screen);
+        QTest::qWait(1500);
+        const QRect docked = frameGeometry(card.id);
+        qInfo() << "card docked at" << docked;
+        QVERIFY2(docked.intersects(screen) && docked.right() >= screen.right() && docked.left() > screen.center().x()
+                     && docked.top() >= screen.top() && docked.bottom() <= screen.bottom(),
+                 qPrintable(QStringLiteral("the card stands at %1").arg(describe(docked))));
+        // The pointer on its strip slides it out whole.
+        const QRect strip = docked & screen;
+        xdotool({"mousemove", QString::number(strip.center().x()), QString::number(strip.center().y())});
+        QRect out = frameGeometry(card.id);
+        for (int i = 0; i < 60 && !screen.contains(out.adjusted(0, 0, -1, 0)); ++i) {
+            QTest::qWait(100);
+            out = frameGeometry(card.id);
+        }
+        saveScreenPicture(QStringLiteral("card-from-1920-on-1024"));
+        QVERIFY2(screen.contains(out.adjusted(0, 0, -1, 0)), qPrintable(describe(out)));
+    }
+
+private:
+    // Points inside bookkeeping's main window: items of the navigation bar
+    // and the add button of the account and subject pages.
+    const QPoint kRecordsItem{44, 56};
+    const QPoint kCalculatorItem{26, 311};
+    const QPoint kAccountsItem{32, 91};
+    const QPoint kSubjectsItem{32, 148};
+    const QPoint kAddListButton{377, 25};
+};
+
+QTEST_MAIN(TstPlacementE2E)
+#include "tst_placement_e2e.moc"
