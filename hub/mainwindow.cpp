@@ -443,11 +443,15 @@ void MainWindow::ResizeMF()
     setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
     // A card kept on another (larger) screen comes back on this one, docked
     // at the edge it stood at or inside.
-    const QRect stored = StoredCardRect(SettingValue(QStringLiteral("窗口参数：") + kPlacementName));
+    // The kept place may carry no size (an old or hand-written value): the
+    // card's own size counts.
+    const QStringList kept = SettingValue(QStringLiteral("窗口参数：") + kPlacementName).split(';');
     const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!stored.isEmpty() && s) {
+    if (kept.size() >= 4 && s) {
         const QRect g = s->geometry();
-        const QRect card(stored.topLeft() * kTwipsPerPixel, size() * kTwipsPerPixel);
+        const QPoint keptTwips(roundHalfEvenToInt(kept[0].trimmed().toDouble()),
+                               roundHalfEvenToInt(kept[1].trimmed().toDouble()));
+        const QRect card(keptTwips, size() * kTwipsPerPixel);
         const QPoint back = CardBackOnScreen(card, QRect(g.topLeft() * kTwipsPerPixel, g.size() * kTwipsPerPixel));
         move(TwipsToPixels(back.x()), TwipsToPixels(back.y()));
     }

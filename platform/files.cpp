@@ -55,6 +55,24 @@ QString reasonOf(int err)
     }
 }
 
+// Writes all of data to fd, puts it on the disk and closes fd (always). An
+// error already met skips the writing; the first error is returned, 0 for none.
+int writeSyncAndClose(int fd, const QByteArray &data, int err)
+{
+    for (qsizetype done = 0; !err && done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (!err && ::fdatasync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    return err;
+}
+
 int renameAt2(const QByteArray &from, const QByteArray &to)
 {
 #ifdef SYS_renameat2
@@ -242,17 +260,7 @@ bool writeOwnFile(const QString &path, const QByteArray &data, QString *error)
     // The umask may only take bits away; the owner keeps read and write.
     if (::fchmod(fd, 0600) != 0)
         err = errno;
-    for (qsizetype done = 0; !err && done < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno != EINTR)
-            err = errno;
-        else if (n > 0)
-            done += n;
-    }
-    if (!err && ::fdatasync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && !err)
-        err = errno;
+    err = writeSyncAndClose(fd, data, err);
     // rename() replaces the name itself: a link there goes, its target stays.
     if (!err && ::rename(name.constData(), target.constData()) != 0)
         err = errno;
@@ -319,17 +327,7 @@ bool StagedFile::write(const QByteArray &data, QString *error)
     int err = 0;
     if (replacing && !inPrivateFolder(m_target) && ::fchmod(fd, existing.st_mode & 07777) != 0)
         err = errno;
-    for (qsizetype done = 0; !err && done < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno != EINTR)
-            err = errno;
-        else if (n > 0)
-            done += n;
-    }
-    if (!err && ::fdatasync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && !err)
-        err = errno;
+    err = writeSyncAndClose(fd, data, err);
     if (err) {
         ::unlink(name.constData());
         return fail(err);

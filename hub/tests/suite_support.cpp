@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -57,6 +58,34 @@ void typeText(const QString &text)
 void pressKey(const QString &keys)
 {
     xdotool({"key", "--delay", "60", keys});
+}
+
+bool chooseExitInTrayMenu(qint64 hubPid)
+{
+    const XWindow tray = waitForWindow(hubPid, isHubTrayIcon, 15000);
+    if (!tray.viewable)
+        return false;
+    clickAt(tray.geometry.center(), 3);
+    QTest::qWait(600);
+    testing::xdotool({"key", "Up"}); // 退出 is the menu's last entry
+    QTest::qWait(100);
+    testing::xdotool({"key", "Return"});
+    return true;
+}
+
+void layOutLike(QWidget &w, const QSize &size)
+{
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    w.resize(size);
+    w.show();
+    QCoreApplication::processEvents();
+    w.resize(size);
+    QCoreApplication::processEvents();
+}
+
+QPoint placeOf(const XWindow &window, QWidget &layout, const QWidget *control)
+{
+    return window.geometry.topLeft() + control->mapTo(&layout, control->rect().center());
 }
 
 bool requestClose(const QString &windowId)

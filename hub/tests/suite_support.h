@@ -14,6 +14,8 @@
 #include "testing/e2e.h"
 
 class QProcess;
+class QSize;
+class QWidget;
 
 #include <functional>
 
@@ -48,6 +50,16 @@ QStringList commandLineOf(qint64 pid);
 // docked main window.
 bool isHubTrayIcon(const XWindow &w);
 bool isHubMainWindow(const XWindow &w);
+
+// Picks 退出 in the hub's tray menu, its last entry, as a user does. False
+// when the hub shows no tray icon in time.
+bool chooseExitInTrayMenu(qint64 hubPid);
+
+// Lays a window of the program out as the running one is, without showing it,
+// so that the places of its controls can be read; placeOf gives a control's
+// centre on the screen where the running window stands.
+void layOutLike(QWidget &w, const QSize &size);
+QPoint placeOf(const XWindow &window, QWidget &layout, const QWidget *control);
 
 // With MOSVEL_E2E_SHOT_DIR set, a picture of that part of the screen is left
 // there as mosvel-<name>.png.

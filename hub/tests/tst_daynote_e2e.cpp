@@ -36,23 +36,6 @@ void activate(const XWindow &w)
     QTest::qWait(400);
 }
 
-// Lays a window out as the running one is, without showing it, so that the
-// places of its controls can be read.
-void layOutLike(QWidget &w, const QSize &size)
-{
-    w.setAttribute(Qt::WA_DontShowOnScreen);
-    w.resize(size);
-    w.show();
-    QCoreApplication::processEvents();
-    w.resize(size);
-    QCoreApplication::processEvents();
-}
-
-QPoint placeOf(const XWindow &window, QWidget &layout, const QWidget *control)
-{
-    return window.geometry.topLeft() + control->mapTo(&layout, control->rect().center());
-}
-
 qint64 storedNotes()
 {
     platform::sql::closeAllConnections();
@@ -77,7 +60,6 @@ private slots:
 
 private:
     XWindow openEditorAndType();
-    void leaveHub();
 
     testing::PrivateDisplay m_display;
     std::unique_ptr<testing::TempHome> m_home;
@@ -130,7 +112,7 @@ XWindow TstDayNoteE2E::openEditorAndType()
     // The 15th of the month shown (today's month), where the running window has it.
     mosvel::hub::MonthCalendarWindow layout;
     layout.openAtToday();
-    layOutLike(layout, month.geometry.size());
+    suite::layOutLike(layout, month.geometry.size());
     mosvel::hub::DayCell *day = nullptr;
     for (int i = 0; i < 42 && !day; ++i) {
         mosvel::hub::DayCell *cell = layout.cell(i);
@@ -140,7 +122,7 @@ XWindow TstDayNoteE2E::openEditorAndType()
     if (!day)
         return {};
     activate(month);
-    suite::clickAt(placeOf(month, layout, day), 3);
+    suite::clickAt(suite::placeOf(month, layout, day), 3);
     QTest::qWait(600);
     suite::pressKey("Down"); // 设日历备注(如亲友生日), the menu's one item
     suite::pressKey("Return");
@@ -148,23 +130,12 @@ XWindow TstDayNoteE2E::openEditorAndType()
     if (!editor.viewable)
         return editor;
     mosvel::hub::DayNoteEditor editorLayout;
-    layOutLike(editorLayout, editor.geometry.size());
+    suite::layOutLike(editorLayout, editor.geometry.size());
     activate(editor);
-    suite::clickAt(placeOf(editor, editorLayout, editorLayout.findChild<QPlainTextEdit *>(QStringLiteral("MEM"))));
+    suite::clickAt(suite::placeOf(editor, editorLayout, editorLayout.findChild<QPlainTextEdit *>(QStringLiteral("MEM"))));
     suite::typeText(kNote);
     QTest::qWait(300);
     return editor;
-}
-
-void TstDayNoteE2E::leaveHub()
-{
-    const XWindow tray = testing::waitForWindow(m_hub->processId(), suite::isHubTrayIcon, 15000);
-    QVERIFY2(tray.viewable, "no tray icon");
-    suite::clickAt(tray.geometry.center(), 3);
-    QTest::qWait(600);
-    xdotool({"key", "Up"}); // 退出, the menu's last entry
-    QTest::qWait(100);
-    xdotool({"key", "Return"});
 }
 
 void TstDayNoteE2E::typedNoteIsKeptUnlessDropped_data()
@@ -220,7 +191,7 @@ void TstDayNoteE2E::typedNoteIsKeptUnlessDropped()
     else if (way == "SIGTERM")
         ::kill(pid_t(pid), SIGTERM);
     else
-        leaveHub();
+        QVERIFY2(suite::chooseExitInTrayMenu(pid), "no tray icon");
     answerIt(answer == "是" ? "alt+y" : answer == "否" ? "alt+n" : "Escape");
     if (QTest::currentTestFailed())
         return;

@@ -78,23 +78,6 @@ QString programFile(const QString &exe)
     return ProgramPath(exe);
 }
 
-// Lays a window of the program out as the running one is, without showing
-// it, so the places of its controls can be read.
-void layOutLike(QWidget &w, const QSize &size)
-{
-    w.setAttribute(Qt::WA_DontShowOnScreen);
-    w.resize(size);
-    w.show();
-    QCoreApplication::processEvents();
-    w.resize(size);
-    QCoreApplication::processEvents();
-}
-
-QPoint placeOf(const XWindow &window, QWidget &layout, const QWidget *control)
-{
-    return window.geometry.topLeft() + control->mapTo(&layout, control->rect().center());
-}
-
 // Fresh reads: the programs write from their own processes.
 platform::sql::Result query(const DbBinding &db, const QString &sql, const QVariantList &params = {})
 {
@@ -325,7 +308,7 @@ QImage TstSuiteE2E::cardPicture(const XWindow &main, int card)
 // arrow, find the value by typing it into the list, take it with Return.
 void TstSuiteE2E::chooseFromList(const XWindow &editor, QWidget &layout, QComboBox *box, int value)
 {
-    const QPoint centre = placeOf(editor, layout, box);
+    const QPoint centre = suite::placeOf(editor, layout, box);
     const QPoint arrow(editor.geometry.left() + box->mapTo(&layout, QPoint(box->width() - 8, 0)).x(), centre.y());
     suite::clickAt(arrow);
     QTest::qWait(400);
@@ -401,16 +384,16 @@ void TstSuiteE2E::setTimerInEditor(TimerRun &run, QDateTime &due, const QElapsed
 
     // 添加记录 opens the editor for a new timer.
     mosvel::MF listLayout;
-    layOutLike(listLayout, list.geometry.size());
-    suite::clickAt(placeOf(list, listLayout, listLayout.ZB[0]));
+    suite::layOutLike(listLayout, list.geometry.size());
+    suite::clickAt(suite::placeOf(list, listLayout, listLayout.ZB[0]));
     const XWindow editor = suite::waitForWindowNamed(run.timers, kTimerEditor, 10000);
     QVERIFY2(editor.viewable, "no timer editor");
     const int editorHour = QTime::currentTime().hour(); // the hour the editor starts with
     mosvel::EditTimer editorLayout;
-    layOutLike(editorLayout, editor.geometry.size());
+    suite::layOutLike(editorLayout, editor.geometry.size());
     suite::focusWindow(editor.id);
 
-    suite::clickAt(placeOf(editor, editorLayout, editorLayout.TXT[0]));
+    suite::clickAt(suite::placeOf(editor, editorLayout, editorLayout.TXT[0]));
     suite::typeText(run.title());
     // The first row picks the next whole minute that leaves time to finish
     // every row, however busy the machine is: 25 s for the hubs' ticks and the
@@ -421,7 +404,7 @@ void TstSuiteE2E::setTimerInEditor(TimerRun &run, QDateTime &due, const QElapsed
     if (due.time().hour() != editorHour)
         chooseFromList(editor, editorLayout, editorLayout.Com[0], due.time().hour());
     chooseFromList(editor, editorLayout, editorLayout.Com[1], due.time().minute());
-    suite::clickAt(placeOf(editor, editorLayout, editorLayout.ZB[0]));
+    suite::clickAt(suite::placeOf(editor, editorLayout, editorLayout.ZB[0]));
 
     // The editor wrote one row of 定时器 and the list stays.
     platform::sql::Result row;
@@ -603,13 +586,13 @@ void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
     QVERIFY(!suite::hasWindowNamed(opened, kContactsList)); // the list waits for the editor
     // The editor holds that contact: a letter typed at the end of the name is saved into it.
     contacts::EditAddr editorLayout(nullptr);
-    layOutLike(editorLayout, editor.geometry.size());
+    suite::layOutLike(editorLayout, editor.geometry.size());
     suite::focusWindow(editor.id);
-    suite::clickAt(placeOf(editor, editorLayout, editorLayout.box(0)));
+    suite::clickAt(suite::placeOf(editor, editorLayout, editorLayout.box(0)));
     suite::pressKey(QStringLiteral("End"));
     suite::typeText(QStringLiteral("X"));
     QTest::qWait(300);
-    suite::clickAt(placeOf(editor, editorLayout, editorLayout.button(0)));
+    suite::clickAt(suite::placeOf(editor, editorLayout, editorLayout.button(0)));
     QTRY_COMPARE_WITH_TIMEOUT(
         query(QStringLiteral("SELECT Name FROM 通讯录 WHERE ID=?"), {contact}).value(0, 0).toString(),
         QStringLiteral("赵磊X"), 10000);
@@ -629,9 +612,9 @@ void TstSuiteE2E::newRecordsOnCardsOpenInTheirTools()
     const XWindow notesWindow = suite::waitForWindowNamed(secondNote, kNotesWindow, 10000);
     QVERIFY(notesWindow.viewable);
     notes::Mem notesLayout;
-    layOutLike(notesLayout, notesWindow.geometry.size());
+    suite::layOutLike(notesLayout, notesWindow.geometry.size());
     QTest::qWait(300);
-    suite::clickAt(placeOf(notesWindow, notesLayout, notesLayout.button(2)));
+    suite::clickAt(suite::placeOf(notesWindow, notesLayout, notesLayout.button(2)));
     const QString noteTimeSql = QStringLiteral("SELECT MTime FROM 便笺 WHERE ID=?");
     const QDateTime newNoteTime = query(noteTimeSql, {note}).value(0, 0).toDateTime();
     QTRY_VERIFY_WITH_TIMEOUT(query(noteTimeSql, {readingNote}).value(0, 0).toDateTime() > newNoteTime, 10000);

@@ -123,7 +123,6 @@ private:
     // Escape in a cell only ends that cell's editing.
     XWindow openAndType(const QString &tool, bool leaveCell);
     qint64 stored(const QString &tool);
-    void leaveHub();
 
     testing::PrivateDisplay m_display;
     std::unique_ptr<testing::TempHome> m_home;
@@ -306,17 +305,6 @@ qint64 TstTypedWorkE2E::stored(const QString &tool)
     return -1;
 }
 
-void TstTypedWorkE2E::leaveHub()
-{
-    const XWindow tray = testing::waitForWindow(m_hub->processId(), suite::isHubTrayIcon, 15000);
-    QVERIFY2(tray.viewable, "no tray icon");
-    suite::clickAt(tray.geometry.center(), 3);
-    QTest::qWait(600);
-    xdotool({"key", "Up"}); // 退出, the menu's last entry
-    QTest::qWait(100);
-    xdotool({"key", "Return"});
-}
-
 void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped_data()
 {
     QTest::addColumn<QString>("tool");
@@ -392,7 +380,7 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped()
         else if (way == "SIGTERM")
             ::kill(pid_t(pid), SIGTERM);
         else
-            leaveHub();
+            QVERIFY2(suite::chooseExitInTrayMenu(m_hub->processId()), "no tray icon");
     };
     auto answerIt = [&](const QString &key) {
         const XWindow box = waitForQuestion(pid, {editor.id, m_list.id}, 15000);

@@ -155,7 +155,7 @@ private slots:
             const XWindow window = waitForWindow(pid, isPlanner, 30000);
             QVERIFY2(window.viewable, "the planner did not show");
             if (moment == "rows") {
-                QTRY_VERIFY_WITH_TIMEOUT(rowsShown(findWindow(pid, isPlanner)), 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(rowsShown(findWindow(pid, isPlanner)), 180000); // 30,000 tasks beside other tests take a minute and more
                 saveScreenPicture(QStringLiteral("planner-rows-%1").arg(tasks));
             }
         }
