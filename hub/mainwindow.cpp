@@ -792,13 +792,7 @@ void MainWindow::SetFront_Timer()
     // Whatever the pointer's events missed, the docking settles at each tick.
     settleDocking();
     // The counters count 50 ms steps: one tick is kSetFrontStepsPerTick of them.
-    SetFrontActions a;
-    for (int i = 0; i < kSetFrontStepsPerTick; ++i) {
-        const SetFrontActions step = SetFrontStep(m_wtmTag);
-        a.raise = a.raise || step.raise;
-        a.refreshLines = a.refreshLines || step.refreshLines;
-        a.remindWorkLog = a.remindWorkLog || step.remindWorkLog;
-    }
+    const SetFrontActions a = SetFrontSteps(m_wtmTag, kSetFrontStepsPerTick);
     if (a.raise)
         raiseToTop();
     // A card slid away shows none of its lines: they are brought up to date
