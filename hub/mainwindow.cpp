@@ -815,9 +815,14 @@ void MainWindow::TSR_Timer()
         const bool displayOn = m_popMenu && m_popMenu->mDispFore->isChecked();
         if (!displayOn)
             setWeatherVisible(false);
-        const QString city = LookupValue(QStringLiteral("参数"), QStringLiteral("城市"), QStringLiteral("Var"),
-                                         QStringLiteral("Con"))
-                                 .toString();
+        // Read once: a try comes every 20 s until a report arrives.
+        if (!m_weatherCityRead) {
+            m_weatherCity = LookupValue(QStringLiteral("参数"), QStringLiteral("城市"), QStringLiteral("Var"),
+                                        QStringLiteral("Con"))
+                                .toString();
+            m_weatherCityRead = true;
+        }
+        const QString city = m_weatherCity;
         QString text;
         if (MainServices().showWeather)
             text = MainServices().showWeather(m_fw[0], m_fw[1], m_lfw[0], city);
@@ -828,6 +833,13 @@ void MainWindow::TSR_Timer()
     });
     if (a.stop)
         TSR.stop();
+}
+
+void MainWindow::restartWeather()
+{
+    forgetWeatherCity();
+    if (!m_leaving)
+        TSR.start();
 }
 
 void MainWindow::WTM_Timer()
