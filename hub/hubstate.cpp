@@ -58,19 +58,43 @@ int StartupCardNumber(const QString &stored)
     return (n < 1 || n > 7) ? 2 : n;
 }
 
-SetFrontActions SetFrontStep(QString &counterTag)
+namespace {
+// One 50 ms step of the counter: what it asks for, and the counter after it.
+SetFrontActions stepCounter(int &c)
 {
     SetFrontActions a;
-    const int c = TagNumber(counterTag);
     a.raise = c % 120 == 0;
     a.refreshLines = c % 100 == 0;
     if (c < kSetFrontCycle) {
-        counterTag = QString::number(c + 1);
+        ++c;
     } else {
-        counterTag = QStringLiteral("0");
+        c = 0;
         a.remindWorkLog = true;
     }
     return a;
+}
+} // namespace
+
+SetFrontActions SetFrontStep(QString &counterTag)
+{
+    return SetFrontSteps(counterTag, 1);
+}
+
+SetFrontActions SetFrontSteps(QString &counterTag, int steps)
+{
+    // The counter is read and written as text once, not once a step: the
+    // front tick takes a hundred steps every few seconds all day.
+    int c = TagNumber(counterTag);
+    SetFrontActions all;
+    for (int i = 0; i < steps; ++i) {
+        const SetFrontActions a = stepCounter(c);
+        all.raise = all.raise || a.raise;
+        all.refreshLines = all.refreshLines || a.refreshLines;
+        all.remindWorkLog = all.remindWorkLog || a.remindWorkLog;
+    }
+    if (steps > 0)
+        counterTag = QString::number(c);
+    return all;
 }
 
 TsrActions TsrStep(QString &tag, const std::function<QString()> &fetchWeather)

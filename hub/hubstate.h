@@ -44,6 +44,8 @@ struct SetFrontActions {
 };
 inline constexpr int kSetFrontCycle = 24001;
 SetFrontActions SetFrontStep(QString &counterTag);
+// `steps` steps at once: what any of them asked for, the counter after the last.
+SetFrontActions SetFrontSteps(QString &counterTag, int steps);
 
 // TSR (5 s): the update check on the first tick and the weather on ticks
 // 1, 5, 9, ... until a forecast arrives. `fetchWeather` returns the weather

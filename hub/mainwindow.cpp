@@ -815,13 +815,7 @@ void MainWindow::SetFront_Timer()
     // Whatever the pointer's events missed, the docking settles at each tick.
     settleDocking();
     // The counters count 50 ms steps: one tick is kSetFrontStepsPerTick of them.
-    SetFrontActions a;
-    for (int i = 0; i < kSetFrontStepsPerTick; ++i) {
-        const SetFrontActions step = SetFrontStep(m_wtmTag);
-        a.raise = a.raise || step.raise;
-        a.refreshLines = a.refreshLines || step.refreshLines;
-        a.remindWorkLog = a.remindWorkLog || step.remindWorkLog;
-    }
+    const SetFrontActions a = SetFrontSteps(m_wtmTag, kSetFrontStepsPerTick);
     if (a.raise)
         raiseToTop();
     // A card slid away shows none of its lines: they are brought up to date
@@ -844,9 +838,14 @@ void MainWindow::TSR_Timer()
         const bool displayOn = m_popMenu && m_popMenu->mDispFore->isChecked();
         if (!displayOn)
             setWeatherVisible(false);
-        const QString city = LookupValue(QStringLiteral("参数"), QStringLiteral("城市"), QStringLiteral("Var"),
-                                         QStringLiteral("Con"))
-                                 .toString();
+        // Read once: a try comes every 20 s until a report arrives.
+        if (!m_weatherCityRead) {
+            m_weatherCity = LookupValue(QStringLiteral("参数"), QStringLiteral("城市"), QStringLiteral("Var"),
+                                        QStringLiteral("Con"))
+                                .toString();
+            m_weatherCityRead = true;
+        }
+        const QString city = m_weatherCity;
         QString text;
         if (MainServices().showWeather)
             text = MainServices().showWeather(m_fw[0], m_fw[1], m_lfw[0], city);
@@ -857,6 +856,13 @@ void MainWindow::TSR_Timer()
     });
     if (a.stop)
         TSR.stop();
+}
+
+void MainWindow::restartWeather()
+{
+    forgetWeatherCity();
+    if (!m_leaving)
+        TSR.start();
 }
 
 void MainWindow::WTM_Timer()

@@ -133,6 +133,11 @@ public:
     bool slidAway() const;
     // The clock and CPU lines brought up to date.
     void refreshLines();
+    // The weather city may have changed (a restored database): the next
+    // weather try reads it again.
+    void forgetWeatherCity() { m_weatherCityRead = false; }
+    // A new weather city was chosen: the tries read it and start over.
+    void restartWeather();
 
     ImageButton *Com(int index) const;
     QWidget *Frm(int card) const { return m_frames.at(card); }
@@ -205,6 +210,9 @@ private:
     QPixmap m_background;
     QString m_wtmTag;
     QString m_tsrTag = QStringLiteral("0");
+    // The weather city, read once for the tries until it changes.
+    QString m_weatherCity;
+    bool m_weatherCityRead = false;
     QString m_tcomTag;
     bool m_loaded = false;
     bool m_leaving = false;

@@ -85,10 +85,13 @@ void OwnWindowsAbove::raiseMainWindow()
 
 bool OwnWindowsAbove::mainWindowStillOnTop()
 {
-    // Asked of the window manager once after each change of its stacking.
+    // Asked of the window manager once after each change of its stacking;
+    // while it stays as it was, so does the answer (without a window
+    // manager: not on top, and no round trip to ask again every tick).
     const quint64 stacking = platform::stackingChanges();
-    if (m_seenOnTop && stacking == m_seenAtStacking)
-        return true;
+    if (m_looked && stacking == m_seenAtStacking)
+        return m_seenOnTop;
+    m_looked = true;
     m_seenAtStacking = stacking;
     m_seenOnTop = (m_main->windowFlags() & Qt::WindowStaysOnTopHint)
                   && platform::stackedAboveAll(m_main->winId());

@@ -38,8 +38,9 @@ private:
 
     QPointer<QWidget> m_main;
     QList<QPointer<QWidget>> m_shown; // in the order they were shown
-    // The window manager's stacking when the main window was last seen on
-    // top of it.
+    // The window manager's stacking when it was last asked, and whether the
+    // main window was on top of it then.
+    bool m_looked = false;
     bool m_seenOnTop = false;
     quint64 m_seenAtStacking = 0;
 };

@@ -39,7 +39,7 @@ void setFrontRunning(bool running)
 void restartWeather()
 {
     if (hub::MainWindow *mf = mainWindow())
-        mf->TSR.start();
+        mf->restartWeather();
 }
 
 } // namespace
@@ -71,6 +71,8 @@ void InstallTrayMenuServices()
     pop.restore = [] {
         RestoreDatabase();
         FindNextReminder();
+        if (hub::MainWindow *mf = mainWindow())
+            mf->forgetWeatherCity();
     };
     SetBackupPauseHook(&setFrontRunning);
 

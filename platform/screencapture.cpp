@@ -280,13 +280,21 @@ private:
     const xcb_atom_t m_list;
 };
 
-// The window manager's stacking list, named once a window manager has named
-// it: one request a look after that.
+// The window manager's stacking list. Its name is made when no window
+// manager has made it yet, so that it is asked for once and the list is
+// watched from the start: a program that finds no list asked the X server
+// for the name again on every look, and a window manager that comes later
+// is heard when it sets the list.
 xcb_atom_t stackingListAtom(xcb_connection_t *c)
 {
     static xcb_atom_t list = XCB_ATOM_NONE;
-    if (list == XCB_ATOM_NONE)
-        list = atom(c, "_NET_CLIENT_LIST_STACKING");
+    if (list == XCB_ATOM_NONE) {
+        static const char name[] = "_NET_CLIENT_LIST_STACKING";
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(sizeof name - 1), name), nullptr);
+        list = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+    }
     return list;
 }
 

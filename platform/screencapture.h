@@ -52,8 +52,9 @@ bool processShowsWindow(qint64 pid);
 // manager keeps a stacking list, or the desktop is not an X server.
 bool stackedAboveAll(WId window);
 // A number that stays the same while the window manager's stacking order
-// does: nothing shown, hidden, raised or lowered. Where the order cannot be
-// watched, a new number on every call.
+// does: nothing shown, hidden, raised or lowered. With no window manager it
+// stays the same until one sets its stacking list. Where the order cannot be
+// watched (no X server), a new number on every call.
 quint64 stackingChanges();
 
 } // namespace platform

@@ -17,6 +17,8 @@ private slots:
     void setFrontSchedule_data();
     void setFrontSchedule();
     void setFrontCycle();
+    void setFrontStepsAsSingleSteps_data();
+    void setFrontStepsAsSingleSteps();
     void tsrSchedule_data();
     void tsrSchedule();
     void inSearch_data();
@@ -132,6 +134,43 @@ void TstHubState::setFrontCycle()
     tag = "junk";
     QVERIFY(SetFrontStep(tag).raise);
     QCOMPARE(tag, QStringLiteral("1"));
+}
+
+void TstHubState::setFrontStepsAsSingleSteps_data()
+{
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("at load, one tick") << QString() << 100;
+    QTest::newRow("second tick") << QStringLiteral("100") << 100;
+    QTest::newRow("raise only inside") << QStringLiteral("201") << 100;
+    QTest::newRow("nothing due") << QStringLiteral("241") << 59;
+    QTest::newRow("across the cycle's end") << QStringLiteral("23950") << 100;
+    QTest::newRow("at the cycle's end") << QStringLiteral("24001") << 100;
+    QTest::newRow("past the cycle") << QStringLiteral("30000") << 100;
+    QTest::newRow("negative") << QStringLiteral("-130") << 100;
+    QTest::newRow("junk") << QStringLiteral("junk") << 100;
+    QTest::newRow("one step") << QStringLiteral("120") << 1;
+    QTest::newRow("no step") << QStringLiteral("7") << 0;
+}
+
+void TstHubState::setFrontStepsAsSingleSteps()
+{
+    QFETCH(QString, counter);
+    QFETCH(int, steps);
+    QString single = counter;
+    SetFrontActions expected;
+    for (int i = 0; i < steps; ++i) {
+        const SetFrontActions a = SetFrontStep(single);
+        expected.raise = expected.raise || a.raise;
+        expected.refreshLines = expected.refreshLines || a.refreshLines;
+        expected.remindWorkLog = expected.remindWorkLog || a.remindWorkLog;
+    }
+    QString batched = counter;
+    const SetFrontActions got = SetFrontSteps(batched, steps);
+    QCOMPARE(got.raise, expected.raise);
+    QCOMPARE(got.refreshLines, expected.refreshLines);
+    QCOMPARE(got.remindWorkLog, expected.remindWorkLog);
+    QCOMPARE(batched, single);
 }
 
 void TstHubState::tsrSchedule_data()

@@ -128,6 +128,8 @@ private slots:
     void weatherLineShowsWhole();
     void weatherTryWithoutReportPaintsNothing_data();
     void weatherTryWithoutReportPaintsNothing();
+    void weatherCityReadOnceUntilChanged_data();
+    void weatherCityReadOnceUntilChanged();
     void clockRefreshPaintsOnlyWhatShows();
     void degreeSignIsDrawn_data();
     void degreeSignIsDrawn();
@@ -588,6 +590,45 @@ void TstShellMainWindow::weatherTryWithoutReportPaintsNothing()
     for (QLabel *l : {m_mf->LFW(0), m_mf->FW(0), m_mf->FW(1)})
         QVERIFY(l->isHidden());
     QCOMPARE(counter.painted.size(), 0);
+}
+
+void TstShellMainWindow::weatherCityReadOnceUntilChanged_data()
+{
+    QTest::addColumn<QString>("change"); // how the hub learns of the new city
+    QTest::addColumn<QString>("nextTryCity");
+    QTest::newRow("no word of it: the tries keep the city read") << "none" << "宜昌市";
+    QTest::newRow("a new city chosen") << "restart" << "武汉市";
+    QTest::newRow("a database restored") << "forget" << "武汉市";
+}
+
+// The weather tries (every 20 s until a report comes) read the city once,
+// not a settings row each try; a new city is read when one is chosen or the
+// database is restored.
+void TstShellMainWindow::weatherCityReadOnceUntilChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, nextTryCity);
+    const auto saved = MainServices().showWeather;
+    auto restore = qScopeGuard([&] { MainServices().showWeather = saved; });
+    QStringList cities;
+    MainServices().showWeather = [&](QLabel *, QLabel *, QLabel *, const QString &city) {
+        cities << city;
+        return QString();
+    };
+    QVERIFY(SaveSettingValue(QStringLiteral("城市"), QStringLiteral("宜昌市")));
+    QVERIFY(load());
+    m_mf->tsrTag() = QStringLiteral("0");
+    m_mf->TSR_Timer(); // the first try
+    QCOMPARE(cities, QStringList({QStringLiteral("宜昌市")}));
+    QVERIFY(SaveSettingValue(QStringLiteral("城市"), QStringLiteral("武汉市")));
+    if (change == QLatin1String("restart"))
+        m_mf->restartWeather();
+    else if (change == QLatin1String("forget"))
+        m_mf->forgetWeatherCity();
+    QVERIFY(m_mf->TSR.isActive());
+    for (int tick = 0; tick < 4; ++tick) // the next try comes on the fourth tick
+        m_mf->TSR_Timer();
+    QCOMPARE(cities, QStringList({QStringLiteral("宜昌市"), nextTryCity}));
 }
 
 // A clock refresh repaints the clock line once, with the window's
