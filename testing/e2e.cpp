@@ -87,6 +87,11 @@ QRect cardShownOnScreen(QRect card, const QRect &screen)
     return card;
 }
 
+bool waitForEnd(QProcess *process, int timeoutMs)
+{
+    return process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
+}
+
 QString xdotool(const QStringList &args)
 {
     QProcess p;

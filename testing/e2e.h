@@ -49,6 +49,11 @@ void e2eMissing(const char *what, const char *file, int line);
 // An X display to talk to: DISPLAY is set and, in a program with a GUI, Qt
 // runs on it rather than on the offscreen stand-in.
 bool hasXDisplay();
+
+// True once the process has ended, also when it ended before this call: a
+// test that ran the event loop meanwhile (a QTRY, a qWait) may already have
+// taken its end, and waitForFinished() then says false at once.
+bool waitForEnd(QProcess *process, int timeoutMs);
 // A notification area on that display.
 bool hasTray();
 // What a test driving the desktop lacks: the programs it runs, when one is

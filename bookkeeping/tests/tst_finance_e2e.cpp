@@ -84,7 +84,7 @@ void TestFinanceE2E::startsAloneAndOnce()
     QVERIFY2(message.viewable, "the second copy showed no message");
     QVERIFY(!suite::hasWindowNamed(second.processId(), kFinanceTitle));
     second.kill();
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(testing::waitForEnd(&second, 10000));
     QVERIFY(platform::processAlive(pid));
 
     // Closing writes the settings file with the book's path in entry 51.
@@ -125,7 +125,7 @@ void TestFinanceE2E::outlivesTheHub()
     QVERIFY2(question.viewable, "no exit question");
     suite::focusWindow(question.id);
     suite::pressKey(QStringLiteral("y"));
-    QVERIFY(m_hub->waitForFinished(20000));
+    QVERIFY(testing::waitForEnd(m_hub, 20000));
     QTest::qWait(500);
     QVERIFY2(platform::processAlive(finance), "the hub's exit stopped the bookkeeping program");
     QVERIFY(suite::hasWindowNamed(finance, kFinanceTitle));
@@ -174,7 +174,7 @@ void TestFinanceE2E::startFailureSaysWhereAndEnds()
         QTRY_VERIFY_WITH_TIMEOUT(!testing::findWindow(pid, [&](const testing::XWindow &w) { return w.id == message.id; }).viewable,
                                  10000);
     }
-    QVERIFY2(p->waitForFinished(20000), "the program went on after its start failed");
+    QVERIFY2(testing::waitForEnd(p, 20000), "the program went on after its start failed");
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 1);
     QVERIFY(!QFileInfo::exists(m_home->file(QStringLiteral("收支记录.dat")))); // no book made unasked

@@ -75,7 +75,7 @@ void TestContactsE2E::endsWithoutHub()
     // Its own process view when it can have one, so hubs that other sessions of this user run stay out of sight.
     QProcess *p = m_programs.startWithoutHub(QStringLiteral("MosvelContacts.exe"), args);
     MOSVEL_E2E_REQUIRE(p, "a hub of this user is running and no private process view (unshare --user --pid) can be made");
-    QVERIFY(p->waitForFinished(5000));
+    QVERIFY(testing::waitForEnd(p, 5000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
 }
@@ -86,7 +86,7 @@ void TestContactsE2E::secondCopyEnds()
     QProcess *first = startContacts({});
     QVERIFY(!visibleWindow(first, kList, 10000).isEmpty());
     QProcess *second = startContacts({});
-    QVERIFY(second->waitForFinished(5000));
+    QVERIFY(testing::waitForEnd(second, 5000));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
 }

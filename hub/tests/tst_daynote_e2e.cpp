@@ -213,7 +213,7 @@ void TstDayNoteE2E::typedNoteIsKeptUnlessDropped()
     QTRY_VERIFY_WITH_TIMEOUT(!testing::findWindow(pid, [&](const XWindow &w) { return w.id == editor.id; }).viewable,
                              10000);
     if (way != "close box") {
-        QVERIFY(m_hub->waitForFinished(20000));
+        QVERIFY(testing::waitForEnd(m_hub, 20000));
         QCOMPARE(m_hub->exitStatus(), QProcess::NormalExit);
     } else {
         QCOMPARE(m_hub->state(), QProcess::Running);

@@ -120,7 +120,7 @@ void TstShellE2E::leaveThroughTrayMenu(QProcess *hub, const XWindow &tray)
     xdotool({"mousemove", QString::number(menu.geometry.center().x()), QString::number(menu.geometry.bottom() - 12)});
     QTest::qWait(150);
     xdotool({"click", "1"});
-    QVERIFY(hub->waitForFinished(15000));
+    QVERIFY(testing::waitForEnd(hub, 15000));
     QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
     QCOMPARE(hub->exitCode(), 0);
 }
@@ -162,7 +162,7 @@ void TstShellE2E::freshStartTraySecondInstanceAndExit()
     // Focus the box and confirm it (XSetInputFocus: there is no window manager).
     xdotool({"windowfocus", "--sync", box.id});
     xdotool({"key", "Return"});
-    QVERIFY(second->waitForFinished(10000));
+    QVERIFY(testing::waitForEnd(second, 10000));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(hub->state(), QProcess::Running);
     QVERIFY(findWindow(pid, isMainWindow).viewable);

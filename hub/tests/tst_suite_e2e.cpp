@@ -649,7 +649,7 @@ void TstSuiteE2E::exitStopsRunningTools()
         leaveThroughTrayMenu();
     else
         leaveThroughCloseButton();
-    QVERIFY(m_hub->waitForFinished(20000));
+    QVERIFY(testing::waitForEnd(m_hub, 20000));
     QCOMPARE(m_hub->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_hub->exitCode(), 0);
     for (qint64 pid : running)

@@ -51,18 +51,6 @@ const QString kHubTitle = QStringLiteral("MosvelAssistant1.13");
 const QString kFinanceTitle = QStringLiteral("MosvelFinance1.55");
 const QString kPlannerTitle = QStringLiteral("MosvelProjects2.00");
 
-// Lays a window of a program out as the running one is, without showing it,
-// so that the places of its controls can be read.
-void layOutLike(QWidget &w, const QSize &size)
-{
-    w.setAttribute(Qt::WA_DontShowOnScreen);
-    w.resize(size);
-    w.show();
-    QCoreApplication::processEvents();
-    w.resize(size);
-    QCoreApplication::processEvents();
-}
-
 QPoint placeOf(const XWindow &window, QWidget &layout, const QWidget *control, QPoint at = QPoint(-1, -1))
 {
     if (at == QPoint(-1, -1))
@@ -175,13 +163,13 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool, bool leaveCell)
         if (!m_list.viewable)
             return {};
         mosvel::MF listLayout;
-        layOutLike(listLayout, m_list.geometry.size());
+        suite::layOutLike(listLayout, m_list.geometry.size());
         activate(m_list);
         suite::clickAt(placeOf(m_list, listLayout, listLayout.ZB[0])); // 添加记录
         const XWindow e = suite::waitForWindowNamed(m_tool->processId(), "编辑定时记录", 10000);
         if (e.viewable) {
             mosvel::EditTimer layout;
-            layOutLike(layout, e.geometry.size());
+            suite::layOutLike(layout, e.geometry.size());
             activate(e);
             suite::clickAt(placeOf(e, layout, layout.TXT[0]));
             type("pay the rent");
@@ -193,7 +181,7 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool, bool leaveCell)
         const XWindow e = suite::waitForWindowNamed(m_tool->processId(), "编辑通讯录", 15000);
         if (e.viewable) {
             contacts::EditAddr layout(nullptr);
-            layOutLike(layout, e.geometry.size());
+            suite::layOutLike(layout, e.geometry.size());
             activate(e);
             suite::clickAt(placeOf(e, layout, layout.box(0)));
             type("Zhao Lei");
@@ -205,7 +193,7 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool, bool leaveCell)
         const XWindow e = suite::waitForWindowNamed(m_tool->processId(), "便笺", 15000);
         if (e.viewable) {
             notes::Mem layout;
-            layOutLike(layout, e.geometry.size());
+            suite::layOutLike(layout, e.geometry.size());
             activate(e);
             suite::clickAt(placeOf(e, layout, layout.titleBox()));
             type("shopping list");
@@ -225,7 +213,7 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool, bool leaveCell)
         finance::MF mainLayout;
         mainLayout.findChild<QTimer *>(QStringLiteral("TestNewEdition"))->stop();
         mainLayout.Pages->setCurrentIndex(4); // the records page
-        layOutLike(mainLayout, m_list.geometry.size());
+        suite::layOutLike(mainLayout, m_list.geometry.size());
         activate(m_list);
         QListWidget *group = mainLayout.ListGroup[0];
         suite::clickAt(placeOf(m_list, mainLayout, group->viewport(), group->visualItemRect(group->item(0)).center()));
@@ -244,7 +232,7 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool, bool leaveCell)
         // The transfer: item text, then a paying line typed into its cells; the
         // amount is still being typed (its cell editor open) unless leaveCell.
         finance::TransferDialog layout(nullptr);
-        layOutLike(layout, e.geometry.size());
+        suite::layOutLike(layout, e.geometry.size());
         platform::sql::closeAllConnections();
         suite::clickAt(placeOf(e, layout, layout.TXT[0]));
         type("move money");
@@ -414,11 +402,11 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped()
     QTRY_VERIFY_WITH_TIMEOUT(!testing::findWindow(pid, [&](const XWindow &w) { return w.id == editor.id; }).viewable,
                              10000);
     if (programEnds) {
-        QVERIFY(m_tool->waitForFinished(15000));
+        QVERIFY(testing::waitForEnd(m_tool, 15000));
         QCOMPARE(m_tool->exitStatus(), QProcess::NormalExit);
     }
     if (way == "hub 退出") {
-        QVERIFY(m_hub->waitForFinished(20000));
+        QVERIFY(testing::waitForEnd(m_hub, 20000));
         QCOMPARE(m_hub->exitStatus(), QProcess::NormalExit);
     }
     QTRY_COMPARE_WITH_TIMEOUT(stored(tool), rows, 5000);

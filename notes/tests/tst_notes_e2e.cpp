@@ -82,7 +82,7 @@ void TestNotesE2E::endsWithoutHub()
     // Its own process view when it can have one, so hubs that other sessions of this user run stay out of sight.
     QProcess *p = m_programs.startWithoutHub(QStringLiteral("MosvelNotes.exe"), args);
     MOSVEL_E2E_REQUIRE(p, "a hub of this user is running and no private process view (unshare --user --pid) can be made");
-    QVERIFY(p->waitForFinished(5000));
+    QVERIFY(testing::waitForEnd(p, 5000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
 }
@@ -93,7 +93,7 @@ void TestNotesE2E::secondCopyEnds()
     QProcess *first = startNotes({});
     QVERIFY(!visibleWindow(first, kWindow, 10000).isEmpty());
     QProcess *second = startNotes({});
-    QVERIFY(second->waitForFinished(5000));
+    QVERIFY(testing::waitForEnd(second, 5000));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
 }

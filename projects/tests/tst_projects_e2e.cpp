@@ -111,7 +111,7 @@ private slots:
             xdotool({"key", "Up"}); // 退出
             QTest::qWait(80);
             xdotool({"key", "Return"});
-            QVERIFY(hub->waitForFinished(15000));
+            QVERIFY(testing::waitForEnd(hub, 15000));
         };
         // Where the entry lies in the menu: the same menu, laid out here.
         mosvel::hub::PopMenu layout;

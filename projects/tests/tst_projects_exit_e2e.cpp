@@ -169,9 +169,9 @@ private slots:
         QCOMPARE(planner->state(), QProcess::Running);
         answer(save, saveAnswer);
 
-        QVERIFY(planner->waitForFinished(15000));
+        QVERIFY(testing::waitForEnd(planner, 15000));
         QCOMPARE(planner->exitStatus(), QProcess::NormalExit);
-        QVERIFY(hub->waitForFinished(15000));
+        QVERIFY(testing::waitForEnd(hub, 15000));
         QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
         QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{tasksAfter});
     }

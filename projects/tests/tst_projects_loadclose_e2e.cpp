@@ -167,7 +167,7 @@ private slots:
         QProcess *again = startAtOnce ? programs.start(QStringLiteral("MosvelProjects.exe"), {}) : nullptr;
 
         // It ends, as a close of its window, and lets its lock go.
-        QVERIFY2(planner->waitForFinished(120000), "the planner did not end after the request");
+        QVERIFY2(testing::waitForEnd(planner, 120000), "the planner did not end after the request");
         QCOMPARE(planner->exitStatus(), QProcess::NormalExit);
         if (!again) {
             QVERIFY(lockIsFree(home.file(QStringLiteral("MosvelProjects.lock"))));

@@ -96,7 +96,7 @@ private slots:
         xdotool({"windowactivate", "--sync", box.id});
         QTest::qWait(300);
         xdotool({"key", "--window", box.id, "Return"});
-        QVERIFY(second->waitForFinished(10000));
+        QVERIFY(testing::waitForEnd(second, 10000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
 

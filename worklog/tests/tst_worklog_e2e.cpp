@@ -116,7 +116,7 @@ private slots:
             p.start("unshare", QStringList{"--pid", "--fork", "--mount-proc", program(name)} + args);
         }
         QVERIFY(p.waitForStarted());
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(testing::waitForEnd(&p, 5000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         // It ended without making a window.
@@ -136,10 +136,10 @@ private slots:
         // A second copy ends at once while this one runs.
         QProcess second;
         second.start(program("MosvelTimer"));
-        QVERIFY(second.waitForFinished(5000));
+        QVERIFY(testing::waitForEnd(&second, 5000));
         QCOMPARE(visibleWindows("编辑定时记录").size(), 1);
         p.terminate();
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(testing::waitForEnd(&p, 5000));
         QCOMPARE(mosvel::OpenRecordset("SELECT COUNT(*) AS n FROM 定时器").Field("n").toLongLong(), 0LL);
         stopHub();
     }
@@ -171,7 +171,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows("查看工作记录").size(), 0, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows("工作安排").size(), 1, 5000);
         p.terminate();
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(testing::waitForEnd(&p, 5000));
         mosvel::Recordset rs = mosvel::OpenRecordset("SELECT * FROM 工作记录");
         QCOMPARE(rs.RecordCount(), 1);
         QCOMPARE(rs.Field("Con").toString(), QString("只读记录"));
