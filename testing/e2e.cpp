@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -153,6 +154,25 @@ QList<XWindow> windowsOf(qint64 pid)
         out << w;
     }
     return out;
+}
+
+QString shownWindowTitles(qint64 pid)
+{
+    QStringList titles;
+    for (const XWindow &w : windowsOf(pid))
+        if (w.viewable)
+            titles << QLatin1Char('"') + w.name + QLatin1Char('"');
+    return titles.join(QStringLiteral(", "));
+}
+
+bool holdsOpen(qint64 pid, const QString &path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        if (!wanted.isEmpty() && fd.symLinkTarget() == wanted)
+            return true;
+    return false;
 }
 
 XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match)

@@ -103,6 +103,12 @@ XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match
 // The first viewable window of the process that matches, waited for up to
 // timeoutMs; a default XWindow (not viewable) when none showed in time.
 XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs);
+// The titles of the viewable windows of a process, joined for a failure
+// message ("" when none shows).
+QString shownWindowTitles(qint64 pid);
+
+// Whether the process has this file open now (one of /proc/PID/fd leads to it).
+bool holdsOpen(qint64 pid, const QString &path);
 
 // The top-level windows of the screen from bottom to top, as the X server
 // stacks them (with a window manager: its frames, and unmanaged windows such

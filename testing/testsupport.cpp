@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +18,42 @@
 namespace testing {
 namespace {
 const char *kVars[] = {"MOSVEL_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
+
+// The processes other than this one whose environment names this data folder:
+// programs a test started, and the tools those started in turn.
+QList<pid_t> processesUsingHome(const QString &home)
+{
+    const QByteArray wanted = "MOSVEL_HOME=" + home.toUtf8();
+    QList<pid_t> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const pid_t pid = pid_t(entry.toLong(&isPid));
+        if (!isPid || pid == ::getpid())
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted))
+            found << pid;
+    }
+    return found;
 }
+
+// Ends what still runs on a data folder that is about to go: a program left
+// behind by a failed test would otherwise hold its windows on the display
+// that the next tests use.
+void endProgramsUsing(const QString &home)
+{
+    QList<pid_t> left = processesUsingHome(home);
+    for (pid_t pid : left)
+        ::kill(pid, SIGKILL);
+    QElapsedTimer waited;
+    waited.start();
+    while (!left.isEmpty() && waited.elapsed() < 5000) {
+        QThread::msleep(20);
+        left = processesUsingHome(home);
+    }
+}
+} // namespace
 
 TempHome::TempHome()
 {
@@ -40,6 +77,7 @@ TempHome::TempHome()
 TempHome::~TempHome()
 {
     platform::sql::closeAllConnections();
+    endProgramsUsing(home());
     for (const auto &p : m_saved) {
         if (p.second.isNull())
             qunsetenv(p.first.constData());

@@ -139,6 +139,26 @@ private slots:
             return plannerWindow(15000);
         };
 
+        // Once the planner holds the project open: 编辑 > 添加, then 文件 >
+        // 保存; the file then holds `tasks` tasks.
+        auto addTaskAndSave = [&](const QString &window, int tasks) {
+            const qint64 pid = xdotool({"getwindowpid", window}).toLongLong();
+            QVERIFY2(QTest::qWaitFor([&] { return testing::holdsOpen(pid, saved); }, 60000),
+                     qPrintable("the planner did not open the last project; it shows: " + testing::shownWindowTitles(pid)));
+            xdotool({"windowfocus", "--sync", window});
+            QTest::qWait(800);
+            menuEntry(window, 60, 1); // 编辑 > 添加
+            menuEntry(window, 20, 3); // 文件 > 保存
+            const QStringList expected{QString::number(tasks)};
+            if (!QTest::qWaitFor([&] { return dump(saved, "SELECT count(*) FROM 任务") == expected; }, 15000)) {
+                testing::saveScreenPicture(QStringLiteral("tst_projects_e2e-%1").arg(tasks));
+                QFAIL(qPrintable(QStringLiteral("the file holds %1 tasks, not %2; the planner shows: %3")
+                                     .arg(dump(saved, "SELECT count(*) FROM 任务").join(QString()))
+                                     .arg(tasks)
+                                     .arg(testing::shownWindowTitles(pid))));
+            }
+        };
+
         // A named project, last opened: the planner opens it by itself.
         QVERIFY(projects::EnsureSettingsFile());
         QVERIFY(projects::CreateProjectFile(saved));
@@ -149,11 +169,9 @@ private slots:
         QProcess *hub = programs.start("MosvelAssistant.exe", {});
         const QString w1 = startPlannerFromTray(hub);
         QVERIFY2(!w1.isEmpty(), "the tray entry did not start MosvelProjects");
-        xdotool({"windowfocus", "--sync", w1});
-        QTest::qWait(800);
-        menuEntry(w1, 60, 1); // 编辑 > 添加
-        menuEntry(w1, 20, 3); // 文件 > 保存
-        QTRY_COMPARE_WITH_TIMEOUT(dump(saved, "SELECT count(*) FROM 任务"), QStringList{"1"}, 10000);
+        addTaskAndSave(w1, 1);
+        if (QTest::currentTestFailed())
+            return;
 
         // Leaving the hub through its tray menu stops the planner.
         leaveHub(hub);
@@ -165,11 +183,9 @@ private slots:
         hub = programs.start("MosvelAssistant.exe", {});
         const QString w2 = startPlannerFromTray(hub);
         QVERIFY(!w2.isEmpty());
-        xdotool({"windowfocus", "--sync", w2});
-        QTest::qWait(800);
-        menuEntry(w2, 60, 1);
-        menuEntry(w2, 20, 3);
-        QTRY_COMPARE_WITH_TIMEOUT(dump(saved, "SELECT count(*) FROM 任务"), QStringList{"2"}, 10000);
+        addTaskAndSave(w2, 2);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!QFile::exists(home.file("DATA0001.Pro")));
         leaveHub(hub);
     }

@@ -54,14 +54,16 @@ void menuEntry(const QString &window, int x, int n)
     QTest::qWait(500);
 }
 
-// Waits for the planner's window and adds a task there (编辑 > 添加) that
-// is not saved; the window, not viewable when it did not show.
-XWindow addUnsavedTask(QProcess *planner)
+// Waits for the planner's window and for the project to be open there, then
+// adds a task (编辑 > 添加) that is not saved; the window, not viewable when
+// it did not show or the project did not open.
+XWindow addUnsavedTask(QProcess *planner, const QString &project)
 {
     const XWindow window =
         waitForWindow(planner->processId(), [](const XWindow &w) { return w.name == kPlannerTitle; }, 15000);
-    if (!window.viewable)
-        return window;
+    if (!window.viewable
+        || !QTest::qWaitFor([&] { return testing::holdsOpen(planner->processId(), project); }, 60000))
+        return {};
     xdotool({"windowactivate", "--sync", window.id});
     QTest::qWait(800);
     menuEntry(window.id, 60, 1);
@@ -137,8 +139,8 @@ private slots:
 
         // The planner, started beside the hub, gets a task that is not saved.
         QProcess *planner = programs.start(QStringLiteral("MosvelProjects.exe"), {});
-        const XWindow plannerWindow = addUnsavedTask(planner);
-        QVERIFY2(plannerWindow.viewable, "the planner did not show");
+        const XWindow plannerWindow = addUnsavedTask(planner, project);
+        QVERIFY2(plannerWindow.viewable, "the planner did not show its window with the project open");
         QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{"0"});
 
         if (altF4) {
@@ -201,8 +203,8 @@ private slots:
         const auto isCard = [](const XWindow &w) { return w.name == kCardTitle; };
         QVERIFY2(waitForWindow(hub->processId(), isCard, 15000).viewable, "the hub's card did not show");
         QProcess *planner = programs.start(QStringLiteral("MosvelProjects.exe"), {});
-        const XWindow plannerWindow = addUnsavedTask(planner);
-        QVERIFY2(plannerWindow.viewable, "the planner did not show");
+        const XWindow plannerWindow = addUnsavedTask(planner, project);
+        QVERIFY2(plannerWindow.viewable, "the planner did not show its window with the project open");
         QCOMPARE(dump(project, "SELECT count(*) FROM 任务"), QStringList{"0"});
         const QByteArray before = fileBytes(project);
 
