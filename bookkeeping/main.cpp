@@ -24,8 +24,7 @@ int main(int argc, char **argv)
         }
         // No lock could be made (a read-only data folder, something planted
         // at its name): said with the place, never a silent end.
-        mosvel::MsgBox(guard.problem(), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
-        return 1;
+        return mosvel::EndRefusedStart(guard);
     }
 
     finance::MF window;

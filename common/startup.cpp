@@ -307,6 +307,14 @@ void SayAlreadyRunning()
     MsgBox(QStringLiteral("该软件已经在运行(0)！"), MsgButtons::Ok);
 }
 
+int EndRefusedStart(const StartGuard &guard)
+{
+    if (guard.problem().isEmpty())
+        return 0;
+    MsgBox(guard.problem(), MsgButtons::Ok, MsgIcon::Critical);
+    return 1;
+}
+
 void RemoveStaleCopies()
 {
     // Copies of a backup or save that was killed half-way: in the data

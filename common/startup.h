@@ -65,6 +65,12 @@ QString LockFileProblem(const QString &lockPath);
 // holds it (a read-only data folder): what failed and where.
 QString LockFailureText(const QString &lockPath, QLockFile::LockError error);
 
+class StartGuard;
+// The end of a start that acquire() refused, as the exit status: another
+// copy running or no hub ends it without a word (0); a lock that could not be
+// made is said with what failed and where (1).
+int EndRefusedStart(const StartGuard &guard);
+
 class StartGuard {
 public:
     // needsHub false: only the one-copy rule holds (bookkeeping runs alone).

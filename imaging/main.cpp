@@ -21,7 +21,7 @@ int main(int argc, char **argv)
 
     mosvel::StartGuard guard(QStringLiteral("MosvelImaging"));
     if (!guard.acquire())
-        return 0;
+        return mosvel::EndRefusedStart(guard);
     // The capture frame keeps its placement in the shared settings table.
     mosvel::EnsureSharedDatabase();
 

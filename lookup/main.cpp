@@ -22,7 +22,7 @@ int main(int argc, char **argv)
 
     mosvel::StartGuard guard(QStringLiteral("MosvelLookup"));
     if (!guard.acquire())
-        return 0;
+        return mosvel::EndRefusedStart(guard);
 
     // Without its database the window still starts with its design texts;
     // each settings read then says the connection failed.

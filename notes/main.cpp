@@ -23,7 +23,7 @@ int main(int argc, char **argv)
 
     mosvel::StartGuard guard(QStringLiteral("MosvelNotes"));
     if (!guard.acquire())
-        return 0;
+        return mosvel::EndRefusedStart(guard);
 
     mosvel::EnsureSharedDatabase();
     const QStringList args = app.arguments();

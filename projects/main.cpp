@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     mosvel::StartGuard guard(QStringLiteral("MosvelProjects"));
     if (!guard.acquire()) {
         if (!guard.anotherCopyRuns())
-            return 0;
+            return mosvel::EndRefusedStart(guard);
         // One copy at a time: a second start says so and brings the copy
         // that runs to the front, where the user can go on with it. A copy
         // still starting or ending has no window yet: it is waited for, and
@@ -42,8 +42,9 @@ int main(int argc, char **argv)
             guard.bringAnotherCopyForward();
             return 0;
         case mosvel::StartGuard::AnotherCopy::Windowless:
-        case mosvel::StartGuard::AnotherCopy::Refused:
             return 0;
+        case mosvel::StartGuard::AnotherCopy::Refused:
+            return mosvel::EndRefusedStart(guard);
         }
     }
 

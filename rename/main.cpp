@@ -19,7 +19,7 @@ int main(int argc, char **argv)
 
     mosvel::StartGuard guard(QStringLiteral("MosvelRename"));
     if (!guard.acquire())
-        return 0;
+        return mosvel::EndRefusedStart(guard);
 
     mosvel::rename::FileRename window;
     // A request to end from outside (the hub's exit, a logout) closes the windows

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
 
     mosvel::StartGuard guard(QStringLiteral("MosvelSnapshot"));
     if (!guard.acquire())
-        return 0;
+        return mosvel::EndRefusedStart(guard);
     // The window placements live in the shared settings table.
     mosvel::EnsureSharedDatabase();
 

@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     // Only one copy, and only beside the hub; otherwise end without a word.
     mosvel::StartGuard guard(QStringLiteral("MosvelTimer"));
     if (!guard.acquire())
-        return 0;
+        return mosvel::EndRefusedStart(guard);
     mosvel::EnsureSharedDatabase();
 
     bool hasId = false;

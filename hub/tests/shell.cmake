@@ -34,3 +34,11 @@ mosvel_add_test(NAME tst_placement_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_placement_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp
   LIBS mosvel_common PkgConfig::PLACEMENT_XCB E2E TIMEOUT 600)
 add_dependencies(tst_placement_e2e MosvelAssistant MosvelTimer MosvelLookup MosvelFinance)
+
+# Every tool beside a stand-in hub, with a data folder where its lock cannot be made.
+mosvel_add_test(NAME tst_toolstart_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_toolstart_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp
+  LIBS mosvel_common E2E TIMEOUT 300)
+target_compile_definitions(tst_toolstart_e2e PRIVATE PROBE_PATH="${CMAKE_BINARY_DIR}/tests/mosvel-probe")
+add_dependencies(tst_toolstart_e2e mosvel-probe MosvelWorklog MosvelTimer MosvelContacts MosvelNotes
+                 MosvelProjects MosvelImaging MosvelSnapshot MosvelLookup MosvelRename)
