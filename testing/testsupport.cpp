@@ -162,6 +162,12 @@ QList<QPointer<QWidget>> otherTopLevels(const QWidget *keep)
     return others;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 bool plantAt(const QString &path, const QString &what, const QString &linkTarget)
 {
     const QByteArray name = QFile::encodeName(path);

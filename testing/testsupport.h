@@ -74,6 +74,10 @@ void deleteWindowAndLeftovers(std::unique_ptr<Window> &window)
         delete w.data();
 }
 
+// Writes bytes as the whole of a file, made or replaced; false when the file
+// cannot be opened or not all of them are written.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
 // Plants something other than a regular file where the suite keeps a file
 // of its own: "link" (a symbolic link to linkTarget), "pipe" (a FIFO) or
 // "folder". False when it could not be made.

@@ -768,9 +768,7 @@ void TestFinanceWindow::missingBookNotReplaced()
         QByteArray bytes = QStringEncoder("GB18030").encode(ParameterText(entries));
         if (settings == QLatin1String("cut"))
             bytes.truncate(bytes.indexOf(QFile::encodeName(m_home->home())) + 12);
-        QFile f(ParameterFilePath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        QVERIFY(testing::writeFile(ParameterFilePath(), bytes));
     }
     platform::sql::closeAllConnections();
 

@@ -345,10 +345,7 @@ void TestFinanceStats::importBadAmountSavesNothing()
 {
     ImportRequest req;
     req.file = m_home->file("b.csv");
-    QFile f(req.file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("h\r\n1,A,x,s,10,2024-01-01,p,\r\n2,B,y,s,ten,2024-01-02,p,\r\n");
-    f.close();
+    QVERIFY(testing::writeFile(req.file, "h\r\n1,A,x,s,10,2024-01-01,p,\r\n2,B,y,s,ten,2024-01-02,p,\r\n"));
     const ImportResult res = ImportRecords(req);
     QVERIFY(res.errorNumber != 0);
     QVERIFY(res.message.contains(QStringLiteral("第3行")));
@@ -402,10 +399,8 @@ print('ok')
         req.sheet = QStringLiteral("Mosvel理财");
     } else if (kind == QLatin1String("csv")) {
         req.file = m_home->file(QStringLiteral("无日期.csv"));
-        QFile f(req.file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringEncoder("GBK").encode(QStringLiteral("h\r\n1,现金,午饭,餐饮,-28.5,2024-05-06,张三,\r\n"
-                                                            "2,银行,工资,工资,8000,,李四,\r\n")));
+        QVERIFY(testing::writeFile(req.file, QStringEncoder("GBK").encode(QStringLiteral("h\r\n1,现金,午饭,餐饮,-28.5,2024-05-06,张三,\r\n"
+                                                                                      "2,银行,工资,工资,8000,,李四,\r\n"))));
     } else {
         // 数据 row 2: A 5, B 甲乙, C False, D #DIV/0!, E a formula saved without its result, F 2009-10-01.
         req.file = QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls");
@@ -492,9 +487,7 @@ void TestFinanceStats::importNamesRowsLeft()
         QByteArray text = QStringEncoder("GBK").encode(heading.join(',') + "\r\n");
         for (int r = 1; r <= dataRows; ++r)
             text += QStringEncoder("GBK").encode(row(r).join(',') + "\r\n");
-        QFile f(req.file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(text), qint64(text.size()));
+        QVERIFY(testing::writeFile(req.file, text));
     }
     const ImportResult res = ImportRecords(req);
     QCOMPARE(res.errorNumber, 0);

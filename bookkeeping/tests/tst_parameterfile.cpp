@@ -53,12 +53,6 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 } // namespace
 
 void TestParameterFile::roundTrip_data()
@@ -147,7 +141,7 @@ void TestParameterFile::shortOrDamagedFile()
     QFETCH(QString, entry52);
     QFETCH(bool, defaultPath);
     if (!bytes.isEmpty())
-        writeFile(ParameterFilePath(), bytes);
+        QVERIFY(testing::writeFile(ParameterFilePath(), bytes));
     LoadParameterFile();
     QCOMPARE(Parameters().size(), kParameterCount);
     QCOMPARE(Parameter(52), entry52);
@@ -228,8 +222,8 @@ void TestParameterFile::damagedFileKeepsBooks()
     QFETCH(QString, opened);
     const QString book = m_home->file(QStringLiteral("我的账本.dat"));
     const QString other = m_home->file(QStringLiteral("旧账本.dat"));
-    writeFile(book, "x");
-    writeFile(other, "x");
+    QVERIFY(testing::writeFile(book, "x"));
+    QVERIFY(testing::writeFile(other, "x"));
     QStringEncoder gb("GB18030");
     QByteArray bytes;
     for (int i = 0; i < kParameterCount; ++i) {
@@ -244,7 +238,7 @@ void TestParameterFile::damagedFileKeepsBooks()
     bytes.replace(QByteArray("@book"), QByteArray(gb.encode(book)));
     if (cut)
         bytes = bytes.left(bytes.indexOf(".dat"));
-    writeFile(ParameterFilePath(), bytes);
+    QVERIFY(testing::writeFile(ParameterFilePath(), bytes));
     const ParameterLoad load = LoadParameterFile();
     QCOMPARE(load.damaged, damaged);
     const QString expected = opened == QLatin1String("book") ? book : opened == QLatin1String("other") ? other : DefaultDatabasePath();
@@ -325,7 +319,7 @@ void TestParameterFile::damageToldOnceFirstCopyKept()
     QFETCH(QByteArray, junk);
     QFETCH(QString, entry60);
     const QString book = m_home->file(QStringLiteral("我的账本.dat"));
-    writeFile(book, "x");
+    QVERIFY(testing::writeFile(book, "x"));
     QStringEncoder gb("GB18030");
     QByteArray bytes;
     for (int i = 0; i < kParameterCount; ++i) {
@@ -341,7 +335,7 @@ void TestParameterFile::damageToldOnceFirstCopyKept()
     }
     if (entry60 == QStringLiteral("工资"))
         bytes.chop(3); // the last line cut inside its quotes
-    writeFile(ParameterFilePath(), bytes);
+    QVERIFY(testing::writeFile(ParameterFilePath(), bytes));
 
     const ParameterLoad first = LoadParameterFile();
     QVERIFY(first.damaged);
@@ -367,7 +361,7 @@ void TestParameterFile::damageToldOnceFirstCopyKept()
     // A later damage of another kind: the first copy stays as it was.
     QByteArray later = readAll(ParameterFilePath());
     later.replace("\"2023-05-01\"", QByteArray("\"\x00\"", 3));
-    writeFile(ParameterFilePath(), later);
+    QVERIFY(testing::writeFile(ParameterFilePath(), later));
     const ParameterLoad third = LoadParameterFile();
     QVERIFY(third.damaged);
     QCOMPARE(readAll(bad), bytes);
@@ -375,7 +369,7 @@ void TestParameterFile::damageToldOnceFirstCopyKept()
     QCOMPARE(readAll(third.keptCopy), later);
     QVERIFY(DamagedParameterMessage(third).contains(third.keptCopy));
     // The same damage found again is not copied a third time.
-    writeFile(ParameterFilePath(), later);
+    QVERIFY(testing::writeFile(ParameterFilePath(), later));
     QCOMPARE(LoadParameterFile().keptCopy, bad + QStringLiteral("2"));
     QVERIFY(!QFile::exists(bad + QStringLiteral("3")));
 }
@@ -397,7 +391,7 @@ void TestParameterFile::oversizedFileLeftAlone()
     QFETCH(bool, refused);
     // A real settings file, then blanks (or, sparse, nothing written) up to the size.
     const QString book = m_home->file(QStringLiteral("我的账本.dat"));
-    writeFile(book, "x");
+    QVERIFY(testing::writeFile(book, "x"));
     QStringList entries;
     for (int i = 0; i < kParameterCount; ++i)
         entries << (i == kDatabasePathEntry ? book : QString());
@@ -459,13 +453,13 @@ void TestParameterFile::plantedThingLeftAlone()
     QFETCH(QString, planted);
     QFETCH(QString, kind);
     const QString book = m_home->file(QStringLiteral("别处的账本.dat"));
-    writeFile(book, "x");
+    QVERIFY(testing::writeFile(book, "x"));
     QStringList entries;
     for (int i = 0; i < kParameterCount; ++i)
         entries << (i == kDatabasePathEntry ? book : QString());
     const QString elsewhere = m_home->file(QStringLiteral("别处的设置.txt"));
     const QByteArray text = QStringEncoder("GB18030").encode(ParameterText(entries));
-    writeFile(elsewhere, text);
+    QVERIFY(testing::writeFile(elsewhere, text));
     QVERIFY(testing::plantAt(ParameterFilePath(), planted, elsewhere));
 
     ParameterLoad load;

@@ -198,11 +198,7 @@ private slots:
         QFETCH(QString, planted);
         testing::TempHome home;
         const QString copy = home.file(QStringLiteral("备份.dat"));
-        {
-            QFile f(copy);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(50 * 1024, 'd'));
-        }
+        QVERIFY(testing::writeFile(copy, QByteArray(50 * 1024, 'd')));
         const qint64 pid = QCoreApplication::applicationPid();
         mosvel::ForgetCloseAnswer(pid);
         const QString answer = platform::dataFile(QStringLiteral("closing-%1").arg(pid));

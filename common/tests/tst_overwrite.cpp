@@ -42,12 +42,6 @@ QByteArray digest(const QString &file)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // Presses Enter, where the keyboard is, in every question that shows: the
 // suite's message boxes and the picture batch's "选择操作" window.
 class EnterPresser {
@@ -138,7 +132,7 @@ private slots:
         QTest::newRow("list export (work log, timers, contacts, bookkeeping)")
             << "表.xlsx" << "该文件已存在，是否覆盖？"
             << WriteOver([](testing::TempHome &home, const QString &existing, const std::function<void()> &ready) {
-                   if (!writeFile(existing, "an older workbook"))
+                   if (!testing::writeFile(existing, "an older workbook"))
                        return true;
                    ready();
                    mosvel::RecordGrid grid;
@@ -169,7 +163,7 @@ private slots:
         QTest::newRow("hub backup")
             << "备份.DVT" << "文件“%1”已经存在，是否覆盖？"
             << WriteOver([](testing::TempHome &, const QString &existing, const std::function<void()> &ready) {
-                   if (!writeFile(existing, "an older backup"))
+                   if (!testing::writeFile(existing, "an older backup"))
                        return true;
                    ready();
                    ChooserScope chooser(existing);
@@ -178,7 +172,7 @@ private slots:
         QTest::newRow("planner export")
             << "计划.xlsx" << "该文件已存在，是否覆盖？"
             << WriteOver([](testing::TempHome &home, const QString &existing, const std::function<void()> &ready) {
-                   if (!writeFile(existing, "an older export"))
+                   if (!testing::writeFile(existing, "an older export"))
                        return true;
                    ready();
                    Planner p(home.file("导出.pro"));
@@ -188,7 +182,7 @@ private slots:
         QTest::newRow("planner save as")
             << "另一个.pro" << "文件：“%1”已存在，是否覆盖？"
             << WriteOver([](testing::TempHome &home, const QString &existing, const std::function<void()> &ready) {
-                   if (!writeFile(existing, "another project"))
+                   if (!testing::writeFile(existing, "another project"))
                        return true;
                    ready();
                    Planner p(home.file("当前.pro"));

@@ -232,11 +232,7 @@ private slots:
         QFETCH(QString, kind);
         testing::TempHome home;
         const QString copy = home.file(QStringLiteral("备份.dat"));
-        {
-            QFile f(copy);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(50 * 1024, 'd'));
-        }
+        QVERIFY(testing::writeFile(copy, QByteArray(50 * 1024, 'd')));
         const QString name = platform::dataFile(QStringLiteral("status.dat"));
         QVERIFY(testing::plantAt(name, planted, copy));
 
@@ -278,11 +274,7 @@ private slots:
         QFETCH(QString, kind);
         testing::TempHome home;
         const QString copy = home.file(QStringLiteral("备份.dat"));
-        {
-            QFile f(copy);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("closing");
-        }
+        QVERIFY(testing::writeFile(copy, "closing"));
         const qint64 pid = 4000000 + QCoreApplication::applicationPid() % 100000; // no process of ours
         const QString answer = platform::dataFile(QStringLiteral("closing-%1").arg(pid));
         QVERIFY(testing::plantAt(answer, planted, copy));

@@ -183,13 +183,6 @@ QStringList peopleRows(int count)
     return rows;
 }
 
-void writeBytesTo(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // A table with a text, a number and a memo field, listed in 参数 for the mapping dialog.
 void makeNumberTable()
 {
@@ -1190,7 +1183,7 @@ print(json.dumps({
     {
         QFETCH(QByteArray, bytes);
         const QString path = m_home->file(QStringLiteral("enc.csv"));
-        writeBytesTo(path, bytes);
+        QVERIFY(testing::writeFile(path, bytes));
         testing::MessageRecorder messages;
         InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
         QVERIFY(dlg);
@@ -1226,7 +1219,7 @@ print(json.dumps({
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         const QString path = m_home->file(QStringLiteral("坏.csv"));
-        writeBytesTo(path, bytes);
+        QVERIFY(testing::writeFile(path, bytes));
         testing::MessageRecorder messages;
         int first = 1, last = 30000;
         QStringList specs = {QStringLiteral("A")};
@@ -1239,8 +1232,8 @@ print(json.dumps({
     void notTextCsvRefused()
     {
         const QString path = m_home->file(QStringLiteral("照片.csv"));
-        writeBytesTo(path, QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000010000000100806000000")
-                               + QByteArray(100, '\0'));
+        QVERIFY(testing::writeFile(path, QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000010000000100806000000")
+                               + QByteArray(100, '\0')));
         testing::MessageRecorder messages;
         QCOMPARE(openDialog(path, QString(), QStringLiteral("通讯录")), nullptr);
         QCOMPARE(messages.texts, QStringList{NotTextMessage()});
@@ -1753,11 +1746,11 @@ print('ok')
         if (fixture == "<text>") {
             writeGbk(path, QStringLiteral("坏文件"));
         } else if (fixture == "<loop directory>") {
-            writeBytesTo(path, testing::withSelfLoop(records, qFromLittleEndian<quint32>(records.constData() + 0x30)));
+            QVERIFY(testing::writeFile(path, testing::withSelfLoop(records, qFromLittleEndian<quint32>(records.constData() + 0x30))));
         } else if (fixture == "<loop Workbook>") {
             const quint32 start = testing::streamStart(records, QStringLiteral("Workbook"));
             QVERIFY(start != 0xFFFFFFFFu);
-            writeBytesTo(path, testing::withSelfLoop(records, start));
+            QVERIFY(testing::writeFile(path, testing::withSelfLoop(records, start)));
         } else if (fixture == "<too large>") {
             path = m_home->file(QStringLiteral("大.xlsx"));
             wb::WorkbookWriter w;
@@ -1765,7 +1758,7 @@ print('ok')
             QVERIFY(w.save(path));
             wb::setMaxEntryBytes(100);
         } else if (fixture == "<over budget>") {
-            writeBytesTo(path, records);
+            QVERIFY(testing::writeFile(path, records));
             wb::setMaxReadBytes(100);
         } else {
             path = QStringLiteral(TRANSFER_DATA_DIR "/") + fixture;
@@ -1838,7 +1831,7 @@ print('ok')
             path = m_home->file(QStringLiteral("坏.xls"));
             const QByteArray good = testing::handMadeXls(xlsCells);
             const quint32 next = shape == "outside" ? 0x00100000 : 0xFFFFFFFE;
-            writeBytesTo(path, testing::withChainCut(good, testing::streamStart(good, QStringLiteral("Workbook")), 2, next));
+            QVERIFY(testing::writeFile(path, testing::withChainCut(good, testing::streamStart(good, QStringLiteral("Workbook")), 2, next)));
         } else {
             QVERIFY(testing::writeXlsx(path, testing::oneSheetXlsx(testing::sheetXml(rows), sharedStrings)));
         }

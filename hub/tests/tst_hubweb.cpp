@@ -237,11 +237,8 @@ private slots:
         for (int i = 0; i < zones.size(); ++i) {
             const QString zone = root.filePath(QStringLiteral("thermal_zone%1").arg(i));
             QDir().mkpath(zone);
-            if (!zones[i].isEmpty()) {
-                QFile f(zone + "/temp");
-                QVERIFY(f.open(QIODevice::WriteOnly));
-                f.write(zones[i].toLatin1() + "\n");
-            }
+            if (!zones[i].isEmpty())
+                QVERIFY(testing::writeFile(zone + "/temp", zones[i].toLatin1() + "\n"));
         }
         QDir().mkpath(root.filePath("cooling_device0"));
         platform::setThermalRoot(root.path());

@@ -75,11 +75,7 @@ private slots:
         platform::sql::closeAllConnections();
         // A list to import: a handful of rows, the range then asked for is refused.
         const QString csv = home.file(QStringLiteral("timers.csv"));
-        {
-            QFile f(csv);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("a,2009-10-01 08:00:00\r\nb,2009-10-02 08:00:00\r\n");
-        }
+        QVERIFY(testing::writeFile(csv, "a,2009-10-01 08:00:00\r\nb,2009-10-02 08:00:00\r\n"));
 
         PrivateDisplay display;
         QVERIFY(display.start(QStringLiteral("openbox")));

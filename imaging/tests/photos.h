@@ -140,10 +140,4 @@ inline QByteArray withStrayBytes(const QByteArray &jpeg)
     return jpeg.left(middle) + QByteArray(64, '\x55') + jpeg.mid(middle);
 }
 
-inline bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
 } // namespace testphotos

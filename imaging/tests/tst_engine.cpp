@@ -503,11 +503,8 @@ void TestEngine::badFilesFailQuietly()
     QFETCH(QString, name);
     QTemporaryDir dir;
     QString path = dir.filePath(name.isEmpty() ? QStringLiteral("gone.jpg") : name);
-    if (!name.isEmpty()) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
+    if (!name.isEmpty())
+        QVERIFY(testing::writeFile(path, content));
     const PipelineResult r = ProcessPicture(path, PipelineSettings());
     QVERIFY(!r.ok);
     QVERIFY(r.image.isNull());
@@ -544,7 +541,7 @@ void TestEngine::cutOffJpegFails()
     QTemporaryDir dir;
     const QString path = dir.filePath("cut.jpg");
     const QByteArray whole = testphotos::jpegOf(testphotos::busy(640, 480));
-    QVERIFY(testphotos::writeFile(path, whole.left(whole.size() / 3)));
+    QVERIFY(testing::writeFile(path, whole.left(whole.size() / 3)));
     PipelineSettings s;
     s.scaleMode = ScaleMode::Ratio;
     s.scaleRatio = ratio;
@@ -553,7 +550,7 @@ void TestEngine::cutOffJpegFails()
     QVERIFY(r.image.isNull());
     QCOMPARE(r.error, QStringLiteral("图片文件不完整或已损坏"));
     // The whole file is fine.
-    QVERIFY(testphotos::writeFile(path, whole));
+    QVERIFY(testing::writeFile(path, whole));
     QVERIFY(ProcessPicture(path, s).ok);
 }
 
@@ -579,7 +576,7 @@ void TestEngine::damagedJpegFails()
         : damage.startsWith(QLatin1String("reversed"))                      ? testphotos::withReversedDcTable(whole)
                                                                             : testphotos::withStrayBytes(whole);
     QVERIFY(damaged != whole);
-    QVERIFY(testphotos::writeFile(path, damaged));
+    QVERIFY(testing::writeFile(path, damaged));
     PipelineSettings s;
     s.scaleMode = ScaleMode::Ratio;
     s.scaleRatio = ratio;
@@ -591,7 +588,7 @@ void TestEngine::damagedJpegFails()
     QCOMPARE(int(loaded.failure), int(PictureFailure::Damaged));
     QVERIFY(loaded.image.isNull());
     // The file it was made from is fine.
-    QVERIFY(testphotos::writeFile(path, whole));
+    QVERIFY(testing::writeFile(path, whole));
     QVERIFY(ProcessPicture(path, s).ok);
 }
 
@@ -609,7 +606,7 @@ void TestEngine::cameraPhotoSizes()
     QFETCH(QSize, size);
     QTemporaryDir dir;
     const QString path = dir.filePath("camera.jpg");
-    QVERIFY(testphotos::writeFile(path, testphotos::jpegOf(testphotos::quadrants(size.width(), size.height()), 80)));
+    QVERIFY(testing::writeFile(path, testphotos::jpegOf(testphotos::quadrants(size.width(), size.height()), 80)));
     PipelineSettings s = none();
     s.rotateStep = true;
     s.turn = Turn::Clockwise90;
@@ -643,7 +640,7 @@ void TestEngine::tooLargeSaysSo()
     QByteArray jpeg = testphotos::jpegOf(solid(64, 48, Qt::gray));
     if (header.isValid())
         jpeg = testphotos::withHeaderSize(jpeg, header.width(), header.height());
-    QVERIFY(testphotos::writeFile(path, jpeg));
+    QVERIFY(testing::writeFile(path, jpeg));
     PipelineSettings s;
     s.scaleMode = ScaleMode::ToSize;
     s.sizeWidth = output.isValid() ? output.width() : 32;
@@ -702,7 +699,7 @@ void TestEngine::orientationTag()
     QFETCH(QColor, topRight);
     QTemporaryDir dir;
     const QString path = dir.filePath("phone.jpg");
-    QVERIFY(testphotos::writeFile(
+    QVERIFY(testing::writeFile(
         path, testphotos::withOrientation(testphotos::jpegOf(testphotos::quadrants(64, 32), 95), orientation)));
     QCOMPARE(ProbePicture(path).size, size);
     const PipelineResult r = ProcessPicture(path, none());
@@ -748,7 +745,7 @@ void TestEngine::turnWhileDecoding()
     QFETCH(QSize, size);
     QTemporaryDir dir;
     const QString path = dir.filePath("photo.jpg");
-    QVERIFY(testphotos::writeFile(
+    QVERIFY(testing::writeFile(
         path, testphotos::withOrientation(testphotos::jpegOf(testphotos::busy(size.width(), size.height()), 90),
                                           orientation)));
     const LoadedPicture upright = ReadPicture(path, reduce);

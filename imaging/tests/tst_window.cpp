@@ -354,8 +354,8 @@ void TestImagingWindow::damagedJpegNotCounted()
     const QByteArray whole = testphotos::jpegOf(testphotos::busy(320, 240));
     const QString good = m_dir->filePath("good.jpg");
     const QString bad = m_dir->filePath("noise.jpg");
-    QVERIFY(testphotos::writeFile(good, whole));
-    QVERIFY(testphotos::writeFile(bad, damage.startsWith(QLatin1String("swapped")) ? testphotos::withSwappedAcSymbols(whole)
+    QVERIFY(testing::writeFile(good, whole));
+    QVERIFY(testing::writeFile(bad, damage.startsWith(QLatin1String("swapped")) ? testphotos::withSwappedAcSymbols(whole)
                                        : damage.startsWith(QLatin1String("reversed")) ? testphotos::withReversedDcTable(whole)
                                                                                       : testphotos::withStrayBytes(whole)));
     m_window->AddPictureFiles({good, bad});
@@ -500,9 +500,9 @@ void TestImagingWindow::batchFailuresListed()
     QTemporaryDir out;
     const QString good = m_dir->filePath("good.jpg");
     const QByteArray whole = testphotos::jpegOf(testphotos::busy(320, 240));
-    QVERIFY(testphotos::writeFile(good, whole));
+    QVERIFY(testing::writeFile(good, whole));
     const QString bad = m_dir->filePath("bad.jpg");
-    QVERIFY(testphotos::writeFile(bad, setting.isEmpty() ? whole.left(whole.size() / 3) : whole));
+    QVERIFY(testing::writeFile(bad, setting.isEmpty() ? whole.left(whole.size() / 3) : whole));
     m_window->AddPictureFiles({good, bad});
     m_window->Txt(1)->setText(out.path());
     if (setting == "size 0") {
@@ -554,7 +554,7 @@ void TestImagingWindow::batchStaysWithinMemoryBudget()
     const QByteArray photo = testphotos::jpegOf(testphotos::busy(1500, 1000), 85);
     for (int i = 1; i <= 12; ++i) {
         files << m_dir->filePath(QStringLiteral("big%1.jpg").arg(i));
-        QVERIFY(testphotos::writeFile(files.last(), photo));
+        QVERIFY(testing::writeFile(files.last(), photo));
     }
     m_window->AddPictureFiles(files);
     QTemporaryDir out;
@@ -582,7 +582,7 @@ void TestImagingWindow::phonePhotosUpright()
     // is upright in the thumbnail, the preview and the output, and the
     // output carries no orientation tag that would turn it again.
     const QString phone = m_dir->filePath("phone.jpg");
-    QVERIFY(testphotos::writeFile(
+    QVERIFY(testing::writeFile(
         phone, testphotos::withOrientation(testphotos::jpegOf(testphotos::quadrants(64, 32), 95), 6)));
     m_window->AddPictureFiles({phone});
     m_window->Op(7)->click();
@@ -664,7 +664,7 @@ void TestImagingWindow::previewOffWindowThread()
     // made elsewhere from a reduced picture, requests typed meanwhile give
     // way to the newest, and the view then names the whole result's size.
     const QString photo = m_dir->filePath("photo.jpg");
-    QVERIFY(testphotos::writeFile(photo, testphotos::jpegOf(testphotos::busy(4000, 3000), 85)));
+    QVERIFY(testing::writeFile(photo, testphotos::jpegOf(testphotos::busy(4000, 3000), 85)));
     m_window->AddPictureFiles({photo});
     m_window->Op(5)->click();
     m_window->Op1(14)->click();

@@ -24,13 +24,6 @@ using testing::le16;
 using testing::le32;
 using testing::runPython;
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QByteArray readBytes(const QString &path)
 {
     QFile f(path);
@@ -258,7 +251,7 @@ print('ok')
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("book.xlsx"));
         if (kind == "text") {
-            writeBytes(path, "Name,Mob\r\n");
+            QVERIFY(testing::writeFile(path, "Name,Mob\r\n"));
         } else if (kind == "zip") {
             QCOMPARE(runPython(QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
                                               "z.writestr('hello.txt','x'*10)\nz.close()\nprint('ok')"),
@@ -271,7 +264,7 @@ print('ok')
             if (kind == "capped")
                 setMaxEntryBytes(300);
         } else if (kind == "badxls") {
-            writeBytes(path, QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\0'));
+            QVERIFY(testing::writeFile(path, QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\0')));
         }
         QStringList names;
         QCOMPARE(readSheetNames(path, &names), namesError);
@@ -298,7 +291,7 @@ print('ok')
         QVERIFY(start != 0xFFFFFFFFu);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("loop.xls"));
-        writeBytes(path, testing::withSelfLoop(good, start));
+        QVERIFY(testing::writeFile(path, testing::withSelfLoop(good, start)));
         QStringList names;
         QCOMPARE(readSheetNames(path, &names), int(Damaged));
         SheetData d;
@@ -332,13 +325,13 @@ print('ok')
         QVERIFY(good.size() > 512 * 8);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("short.xls"));
-        writeBytes(path, good);
+        QVERIFY(testing::writeFile(path, good));
         SheetData whole;
         QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 100, &whole), int(NoError));
         QCOMPARE(whole.lastRow(), 20);
         const quint32 start = mini && chain == "stream" ? 0 : testing::streamStart(good, QLatin1String(mini ? "Root Entry" : "Workbook"));
-        writeBytes(path, mini && chain == "stream" ? testing::withMiniChainCut(good, start, 2, next)
-                                                   : testing::withChainCut(good, start, 2, next));
+        QVERIFY(testing::writeFile(path, mini && chain == "stream" ? testing::withMiniChainCut(good, start, 2, next)
+                                                   : testing::withChainCut(good, start, 2, next)));
         QStringList names;
         QCOMPARE(readSheetNames(path, &names), int(Damaged));
         SheetData d;
@@ -354,7 +347,7 @@ print('ok')
         QVERIFY(file.size() % 512 != 0);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("cut.xls"));
-        writeBytes(path, file);
+        QVERIFY(testing::writeFile(path, file));
         SheetData d;
         QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 100, &d), int(NoError));
         QCOMPARE(d.lastRow(), 40);
@@ -492,7 +485,7 @@ print('ok')
         QFETCH(bool, ok);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.xlsx"));
-        writeBytes(path, "old content");
+        QVERIFY(testing::writeFile(path, "old content"));
         WorkbookWriter w;
         w.addSheet(sheetName).setText(0, 0, QStringLiteral("new"));
         QCOMPARE(w.save(path), ok);
@@ -626,7 +619,7 @@ print('ok')
         QVERIFY(!file.isEmpty());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("公式.xls"));
-        writeBytes(path, file);
+        QVERIFY(testing::writeFile(path, file));
         SheetData d;
         QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 5, &d), int(NoError));
         QCOMPARE(d.text(2, 3), text);

@@ -404,10 +404,7 @@ private slots:
         QFETCH(bool, cancel);
         QTemporaryDir dir;
         const QString csv = dir.filePath("工作.csv");
-        QFile f(csv);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringEncoder("GBK").encode(QStringLiteral("开始,内容\r\n2024-05-15 09:00,写报告\r\n")));
-        f.close();
+        QVERIFY(testing::writeFile(csv, QStringEncoder("GBK").encode(QStringLiteral("开始,内容\r\n2024-05-15 09:00,写报告\r\n"))));
         int asked = 0;
         const FileChooser previous = SetFileChooser([&](const FileDialogRequest &) {
             ++asked;
