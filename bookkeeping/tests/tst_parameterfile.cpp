@@ -53,6 +53,14 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+// A settings file, as the program writes it, that names only the book.
+QByteArray settingsNamingOnly(const QString &book)
+{
+    QStringList entries;
+    for (int i = 0; i < kParameterCount; ++i)
+        entries << (i == kDatabasePathEntry ? book : QString());
+    return QStringEncoder("GB18030").encode(ParameterText(entries));
+}
 } // namespace
 
 void TestParameterFile::roundTrip_data()
@@ -392,10 +400,7 @@ void TestParameterFile::oversizedFileLeftAlone()
     // A real settings file, then blanks (or, sparse, nothing written) up to the size.
     const QString book = m_home->file(QStringLiteral("我的账本.dat"));
     QVERIFY(testing::writeFile(book, "x"));
-    QStringList entries;
-    for (int i = 0; i < kParameterCount; ++i)
-        entries << (i == kDatabasePathEntry ? book : QString());
-    const QByteArray text = QStringEncoder("GB18030").encode(ParameterText(entries));
+    const QByteArray text = settingsNamingOnly(book);
     {
         QFile f(ParameterFilePath());
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -454,11 +459,8 @@ void TestParameterFile::plantedThingLeftAlone()
     QFETCH(QString, kind);
     const QString book = m_home->file(QStringLiteral("别处的账本.dat"));
     QVERIFY(testing::writeFile(book, "x"));
-    QStringList entries;
-    for (int i = 0; i < kParameterCount; ++i)
-        entries << (i == kDatabasePathEntry ? book : QString());
     const QString elsewhere = m_home->file(QStringLiteral("别处的设置.txt"));
-    const QByteArray text = QStringEncoder("GB18030").encode(ParameterText(entries));
+    const QByteArray text = settingsNamingOnly(book);
     QVERIFY(testing::writeFile(elsewhere, text));
     QVERIFY(testing::plantAt(ParameterFilePath(), planted, elsewhere));
 
