@@ -73,6 +73,21 @@ int writeSyncAndClose(int fd, const QByteArray &data, int err)
     return err;
 }
 
+// Makes a new file at prefix plus a random ending, never one that stands
+// there already, and opens it for writing: its descriptor, or -1 with errno
+// set (EEXIST when every name tried was taken).
+int createFreshFile(const QByteArray &prefix, mode_t mode, QByteArray *name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = prefix + QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 int renameAt2(const QByteArray &from, const QByteArray &to)
 {
 #ifdef SYS_renameat2
@@ -247,15 +262,9 @@ bool writeOwnFile(const QString &path, const QByteArray &data, QString *error)
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray base = QFile::encodeName(info.fileName());
     QByteArray name;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        name = folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return fail(reasonOf(errno) + QStringLiteral("：") + QDir::toNativeSeparators(path));
-    }
+    const int fd = createFreshFile(folder + "/." + base + '.', 0600, &name);
     if (fd < 0)
-        return fail(reasonOf(EEXIST));
+        return fail(reasonOf(errno) + QStringLiteral("：") + QDir::toNativeSeparators(path));
     int err = 0;
     // The umask may only take bits away; the owner keeps read and write.
     if (::fchmod(fd, 0600) != 0)
@@ -315,15 +324,9 @@ bool StagedFile::write(const QByteArray &data, QString *error)
     // the usual mode (0666 less the umask).
     const bool ownerOnly = replacing || inPrivateFolder(m_target);
     QByteArray name;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        name = target + '.' + QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return fail(errno);
-    }
+    const int fd = createFreshFile(target + '.', ownerOnly ? 0600 : 0666, &name);
     if (fd < 0)
-        return fail(EEXIST);
+        return fail(errno);
     int err = 0;
     if (replacing && !inPrivateFolder(m_target) && ::fchmod(fd, existing.st_mode & 07777) != 0)
         err = errno;
