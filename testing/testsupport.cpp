@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "common/database.h"
+#include "platform/processes.h"
 #include "platform/sqldb.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QThread>
 #include <QtTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,15 +21,15 @@ const char *kVars[] = {"MOSVEL_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG
 
 // The processes other than this one whose environment names this data folder:
 // programs a test started, and the tools those started in turn.
-QList<pid_t> processesUsingHome(const QString &home)
+QList<qint64> processesUsingHome(const QString &home)
 {
     const QByteArray wanted = "MOSVEL_HOME=" + home.toUtf8();
-    QList<pid_t> found;
+    QList<qint64> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool isPid = false;
-        const pid_t pid = pid_t(entry.toLong(&isPid));
-        if (!isPid || pid == ::getpid())
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == QCoreApplication::applicationPid())
             continue;
         QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
         if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted))
@@ -43,9 +43,9 @@ QList<pid_t> processesUsingHome(const QString &home)
 // that the next tests use.
 void endProgramsUsing(const QString &home)
 {
-    QList<pid_t> left = processesUsingHome(home);
-    for (pid_t pid : left)
-        ::kill(pid, SIGKILL);
+    QList<qint64> left = processesUsingHome(home);
+    for (qint64 pid : left)
+        platform::killProcess(pid);
     QElapsedTimer waited;
     waited.start();
     while (!left.isEmpty() && waited.elapsed() < 5000) {
