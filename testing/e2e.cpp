@@ -93,11 +93,38 @@ bool waitForEnd(QProcess *process, int timeoutMs)
     return process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
 }
 
+namespace {
+
+// The keys a "key" command names, its options and their values left out.
+QStringList keysNamed(const QStringList &args)
+{
+    static const QStringList optionsWithValue = {QStringLiteral("--window"), QStringLiteral("--delay"),
+                                                 QStringLiteral("--repeat"), QStringLiteral("--repeat-delay")};
+    QStringList keys;
+    for (int i = 1; i < args.size(); ++i) {
+        if (optionsWithValue.contains(args.at(i)))
+            ++i;
+        else if (!args.at(i).startsWith(QLatin1String("--")))
+            keys << args.at(i);
+    }
+    return keys;
+}
+
+} // namespace
+
 QString xdotool(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
+    const bool ended = p.waitForFinished(10000);
+    // A key sent to a window that closes on the press (a message box
+    // answered with Return) makes xdotool fail on the release and leaves the
+    // key held down on the display, where it would reach every later program.
+    if (args.value(0) == QLatin1String("key") && (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)) {
+        const QStringList keys = keysNamed(args);
+        if (!keys.isEmpty())
+            xdotool(QStringList{QStringLiteral("keyup")} + keys);
+    }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 

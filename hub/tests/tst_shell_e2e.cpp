@@ -66,7 +66,6 @@ void TstShellE2E::initTestCase()
     MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
     MOSVEL_E2E_REQUIRE(testing::hasTray(), "needs a notification area on the X display (scripts/test starts trayer)");
     m_bin = testing::programFolder();
-    xdotool({"keyup", "Return", "Up"});
     QVERIFY(QFileInfo(m_bin + "/MosvelAssistant").isExecutable());
     prepareProgramFolder();
 }

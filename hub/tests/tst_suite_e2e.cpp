@@ -209,8 +209,6 @@ void TstSuiteE2E::initTestCase()
     MOSVEL_E2E_REQUIRE(testing::hasTray(), "needs a notification area on the X display (scripts/test starts trayer)");
     for (const char *exe : {"MosvelAssistant", "MosvelTimer", "MosvelContacts", "MosvelNotes"})
         QVERIFY2(QFileInfo(testing::programFolder() + '/' + exe).isExecutable(), exe);
-    // A key left pressed by an earlier run would reach the programs.
-    testing::xdotool({"keyup", "Return", "Up", "Escape"});
 }
 
 void TstSuiteE2E::init()

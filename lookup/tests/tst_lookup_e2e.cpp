@@ -61,7 +61,6 @@ void TstLookupE2E::initTestCase()
 {
     MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
     MOSVEL_E2E_REQUIRE(testing::hasTray(), "needs a notification area on the X display (scripts/test starts trayer)");
-    testing::xdotool({"keyup", "Return", "Escape"});
 }
 
 void TstLookupE2E::cleanup()

@@ -30,19 +30,13 @@ QString program(const QString &name)
 // Visible windows with exactly this title (xdotool matches a pattern).
 QStringList visibleWindows(const QString &title)
 {
-    QProcess x;
-    x.start("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
-    x.waitForFinished(5000);
-    return QString::fromUtf8(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return testing::xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
 }
 
 QRect windowGeometry(const QString &id)
 {
-    QProcess x;
-    x.start("xdotool", {"getwindowgeometry", "--shell", id});
-    x.waitForFinished(5000);
     QRect r;
-    for (const QString &line : QString::fromUtf8(x.readAllStandardOutput()).split('\n')) {
+    for (const QString &line : testing::xdotool({"getwindowgeometry", "--shell", id}).split('\n')) {
         const QString key = line.section('=', 0, 0), value = line.section('=', 1);
         if (key == "X") r.moveLeft(value.toInt());
         if (key == "Y") r.moveTop(value.toInt());
@@ -54,8 +48,8 @@ QRect windowGeometry(const QString &id)
 
 void clickIn(const QString &window, int x, int y)
 {
-    QProcess::execute("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y)});
-    QProcess::execute("xdotool", {"click", "1"});
+    testing::xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y)});
+    testing::xdotool({"click", "1"});
 }
 
 // Where the list window's 导入数据 sits in a list window of this size: the
@@ -209,8 +203,8 @@ private slots:
         const QPoint import = importButtonAt(windowGeometry(list).size());
         clickIn(list, import.x(), import.y());
         QTest::qWait(1500); // the file dialog
-        QProcess::execute("xdotool", {"type", "--delay", "20", csv});
-        QProcess::execute("xdotool", {"key", "Return"});
+        testing::xdotool({"type", "--delay", "20", csv});
+        testing::xdotool({"key", "Return"});
         QStringList map;
         QTRY_VERIFY_WITH_TIMEOUT(!(map = visibleWindows("导入数据映射")).isEmpty(), 15000);
         // 确定 from the window's bottom right corner, while the warning shows.
