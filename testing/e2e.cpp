@@ -202,6 +202,19 @@ bool holdsOpen(qint64 pid, const QString &path)
     return false;
 }
 
+void pickMenuBarEntry(const QString &window, int x, int n)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QStringLiteral("10"),
+             QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(500);
+    for (int i = 0; i < n; ++i) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+        QTest::qWait(150);
+    }
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QTest::qWait(500);
+}
+
 XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match)
 {
     for (const XWindow &w : windowsOf(pid))

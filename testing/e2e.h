@@ -110,6 +110,10 @@ QString shownWindowTitles(qint64 pid);
 // Whether the process has this file open now (one of /proc/PID/fd leads to it).
 bool holdsOpen(qint64 pid, const QString &path);
 
+// Opens the menu of a window's menu bar whose title lies x pixels from the
+// window's left edge, and picks its n-th entry with the keyboard.
+void pickMenuBarEntry(const QString &window, int x, int n);
+
 // The top-level windows of the screen from bottom to top, as the X server
 // stacks them (with a window manager: its frames, and unmanaged windows such
 // as menus).

@@ -4,6 +4,7 @@
 #include "projects/settingsstore.h"
 
 #include "hub/popmenu.h"
+#include "platform/processes.h"
 #include "platform/sqldb.h"
 
 #include "testing/e2e.h"
@@ -15,7 +16,6 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
-#include <csignal>
 
 using testing::XWindow;
 using testing::xdotool;
@@ -43,14 +43,6 @@ QString plannerWindow(int timeoutMs)
     return QString();
 }
 
-void keys(const QStringList &names)
-{
-    for (const QString &k : names) {
-        xdotool({"key", k});
-        QTest::qWait(150);
-    }
-}
-
 // Ends a planner that a failed run left behind.
 void endPlanners()
 {
@@ -58,20 +50,8 @@ void endPlanners()
     for (const QString &id : ids) {
         const qint64 pid = xdotool({"getwindowpid", id}).toLongLong();
         if (pid > 0)
-            ::kill(pid_t(pid), SIGTERM);
+            platform::terminateProcess(pid);
     }
-}
-
-// Opens a menu of the menu bar and picks its n-th entry with the keyboard.
-void menuEntry(const QString &window, int x, int n)
-{
-    xdotool({"mousemove", "--window", window, QString::number(x), "10", "click", "1"});
-    QTest::qWait(500);
-    QStringList k;
-    for (int i = 0; i < n; ++i)
-        k << "Down";
-    keys(k << "Return");
-    QTest::qWait(500);
 }
 
 } // namespace
@@ -147,8 +127,8 @@ private slots:
                      qPrintable("the planner did not open the last project; it shows: " + testing::shownWindowTitles(pid)));
             xdotool({"windowfocus", "--sync", window});
             QTest::qWait(800);
-            menuEntry(window, 60, 1); // 编辑 > 添加
-            menuEntry(window, 20, 3); // 文件 > 保存
+            testing::pickMenuBarEntry(window, 60, 1); // 编辑 > 添加
+            testing::pickMenuBarEntry(window, 20, 3); // 文件 > 保存
             const QStringList expected{QString::number(tasks)};
             if (!QTest::qWaitFor([&] { return dump(saved, "SELECT count(*) FROM 任务") == expected; }, 15000)) {
                 testing::saveScreenPicture(QStringLiteral("tst_projects_e2e-%1").arg(tasks));

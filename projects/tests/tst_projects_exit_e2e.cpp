@@ -41,19 +41,6 @@ void answer(const XWindow &box, const QString &key)
     xdotool({"key", "--window", box.id, key});
 }
 
-// Opens a menu of the planner's menu bar and picks its n-th entry.
-void menuEntry(const QString &window, int x, int n)
-{
-    xdotool({"mousemove", "--window", window, QString::number(x), "10", "click", "1"});
-    QTest::qWait(500);
-    for (int i = 0; i < n; ++i) {
-        xdotool({"key", "Down"});
-        QTest::qWait(150);
-    }
-    xdotool({"key", "Return"});
-    QTest::qWait(500);
-}
-
 // Waits for the planner's window and for the project to be open there, then
 // adds a task (编辑 > 添加) that is not saved; the window, not viewable when
 // it did not show or the project did not open.
@@ -66,7 +53,7 @@ XWindow addUnsavedTask(QProcess *planner, const QString &project)
         return {};
     xdotool({"windowactivate", "--sync", window.id});
     QTest::qWait(800);
-    menuEntry(window.id, 60, 1);
+    pickMenuBarEntry(window.id, 60, 1); // 编辑 > 添加
     QTest::qWait(300);
     return window;
 }
@@ -236,7 +223,7 @@ private slots:
         // The edit is still there: 文件 > 保存 writes it.
         xdotool({"windowactivate", "--sync", plannerWindow.id});
         QTest::qWait(500);
-        menuEntry(plannerWindow.id, 20, 3);
+        pickMenuBarEntry(plannerWindow.id, 20, 3); // 文件 > 保存
         QTRY_COMPARE_WITH_TIMEOUT(dump(project, "SELECT count(*) FROM 任务"), QStringList{"1"}, 10000);
         QCOMPARE(planner->state(), QProcess::Running);
         QCOMPARE(hub->state(), QProcess::Running);
