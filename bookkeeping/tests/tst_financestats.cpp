@@ -399,8 +399,9 @@ print('ok')
         req.sheet = QStringLiteral("Mosvel理财");
     } else if (kind == QLatin1String("csv")) {
         req.file = m_home->file(QStringLiteral("无日期.csv"));
-        QVERIFY(testing::writeFile(req.file, QStringEncoder("GBK").encode(QStringLiteral("h\r\n1,现金,午饭,餐饮,-28.5,2024-05-06,张三,\r\n"
-                                                                                      "2,银行,工资,工资,8000,,李四,\r\n"))));
+        const QByteArray text = QStringEncoder("GBK").encode(QStringLiteral("h\r\n1,现金,午饭,餐饮,-28.5,2024-05-06,张三,\r\n"
+                                                                             "2,银行,工资,工资,8000,,李四,\r\n"));
+        QVERIFY(testing::writeFile(req.file, text));
     } else {
         // 数据 row 2: A 5, B 甲乙, C False, D #DIV/0!, E a formula saved without its result, F 2009-10-01.
         req.file = QStringLiteral(TRANSFER_DATA_DIR "/transfer_formulas.xls");

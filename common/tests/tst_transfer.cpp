@@ -1232,8 +1232,9 @@ print(json.dumps({
     void notTextCsvRefused()
     {
         const QString path = m_home->file(QStringLiteral("照片.csv"));
-        QVERIFY(testing::writeFile(path, QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000010000000100806000000")
-                               + QByteArray(100, '\0')));
+        const QByteArray png =
+            QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000010000000100806000000") + QByteArray(100, '\0');
+        QVERIFY(testing::writeFile(path, png));
         testing::MessageRecorder messages;
         QCOMPARE(openDialog(path, QString(), QStringLiteral("通讯录")), nullptr);
         QCOMPARE(messages.texts, QStringList{NotTextMessage()});

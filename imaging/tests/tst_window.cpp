@@ -355,9 +355,10 @@ void TestImagingWindow::damagedJpegNotCounted()
     const QString good = m_dir->filePath("good.jpg");
     const QString bad = m_dir->filePath("noise.jpg");
     QVERIFY(testing::writeFile(good, whole));
-    QVERIFY(testing::writeFile(bad, damage.startsWith(QLatin1String("swapped")) ? testphotos::withSwappedAcSymbols(whole)
-                                       : damage.startsWith(QLatin1String("reversed")) ? testphotos::withReversedDcTable(whole)
-                                                                                      : testphotos::withStrayBytes(whole)));
+    const QByteArray damaged = damage.startsWith(QLatin1String("swapped"))    ? testphotos::withSwappedAcSymbols(whole)
+                               : damage.startsWith(QLatin1String("reversed")) ? testphotos::withReversedDcTable(whole)
+                                                                              : testphotos::withStrayBytes(whole);
+    QVERIFY(testing::writeFile(bad, damaged));
     m_window->AddPictureFiles({good, bad});
     m_window->Txt(1)->setText(out.path());
     m_messages->clear();

@@ -330,8 +330,9 @@ print('ok')
         QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 100, &whole), int(NoError));
         QCOMPARE(whole.lastRow(), 20);
         const quint32 start = mini && chain == "stream" ? 0 : testing::streamStart(good, QLatin1String(mini ? "Root Entry" : "Workbook"));
-        QVERIFY(testing::writeFile(path, mini && chain == "stream" ? testing::withMiniChainCut(good, start, 2, next)
-                                                   : testing::withChainCut(good, start, 2, next)));
+        const QByteArray cut = mini && chain == "stream" ? testing::withMiniChainCut(good, start, 2, next)
+                                                         : testing::withChainCut(good, start, 2, next);
+        QVERIFY(testing::writeFile(path, cut));
         QStringList names;
         QCOMPARE(readSheetNames(path, &names), int(Damaged));
         SheetData d;
