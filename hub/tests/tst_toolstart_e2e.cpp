@@ -50,11 +50,12 @@ private slots:
         QVERIFY(tool->waitForStarted());
         const qint64 pid = tool->processId();
         XWindow message;
-        QTest::qWaitFor([&] {
+        const bool shownOrEnded = QTest::qWaitFor([&] {
             message = testing::findWindow(pid, [](const XWindow &w) { return w.geometry.width() > 60; });
             return message.viewable || tool->state() == QProcess::NotRunning;
         }, 20000);
-        QVERIFY2(message.viewable, "the tool showed no message before it ended");
+        QVERIFY2(shownOrEnded, "the tool neither showed a message nor ended");
+        QVERIFY2(message.viewable, "the tool ended without a message");
         // The message is all it shows.
         QCOMPARE(testing::shownWindowTitles(pid), QLatin1Char('"') + message.name + QLatin1Char('"'));
         testing::saveScreenPicture(QStringLiteral("tst_toolstart_e2e-") + lockName);
