@@ -202,6 +202,15 @@ bool holdsOpen(qint64 pid, const QString &path)
     return false;
 }
 
+void clickInside(const XWindow &window, const QPoint &point)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window.id, QString::number(point.x()),
+             QString::number(point.y())});
+    QTest::qWait(200);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(200);
+}
+
 void pickMenuBarEntry(const QString &window, int x, int n)
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QStringLiteral("10"),

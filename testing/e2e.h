@@ -110,6 +110,10 @@ QString shownWindowTitles(qint64 pid);
 // Whether the process has this file open now (one of /proc/PID/fd leads to it).
 bool holdsOpen(qint64 pid, const QString &path);
 
+// Clicks the left button at a point of a window's inside, as the window
+// itself counts it, with a short pause before and after.
+void clickInside(const XWindow &window, const QPoint &point);
+
 // Opens the menu of a window's menu bar whose title lies x pixels from the
 // window's left edge, and picks its n-th entry with the keyboard.
 void pickMenuBarEntry(const QString &window, int x, int n);

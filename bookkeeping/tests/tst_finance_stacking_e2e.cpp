@@ -29,15 +29,6 @@ int stackIndex(const QStringList &order, const QString &window)
     return order.indexOf(topLevelOf(window));
 }
 
-// A point of a window's inside, as the window itself counts it.
-void clickInside(const XWindow &w, const QPoint &point)
-{
-    xdotool({"mousemove", "--window", w.id, QString::number(point.x()), QString::number(point.y())});
-    QTest::qWait(150);
-    xdotool({"click", "1"});
-    QTest::qWait(150);
-}
-
 } // namespace
 
 class TstFinanceStackingE2e : public QObject {

@@ -57,15 +57,6 @@ void pointerAway(const QRect &screen)
     QTest::qWait(600);
 }
 
-// A click at a point of a window's inside, as the window itself counts it.
-void clickInside(const XWindow &w, const QPoint &point)
-{
-    xdotool({"mousemove", "--window", w.id, QString::number(point.x()), QString::number(point.y())});
-    QTest::qWait(150);
-    xdotool({"click", "1"});
-    QTest::qWait(150);
-}
-
 // A window of the process, viewable, that is none of those known.
 XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs,
                          const std::function<bool(const XWindow &)> &also = {})

@@ -25,15 +25,6 @@ QString describe(const QRect &r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// A click at a point of a window's inside, as the window itself counts it.
-void clickInside(const XWindow &w, const QPoint &point)
-{
-    xdotool({"mousemove", "--window", w.id, QString::number(point.x()), QString::number(point.y())});
-    QTest::qWait(200);
-    xdotool({"click", "1"});
-    QTest::qWait(200);
-}
-
 // The pointer away from the card and from every window, so a docked card
 // slides off again.
 void pointerAway(const QRect &screen)
