@@ -127,10 +127,11 @@ QString CleanLookupPage(WebLookup kind, const QString &page)
     if (kind == WebLookup::Mobile)
         text.replace(QStringLiteral("&NBSP;"), QStringLiteral(" "));
     const int body = text.indexOf(QStringLiteral("<BODY>"));
-    if (body >= 0)
-        text = text.mid(body + 6);
+    if (body < 0)
+        return QString();
+    text = text.mid(body + 6);
     ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), QString());
-    return text;
+    return text.trimmed().isEmpty() ? QString() : text;
 }
 
 QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<void(bool)> &busy, QString *failure)
@@ -168,6 +169,8 @@ QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<voi
             .value_or(QString());
     if (busy)
         busy(false);
+    if (result.isEmpty() && failure && !Hub().ExitRequested)
+        *failure = kNoLookupResult;
     return result;
 }
 
@@ -178,15 +181,19 @@ QString RunLookupFor(int option, const QString &rawKeyword, const std::function<
     if (keyword.isEmpty())
         return QString();
     QString result;
+    QString failed;
     switch (option) {
     case 0: result = LookupPostcode(keyword, true, 0); break;
     case 1: result = LookupPostcode(keyword, false, 0); break;
-    case 2: result = QueryWeb(WebLookup::Mobile, keyword, busy, failure); break;
-    case 3: result = QueryWeb(WebLookup::IdCard, keyword, busy, failure); break;
-    case 4: result = QueryWeb(WebLookup::IpRegion, keyword, busy, failure); break;
+    case 2: result = QueryWeb(WebLookup::Mobile, keyword, busy, &failed); break;
+    case 3: result = QueryWeb(WebLookup::IdCard, keyword, busy, &failed); break;
+    case 4: result = QueryWeb(WebLookup::IpRegion, keyword, busy, &failed); break;
     default: break;
     }
-    if (stillWanted && !stillWanted())
+    if (failure)
+        *failure = failed;
+    // A page without an answer must not take the place of the last answer.
+    if ((stillWanted && !stillWanted()) || failed == kNoLookupResult)
         return result;
     SaveSettingValue(kLookupRecordSetting,
                      QString::number(option) + kFieldSeparator + keyword + kFieldSeparator + result);

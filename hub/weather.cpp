@@ -16,12 +16,6 @@ namespace mosvel::hub {
 
 namespace {
 
-QString afterFirst(const QString &text, const QString &marker)
-{
-    const int i = text.indexOf(marker);
-    return i < 0 ? text : text.mid(i + marker.size());
-}
-
 QString withoutTags(QString text)
 {
     ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), QString());
@@ -68,8 +62,16 @@ QStringList firstLines(const QString &text, int count)
 WeatherReport ParseWeatherPage(const QString &page, const QString &city)
 {
     WeatherReport r;
-    QString text = afterFirst(page, QStringLiteral(">实时：<"));
-    text = afterFirst(text, QStringLiteral(">"));
+    // The report is the live table's lines: a page without the table (a
+    // search page of other results, an error page that still names tomorrow)
+    // holds no report, and lines counted from elsewhere would make one up.
+    const QString liveTable = QStringLiteral(">实时：<");
+    const qsizetype live = page.indexOf(liveTable);
+    if (live < 0)
+        return r;
+    // From the end of the tag that follows the marker.
+    const qsizetype tagEnd = page.indexOf(QLatin1Char('>'), live + liveTable.size());
+    QString text = page.mid(tagEnd < 0 ? live + liveTable.size() : tagEnd + 1);
     const int tomorrow = text.indexOf(QStringLiteral("明天"));
     text = tomorrow < 0 ? QString() : text.left(tomorrow);
     ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), kCrLf);

@@ -16,7 +16,8 @@ struct WeatherReport {
     QString word;   // weather word for the first picture
     QString first;  // the earlier weather of "A转B" (A), else the same as word
 };
-// The report cut out of a result page.
+// The report cut out of a result page; none from a page without the live
+// table (">实时：<").
 WeatherReport ParseWeatherPage(const QString &page, const QString &city);
 // The request address for the city ("" without a host).
 QString WeatherUrl(const QString &host, const QString &city);

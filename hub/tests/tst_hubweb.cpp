@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QStringEncoder>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -42,6 +43,28 @@ QByteArray weatherPage(const QString &weather, const QString &temperature, bool 
         p += "<p>" + temperature + "</p>";
     p += "</div>明天 多云 <b>温馨提示</b></body></html>";
     return p.toUtf8();
+}
+
+// A search page that names tomorrow and ends in the tip, but holds no live
+// weather table: counted from its first tag, its lines would read as a
+// report of weather "北京", wind "NT大雨" and temperature "y".
+QString pageWithoutLiveTable()
+{
+    return QStringLiteral("<html><body><p>搜索</p><p>北京天气</p><p>北京</p><p>NT大雨</p><p>相关</p><p>链接</p>"
+                          "<p>y</p>明天 多云 <b>温馨提示</b></body></html>");
+}
+
+// The same page from a Big5 site, which writes the characters Big5 has not
+// (the simplified ones of its markers) as character references.
+QByteArray big5PageWithReferencedMarkers()
+{
+    const QString page = QStringLiteral(
+        "<html><head><meta charset=\"big5\"></head><body><span>&#23454;&#26102;&#65306;</span><div>"
+        "<p>北京</p><p>今天 週三</p><p>小雨</p><p>NT大雨</p><p>濕度</p><p>40%</p><p>12/20</p></div>"
+        "明天 多雲 <b>&#28201;馨提示</b></body></html>");
+    QStringEncoder big5("Big5");
+    const QByteArray bytes = big5.encode(page);
+    return big5.hasError() ? QByteArray() : bytes;
 }
 
 quint16 closedPort()
@@ -99,6 +122,8 @@ private slots:
         QTest::newRow("no tomorrow: nothing") << QByteArray("<span>实时：</span><p>a</p><p>b</p><p>c</p><p>d</p>")
                                               << QString() << QString() << QString();
         QTest::newRow("error page") << QByteArray("<html>502</html>") << QString() << QString() << QString();
+        QTest::newRow("no live table: nothing made up") << pageWithoutLiveTable().toUtf8() << QString() << QString()
+                                                        << QString();
     }
     void weatherReport()
     {
@@ -174,35 +199,54 @@ private slots:
     void weatherOnlyFromAnAnswer_data()
     {
         QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("type");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("report");
+        // Requests a try makes: more than one while no page with the tip (the
+        // fetch's end marker) has come.
+        QTest::addColumn<int>("attempts");
         const QString report = "北京\r\n天气:晴-小雨\r\n气温:12-20℃\r\n风力:北风3级";
         const QByteArray good = weatherPage("小雨转晴", "12/20");
-        QTest::newRow("200, weather page") << good << 200 << report;
-        QTest::newRow("404 with the weather page") << good << 404 << QString();
-        QTest::newRow("500 with the weather page") << good << 500 << QString();
-        QTest::newRow("404 page") << QByteArray("<html><body>404 NOT FOUND 找不到页面</body></html>") << 404
-                                  << QString();
-        QTest::newRow("200, page without a report") << QByteArray("<html><body>系统维护中</body></html>") << 200
-                                                    << QString();
-        QTest::newRow("200, nested 20,000 deep") << QByteArray("<div>").repeated(20000) + good << 200 << QString();
+        const QByteArray utf8 = "text/html; charset=utf-8";
+        QTest::newRow("200, weather page") << good << utf8 << 200 << report << 1;
+        QTest::newRow("404 with the weather page") << good << utf8 << 404 << QString() << 5;
+        QTest::newRow("500 with the weather page") << good << utf8 << 500 << QString() << 5;
+        QTest::newRow("404 page") << QByteArray("<html><body>404 NOT FOUND 找不到页面</body></html>") << utf8 << 404
+                                  << QString() << 5;
+        QTest::newRow("200, page without a report") << QByteArray("<html><body>系统维护中</body></html>") << utf8
+                                                    << 200 << QString() << 5;
+        QTest::newRow("200, nested 20,000 deep") << QByteArray("<div>").repeated(20000) + good << utf8 << 200
+                                                 << QString() << 5;
+        QTest::newRow("200, tomorrow and tip but no live table") << pageWithoutLiveTable().toUtf8() << utf8 << 200
+                                                                 << QString() << 1;
+        QTest::newRow("200, Big5, markers as character references")
+            << big5PageWithReferencedMarkers() << QByteArray("text/html") << 200 << QString() << 5;
     }
     void weatherOnlyFromAnAnswer()
     {
         QFETCH(QByteArray, page);
+        QFETCH(QByteArray, type);
         QFETCH(int, status);
         QFETCH(QString, report);
+        QFETCH(int, attempts);
+        QVERIFY(!page.isEmpty());
         testing::LoopbackHttpServer server;
         QVERIFY(server.listen());
-        server.serve("/q", page, "text/html; charset=utf-8", status);
+        server.serve("/q", page, type, status);
         platform::setSuiteSetting(kWeatherHostSetting, server.base());
         QWidget window;
         QLabel pic0(&window), pic1(&window), label(&window);
         QCOMPARE(ShowWeather(&pic0, &pic1, &label, "北京", true), report);
         QCOMPARE(label.isHidden(), report.isEmpty());
         QCOMPARE(pic0.pixmap().isNull(), report.isEmpty());
-        // Every attempt was made for a page that is no answer.
-        QCOMPARE(server.hits("/q"), report.isEmpty() ? 5 : 1);
+        // A try asks again while no page with its end marker came.
+        QCOMPARE(server.hits("/q"), attempts);
+        if (report.isEmpty()) {
+            // Nothing made up to stop the tries: the next one asks again.
+            QCOMPARE(ShowWeather(&pic0, &pic1, &label, "北京", true), QString());
+            QCOMPARE(server.hits("/q"), 2 * attempts);
+            QVERIFY(label.isHidden());
+        }
     }
 
     void weatherUnreachableHostAsksNothing()

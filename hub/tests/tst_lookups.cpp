@@ -142,8 +142,6 @@ private slots:
                                  << "北京市 朝阳区\r\nBORN 1949" << QString();
         QTest::newRow("ip keeps tabs") << 4 << "1.2.3.4" << "/tools/getipregion.asp"
                                        << QByteArray("<body><b>\tau</b>  x</body>") << "\tAU  X" << QString();
-        QTest::newRow("page without body stays whole") << 4 << "1.2.3.4" << "/tools/getipregion.asp"
-                                                       << QByteArray("<p>a</p>b") << "AB" << QString();
         QTest::newRow("bad mobile: no request") << 2 << "138 00" << QString() << QByteArray() << QString()
                                                 << "手机号码输入错误！";
     }
@@ -228,6 +226,57 @@ private slots:
         const QString result = shown.startsWith(QStringLiteral("网页没有打开")) ? QString() : shown;
         QCOMPARE(SettingValue(kLookupRecordSetting),
                  QStringLiteral("4") + kFieldSeparator + QStringLiteral("1.2.3.4") + kFieldSeparator + result);
+    }
+
+    // A page that came but holds no answer (no body, or a body with no text
+    // in it): the card says so instead of showing the page as the answer,
+    // and the last answer stays remembered.
+    void pageWithoutAnswerIsNoResult_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("page");
+        const struct {
+            const char *name;
+            int option;
+            const char *keyword;
+            const char *path;
+        } kinds[] = {{"mobile", 2, "13800138000", "/tools/getmobile.asp"},
+                     {"id card", 3, "11010519491231002x", "/tools/getidcard.asp"},
+                     {"ip", 4, "1.2.3.4", "/tools/getipregion.asp"}};
+        const QList<QPair<const char *, QByteArray>> pages = {
+            {"no body", QStringLiteral("<html><head><title>查询</title></head><p>系统维护中</p>复制查询结果</html>")
+                            .toUtf8()},
+            {"empty body", QByteArray("<html><head><title>t</title></head><body></body></html>")},
+            {"body of tags and blanks",
+             QByteArray("<html><BODY>\r\n <table><tr><td> </td></tr></table><br>\t</body></html>")},
+        };
+        for (const auto &k : kinds)
+            for (const auto &p : pages)
+                QTest::addRow("%s, %s", k.name, p.first) << k.option << k.keyword << k.path << p.second;
+    }
+    void pageWithoutAnswerIsNoResult()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, keyword);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, page);
+        testing::LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serve(path, page, "text/html; charset=utf-8");
+        platform::setSuiteSetting(kLookupHostSetting, server.base());
+        const QString before = "0" + kFieldSeparator + "石家庄" + kFieldSeparator + "1  河北    石家庄  050000 0311";
+        SaveSettingValue(kLookupRecordSetting, before);
+        LookupCard card;
+        card.Op[option]->setChecked(true);
+        card.SKey->setText(keyword);
+        card.RunLookup();
+        QCOMPARE(server.hits(path), 1);
+        QCOMPARE(card.SRes->toPlainText(), QStringLiteral("网页中没有查询结果。"));
+        QCOMPARE(card.L2->text(), QStringLiteral("查询结果如下："));
+        QVERIFY(m_messages->texts.isEmpty());
+        QCOMPARE(SettingValue(kLookupRecordSetting), before);
     }
 
     void keywordIsEncodedIntoTheAddress()
