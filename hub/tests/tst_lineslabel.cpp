@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cmath>
+
 using namespace mosvel::hub;
 
 namespace {
@@ -46,10 +48,11 @@ class TestLinesLabel : public QObject {
 private slots:
     void looksAsAPlainLabel_data();
     void looksAsAPlainLabel();
-    void onlyAChangedLineIsLaidOutAgain();
+    void aClockChangeLaysNothingOut();
     void otherSetUpsPaintAsAPlainLabel();
     void aShownLabelRepaintsOnlyItsChangedLines_data();
     void aShownLabelRepaintsOnlyItsChangedLines();
+    void aShownClockRepaintsOnlyItsChangedDigits();
 };
 
 void TestLinesLabel::looksAsAPlainLabel_data()
@@ -83,7 +86,7 @@ void TestLinesLabel::looksAsAPlainLabel()
     QCOMPARE(drawn(lines), expected);
 }
 
-void TestLinesLabel::onlyAChangedLineIsLaidOutAgain()
+void TestLinesLabel::aClockChangeLaysNothingOut()
 {
     LinesLabel lines;
     QLabel plain;
@@ -91,18 +94,27 @@ void TestLinesLabel::onlyAChangedLineIsLaidOutAgain()
     setUpAsOnTheCard(lines, QSize(150, 50), QStringLiteral("日期:26-12-13 19:07:56") + rest);
     drawn(lines);
     QCOMPARE(lines.linesLaidOut(), 3);
-    for (const char *time : {"19:08:01", "19:08:06", "19:08:11"}) {
-        const QString text = QStringLiteral("日期:26-12-13 ") + QLatin1String(time) + rest;
+    // Every digit into every other, the date's too: drawn from the kept
+    // layout with the new digits, as a plain label draws the text.
+    for (const char *time : {"26-12-13 19:08:01", "26-12-13 20:11:17", "26-12-13 23:59:59", "26-12-14 00:00:04",
+                             "27-01-01 06:47:38", "27-09-28 12:34:56", "26-12-13 19:07:56"}) {
+        const QString text = QStringLiteral("日期:") + QLatin1String(time) + rest;
         lines.setText(text);
         setUpAsOnTheCard(plain, lines.size(), text);
         QCOMPARE(drawn(lines), drawn(plain));
     }
-    QCOMPARE(lines.linesLaidOut(), 6);
+    QCOMPARE(lines.linesLaidOut(), 3);
+    // A line that reads otherwise than in digits is laid out again, alone.
+    const QString festival = QStringLiteral("日期:26-12-13 19:07:56\n农历:丙午(马)冬月初五\n节日:元旦");
+    lines.setText(festival);
+    setUpAsOnTheCard(plain, lines.size(), festival);
+    QCOMPARE(drawn(lines), drawn(plain));
+    QCOMPARE(lines.linesLaidOut(), 4);
     // Another font: every line again, in the new font.
     lines.setStyleSheet(QStringLiteral("font-size: 14px;"));
     plain.setStyleSheet(QStringLiteral("font-size: 14px;"));
     QCOMPARE(drawn(lines), drawn(plain));
-    QCOMPARE(lines.linesLaidOut(), 9);
+    QCOMPARE(lines.linesLaidOut(), 7);
 }
 
 void TestLinesLabel::otherSetUpsPaintAsAPlainLabel()
@@ -151,6 +163,18 @@ public:
     }
 };
 
+// The new layouts a widget was asked for.
+class LayoutRequestSpy : public QObject {
+public:
+    int requests = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            ++requests;
+        return false;
+    }
+};
+
 QImage onScreen(QWidget &window)
 {
     return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -165,9 +189,12 @@ void TestLinesLabel::aShownLabelRepaintsOnlyItsChangedLines_data()
     QTest::addColumn<int>("firstLine");
     QTest::addColumn<int>("lineCount");
     const QString rest = QStringLiteral("\n农历:丙午(马)冬月初五\n节日:");
-    QTest::newRow("the clock's seconds") << QStringList{QStringLiteral("日期:26-12-13 19:07:56") + rest,
-                                                        QStringLiteral("日期:26-12-13 19:08:01") + rest}
-                                         << 0 << 1;
+    QTest::newRow("a festival named") << QStringList{QStringLiteral("日期:26-12-13 19:07:56") + rest,
+                                                     QStringLiteral("日期:26-12-13 19:08:01") + rest + "元旦"}
+                                      << 0 << 3;
+    QTest::newRow("a festival renamed") << QStringList{QStringLiteral("日期:26-12-13 19:07:56") + rest + "元旦",
+                                                       QStringLiteral("日期:26-12-13 19:07:56") + rest + "春节"}
+                                        << 2 << 1;
     QTest::newRow("a new day") << QStringList{QStringLiteral("日期:26-12-13 23:59:58\n农历:丙午(马)冬月初五\n节日:"),
                                               QStringLiteral("日期:26-12-14 00:00:03\n农历:丙午(马)冬月初六\n节日:")}
                                << 0 << 2;
@@ -222,6 +249,56 @@ void TestLinesLabel::aShownLabelRepaintsOnlyItsChangedLines()
     lines.hide();
     lines.showText(QStringLiteral("隐藏"));
     QCOMPARE(lines.text(), QStringLiteral("隐藏"));
+}
+
+// The idle hub's clock: a few digits of its first line change every few
+// seconds. Only their cells are repainted, from the kept layout, and the
+// window is asked for no new layout; what shows is what a plain label shows.
+void TestLinesLabel::aShownClockRepaintsOnlyItsChangedDigits()
+{
+    const QString rest = QStringLiteral("\n农历:丙午(马)冬月初五\n节日:");
+    const QString date = QStringLiteral("日期:26-12-13 ");
+    Banner mine, plain;
+    LinesLabel lines(&mine);
+    QLabel reference(&plain);
+    for (QLabel *l : {static_cast<QLabel *>(&lines), &reference}) {
+        setUpAsOnTheCard(*l, QSize(150, 50), date + "19:07:56" + rest);
+        l->move(10, 12);
+    }
+    mine.show();
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mine));
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QTRY_COMPARE(onScreen(mine), onScreen(plain));
+    const int laidOut = lines.linesLaidOut();
+    PaintSpy painted;
+    LayoutRequestSpy layouts;
+    lines.installEventFilter(&painted);
+    mine.installEventFilter(&layouts);
+    const QFontMetricsF metrics(lines.font());
+    // From 19:07:56 on: the seconds, then the minutes too, then the hour.
+    const struct {
+        const char *time;
+        const char *same; // the line's text before the first changed digit
+    } steps[] = {{"19:07:58", "19:07:5"}, {"19:08:03", "19:0"}, {"20:00:00", ""}};
+    for (const auto &step : steps) {
+        painted.regions.clear();
+        const QString text = date + QLatin1String(step.time) + rest;
+        lines.showText(text);
+        reference.setText(text);
+        QCOMPARE(lines.text(), text);
+        QTRY_VERIFY(!painted.regions.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(lines.linesLaidOut(), laidOut);
+        QCOMPARE(layouts.requests, 0);
+        const QRect area = painted.regions.first().boundingRect();
+        const qreal from = metrics.horizontalAdvance(date + QLatin1String(step.same));
+        const qreal to = metrics.horizontalAdvance(date + QLatin1String(step.time));
+        QVERIFY2(area.left() >= int(from) - 2 && area.right() <= int(std::ceil(to)) + 2,
+                 qPrintable(QStringLiteral("%1..%2 for %3..%4").arg(area.left()).arg(area.right()).arg(from).arg(to)));
+        QVERIFY2(area.top() >= 0 && area.bottom() < 15, qPrintable(QString::number(area.bottom())));
+        QTRY_COMPARE(onScreen(mine), onScreen(plain));
+    }
 }
 
 QTEST_MAIN(TestLinesLabel)
