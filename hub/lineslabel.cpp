@@ -42,6 +42,27 @@ QList<quint32> tabularDigits(const QRawFont &font)
     return glyphs;
 }
 
+// The glyphs of a run that start between two x positions.
+QGlyphRun glyphsBetween(const QGlyphRun &run, qreal left, qreal right)
+{
+    const QList<QPointF> positions = run.positions();
+    if (positions.isEmpty() || (positions.first().x() >= left && positions.last().x() <= right))
+        return run;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    QList<quint32> keptGlyphs;
+    QList<QPointF> keptPositions;
+    for (int g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+        if (positions.at(g).x() >= left && positions.at(g).x() <= right) {
+            keptGlyphs << glyphs.at(g);
+            keptPositions << positions.at(g);
+        }
+    }
+    QGlyphRun part = run;
+    part.setGlyphIndexes(keptGlyphs);
+    part.setPositions(keptPositions);
+    return part;
+}
+
 } // namespace
 
 bool LinesLabel::Line::swapDigits(const QString &to, QRegion *cells)
@@ -175,10 +196,22 @@ void LinesLabel::paintEvent(QPaintEvent *event)
     painter.setPen(palette().color(QPalette::Active, foregroundRole()));
     const QStringList texts = text().split(QLatin1Char('\n'));
     const QList<QRect> rects = lineRects(texts);
-    for (int i = 0; i < rects.size(); ++i)
-        if (event->region().intersects(rects.at(i)))
-            for (const QGlyphRun &run : std::as_const(m_lines.at(i).runs))
-                painter.drawGlyphRun(rects.at(i).topLeft(), run);
+    const QRect dirty = event->region().boundingRect();
+    for (int i = 0; i < rects.size(); ++i) {
+        if (!event->region().intersects(rects.at(i)))
+            continue;
+        // A clock change repaints a few digits' cells: the glyphs far from
+        // them would be clipped away whole, one by one.
+        const QPoint at = rects.at(i).topLeft();
+        const int margin = rects.at(i).height();
+        const qreal left = dirty.left() - at.x() - margin;
+        const qreal right = dirty.right() + 1 - at.x() + margin;
+        for (const QGlyphRun &run : std::as_const(m_lines.at(i).runs)) {
+            const QGlyphRun near = glyphsBetween(run, left, right);
+            if (!near.isEmpty())
+                painter.drawGlyphRun(at, near);
+        }
+    }
 }
 
 void LinesLabel::showText(const QString &text)
