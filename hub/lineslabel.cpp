@@ -29,7 +29,8 @@ bool isDigit(QChar c)
 }
 
 // The glyphs of 0 to 9 in the font, when it has all ten and draws them
-// equally wide; none otherwise.
+// equally wide (digits made to stand in columns, which fonts do not kern);
+// none otherwise.
 QList<quint32> tabularDigits(const QRawFont &font)
 {
     const QList<quint32> glyphs = font.glyphIndexesForString(QStringLiteral("0123456789"));
@@ -230,9 +231,13 @@ void LinesLabel::showText(const QString &text)
     QList<Line> swapped = m_lines;
     QRegion cells;
     bool inPlace = true;
-    for (int i = 0; i < was.size() && inPlace; ++i) {
+    for (int i = 0; i < after.size() && inPlace; ++i) {
+        if (before.at(i) == after.at(i))
+            continue;
+        // A line clipped away is not laid out, so not known to keep its width.
         QRegion lineCells;
-        if (before.at(i) != after.at(i) && (inPlace = swapped[i].swapDigits(after.at(i), &lineCells)))
+        inPlace = i < was.size() && swapped[i].swapDigits(after.at(i), &lineCells);
+        if (inPlace)
             cells += lineCells.translated(was.at(i).topLeft()) & was.at(i);
     }
     if (inPlace) {
