@@ -46,7 +46,23 @@ QString ClockLabelText(const QDateTime &now)
         lines = LunarLabelText(now.date());
         linesDate = now.date();
     }
-    return QStringLiteral("日期:") + now.toString(QStringLiteral("yy-MM-dd HH:mm:ss")) + '\n' + lines;
+    // Written digit by digit: a date format goes through the locale and the
+    // calendar on every call, most of what making this text cost.
+    const QDate d = now.date();
+    const QTime t = now.time();
+    QString text = QStringLiteral("日期:");
+    const auto twoDigits = [&text](int n, char after) {
+        text += QLatin1Char(char('0' + n / 10 % 10));
+        text += QLatin1Char(char('0' + n % 10));
+        text += QLatin1Char(after);
+    };
+    twoDigits((d.year() % 100 + 100) % 100, '-');
+    twoDigits(d.month(), '-');
+    twoDigits(d.day(), ' ');
+    twoDigits(t.hour(), ':');
+    twoDigits(t.minute(), ':');
+    twoDigits(t.second(), '\n');
+    return text + lines;
 }
 
 } // namespace mosvel::hub
