@@ -41,6 +41,9 @@ inline QByteArray sheetXml(const QList<QByteArray> &rows)
 // Writes the parts, deflated, as a zip package; false when it cannot.
 inline bool writeXlsx(const QString &path, const XlsxParts &parts)
 {
+    // A new package: one written over a longer file would leave that
+    // file's tail, and its directory at the end, in place.
+    QFile::remove(path);
     zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (!zip)
         return false;
