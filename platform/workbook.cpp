@@ -14,9 +14,13 @@ namespace {
 qint64 g_maxEntryBytes = 256ll * 1024 * 1024;
 }
 
-qint64 g_maxReadBytes = 256ll * 1024 * 1024;
+// Counted honestly (tables, blocks and the allocator's share), about a
+// million number cells fit, or several million short shared texts; a
+// hostile workbook is refused below 300 MB of the process and in seconds.
+constexpr qint64 kDefaultReadBytes = 192ll * 1024 * 1024;
+qint64 g_maxReadBytes = kDefaultReadBytes;
 qint64 maxReadBytes() { return g_maxReadBytes; }
-void setMaxReadBytes(qint64 bytes) { g_maxReadBytes = bytes > 0 ? bytes : 256ll * 1024 * 1024; }
+void setMaxReadBytes(qint64 bytes) { g_maxReadBytes = bytes > 0 ? bytes : kDefaultReadBytes; }
 
 qint64 maxEntryBytes() { return g_maxEntryBytes; }
 void setMaxEntryBytes(qint64 bytes) { g_maxEntryBytes = bytes > 0 ? bytes : 256ll * 1024 * 1024; }
@@ -175,6 +179,14 @@ bool SheetData::hold(qint64 bytes)
     m_heldBytes += bytes;
     m_peakBytes = qMax(m_peakBytes, m_heldBytes);
     return true;
+}
+
+void SheetData::dropCells()
+{
+    m_cells = QHash<qint64, Cell>();
+    m_heldBytes = 0;
+    m_lastRow = 0;
+    m_lastColumn = 0;
 }
 
 void SheetData::release(qint64 bytes)
@@ -448,13 +460,18 @@ int readSheet(const QString &path, const QString &sheetName, int firstRow, int l
     if (firstRow > lastRow)
         std::swap(firstRow, lastRow);
     firstRow = qMax(1, firstRow);
+    int e = NotAWorkbook;
     switch (kindOf(path)) {
     case Kind::Missing: return FileNotOpened;
-    case Kind::Zip: return detail::xlsxReadSheet(path, sheetName, firstRow, lastRow, out);
-    case Kind::Compound: return detail::xlsReadSheet(path, sheetName, firstRow, lastRow, out);
+    case Kind::Zip: e = detail::xlsxReadSheet(path, sheetName, firstRow, lastRow, out); break;
+    case Kind::Compound: e = detail::xlsReadSheet(path, sheetName, firstRow, lastRow, out); break;
     case Kind::Other: break;
     }
-    return NotAWorkbook;
+    // A refused read hands back no cells; they go here, on the reading's
+    // thread, not on the window's when the caller drops them.
+    if (e != NoError)
+        out->dropCells();
+    return e;
 }
 
 } // namespace platform::workbook

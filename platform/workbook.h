@@ -36,7 +36,7 @@ void setMaxEntryBytes(qint64 bytes);
 // Memory one reading may hold: the workbook's shared texts, the bytes of
 // an .xls file and the cells it returns, with the tables around them
 // (SheetData counts them); beyond it the read ends with OverBudget.
-// 256 MiB unless lowered (tests lower it to try the refusal on small files).
+// 192 MiB unless lowered (tests lower it to try the refusal on small files).
 qint64 maxReadBytes();
 void setMaxReadBytes(qint64 bytes);
 
@@ -167,6 +167,9 @@ public:
     void release(qint64 bytes);
     // A store or a hold was refused for the budget.
     bool overBudget() const { return m_overBudget; }
+    // Lets the cells go (a refused read keeps none), keeping the counts'
+    // peak and the refusal.
+    void dropCells();
 
     // Set before a read: the readers then also count the rows after the band
     // that hold a value (what an import of the band leaves in the file),

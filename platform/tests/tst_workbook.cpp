@@ -583,6 +583,9 @@ print('ok')
         QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 1000000, &d), int(OverBudget));
         const qint64 heapPeak = testing::heapPeak() - before;
         QVERIFY(d.overBudget());
+        // A refused read hands back nothing.
+        QCOMPARE(d.heldBytes(), 0);
+        QCOMPARE(d.lastRow(), 0);
         QVERIFY2(d.peakHeldBytes() <= budget, qPrintable(QString::number(d.peakHeldBytes())));
         // The count came near the budget: the refusal was for the data, not early.
         QVERIFY2(d.peakHeldBytes() > budget / 2, qPrintable(QString::number(d.peakHeldBytes())));
