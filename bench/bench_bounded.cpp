@@ -125,10 +125,10 @@ QString readCsv(const QString &path)
     return QStringLiteral("read %1 records").arg(records);
 }
 
-QString readWorkbook(const QString &path, const QString &sheet)
+QString readWorkbook(const QString &path, const QString &sheet, int lastRow = 100)
 {
     wb::SheetData data;
-    const int e = mosvel::ReadSheetLive(path, sheet, 1, 100, &data, QStringLiteral("正在读取EXCEL数据……"));
+    const int e = mosvel::ReadSheetLive(path, sheet, 1, lastRow, &data, QStringLiteral("正在读取EXCEL数据……"));
     if (e != wb::NoError)
         return QStringLiteral("refused: ") + mosvel::ExcelErrorText(e);
     return QStringLiteral("read, last row %1").arg(data.lastRow());
@@ -294,17 +294,19 @@ void measureHostileWorkbooks(const QTemporaryDir &dir, bool quick)
         return e == wb::NoError ? QStringLiteral("read, %1 sheets").arg(names.size())
                                 : QStringLiteral("refused: ") + mosvel::ExcelErrorText(e);
     };
+    // As an import of the whole sheet reads it.
+    const auto readWholeSheet = [](const QString &path, const QString &sheet) { return readWorkbook(path, sheet, 65536); };
     const QByteArray cell = testing::sheetXml({"<c r=\"A1\" t=\"s\"><v>0</v></c>"});
 
     const QString laughs = writeXlsx("laughs.xlsx", testing::oneSheetXlsx(
         cell, testing::entityBomb("sst", 10) + "<sst><si><t>&l9;</t></si></sst>"));
     measure(qPrintable(QStringLiteral(".xlsx DTD of 10^10 expansions (%1)").arg(sizeText(laughs))),
-            [&] { return readWorkbook(laughs, QStringLiteral("Sheet1")); });
+            [&] { return readWholeSheet(laughs, QStringLiteral("Sheet1")); });
     const QString laughs50k = writeXlsx("laughs50k.xlsx", testing::oneSheetXlsx(
         testing::entityBomb("worksheet", 5)
         + testing::sheetXml({("<c t=\"inlineStr\"><is><t>&l4;</t></is></c>")})));
     measure(qPrintable(QStringLiteral(".xlsx DTD in the sheet, 50,000 expansions (%1)").arg(sizeText(laughs50k))),
-            [&] { return readWorkbook(laughs50k, QStringLiteral("Sheet1")); });
+            [&] { return readWholeSheet(laughs50k, QStringLiteral("Sheet1")); });
 
     for (int n : quick ? QList<int>{100000} : QList<int>{100000, 400000}) {
         testing::XlsxParts parts = testing::oneSheetXlsx(cell, "<sst><si><t>x</t></si></sst>");
@@ -317,16 +319,16 @@ void measureHostileWorkbooks(const QTemporaryDir &dir, bool quick)
     // 60,000 texts of 1,000 characters (120 MB held), each copied into 50 rows.
     const QString fanned = writeXlsx("fanned.xlsx", testing::fannedOutXlsx(60000, 1000, quick ? 10 : 50));
     measure(qPrintable(QStringLiteral(".xlsx shared texts fanned out (%1)").arg(sizeText(fanned))),
-            [&] { return readWorkbook(fanned, QStringLiteral("Sheet1")); });
+            [&] { return readWholeSheet(fanned, QStringLiteral("Sheet1")); });
     const QString rows = writeXlsx("rows.xlsx", testing::longRowsXlsx(4, 1000000));
     measure(qPrintable(QStringLiteral(".xlsx 4 M cells in 4 rows (%1)").arg(sizeText(rows))),
-            [&] { return readWorkbook(rows, QStringLiteral("Sheet1")); });
+            [&] { return readWholeSheet(rows, QStringLiteral("Sheet1")); });
 
     for (qint64 mb : quick ? QList<qint64>{10} : QList<qint64>{10, 40}) {
         const QString path = dir.filePath(QStringLiteral("mulrk%1.xls").arg(mb));
         writeBytes(path, [&](QFile &f) { f.write(testing::largeXls(testing::xlsMulRkRows(mb << 20))); });
         measure(qPrintable(QStringLiteral(".xls of MULRK records (%1)").arg(sizeText(path))),
-                [&] { return readWorkbook(path, QStringLiteral("Sheet1")); });
+                [&] { return readWholeSheet(path, QStringLiteral("Sheet1")); });
     }
 }
 
