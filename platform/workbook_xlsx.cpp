@@ -183,11 +183,15 @@ private:
             break;
         case Instruction:
             if (m_inDeclaration) {
+                // An XML declaration that does not end where one ends hides
+                // its encoding; any other instruction is none of ours.
                 if (m_declaration.size() >= kMaxDeclarationUnits) {
-                    refuse();
-                    break;
+                    if (m_declaration.startsWith(QLatin1String("<?xml")))
+                        refuse();
+                    m_inDeclaration = false;
+                } else {
+                    m_declaration.append(QChar(u));
                 }
-                m_declaration.append(QChar(u));
             }
             if (u == '>' && m_last1 == '?') {
                 m_state = Text;
