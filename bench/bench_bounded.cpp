@@ -19,11 +19,13 @@
 #include "testing/loopserver.h"
 #include "testing/testsupport.h"
 #include "testing/xlsfiles.h"
+#include "testing/xlsxfiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -123,10 +125,10 @@ QString readCsv(const QString &path)
     return QStringLiteral("read %1 records").arg(records);
 }
 
-QString readWorkbook(const QString &path, const QString &sheet)
+QString readWorkbook(const QString &path, const QString &sheet, int lastRow = 100)
 {
     wb::SheetData data;
-    const int e = mosvel::ReadSheetLive(path, sheet, 1, 100, &data, QStringLiteral("正在读取EXCEL数据……"));
+    const int e = mosvel::ReadSheetLive(path, sheet, 1, lastRow, &data, QStringLiteral("正在读取EXCEL数据……"));
     if (e != wb::NoError)
         return QStringLiteral("refused: ") + mosvel::ExcelErrorText(e);
     return QStringLiteral("read, last row %1").arg(data.lastRow());
@@ -269,6 +271,81 @@ void measureDeepPages(testing::LoopbackHttpServer &server, bool quick)
     }
 }
 
+// Workbook shapes that cost memory or time before the refusals bounded them:
+// entities of a DTD, one tag of many attributes (the sheet list is read on
+// the window thread), shared texts copied into many cells, millions of cells
+// in a few rows, an .xls of MULRK records. Each input is written to disk
+// first and its bytes let go, so the peak is the reading's.
+void measureHostileWorkbooks(const QTemporaryDir &dir, bool quick)
+{
+    const auto writeXlsx = [&](const char *name, const testing::XlsxParts &parts) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        if (!testing::writeXlsx(path, parts))
+            std::printf("could not make %s\n", qPrintable(path));
+        return path;
+    };
+    const auto sizeText = [](const QString &path) {
+        const qint64 bytes = QFile(path).size();
+        return bytes < (1 << 20) ? QStringLiteral("%1 KB").arg(bytes >> 10) : QStringLiteral("%1 MB").arg(bytes >> 20);
+    };
+    const auto sheetNames = [](const QString &path) {
+        QStringList names;
+        const int e = wb::readSheetNames(path, &names);
+        return e == wb::NoError ? QStringLiteral("read, %1 sheets").arg(names.size())
+                                : QStringLiteral("refused: ") + mosvel::ExcelErrorText(e);
+    };
+    // As an import of the whole sheet reads it.
+    const auto readWholeSheet = [](const QString &path, const QString &sheet) { return readWorkbook(path, sheet, 65536); };
+    const QByteArray cell = testing::sheetXml({"<c r=\"A1\" t=\"s\"><v>0</v></c>"});
+
+    const QString laughs = writeXlsx("laughs.xlsx", testing::oneSheetXlsx(
+        cell, testing::entityBomb("sst", 10) + "<sst><si><t>&l9;</t></si></sst>"));
+    measure(qPrintable(QStringLiteral(".xlsx DTD of 10^10 expansions (%1)").arg(sizeText(laughs))),
+            [&] { return readWholeSheet(laughs, QStringLiteral("Sheet1")); });
+    const QString laughs50k = writeXlsx("laughs50k.xlsx", testing::oneSheetXlsx(
+        testing::entityBomb("worksheet", 5)
+        + testing::sheetXml({("<c t=\"inlineStr\"><is><t>&l4;</t></is></c>")})));
+    measure(qPrintable(QStringLiteral(".xlsx DTD in the sheet, 50,000 expansions (%1)").arg(sizeText(laughs50k))),
+            [&] { return readWholeSheet(laughs50k, QStringLiteral("Sheet1")); });
+
+    for (int n : quick ? QList<int>{100000} : QList<int>{100000, 400000}) {
+        testing::XlsxParts parts = testing::oneSheetXlsx(cell, "<sst><si><t>x</t></si></sst>");
+        parts[0].second = testing::workbookWithAttributes(n);
+        const QString path = writeXlsx("attributes.xlsx", parts);
+        measure(qPrintable(QStringLiteral(".xlsx sheet list, tag of %1 attributes (%2)").arg(n).arg(sizeText(path))),
+                [&] { return sheetNames(path); });
+    }
+
+    // 60,000 texts of 1,000 characters (120 MB held), each copied into 50 rows.
+    const QString fanned = writeXlsx("fanned.xlsx", testing::fannedOutXlsx(60000, 1000, quick ? 10 : 50));
+    measure(qPrintable(QStringLiteral(".xlsx shared texts fanned out (%1)").arg(sizeText(fanned))),
+            [&] { return readWholeSheet(fanned, QStringLiteral("Sheet1")); });
+    const QString rows = writeXlsx("rows.xlsx", testing::longRowsXlsx(4, 1000000));
+    measure(qPrintable(QStringLiteral(".xlsx 4 M cells in 4 rows (%1)").arg(sizeText(rows))),
+            [&] { return readWholeSheet(rows, QStringLiteral("Sheet1")); });
+
+    for (qint64 mb : quick ? QList<qint64>{10} : QList<qint64>{10, 40}) {
+        const QString path = dir.filePath(QStringLiteral("mulrk%1.xls").arg(mb));
+        writeBytes(path, [&](QFile &f) { f.write(testing::largeXls(testing::xlsMulRkRows(mb << 20))); });
+        measure(qPrintable(QStringLiteral(".xls of MULRK records (%1)").arg(sizeText(path))),
+                [&] { return readWholeSheet(path, QStringLiteral("Sheet1")); });
+    }
+}
+
+// A CSV file of random bytes after a UTF-16 mark: judged not text at once.
+void measureHostileCsv(const QTemporaryDir &dir)
+{
+    QByteArray noise(200 * 1024, '\0');
+    for (char &b : noise)
+        b = char(QRandomGenerator::global()->bounded(256));
+    for (const char *mark : {"\xFF\xFE", "\xFE\xFF"}) {
+        const QString path = dir.filePath(QStringLiteral("utf16.csv"));
+        writeBytes(path, [&](QFile &f) { f.write(QByteArray(mark) + noise); });
+        measure(qPrintable(QStringLiteral("CSV 200 KB of random bytes after %1").arg(QLatin1String(QByteArray(mark).toHex(' ')))),
+                [&] { return readCsv(path); }, false);
+    }
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -344,6 +421,9 @@ int main(int argc, char **argv)
         measure(qPrintable(QStringLiteral(".xls stream chain %1").arg(QLatin1String(what))),
                 [&] { return readWorkbook(path, QStringLiteral("记录")); });
     }
+
+    measureHostileWorkbooks(dir, quick);
+    measureHostileCsv(dir);
 
     // A web page that never ends.
     testing::LoopbackHttpServer server;

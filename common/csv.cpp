@@ -116,6 +116,37 @@ ParsedCsvRecord ParseCsvLine(const QString &record)
 
 // ---- physical lines ----
 
+namespace {
+bool IsNoCharacter(QStringView text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    const QChar::Category category = c.category();
+    return category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse || c.isNonCharacter();
+}
+} // namespace
+
+bool LooksLikeUtf16Text(QStringView text)
+{
+    // A pair cut at the end of the sample is no fault of the text.
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == 0)
+            return false;
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A && c != 0x1B)
+            ++odd;
+        else if (IsNoCharacter(text, i))
+            ++odd;
+    }
+    return odd * 100 <= text.size();
+}
+
 CsvFileKind DetectCsvFile(const QString &path)
 {
     CsvFileKind k;
@@ -132,8 +163,14 @@ CsvFileKind DetectCsvFile(const QString &path)
         // A byte-order mark of UTF-16: spreadsheet programs save "Unicode text" so.
         k.gbk = false;
         k.encoding = head.startsWith("\xFF") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
-        k.text = true;
         k.bomBytes = 2;
+        // The mark alone makes no text: what follows is judged as the 8-bit
+        // encodings' bytes are.
+        QByteArray sample = f.peek(64 * 1024 + 2).mid(2);
+        sample.chop(sample.size() % 2);
+        QStringDecoder decoder(k.encoding);
+        const QString text = decoder.decode(sample);
+        k.text = LooksLikeUtf16Text(text);
         return k;
     }
     // Text has no NUL bytes and few control characters besides tab, line
@@ -200,6 +237,7 @@ bool CsvLineReader::open(const QString &path)
     // Made in place: a decoder assigned from another loses its count of
     // unreadable bytes (and the ICU state of a character cut between chunks).
     m_decoder = kind.gbk ? std::make_unique<QStringDecoder>("GB18030") : std::make_unique<QStringDecoder>(kind.encoding);
+    m_utf16 = !kind.gbk && kind.encoding != QStringConverter::Utf8;
     m_eof = false;
     return true;
 }
@@ -210,6 +248,8 @@ bool CsvLineReader::fill()
         return false;
     const QByteArray chunk = m_file.read(1 << 20);
     if (chunk.isEmpty()) {
+        if (m_utf16)
+            markLoneSurrogates(m_buffer.size(), true);
         m_eof = true;
         m_file.close();
         return false;
@@ -218,10 +258,37 @@ bool CsvLineReader::fill()
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
+    const qsizetype from = m_buffer.size();
     m_buffer += m_decoder->decode(chunk);
     // The decoder puts U+FFFD for bytes it cannot read and keeps counting.
     m_badBytes = m_badBytes || m_decoder->hasError();
+    if (m_utf16)
+        markLoneSurrogates(from, false);
     return true;
+}
+
+void CsvLineReader::markLoneSurrogates(qsizetype from, bool last)
+{
+    // The UTF-16 decoder passes a surrogate without its partner through
+    // unmarked: it stands for no character, as bytes the 8-bit decoders
+    // cannot read, and is put as they are. A high one at the end may find
+    // its partner in the next chunk.
+    const qsizetype end = m_buffer.size();
+    for (qsizetype i = qMax<qsizetype>(0, from - 1); i < end; ++i) {
+        const QChar c = m_buffer.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 == end && !last)
+            break;
+        if (c.isHighSurrogate() && i + 1 < end && m_buffer.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isLowSurrogate() && i > 0 && m_buffer.at(i - 1).isHighSurrogate())
+            continue;
+        m_buffer[i] = QChar(QChar::ReplacementCharacter);
+        m_badBytes = true;
+    }
 }
 
 void CsvLineReader::fail(CsvProblem::Kind kind, int line, int field)

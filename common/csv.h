@@ -83,6 +83,11 @@ struct CsvFileKind {
     int bomBytes = 0;
 };
 CsvFileKind DetectCsvFile(const QString &path);
+// Whether decoded UTF-16 reads as text: no NUL, and at most one in a
+// hundred characters a control character or no character at all (a
+// surrogate without its partner, an unassigned or private-use code point),
+// as random bytes after a UTF-16 mark give one in eight.
+bool LooksLikeUtf16Text(QStringView text);
 
 // Physical lines of a CSV file, decoded as DetectCsvFile finds. LF, CR LF and
 // CR each end a line. A line longer than kCsvRecordLimit is not kept: the
@@ -107,7 +112,9 @@ public:
     bool lastLineSuspect() const { return m_suspect; }
 private:
     bool fill();
+    void markLoneSurrogates(qsizetype from, bool last);
     CsvProblem m_problem;
+    bool m_utf16 = false;
     bool m_badBytes = false;   // the decoder met bytes it could not read
     bool m_suspect = false;
     QFile m_file;

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QList>
 #include <QScreen>
+#include <QTimer>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -565,9 +566,14 @@ void PlaceToolWindow(QWidget *window, const QString &placementName)
 
 void WaitWhileFormOpen(const QString &caption)
 {
-    while (IsFormOpen(caption)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+    // Sleeps in the event loop until something happens: processEvents with
+    // a time limit never waits (it drops WaitForMoreEvents) and would spin a
+    // core for as long as the window stays. The timer wakes the loop to look
+    // again when the window went without an event of this thread.
+    QTimer wake;
+    wake.start(50);
+    while (IsFormOpen(caption))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace mosvel

@@ -14,9 +14,13 @@ namespace {
 qint64 g_maxEntryBytes = 256ll * 1024 * 1024;
 }
 
-qint64 g_maxReadBytes = 256ll * 1024 * 1024;
+// Counted honestly (tables, blocks and the allocator's share), about a
+// million number cells fit, or several million short shared texts; a
+// hostile workbook is refused below 300 MB of the process and in seconds.
+constexpr qint64 kDefaultReadBytes = 192ll * 1024 * 1024;
+qint64 g_maxReadBytes = kDefaultReadBytes;
 qint64 maxReadBytes() { return g_maxReadBytes; }
-void setMaxReadBytes(qint64 bytes) { g_maxReadBytes = bytes > 0 ? bytes : 256ll * 1024 * 1024; }
+void setMaxReadBytes(qint64 bytes) { g_maxReadBytes = bytes > 0 ? bytes : kDefaultReadBytes; }
 
 qint64 maxEntryBytes() { return g_maxEntryBytes; }
 void setMaxEntryBytes(qint64 bytes) { g_maxEntryBytes = bytes > 0 ? bytes : 256ll * 1024 * 1024; }
@@ -141,27 +145,117 @@ bool isValidSheetName(const QString &name)
 
 static qint64 cellKey(int row, int column) { return (qint64(row) << 20) | qint64(column); }
 
-QString SheetData::text(int row, int column) const { return m_cells.value(cellKey(row, column)); }
-bool SheetData::hasCell(int row, int column) const { return m_cells.contains(cellKey(row, column)); }
-
-void SheetData::set(int row, int column, const QString &text)
+qint64 SheetData::textBytes(qsizetype characters)
 {
-    if (row < 1 || column < 1 || column >= (1 << 20))
-        return;
-    const qint64 key = cellKey(row, column);
-    m_heldBytes += heldTextBytes(text.size());
-    m_cells.insert(key, text);
-    m_numbers.remove(key);
-    m_unreadable.remove(key);
-    m_lastRow = qMax(m_lastRow, row);
-    m_lastColumn = qMax(m_lastColumn, column);
+    if (characters <= 0)
+        return 0;   // an empty text allocates nothing
+    // The block's header, the characters and their terminator, the
+    // allocator's own word, rounded to its 16-byte steps.
+    const qint64 block = (16 + 2 * (qint64(characters) + 1) + 8 + 15) & ~qint64(15);
+    return qMax<qint64>(32, block);
 }
 
-void SheetData::setNumber(int row, int column, double value)
+qint64 SheetData::cellTableBytes(qsizetype capacity)
 {
-    set(row, column, numberText(value));
-    if (row >= 1 && column >= 1 && column < (1 << 20) && std::isfinite(value))
-        m_numbers.insert(cellKey(row, column), value);
+    if (capacity <= 0)
+        return 0;
+    // The table keeps twice as many buckets as cells, in spans of 128 with a
+    // header each, and gives each span's cells a block that grows in steps:
+    // half again as many cells as it holds covers the largest step.
+    const qint64 buckets = 2 * qint64(capacity);
+    const qint64 spans = (buckets + 127) / 128;
+    const qint64 node = sizeof(qint64) + sizeof(Cell);
+    return spans * 160 + capacity * node * 3 / 2 + 64;
+}
+
+bool SheetData::hold(qint64 bytes)
+{
+    if (bytes <= 0)
+        return true;
+    if (m_overBudget || m_heldBytes + bytes > maxReadBytes()) {
+        m_overBudget = true;
+        return false;
+    }
+    m_heldBytes += bytes;
+    m_peakBytes = qMax(m_peakBytes, m_heldBytes);
+    return true;
+}
+
+void SheetData::dropCells()
+{
+    m_cells = QHash<qint64, Cell>();
+    m_heldBytes = 0;
+    m_lastRow = 0;
+    m_lastColumn = 0;
+}
+
+void SheetData::release(qint64 bytes)
+{
+    if (bytes > 0)
+        m_heldBytes = qMax<qint64>(0, m_heldBytes - bytes);
+}
+
+QString SheetData::text(int row, int column) const
+{
+    const auto it = m_cells.constFind(cellKey(row, column));
+    return it == m_cells.cend() ? QString() : it->text;
+}
+
+bool SheetData::hasCell(int row, int column) const { return m_cells.contains(cellKey(row, column)); }
+
+SheetData::Cell *SheetData::store(int row, int column, const QString &text)
+{
+    const qint64 key = cellKey(row, column);
+    const qint64 newText = textBytes(text.size());
+    auto it = m_cells.find(key);
+    if (it != m_cells.end()) {
+        if (!hold(newText))
+            return nullptr;
+        release(textBytes(it->text.size()));
+        *it = Cell{text};
+        return &*it;
+    }
+    // A full table grows into one twice its size while the old one still
+    // stands: both are counted before the growth, the old one let go after.
+    const qsizetype capacity = m_cells.capacity();
+    const bool grows = m_cells.size() >= capacity;
+    const qint64 oldTable = cellTableBytes(capacity);
+    const qint64 newTable = grows ? cellTableBytes(qMax<qsizetype>(64, 2 * capacity)) : 0;
+    if (!hold(newText + newTable))
+        return nullptr;
+    it = m_cells.insert(key, Cell{text});
+    if (grows) {
+        release(oldTable);
+        // Should the table have taken more than foreseen, the rest counts now.
+        const qint64 real = cellTableBytes(m_cells.capacity());
+        if (real > newTable) {
+            m_heldBytes += real - newTable;
+            m_peakBytes = qMax(m_peakBytes, m_heldBytes);
+            m_overBudget = m_overBudget || m_heldBytes > maxReadBytes();
+        }
+    }
+    m_lastRow = qMax(m_lastRow, row);
+    m_lastColumn = qMax(m_lastColumn, column);
+    return &*it;
+}
+
+bool SheetData::set(int row, int column, const QString &text)
+{
+    if (row < 1 || column < 1 || column >= (1 << 20))
+        return true;
+    return store(row, column, text) != nullptr;
+}
+
+bool SheetData::setNumber(int row, int column, double value)
+{
+    if (row < 1 || column < 1 || column >= (1 << 20))
+        return true;
+    Cell *c = store(row, column, numberText(value));
+    if (c && std::isfinite(value)) {
+        c->isNumber = true;
+        c->number = value;
+    }
+    return c != nullptr;
 }
 
 void SheetData::noteRowAfter(int row)
@@ -172,22 +266,40 @@ void SheetData::noteRowAfter(int row)
     }
 }
 
-bool SheetData::isNumber(int row, int column) const { return m_numbers.contains(cellKey(row, column)); }
-double SheetData::number(int row, int column) const { return m_numbers.value(cellKey(row, column)); }
-
-void SheetData::setUnreadable(int row, int column)
+bool SheetData::isNumber(int row, int column) const
 {
-    if (row < 1 || column < 1 || column >= (1 << 20))
-        return;
-    set(row, column, QString());
-    m_unreadable.insert(cellKey(row, column));
+    const auto it = m_cells.constFind(cellKey(row, column));
+    return it != m_cells.cend() && it->isNumber;
 }
 
-bool SheetData::isUnreadable(int row, int column) const { return m_unreadable.contains(cellKey(row, column)); }
+double SheetData::number(int row, int column) const
+{
+    const auto it = m_cells.constFind(cellKey(row, column));
+    return it != m_cells.cend() && it->isNumber ? it->number : 0.0;
+}
+
+bool SheetData::setUnreadable(int row, int column)
+{
+    if (row < 1 || column < 1 || column >= (1 << 20))
+        return true;
+    Cell *c = store(row, column, QString());
+    if (c)
+        c->unreadable = true;
+    return c != nullptr;
+}
+
+bool SheetData::isUnreadable(int row, int column) const
+{
+    const auto it = m_cells.constFind(cellKey(row, column));
+    return it != m_cells.cend() && it->unreadable;
+}
 
 QList<QPair<int, int>> SheetData::unreadableCells() const
 {
-    QList<qint64> keys(m_unreadable.cbegin(), m_unreadable.cend());
+    QList<qint64> keys;
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+        if (it->unreadable)
+            keys.append(it.key());
     std::sort(keys.begin(), keys.end());
     QList<QPair<int, int>> out;
     for (qint64 k : keys)
@@ -348,13 +460,18 @@ int readSheet(const QString &path, const QString &sheetName, int firstRow, int l
     if (firstRow > lastRow)
         std::swap(firstRow, lastRow);
     firstRow = qMax(1, firstRow);
+    int e = NotAWorkbook;
     switch (kindOf(path)) {
     case Kind::Missing: return FileNotOpened;
-    case Kind::Zip: return detail::xlsxReadSheet(path, sheetName, firstRow, lastRow, out);
-    case Kind::Compound: return detail::xlsReadSheet(path, sheetName, firstRow, lastRow, out);
+    case Kind::Zip: e = detail::xlsxReadSheet(path, sheetName, firstRow, lastRow, out); break;
+    case Kind::Compound: e = detail::xlsReadSheet(path, sheetName, firstRow, lastRow, out); break;
     case Kind::Other: break;
     }
-    return NotAWorkbook;
+    // A refused read hands back no cells; they go here, on the reading's
+    // thread, not on the window's when the caller drops them.
+    if (e != NoError)
+        out->dropCells();
+    return e;
 }
 
 } // namespace platform::workbook

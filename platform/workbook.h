@@ -33,14 +33,12 @@ enum ErrorCode : int {
 qint64 maxEntryBytes();
 void setMaxEntryBytes(qint64 bytes);
 
-// Memory one reading may spend on the workbook's shared texts and on the
-// cells it returns (an estimate: each text's characters and the containers
-// around it); beyond it the read ends with OverBudget. 256 MiB unless
-// lowered (tests lower it to try the refusal on small files).
+// Memory one reading may hold: the workbook's shared texts, the bytes of
+// an .xls file and the cells it returns, with the tables around them
+// (SheetData counts them); beyond it the read ends with OverBudget.
+// 192 MiB unless lowered (tests lower it to try the refusal on small files).
 qint64 maxReadBytes();
 void setMaxReadBytes(qint64 bytes);
-// The estimate for one text held in a list or a cell.
-inline qint64 heldTextBytes(qsizetype characters) { return 64 + 2 * qint64(characters); }
 
 // ---- writing (.xlsx) ----
 
@@ -134,7 +132,11 @@ bool isValidSheetName(const QString &name);
 
 // ---- reading (.xlsx, .xls) ----
 
-// The cells of a band of rows of one sheet, as display texts.
+// The cells of a band of rows of one sheet, as display texts. It also
+// keeps the count of what the whole read holds (the workbook's shared texts,
+// the file's bytes, the cells): each piece is counted before it is
+// allocated, so a read refused for its size never held more than
+// maxReadBytes().
 class SheetData {
 public:
     // Row and column count from 1, as spreadsheet users do.
@@ -142,19 +144,33 @@ public:
     bool hasCell(int row, int column) const;
     int lastRow() const { return m_lastRow; }
     int lastColumn() const { return m_lastColumn; }
-    void set(int row, int column, const QString &text);
+    // False, and nothing stored, when the cell would take the read past
+    // its budget; overBudget() then stays true.
+    bool set(int row, int column, const QString &text);
     // A number cell: its display text and the stored value itself, so a
     // number field gets every digit the file holds.
-    void setNumber(int row, int column, double value);
+    bool setNumber(int row, int column, double value);
     bool isNumber(int row, int column) const;
     double number(int row, int column) const;
     // A formula cell whose result the file does not hold (or not in a form we
     // read): it has no text, and the import names it instead of storing "".
-    void setUnreadable(int row, int column);
+    bool setUnreadable(int row, int column);
     bool isUnreadable(int row, int column) const;
     QList<QPair<int, int>> unreadableCells() const;
-    // What the cells hold, estimated as heldTextBytes per cell.
+
+    // What the read holds now, and the most it held at any moment.
     qint64 heldBytes() const { return m_heldBytes; }
+    qint64 peakHeldBytes() const { return m_peakBytes; }
+    // Counts bytes the reader is about to allocate for the read; false
+    // (nothing counted, overBudget() true) when they would pass the budget.
+    bool hold(qint64 bytes);
+    void release(qint64 bytes);
+    // A store or a hold was refused for the budget.
+    bool overBudget() const { return m_overBudget; }
+    // Lets the cells go (a refused read keeps none), keeping the counts'
+    // peak and the refusal.
+    void dropCells();
+
     // Set before a read: the readers then also count the rows after the band
     // that hold a value (what an import of the band leaves in the file),
     // keeping none of their cells.
@@ -163,14 +179,28 @@ public:
     // A row after the band holds a value; rows come in ascending order.
     void noteRowAfter(int row);
     int rowsAfter() const { return m_rowsAfter; }
+
+    // What a text of that many characters costs on the heap (its block with
+    // the allocator's own share), and the table of cells with room for that
+    // many cells, full (as the counts go: never below the real cost).
+    static qint64 textBytes(qsizetype characters);
+    static qint64 cellTableBytes(qsizetype capacity);
+
 private:
+    struct Cell {
+        QString text;
+        double number = 0;
+        bool isNumber = false;
+        bool unreadable = false;
+    };
+    Cell *store(int row, int column, const QString &text);
     bool m_countRowsAfter = false;
+    bool m_overBudget = false;
     int m_rowsAfter = 0;
     int m_lastRowAfter = 0;
     qint64 m_heldBytes = 0;
-    QHash<qint64, QString> m_cells;
-    QHash<qint64, double> m_numbers;
-    QSet<qint64> m_unreadable;
+    qint64 m_peakBytes = 0;
+    QHash<qint64, Cell> m_cells;
     int m_lastRow = 0;
     int m_lastColumn = 0;
 };

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -45,7 +46,7 @@ QString utf16le(const QByteArray &b, qsizetype at, int count)
 // The directory, which has no size, ends where its chain leaves the file.
 class CompoundFile {
 public:
-    explicit CompoundFile(const QByteArray &data) : m_data(data) {}
+    explicit CompoundFile(QByteArray data) : m_data(std::move(data)) {}
 
     // A chain looped or fell short: the file is refused, not read in part.
     bool damaged() const { return m_damaged; }
@@ -175,7 +176,12 @@ private:
             if (!pass(seen, n))
                 return {};
             const qsizetype at = sectorOffset(n);
-            out += QByteArrayView(m_data).sliced(at, qMin<qsizetype>(m_sector, m_data.size() - at));
+            // No more than the stream's size: a whole last sector would
+            // overrun the block reserved for it, which then doubles.
+            qsizetype take = qMin<qsizetype>(m_sector, m_data.size() - at);
+            if (size >= 0)
+                take = qMin<qsizetype>(take, size - out.size());
+            out += QByteArrayView(m_data).sliced(at, take);
         }
         if (size < 0)
             return out;
@@ -183,7 +189,8 @@ private:
             m_damaged = true;
             return {};
         }
-        return out.left(size);
+        out.truncate(size);   // in place: a copy would hold the stream twice
+        return out;
     }
 
     QByteArray miniChain(const QByteArray &miniStream, quint32 start, qint64 size)
@@ -293,6 +300,7 @@ struct XlsGlobals {
     };
     QList<Sheet> sheets;
     QStringList sharedStrings;
+    qint64 heldBytes = 0;   // what the globals hold against the read's budget
     QList<int> xfFormats;
     QHash<int, NumberFormatKind> customFormats;
     bool overBudget = false;   // the shared texts were beyond maxReadBytes()
@@ -412,15 +420,41 @@ private:
     qsizetype m_at = 0;
 };
 
-// False when the texts would take more than a read may hold.
-bool readSharedStrings(const QByteArray &sst, BiffReader &reader, QStringList *strings)
+// Counts bytes against the read's budget for the globals; false when they
+// would pass it.
+bool holdFor(XlsGlobals *g, SheetData *budget, qint64 bytes)
 {
-    qint64 held = 0;
+    if (!budget->hold(bytes))
+        return false;
+    g->heldBytes += bytes;
+    return true;
+}
+
+// False when the texts would take more than a read may hold: each text,
+// the list's growth and the record's parts are counted before they are made.
+bool readSharedStrings(const QByteArray &sst, BiffReader &reader, XlsGlobals *g, SheetData *budget)
+{
+    QStringList *strings = &g->sharedStrings;
+    qint64 partBytes = 0;
+    const auto releaseParts = qScopeGuard([&] {
+        budget->release(partBytes);
+        g->heldBytes -= partBytes;
+    });
     ContinuedRecord r;
-    r.add(sst.mid(8));
+    const auto addPart = [&](const QByteArray &part) {
+        const qint64 bytes = SheetData::textBytes(part.size() / 2 + 1) + 32;
+        if (!holdFor(g, budget, bytes))
+            return false;
+        partBytes += bytes;
+        r.add(part);
+        return true;
+    };
+    if (!addPart(sst.mid(8)))
+        return false;
     BiffRecord more;
     while (reader.peekId() == kContinue && reader.next(&more))
-        r.add(more.data);
+        if (!addPart(more.data))
+            return false;
     const quint32 unique = rec32(sst, 4);
     while (quint32(strings->size()) < unique && !r.atEnd()) {
         quint16 count;
@@ -431,19 +465,24 @@ bool readSharedStrings(const QByteArray &sst, BiffReader &reader, QStringList *s
         quint32 phonetic = 0;
         if (((flags & 0x08) && !r.u16(&runs)) || ((flags & 0x04) && !r.u32(&phonetic)))
             return true;
+        if (stopAsked() || !holdFor(g, budget, SheetData::textBytes(count)))
+            return false;
         QString text;
         if (!r.chars(count, flags & 0x01, &text) || !r.skip(4 * qint64(runs)) || !r.skip(phonetic))
             return true;
-        held += heldTextBytes(text.size());
-        if (held > maxReadBytes() || stopAsked())
-            return false;
+        if (strings->size() == strings->capacity()) {
+            const qsizetype capacity = qMax<qsizetype>(1024, 2 * strings->capacity());
+            if (!holdFor(g, budget, qint64(capacity) * qint64(sizeof(QString))))
+                return false;
+            strings->reserve(capacity);
+        }
         strings->append(text);
     }
     return true;
 }
 
 // The version and globals of a workbook stream. False when it is none.
-bool readGlobals(const QByteArray &book, XlsGlobals *g)
+bool readGlobals(const QByteArray &book, XlsGlobals *g, SheetData *budget)
 {
     BiffReader reader(book, 0);
     BiffRecord r;
@@ -480,7 +519,7 @@ bool readGlobals(const QByteArray &book, XlsGlobals *g)
                 g->xfFormats << rec16(r.data, 2);
             break;
         case kSst:
-            if (g->biff8 && r.data.size() >= 8 && !readSharedStrings(r.data, reader, &g->sharedStrings))
+            if (g->biff8 && r.data.size() >= 8 && !readSharedStrings(r.data, reader, g, budget))
                 g->overBudget = true;
             break;
         default:
@@ -490,21 +529,40 @@ bool readGlobals(const QByteArray &book, XlsGlobals *g)
     return true;
 }
 
-// The workbook stream of an .xls file: TooLarge, Damaged, NotAWorkbook or NoError.
-int readWorkbookStream(const QString &path, XlsGlobals *globals, QByteArray *book)
+// The workbook stream of an .xls file: TooLarge, Damaged, NotAWorkbook,
+// OverBudget or NoError. The file's bytes, its allocation table and the
+// stream taken out of it are counted against the read's budget before they
+// are read; the stream stays counted while the globals live.
+int readWorkbookStream(const QString &path, XlsGlobals *globals, QByteArray *book, SheetData *budget)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return FileNotOpened;
     if (f.size() > maxEntryBytes())
         return TooLarge;
-    CompoundFile cf(f.readAll());
-    *book = cf.stream(QStringLiteral("Workbook"));
-    if (book->isEmpty() && !cf.damaged())
-        *book = cf.stream(QStringLiteral("Book"));
-    if (cf.damaged())
+    const qint64 extraction = 2 * f.size() + f.size() / 64 + 4096;
+    if (!holdFor(globals, budget, extraction))
+        return OverBudget;
+    bool damaged = false;
+    {
+        // Read into a block of the file's size: readAll() would grow its
+        // block by doubling, holding up to twice the file.
+        QByteArray bytes(f.size(), Qt::Uninitialized);
+        if (f.read(bytes.data(), bytes.size()) != bytes.size())
+            bytes.clear();
+        f.close();
+        CompoundFile cf(std::move(bytes));
+        *book = cf.stream(QStringLiteral("Workbook"));
+        if (book->isEmpty() && !cf.damaged())
+            *book = cf.stream(QStringLiteral("Book"));
+        damaged = cf.damaged();
+    }
+    // The file's bytes are gone; the stream stays.
+    budget->release(extraction - book->size());
+    globals->heldBytes -= extraction - book->size();
+    if (damaged)
         return Damaged;
-    if (book->isEmpty() || !readGlobals(*book, globals))
+    if (book->isEmpty() || !readGlobals(*book, globals, budget))
         return NotAWorkbook;
     if (stopAsked())
         return Stopped;
@@ -566,7 +624,8 @@ void readCells(const XlsGlobals &g, const QByteArray &book, qsizetype at, int fi
         return;
     const auto inBand = [&](int row) { return row >= firstRow && row <= lastRow; };
     int pendingRow = -1, pendingCol = -1;   // a string result waits for its STRING record
-    while (cells.next(&r) && r.id != kEof) {
+    // A cell refused for the budget ends the reading there.
+    while (!out->overBudget() && cells.next(&r) && r.id != kEof) {
         if (r.id == kBof) {
             // An embedded chart's substream: its records are none of ours.
             while (cells.next(&r) && r.id != kEof) {
@@ -606,7 +665,7 @@ void readCells(const XlsGlobals &g, const QByteArray &book, qsizetype at, int fi
             break;
         case kMulRk:
             if (inBand(row))
-                for (qsizetype i = 4, c = col; i + 6 <= r.data.size() - 2; i += 6, ++c)
+                for (qsizetype i = 4, c = col; i + 6 <= r.data.size() - 2 && !out->overBudget(); i += 6, ++c)
                     storeNumber(g, out, row, int(c), rec16(r.data, i), rkValue(rec32(r.data, i + 2)));
             break;
         case kLabelSst:
@@ -677,7 +736,8 @@ int xlsSheetNames(const QString &path, QStringList *names)
 {
     XlsGlobals g;
     QByteArray book;
-    const int e = readWorkbookStream(path, &g, &book);
+    SheetData budget;
+    const int e = readWorkbookStream(path, &g, &book, &budget);
     for (const XlsGlobals::Sheet &s : g.sheets)
         names->append(s.name);
     return e;
@@ -687,14 +747,16 @@ int xlsReadSheet(const QString &path, const QString &sheet, int firstRow, int la
 {
     XlsGlobals g;
     QByteArray book;
-    int e = readWorkbookStream(path, &g, &book);
+    int e = readWorkbookStream(path, &g, &book, out);
     if (e == NoError)
         e = NoSuchSheet;
     for (const XlsGlobals::Sheet &s : g.sheets)
         if (e == NoSuchSheet && s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
             readCells(g, book, s.offset, firstRow, lastRow, out);
-            e = out->heldBytes() > maxReadBytes() ? OverBudget : NoError;
+            e = out->overBudget() ? OverBudget : NoError;
         }
+    // What is left held is the cells.
+    out->release(g.heldBytes);
     return e;
 }
 

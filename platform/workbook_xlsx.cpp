@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -59,6 +60,202 @@ constexpr int kMaxDepth = 256;
 // reads ahead of the piece it is on.
 qint64 maxPieceBytes() { return qMax<qint64>(maxReadBytes() / 4, 64 * 1024); }
 
+// Limits of one tag in a part. Real parts stay far below them (a root
+// element declares a dozen namespaces; a long range list in one attribute
+// runs to some kilobytes); the XML reader checks a tag's attributes against
+// each other, in time that grows with the square of their number.
+constexpr int kMaxAttributes = 1024;
+constexpr qint64 kMaxTagUnits = qint64(1) << 20;
+// Where a declaration of the part's encoding may stand, in units.
+constexpr int kMaxDeclarationUnits = 1024;
+
+// Watches the markup of a part as it is unpacked, before the XML reader
+// sees it: a DTD (which workbook parts never carry; its entities could
+// expand a small file into gigabytes), a tag of too many attributes or too
+// great a length, or text in an encoding other than UTF-8 or UTF-16 (the
+// only ones a package may use, and the only ones in which this watch reads
+// the markup as the reader will) refuses the part as damaged.
+class MarkupGuard {
+public:
+    // Takes the next bytes of the part; false once the part is refused.
+    bool feed(const char *data, qint64 size)
+    {
+        for (qint64 i = 0; i < size && !m_refused; ++i) {
+            const uchar byte = uchar(data[i]);
+            if (m_width == 0) {
+                if (!detectWidth(byte))
+                    continue;
+                if (m_width == 1) {
+                    // The bytes held for the detection are all markup of their own.
+                    const QByteArray head = m_head;
+                    for (char c : head)
+                        unit(uchar(c));
+                }
+                continue;
+            }
+            if (m_width == 1) {
+                unit(byte);
+            } else if (m_half < 0) {
+                m_half = byte;
+            } else {
+                unit(m_bigEndian ? char16_t(m_half << 8 | byte) : char16_t(byte << 8 | m_half));
+                m_half = -1;
+            }
+        }
+        return !m_refused;
+    }
+
+private:
+    enum State { Text, Open, Bang, Comment, CData, Instruction, Tag, Quoted };
+
+    // The width of the part's units from its first bytes, as the reader
+    // finds it: false while more bytes are needed.
+    bool detectWidth(uchar byte)
+    {
+        m_head.append(char(byte));
+        if (m_head.size() < 4)
+            return false;
+        const uchar a = uchar(m_head[0]), b = uchar(m_head[1]), c = uchar(m_head[2]), d = uchar(m_head[3]);
+        if ((a == 0 && b == 0) || (c == 0 && d == 0 && (a == 0xFF || a == '<'))) {
+            m_refused = true;   // four bytes a character
+            return false;
+        }
+        if ((a == 0xFF && b == 0xFE) || (a == '<' && b == 0)) {
+            m_width = 2;
+            m_bigEndian = false;
+        } else if ((a == 0xFE && b == 0xFF) || (a == 0 && b == '<')) {
+            m_width = 2;
+            m_bigEndian = true;
+        } else {
+            m_width = 1;
+            return true;
+        }
+        const QByteArray head = m_head;
+        for (char ch : head)
+            feed(&ch, 1);
+        return true;
+    }
+
+    void refuse() { m_refused = true; }
+
+    void unit(char16_t u)
+    {
+        ++m_units;
+        switch (m_state) {
+        case Text:
+            if (u == '<') {
+                m_state = Open;
+                m_tagUnits = 1;
+            }
+            break;
+        case Open:
+            if (u == '!')
+                m_state = Bang;
+            else if (u == '?') {
+                m_state = Instruction;
+                // Only the first markup of the part may declare its encoding.
+                m_declaration = m_units <= 3 + (m_width == 1 ? 3 : 1) ? QString(QStringLiteral("<?")) : QString();
+                m_inDeclaration = !m_declaration.isNull();
+                m_last1 = 0;
+            } else {
+                m_state = Tag;
+                m_attributes = 0;
+                tagUnit();
+            }
+            break;
+        case Bang:
+            // A comment or a character section; anything else is a DTD or
+            // one of its declarations.
+            if (u == '-')
+                m_state = Comment;
+            else if (u == '[')
+                m_state = CData;
+            else
+                refuse();
+            m_last2 = m_last1 = 0;
+            break;
+        case Comment:
+        case CData:
+            if (u == '>' && m_last1 == m_last2 && m_last1 == (m_state == Comment ? '-' : ']'))
+                m_state = Text;
+            m_last2 = m_last1;
+            m_last1 = u;
+            break;
+        case Instruction:
+            if (m_inDeclaration) {
+                // An XML declaration that does not end where one ends hides
+                // its encoding; any other instruction is none of ours.
+                if (m_declaration.size() >= kMaxDeclarationUnits) {
+                    if (m_declaration.startsWith(QLatin1String("<?xml")))
+                        refuse();
+                    m_inDeclaration = false;
+                } else {
+                    m_declaration.append(QChar(u));
+                }
+            }
+            if (u == '>' && m_last1 == '?') {
+                m_state = Text;
+                if (m_inDeclaration && !acceptableDeclaration(m_declaration))
+                    refuse();
+                m_inDeclaration = false;
+            }
+            m_last1 = u;
+            break;
+        case Tag:
+            tagUnit();
+            if (u == '"' || u == '\'') {
+                m_quote = u;
+                m_state = Quoted;
+            } else if (u == '=') {
+                if (++m_attributes > kMaxAttributes)
+                    refuse();
+            } else if (u == '>') {
+                m_state = Text;
+            }
+            break;
+        case Quoted:
+            tagUnit();
+            if (u == m_quote)
+                m_state = Tag;
+            break;
+        }
+    }
+
+    void tagUnit()
+    {
+        if (++m_tagUnits > kMaxTagUnits)
+            refuse();
+    }
+
+    // An XML declaration that names no encoding, or the one the part's
+    // units are in.
+    bool acceptableDeclaration(const QString &declaration) const
+    {
+        if (!declaration.startsWith(QLatin1String("<?xml")))
+            return true;
+        static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+        const QRegularExpressionMatch m = encoding.match(declaration);
+        if (!m.hasMatch())
+            return !declaration.contains(QLatin1String("encoding"));
+        const QString name = m.captured(1).toLower();
+        return m_width == 1 ? name == QLatin1String("utf-8") : name.startsWith(QLatin1String("utf-16"));
+    }
+
+    QByteArray m_head;
+    int m_width = 0;   // bytes a unit; 0 until the first bytes are in
+    bool m_bigEndian = false;
+    int m_half = -1;   // the first byte of a 16-bit unit cut between chunks
+    bool m_refused = false;
+    State m_state = Text;
+    qint64 m_units = 0;
+    qint64 m_tagUnits = 0;
+    int m_attributes = 0;
+    char16_t m_quote = 0;
+    char16_t m_last1 = 0, m_last2 = 0;
+    QString m_declaration;
+    bool m_inDeclaration = false;
+};
+
 // One part of the package, unpacked while the XML reader asks for it: a
 // part is never held whole, so a large sheet or a long shared-string list
 // costs what is kept of it, not its unpacked size on top. The size in the
@@ -103,6 +300,10 @@ protected:
             return -1;
         }
         m_unpacked += n;
+        if (!m_guard.feed(data, n)) {
+            m_result = Damaged;
+            return -1;
+        }
         if (m_unpacked > maxEntryBytes()) {
             m_result = TooLarge;
             return -1;
@@ -117,6 +318,7 @@ protected:
 
 private:
     ZipPackage &m_zip;
+    MarkupGuard m_guard;
     int m_result = NoError;
     bool m_open = false;
     qint64 m_unpacked = 0;
@@ -158,7 +360,8 @@ public:
     {
         while (next()) {
             if (m_xml.isCharacters() || m_xml.isEntityReference()) {
-                if (held + heldTextBytes(text->size() + m_xml.text().size()) > maxReadBytes()) {
+                // The text grows by doubling its block: counted at twice its size.
+                if (held + 2 * SheetData::textBytes(text->size() + m_xml.text().size()) > maxReadBytes()) {
                     refuse(OverBudget);
                     return false;
                 }
@@ -301,32 +504,85 @@ QString unescapeText(const QString &t)
     return out;
 }
 
-// The workbook's shared texts, end to end in one pool with where each
-// starts: millions of short texts then cost their characters and one
-// number each, not a string object and a heap block apiece. Cells copy
-// their text out as they are read.
+// The workbook's shared texts, end to end in blocks of a fixed size with
+// where each starts: millions of short texts then cost their characters and
+// a few numbers each, not a string object and a heap block apiece, and the
+// pool never grows by copying itself into a block twice its size. Each
+// block and each growth of the index is counted against the read's budget
+// before it is allocated. Cells copy their text out as they are read.
 class SharedStrings {
 public:
-    qsizetype size() const { return m_starts.size(); }
-    void append(const QString &text)
+    explicit SharedStrings(SheetData *budget) : m_budget(budget) {}
+    ~SharedStrings() { m_budget->release(m_held); }
+    qsizetype size() const { return m_index.size(); }
+    // False, nothing added, when the text would pass the read's budget.
+    bool append(const QString &text)
     {
-        m_starts.append(m_pool.size());
-        m_pool += text;
+        if (m_index.size() == m_index.capacity()) {
+            const qsizetype capacity = qMax<qsizetype>(1024, 2 * m_index.capacity());
+            const qint64 before = indexBytes(m_index.capacity());
+            if (!take(indexBytes(capacity)))
+                return false;
+            m_index.reserve(capacity);
+            give(before);
+        }
+        if (m_blocks.isEmpty() || m_blocks.last().capacity() - m_blocks.last().size() < text.size()) {
+            // Small at first, so a small workbook holds little, then doubling up to kBlock.
+            const qsizetype last = m_blocks.isEmpty() ? 0 : m_blocks.last().capacity();
+            const qsizetype capacity = qMax(text.size(), qMin(kBlock, qMax<qsizetype>(4096, 2 * last)));
+            if (m_blocks.size() == m_blocks.capacity()) {
+                const qsizetype entries = qMax<qsizetype>(64, 2 * m_blocks.capacity());
+                if (!take(qint64(entries) * qint64(sizeof(QString))))
+                    return false;
+                const qsizetype before = m_blocks.capacity();
+                m_blocks.reserve(entries);
+                give(qint64(before) * qint64(sizeof(QString)));
+            }
+            if (!take(SheetData::textBytes(capacity)))
+                return false;
+            m_blocks.append(QString());
+            m_blocks.last().reserve(capacity);
+        }
+        QString &block = m_blocks.last();
+        m_index.append({quint32(m_blocks.size() - 1), quint32(block.size()), quint32(text.size())});
+        block.append(text);
+        return true;
     }
     QString value(qsizetype i) const
     {
         if (i < 0 || i >= size())
             return QString();
-        const qsizetype end = i + 1 < size() ? m_starts.at(i + 1) : m_pool.size();
-        return m_pool.mid(m_starts.at(i), end - m_starts.at(i));
+        const Place &p = m_index.at(i);
+        return m_blocks.at(p.block).mid(p.offset, p.length);
     }
 
 private:
-    QString m_pool;
-    QList<qsizetype> m_starts;
+    struct Place {
+        quint32 block;
+        quint32 offset;
+        quint32 length;
+    };
+    static constexpr qsizetype kBlock = qsizetype(1) << 19;   // characters
+    static qint64 indexBytes(qsizetype capacity) { return capacity ? 32 + qint64(capacity) * qint64(sizeof(Place)) : 0; }
+    bool take(qint64 bytes)
+    {
+        if (!m_budget->hold(bytes))
+            return false;
+        m_held += bytes;
+        return true;
+    }
+    void give(qint64 bytes)
+    {
+        m_budget->release(bytes);
+        m_held -= bytes;
+    }
+    SheetData *m_budget;
+    qint64 m_held = 0;
+    QList<QString> m_blocks;
+    QList<Place> m_index;
 };
 
-int readSharedStrings(ZipPackage &zip, SharedStrings *strings)
+int readSharedStrings(ZipPackage &zip, SharedStrings *strings, SheetData *out)
 {
     const QString name = QStringLiteral("xl/sharedStrings.xml");
     if (!zip.has(name))
@@ -336,7 +592,6 @@ int readSharedStrings(ZipPackage &zip, SharedStrings *strings)
         return part.openResult();
     const QXmlStreamReader &x = part.xml();
     QString current;
-    qint64 held = 0;
     bool inItem = false;
     int phonetic = 0;   // <rPh> holds reading aids, not cell text
     while (part.next()) {
@@ -348,17 +603,15 @@ int readSharedStrings(ZipPackage &zip, SharedStrings *strings)
                 ++phonetic;
             } else if (x.name() == QLatin1String("t") && inItem && phonetic == 0) {
                 // The texts so far and this one, counted as it is read.
-                if (!part.appendElementText(&current, held))
+                if (!part.appendElementText(&current, out->heldBytes()))
                     break;
             }
         } else if (x.isEndElement()) {
             if (x.name() == QLatin1String("si")) {
-                held += heldTextBytes(current.size());
-                if (held > maxReadBytes())
-                    return OverBudget;
                 if ((strings->size() & 0xFFF) == 0 && stopAsked())
                     return Stopped;
-                strings->append(unescapeText(current));
+                if (!strings->append(unescapeText(current)))
+                    return OverBudget;
                 inItem = false;
             } else if (x.name() == QLatin1String("rPh")) {
                 --phonetic;
@@ -452,9 +705,9 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         }
     if (part.isEmpty())
         return NoSuchSheet;
-    SharedStrings strings;
+    SharedStrings strings(out);
     QHash<int, NumberFormatKind> dateStyles;
-    if ((e = readSharedStrings(zip, &strings)) != NoError || (e = readDateStyles(zip, &dateStyles)) != NoError)
+    if ((e = readSharedStrings(zip, &strings, out)) != NoError || (e = readDateStyles(zip, &dateStyles)) != NoError)
         return e;
     PartReader reader(zip, part);
     if (reader.openResult() != NoError)
@@ -510,15 +763,13 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         }
         if (row < firstRow)
             continue;
-        if (out->heldBytes() > maxReadBytes())
-            return OverBudget;
         if ((++cells & 0xFFF) == 0 && stopAsked())
             return Stopped;
         // A formula saved without its result (no <v>, or an empty one where
         // no text result is declared): there is nothing true to read.
         if (!haveValue || (formula && value.isEmpty() && type != QLatin1String("str"))) {
-            if (formula)
-                out->setUnreadable(row, col);
+            if (formula && !out->setUnreadable(row, col))
+                return OverBudget;
             continue;
         }
         if (type == QLatin1String("s")) {
@@ -538,6 +789,8 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
             else
                 out->setNumber(row, col, v);
         }
+        if (out->overBudget())
+            return OverBudget;
     }
     // Unless the rows after the range are counted, reading stops at the last
     // wanted row: the rest of the part is never unpacked, and a fault that

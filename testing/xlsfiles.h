@@ -45,6 +45,36 @@ inline QByteArray xlsLabel(int row, int col, const QString &text)
     return biffRecord(0x0204, le16(quint16(row)) + le16(quint16(col)) + le16(0) + biffString(text, true));
 }
 
+// The Workbook stream of a one-sheet workbook: the globals naming the
+// sheet "Sheet1", then the sheet's substream with the given cell records.
+inline QByteArray xlsOneSheetStream(const QByteArray &cellRecords)
+{
+    const auto bof = [](quint16 kind) { return biffRecord(0x0809, le16(0x0600) + le16(kind) + le16(0x0DBB) + le16(0x07CC) + le32(0) + le32(6)); };
+    const QByteArray eof = biffRecord(0x000A, {});
+    QByteArray globals = bof(0x0005);
+    const QByteArray sheetEntry = le16(0) + biffString(QStringLiteral("Sheet1"), false, 1);
+    const qsizetype sheetAt = globals.size() + 4 + 4 + sheetEntry.size() + eof.size();
+    globals += biffRecord(0x0085, le32(quint32(sheetAt)) + sheetEntry) + eof;
+    return globals + bof(0x0010) + cellRecords + eof;
+}
+
+// One 128-byte entry of a compound file's directory.
+inline QByteArray compoundEntry(const QString &name, int type, quint32 child, quint32 start, quint32 size)
+{
+    QByteArray e(128, '\0');
+    for (int i = 0; i < name.size(); ++i)
+        qToLittleEndian<quint16>(name.at(i).unicode(), e.data() + 2 * i);
+    qToLittleEndian<quint16>(quint16((name.size() + 1) * 2), e.data() + 64);
+    e[66] = char(type);
+    e[67] = 1;
+    qToLittleEndian<quint32>(0xFFFFFFFF, e.data() + 68);
+    qToLittleEndian<quint32>(0xFFFFFFFF, e.data() + 72);
+    qToLittleEndian<quint32>(child, e.data() + 76);
+    qToLittleEndian<quint32>(start, e.data() + 116);
+    qToLittleEndian<quint32>(size, e.data() + 120);
+    return e;
+}
+
 // Where a hand-made .xls keeps its Workbook stream.
 enum class XlsLayout {
     Sectors,              // in whole 512-byte sectors, padded to the 4096 bytes that keep it out of the mini stream
@@ -59,13 +89,7 @@ enum class XlsLayout {
 // does not fit the layout or the one sector of allocation table.
 inline QByteArray handMadeXls(const QByteArray &cellRecords, XlsLayout layout = XlsLayout::Sectors)
 {
-    const auto bof = [](quint16 kind) { return biffRecord(0x0809, le16(0x0600) + le16(kind) + le16(0x0DBB) + le16(0x07CC) + le32(0) + le32(6)); };
-    const QByteArray eof = biffRecord(0x000A, {});
-    QByteArray globals = bof(0x0005);
-    const QByteArray sheetEntry = le16(0) + biffString(QStringLiteral("Sheet1"), false, 1);
-    const qsizetype sheetAt = globals.size() + 4 + 4 + sheetEntry.size() + eof.size();
-    globals += biffRecord(0x0085, le32(quint32(sheetAt)) + sheetEntry) + eof;
-    QByteArray stream = globals + bof(0x0010) + cellRecords + eof;
+    QByteArray stream = xlsOneSheetStream(cellRecords);
     const bool mini = layout == XlsLayout::MiniStream;
     if (mini && stream.size() >= 4096)
         return {};
@@ -98,20 +122,7 @@ inline QByteArray handMadeXls(const QByteArray &cellRecords, XlsLayout layout = 
     for (quint32 s = 0; mini && s < miniSectors; ++s)
         miniFat += le32(s + 1 == miniSectors ? 0xFFFFFFFE : s + 1);
     miniFat.append(512 - miniFat.size(), char(0xFF));
-    const auto entry = [](const QString &name, int type, quint32 child, quint32 start, quint32 size) {
-        QByteArray e(128, '\0');
-        for (int i = 0; i < name.size(); ++i)
-            qToLittleEndian<quint16>(name.at(i).unicode(), e.data() + 2 * i);
-        qToLittleEndian<quint16>(quint16((name.size() + 1) * 2), e.data() + 64);
-        e[66] = char(type);
-        e[67] = 1;
-        qToLittleEndian<quint32>(0xFFFFFFFF, e.data() + 68);
-        qToLittleEndian<quint32>(0xFFFFFFFF, e.data() + 72);
-        qToLittleEndian<quint32>(child, e.data() + 76);
-        qToLittleEndian<quint32>(start, e.data() + 116);
-        qToLittleEndian<quint32>(size, e.data() + 120);
-        return e;
-    };
+    const auto entry = compoundEntry;
     QByteArray dir = mini ? entry(QStringLiteral("Root Entry"), 5, 1, 3, miniSectors * 64)
                                 + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize)
                           : entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
@@ -181,6 +192,71 @@ inline quint32 streamStart(const QByteArray &file, const QString &name)
             return qFromLittleEndian<quint32>(file.constData() + e + 116);
     }
     return 0xFFFFFFFFu;
+}
+
+// A MULRK record: `count` number cells in row `row` from column
+// `firstColumn` on (0-based), each the whole number `value` in format 0.
+inline QByteArray xlsMulRk(int row, int firstColumn, int count, qint32 value)
+{
+    QByteArray data = le16(quint16(row)) + le16(quint16(firstColumn));
+    const QByteArray cell = le16(0) + le32(quint32(value) << 2 | 0x02);
+    data += cell.repeated(count);
+    return biffRecord(0x00BD, data + le16(quint16(firstColumn + count - 1)));
+}
+
+// Rows of MULRK records from row 0 on, `cellsPerRow` cells each (a record
+// holds at most 1,360 of them), until the records reach `bytes`.
+inline QByteArray xlsMulRkRows(qint64 bytes, int cellsPerRow = 1360)
+{
+    QByteArray out;
+    const QByteArray sample = xlsMulRk(0, 0, cellsPerRow, 1);
+    out.reserve(bytes + sample.size());
+    for (int row = 0; out.size() < bytes && row < 65536; ++row)
+        out += xlsMulRk(row, 0, cellsPerRow, row + 1);
+    return out;
+}
+
+// An .xls workbook of any size: a compound file of 4096-byte sectors (the
+// allocation tables, the directory, an empty mini stream table, then the
+// Workbook stream) whose one sheet "Sheet1" holds the given cell records.
+inline QByteArray largeXls(const QByteArray &cellRecords)
+{
+    QByteArray stream = xlsOneSheetStream(cellRecords);
+    constexpr qsizetype kSector = 4096;
+    if (stream.size() < kSector)
+        stream.append(kSector - stream.size(), '\0');
+    const quint32 streamSize = quint32(stream.size());
+    const quint32 streamSectors = quint32((stream.size() + kSector - 1) / kSector);
+    stream.append(qsizetype(streamSectors) * kSector - stream.size(), '\0');
+    quint32 fatSectors = 1;
+    while (fatSectors * 1024 < fatSectors + 2 + streamSectors)
+        ++fatSectors;
+    if (fatSectors > 109)
+        return {};
+    QByteArray header(kSector, '\0');
+    header.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    const auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, header.data() + at); };
+    const auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, header.data() + at); };
+    const quint32 dirSector = fatSectors, miniFatSector = fatSectors + 1, first = fatSectors + 2;
+    put16(0x18, 0x3E); put16(0x1A, 4); put16(0x1C, 0xFFFE); put16(0x1E, 12); put16(0x20, 6);
+    put32(0x28, 1); put32(0x2C, fatSectors); put32(0x30, dirSector); put32(0x38, 4096);
+    put32(0x3C, miniFatSector); put32(0x40, 1); put32(0x44, 0xFFFFFFFE);
+    for (quint32 i = 0; i < 109; ++i)
+        put32(int(0x4C + 4 * i), i < fatSectors ? i : 0xFFFFFFFF);
+    QByteArray fat;
+    fat.reserve(qsizetype(fatSectors) * kSector);
+    for (quint32 i = 0; i < fatSectors; ++i)
+        fat += le32(0xFFFFFFFD);
+    fat += le32(0xFFFFFFFE) + le32(0xFFFFFFFE);   // the directory, the mini table
+    for (quint32 s = first; s < first + streamSectors; ++s)
+        fat += le32(s + 1 == first + streamSectors ? 0xFFFFFFFE : s + 1);
+    fat.append(qsizetype(fatSectors) * kSector - fat.size(), char(0xFF));
+    const auto entry = compoundEntry;
+    QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
+        + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, first, streamSize);
+    dir.append(kSector - dir.size(), '\0');
+    const QByteArray miniFat(kSector, char(0xFF));
+    return header + fat + dir + miniFat + stream;
 }
 
 } // namespace testing

@@ -41,6 +41,9 @@ inline QByteArray sheetXml(const QList<QByteArray> &rows)
 // Writes the parts, deflated, as a zip package; false when it cannot.
 inline bool writeXlsx(const QString &path, const XlsxParts &parts)
 {
+    // A new package: one written over a longer file would leave that
+    // file's tail, and its directory at the end, in place.
+    QFile::remove(path);
     zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (!zip)
         return false;
@@ -57,6 +60,55 @@ inline bool writeXlsx(const QString &path, const XlsxParts &parts)
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// A document type declaration whose entities nest `levels` deep, each ten
+// of the one before ("billion laughs"): the last one's text would be
+// 10^levels characters. Put before a part's root element, with `&lN;` (N =
+// levels - 1) in its text.
+inline QByteArray entityBomb(const QByteArray &root, int levels)
+{
+    QByteArray dtd = "<!DOCTYPE " + root + " [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i < levels; ++i)
+        dtd += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10)
+            + "\">";
+    return dtd + "]>";
+}
+
+// The workbook part whose one sheet tag carries `extra` attributes more
+// (a0="", a1="", ...) besides its name and relationship.
+inline QByteArray workbookWithAttributes(int extra)
+{
+    QByteArray attributes;
+    attributes.reserve(qsizetype(extra) * 10);
+    for (int i = 0; i < extra; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    return "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Sheet1\" r:id=\"rId1\"" + attributes
+        + "/></sheets></workbook>";
+}
+
+// Shared texts fanned out: `texts` texts of `characters` characters each,
+// and a sheet whose `rows` rows each take every text once (in cells
+// without an address), so each text comes back as `rows` cell copies.
+inline XlsxParts fannedOutXlsx(int texts, int characters, int rows)
+{
+    QByteArray strings = "<sst>";
+    for (int i = 0; i < texts; ++i)
+        strings += "<si><t>" + QByteArray::number(i) + QByteArray(characters - QByteArray::number(i).size(), 'x')
+            + "</t></si>";
+    strings += "</sst>";
+    QByteArray row;
+    for (int i = 0; i < texts; ++i)
+        row += "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
+    return oneSheetXlsx(sheetXml(QList<QByteArray>(rows, row)), strings);
+}
+
+// A sheet of `rows` rows of `cellsPerRow` number cells each, in cells
+// without an address.
+inline XlsxParts longRowsXlsx(int rows, int cellsPerRow)
+{
+    const QByteArray row = QByteArray("<c><v>7</v></c>").repeated(cellsPerRow);
+    return oneSheetXlsx(sheetXml(QList<QByteArray>(rows, row)));
 }
 
 } // namespace testing

@@ -2,6 +2,7 @@
 #include "common/csv.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -103,6 +104,25 @@ private slots:
         QByteArray controls(200, '\x01');
         QTest::newRow("control characters") << QByteArray("a,b\r\n") + controls << false;
         QTest::newRow("GBK text") << QByteArray("\xd5\xc5\xc8\xfd,1\r\n") << true;
+        // After a UTF-16 mark the bytes are judged as text too: random ones
+        // make unassigned, private-use and unpaired surrogate characters.
+        QByteArray noise(200 * 1024, '\0');
+        QRandomGenerator random(51);
+        for (char &b : noise)
+            b = char(random.bounded(256));
+        noise.replace(QByteArray(2, '\0'), "ab");   // no NUL character: the other checks must catch it
+        QTest::newRow("random bytes after a UTF-16LE mark") << "\xFF\xFE" + noise << false;
+        QTest::newRow("random bytes after a UTF-16BE mark") << "\xFE\xFF" + noise << false;
+        QTest::newRow("random bytes after a UTF-8 mark") << "\xEF\xBB\xBF" + noise << false;
+        QTest::newRow("random bytes") << noise << false;
+        const QString chinese = QStringLiteral("张三,13800001111,备注\r\n李四,\U0001F600,\r\n");
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (QChar c : chinese) {
+            le += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+            be += char(c.unicode() >> 8) + QByteArray(1, char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("UTF-16LE text") << le << true;
+        QTest::newRow("UTF-16BE text") << be << true;
         QTest::newRow("empty file") << QByteArray() << true;
     }
     void notText()
@@ -154,6 +174,13 @@ private slots:
                                                  << int(CsvProblem::NulCharacter) << 20001 << 2;
         QTest::newRow("bytes no GB18030 character")
             << QByteArray("\xd5\xc5,ok\r\n\xb9\xfb,1,x\xff\xfey\r\n") << int(CsvProblem::BadBytes) << 2 << 3;
+        // A surrogate without its partner is no character: refused where it stands.
+        QByteArray utf16("\xFF\xFE");
+        const QString good = QStringLiteral("张三,1\r\n").repeated(300) + QStringLiteral("李四,x");
+        for (QChar c : good)
+            utf16 += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+        utf16 += QByteArray("\x00\xD8y\x00\r\x00\n\x00", 8);
+        QTest::newRow("a lone surrogate in UTF-16") << utf16 << int(CsvProblem::BadBytes) << 301 << 2;
         QTest::newRow("bad bytes in a quoted line")
             << QByteArray("\xd5\xc5,\"a\r\nb\xff\"\r\n") << int(CsvProblem::BadBytes) << 1 << 2;
     }

@@ -9,11 +9,15 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QWindow>
+
+#include <ctime>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
+
+#include <ctime>
 
 #include <memory>
 
@@ -52,6 +56,31 @@ private slots:
         QTimer::singleShot(50, w, &QWidget::close);
         WaitWhileFormOpen("导入数据映射");
         QVERIFY(!IsFormOpen("导入数据映射"));
+    }
+
+    // The wait sleeps in the event loop: over a second with the window
+    // open the process uses a small share of one second of processor time
+    // (a wait that polls uses all of it), and it still ends with the window.
+    void waitWhileFormOpenSleeps()
+    {
+        auto *w = new QWidget;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle("选择要导入数据所在的工作表");
+        w->show();
+        QTimer::singleShot(1000, w, &QWidget::close);
+        const auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpuBefore = cpuMs();
+        WaitWhileFormOpen("选择要导入数据所在的工作表");
+        const qint64 cpu = cpuMs() - cpuBefore;
+        QVERIFY(!IsFormOpen("选择要导入数据所在的工作表"));
+        QVERIFY(wall.elapsed() >= 900);   // it did wait for the window
+        QVERIFY2(cpu < 250, qPrintable(QStringLiteral("%1 ms of processor time in a 1 s wait").arg(cpu)));
     }
 
     void placementRoundTripsThroughTheTable()

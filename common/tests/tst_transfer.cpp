@@ -1736,6 +1736,8 @@ print('ok')
         QTest::newRow("workbook stream chain that loops") << "<loop Workbook>" << ExcelErrorText(wb::Damaged);
         QTest::newRow("part beyond the unpack limit") << "<too large>" << "<TooLarge>";
         QTest::newRow("texts beyond the memory budget") << "<over budget>" << "<OverBudget>";
+        QTest::newRow("a document type in the workbook part") << "<doctype>" << ExcelErrorText(wb::Damaged);
+        QTest::newRow("a sheet tag of 400,000 attributes") << "<attributes>" << ExcelErrorText(wb::Damaged);
     }
     void unreadableWorkbookInSheetChooser()
     {
@@ -1758,6 +1760,12 @@ print('ok')
             w.addSheet(QStringLiteral("Sheet1")).setText(0, 0, QStringLiteral("x"));
             QVERIFY(w.save(path));
             wb::setMaxEntryBytes(100);
+        } else if (fixture == "<doctype>" || fixture == "<attributes>") {
+            path = m_home->file(QStringLiteral("坏.xlsx"));
+            testing::XlsxParts parts = testing::oneSheetXlsx(testing::sheetXml({"<c r=\"A1\"><v>1</v></c>"}));
+            parts[0].second = fixture == "<doctype>" ? testing::entityBomb("workbook", 9) + testing::workbookWithAttributes(0)
+                                                     : testing::workbookWithAttributes(400000);
+            QVERIFY(testing::writeXlsx(path, parts));
         } else if (fixture == "<over budget>") {
             QVERIFY(testing::writeFile(path, records));
             wb::setMaxReadBytes(100);
@@ -1806,6 +1814,10 @@ print('ok')
         QTest::newRow("shared text beyond the budget that never ends") << "shared" << int(wb::OverBudget);
         QTest::newRow(".xls stream whose chain leaves the file") << "outside" << int(wb::Damaged);
         QTest::newRow(".xls stream whose chain ends early") << "ended" << int(wb::Damaged);
+        QTest::newRow("entities that would expand to gigabytes") << "entities" << int(wb::Damaged);
+        QTest::newRow("a cell tag of 400,000 attributes") << "attributes" << int(wb::Damaged);
+        QTest::newRow("shared texts copied into many cells") << "fanned out" << int(wb::OverBudget);
+        QTest::newRow(".xls of MULRK records beyond the budget") << "mulrk" << int(wb::OverBudget);
     }
     void hostileWorkbookStoresNothing()
     {
@@ -1828,7 +1840,29 @@ print('ok')
             rows[19] = "<c r=\"A20\" t=\"inlineStr\"><is><t>" + QByteArray(2 << 20, 'x') + "</t></is></c>";
         else if (shape == "shared")
             sharedStrings = "<sst><si><t>" + QByteArray(2 << 20, 'x');
-        if (shape == "outside" || shape == "ended") {
+        if (shape == "entities") {
+            sharedStrings = testing::entityBomb("sst", 9) + "<sst><si><t>&l8;</t></si></sst>";
+            rows[5] += "<c r=\"B6\" t=\"s\"><v>0</v></c>";
+        }
+        if (shape == "attributes") {
+            QByteArray attributes;
+            for (int i = 0; i < 400000; ++i)
+                attributes += " a" + QByteArray::number(i) + "=\"\"";
+            rows[10] += "<c r=\"B11\"" + attributes + "/>";
+        }
+        if (shape == "fanned out") {
+            // 100 texts of 2,000 characters, each copied into every row.
+            sharedStrings = testing::fannedOutXlsx(100, 2000, 1).at(3).second;
+            QByteArray copies;
+            for (int i = 0; i < 100; ++i)
+                copies += "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
+            for (QByteArray &row : rows)
+                row += copies;
+        }
+        if (shape == "mulrk") {
+            path = m_home->file(QStringLiteral("坏.xls"));
+            QVERIFY(testing::writeFile(path, testing::largeXls(xlsCells + testing::xlsMulRkRows(300 << 10))));
+        } else if (shape == "outside" || shape == "ended") {
             path = m_home->file(QStringLiteral("坏.xls"));
             const QByteArray good = testing::handMadeXls(xlsCells);
             const quint32 next = shape == "outside" ? 0x00100000 : 0xFFFFFFFE;

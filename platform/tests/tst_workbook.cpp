@@ -1,6 +1,7 @@
 // Workbook files: what we write is what an outside reader sees, and what
 // outside writers produce is what we read.
 #include "platform/workbook.h"
+#include "testing/heappeak.h"
 #include "testing/testsupport.h"
 #include "testing/xlsfiles.h"
 #include "testing/xlsxfiles.h"
@@ -450,6 +451,153 @@ print('ok')
         QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 10, &d), error);
         if (error == NoError)
             QCOMPARE(d.text(1, 1).size(), 100000);
+    }
+
+    // Markup that no workbook part carries is refused as damaged before the
+    // XML reader acts on it: a document type declaration (whose entities
+    // would expand a small file into gigabytes), a tag of too many
+    // attributes (the reader compares each with every other) or of too
+    // great a length, an encoding in which the markup could hide. Comments
+    // and character sections that only look like such markup read as before.
+    void hostileMarkupRefused_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("namesError");
+        QTest::addColumn<int>("sheetError");
+        const QByteArray sheet = testing::sheetXml({"<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>y</t></is></c>"});
+        const QByteArray strings = "<sst><si><t>x</t></si></sst>";
+        QTest::newRow("entities in the shared strings")
+            << "sharedStrings" << testing::entityBomb("sst", 9) + "<sst><si><t>&l8;</t></si></sst>" << int(NoError)
+            << int(Damaged);
+        QTest::newRow("entities in the sheet")
+            << "sheet"
+            << testing::entityBomb("worksheet", 9)
+                   + testing::sheetXml({"<c r=\"A1\" t=\"inlineStr\"><is><t>&l8;</t></is></c>"}).mid(0)
+            << int(NoError) << int(Damaged);
+        QTest::newRow("entities in the workbook part")
+            << "workbook" << testing::entityBomb("workbook", 9) + testing::workbookWithAttributes(0) << int(Damaged)
+            << int(Damaged);
+        QTest::newRow("a plain document type in the relationships")
+            << "rels"
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE Relationships><Relationships><Relationship Id=\"rId1\" "
+                          "Target=\"worksheets/sheet1.xml\"/></Relationships>")
+            << int(Damaged) << int(Damaged);
+        QTest::newRow("1,024 attributes in one tag") << "workbook" << testing::workbookWithAttributes(1022) << int(NoError)
+                                                     << int(NoError);
+        QTest::newRow("1,025 attributes in one tag") << "workbook" << testing::workbookWithAttributes(1023) << int(Damaged)
+                                                     << int(Damaged);
+        QTest::newRow("400,000 attributes in one tag")
+            << "workbook" << testing::workbookWithAttributes(400000) << int(Damaged) << int(Damaged);
+        QTest::newRow("a cell tag of more than a mebibyte")
+            << "sheet" << testing::sheetXml({"<c r=\"A1\" x=\"" + QByteArray(1 << 20, 'x') + "\"><v>1</v></c>"})
+            << int(NoError) << int(Damaged);
+        QByteArray utf16 = "\xFF\xFE";
+        for (char c : testing::workbookWithAttributes(5000))
+            utf16 += QByteArray(1, c) + '\0';
+        QTest::newRow("5,000 attributes in a part in UTF-16") << "workbook" << utf16 << int(Damaged) << int(Damaged);
+        QByteArray utf16Plain = "\xFE\xFF";
+        for (char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + testing::workbookWithAttributes(3))
+            utf16Plain += QByteArray(1, '\0') + c;
+        QTest::newRow("a part in UTF-16") << "workbook" << utf16Plain << int(NoError) << int(NoError);
+        QTest::newRow("markup hidden in UTF-7")
+            << "workbook"
+            << "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + testing::workbookWithAttributes(0).replace("<sheets>", "<sheets>+ADw-x a=+ACIAIg-/+AD4-")
+            << int(Damaged) << int(Damaged);
+        QTest::newRow("a declaration of UTF-8") << "workbook"
+                                                << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                                                       + testing::workbookWithAttributes(2)
+                                                << int(NoError) << int(NoError);
+        QTest::newRow("look-alikes in comments and character sections")
+            << "sharedStrings"
+            << QByteArray("<!-- <!DOCTYPE sst> a=\"\" b=\"\" --><sst><si><t><![CDATA[x<!DOCTYPE y> a=b=c]]></t></si></sst>")
+            << int(NoError) << int(NoError);
+        Q_UNUSED(strings);
+        Q_UNUSED(sheet);
+    }
+    void hostileMarkupRefused()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, xml);
+        QFETCH(int, namesError);
+        QFETCH(int, sheetError);
+        testing::XlsxParts parts = testing::oneSheetXlsx(
+            testing::sheetXml({"<c r=\"A1\" t=\"s\"><v>0</v></c>"}), "<sst><si><t>x</t></si></sst>");
+        const QMap<QString, int> index = {{"workbook", 0}, {"rels", 1}, {"sheet", 2}, {"sharedStrings", 3}};
+        parts[index.value(part)].second = xml;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hostile.xlsx"));
+        QVERIFY(testing::writeXlsx(path, parts));
+        QStringList names;
+        QCOMPARE(readSheetNames(path, &names), namesError);
+        if (namesError == NoError)
+            QCOMPARE(names, QStringList{QStringLiteral("Sheet1")});
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 10, &d), sheetError);
+        if (sheetError == NoError && part == QLatin1String("sharedStrings"))
+            QCOMPARE(d.text(1, 1), QStringLiteral("x<!DOCTYPE y> a=b=c"));
+        else if (sheetError == NoError)
+            QCOMPARE(d.text(1, 1), QStringLiteral("x"));
+    }
+
+    // What a read holds is counted before it is allocated, shared texts,
+    // file bytes and cells together: a workbook whose data passes the
+    // budget is refused while the read has held no more than the budget,
+    // by its own count and by the heap it really took.
+    void heldDataStaysWithinTheBudget_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<qint64>("budget");
+        QTest::newRow("shared texts copied into many cells") << "xlsx" << 0 << qint64(4 << 20);
+        QTest::newRow("number cells in four long rows") << "xlsx" << 1 << qint64(4 << 20);
+        QTest::newRow("many short shared texts") << "xlsx" << 2 << qint64(4 << 20);
+        QTest::newRow("number cells in MULRK records") << "xls" << 3 << qint64(4 << 20);
+    }
+    void heldDataStaysWithinTheBudget()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, shape);
+        QFETCH(qint64, budget);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.") + kind);
+        if (shape == 0) {
+            QVERIFY(testing::writeXlsx(path, testing::fannedOutXlsx(500, 2000, 20)));
+        } else if (shape == 1) {
+            QVERIFY(testing::writeXlsx(path, testing::longRowsXlsx(4, 100000)));
+        } else if (shape == 2) {
+            QByteArray strings = "<sst>";
+            for (int i = 0; i < 400000; ++i)
+                strings += "<si><t>s" + QByteArray::number(i) + "</t></si>";
+            QVERIFY(testing::writeXlsx(path, testing::oneSheetXlsx(testing::sheetXml({"<c r=\"A1\" t=\"s\"><v>5</v></c>"}),
+                                                                    strings + "</sst>")));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(testing::largeXls(testing::xlsMulRkRows(1 << 20)));
+        }
+        setMaxReadBytes(budget);
+        SheetData d;
+        const qint64 before = testing::heapInUse();
+        testing::resetHeapPeak();
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 1000000, &d), int(OverBudget));
+        const qint64 heapPeak = testing::heapPeak() - before;
+        QVERIFY(d.overBudget());
+        // A refused read hands back nothing.
+        QCOMPARE(d.heldBytes(), 0);
+        QCOMPARE(d.lastRow(), 0);
+        QVERIFY2(d.peakHeldBytes() <= budget, qPrintable(QString::number(d.peakHeldBytes())));
+        // The count came near the budget: the refusal was for the data, not early.
+        QVERIFY2(d.peakHeldBytes() > budget / 2, qPrintable(QString::number(d.peakHeldBytes())));
+        // The reader's own buffers (the unpacking, the XML reader's) come on top.
+        if (testing::heapCounted())
+            QVERIFY2(heapPeak <= budget + (512 << 10), qPrintable(QStringLiteral("heap peak %1").arg(heapPeak)));
+        // A budget that holds it reads it, within the same bounds.
+        setMaxReadBytes(budget * 64);
+        SheetData whole;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 1000000, &whole), int(NoError));
+        QVERIFY(whole.peakHeldBytes() <= budget * 64);
+        QVERIFY(whole.lastRow() >= 1);
     }
 
     // A reading asked to stop ends with Stopped and returns no cells.
