@@ -94,15 +94,15 @@ bool ListEditor::hasUnsavedChanges() const
 
 void ListEditor::setRecordId(qint64 id)
 {
-    m_id = id;
     const auto r = RunSql(QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(mosvel::QuoteIdentifier(m_table)), {id});
     if (!r.ok || r.count() == 0)
         return;
+    m_id = id;
+    // Every box shows this entry's own value: a field without one empties
+    // its box, or the entry opened before would lend it its text.
     for (int i = 0; i < fields.size(); ++i) {
         const QVariant v = r.value(0, fields[i]);
-        if (v.isNull())
-            continue;
-        T[i]->setText(IsMoneyField(fields[i]) ? CentsText(v.toLongLong()) : v.toString());
+        T[i]->setText(v.isNull() ? QString() : IsMoneyField(fields[i]) ? CentsText(v.toLongLong()) : v.toString());
     }
     m_savedTexts = texts();
 }

@@ -49,6 +49,8 @@ private slots:
     void listPages();
     void listEditorAsksAboutTypedText_data();
     void listEditorAsksAboutTypedText();
+    void listEditorShowsTheOpenedEntryOnly_data();
+    void listEditorShowsTheOpenedEntryOnly();
     void transferDialog();
     void exportReadBack_data();
     void exportReadBack();
@@ -471,6 +473,98 @@ void TestFinancePages::listEditorAsksAboutTypedText()
         return;
     }
     QTRY_VERIFY(!e || !e->isVisible());
+}
+
+// Opening one entry after another: every box shows the opened entry's own
+// value, empty where the book holds none, and 确定 stores nothing of the
+// entry opened before.
+void TestFinancePages::listEditorShowsTheOpenedEntryOnly_data()
+{
+    QTest::addColumn<int>("item");   // navigation item of the page
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("modify"); // the page's 修改 button
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("insert"); // entry A full, entry B with empty fields
+    QTest::addColumn<bool>("typedFirst"); // text typed into A, dropped with 否
+    const struct {
+        const char *name;
+        int item, page, modify;
+        QString table, insert;
+    } lists[] = {
+        {"accounts", 1, 0, 2, kAccountTable,
+         QStringLiteral("INSERT INTO 资金库列表(资金库名, 账户名, 账号, 初始额, 备注) "
+                        "VALUES('EntryA', 'NameA', '111', 1000000, 'memoA'), ('EntryB', 'NameB', '222', NULL, NULL)")},
+        {"subjects", 2, 2, 4, kSubjectTable,
+         QStringLiteral("INSERT INTO 科目列表(科目名称, 备注) VALUES('EntryA', 'memoA'), ('EntryB', NULL)")},
+        {"persons", 3, 1, 11, kPersonTable,
+         QStringLiteral("INSERT INTO 人员列表(人员名称, 备注) VALUES('EntryA', 'memoA'), ('EntryB', NULL)")}};
+    for (const auto &l : lists) {
+        QTest::newRow(l.name) << l.item << l.page << l.modify << l.table << l.insert << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, typed text dropped").arg(QLatin1String(l.name))))
+            << l.item << l.page << l.modify << l.table << l.insert << true;
+    }
+}
+
+void TestFinancePages::listEditorShowsTheOpenedEntryOnly()
+{
+    QFETCH(int, item);
+    QFETCH(int, page);
+    QFETCH(int, modify);
+    QFETCH(QString, table);
+    QFETCH(QString, insert);
+    QFETCH(bool, typedFirst);
+    QVERIFY(RunSql(insert).ok);
+    const QString readB = QStringLiteral("SELECT * FROM %1 WHERE %2='EntryB'").arg(table, table == kAccountTable ? QStringLiteral("资金库名")
+                                                                                 : table == kSubjectTable ? QStringLiteral("科目名称")
+                                                                                                           : QStringLiteral("人员名称"));
+    // The entry's texts as the book file holds them (an empty field reads "").
+    auto textsOf = [](const QList<QVariantList> &rows) {
+        QStringList texts;
+        for (const QVariantList &row : rows)
+            for (const QVariant &v : row)
+                texts << v.toString();
+        return texts;
+    };
+    const QStringList entryB = textsOf(RunSql(readB).rows);
+    QCOMPARE(entryB.size(), table == kAccountTable ? 6 : 3);
+    MF &w = *m_window;
+    w.List_ItemClick(2, item);
+    mosvel::RecordGrid *grid = w.M[page];
+    auto rowOf = [grid](const QString &name) {
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            if (grid->TextMatrix(r, 2) == name)
+                return r;
+        return -1;
+    };
+    QVERIFY(rowOf(QStringLiteral("EntryA")) > 0 && rowOf(QStringLiteral("EntryB")) > 0);
+
+    grid->setRow(rowOf(QStringLiteral("EntryA")));
+    w.QQ0_Click(modify);
+    QPointer<ListEditor> e = w.findChild<ListEditor *>();
+    QVERIFY(e);
+    QCOMPARE(e->T[1]->text(), QStringLiteral("memoA"));
+    if (typedFirst) {
+        e->T[1]->setText(QStringLiteral("typedA"));
+        m_messages->answers << mosvel::MsgResult::No;
+    }
+    grid->setRow(rowOf(QStringLiteral("EntryB")));
+    w.QQ0_Click(modify);
+    QCOMPARE(m_messages->texts.size(), typedFirst ? 1 : 0); // the question about the typed text
+    QCOMPARE(e->T[0]->text(), QStringLiteral("EntryB"));
+    for (int i = 1; i < e->T.size(); ++i) {
+        const QString shown = e->T[i]->text();
+        if (e->fields[i] == QStringLiteral("账户名"))
+            QCOMPARE(shown, QStringLiteral("NameB"));
+        else if (e->fields[i] == QStringLiteral("账号"))
+            QCOMPARE(shown, QStringLiteral("222"));
+        else
+            QVERIFY2(shown.isEmpty(), qPrintable(e->fields[i] + QStringLiteral(" shows ") + shown));
+    }
+    QVERIFY(!e->hasUnsavedChanges());
+    e->QQB_Click(0);
+    QTRY_VERIFY(!e || !e->isVisible());
+    QCOMPARE(textsOf(RunSql(readB).rows), entryB); // read back from the book file: B as it was
+    QCOMPARE(RunSql(QStringLiteral("SELECT count(*) FROM %1 WHERE 备注='memoA'").arg(table)).value(0, 0).toLongLong(), 1LL);
 }
 
 void TestFinancePages::transferDialog()
