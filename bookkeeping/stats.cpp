@@ -217,6 +217,12 @@ bool SaveTransfer(const QList<TransferLine> &paying, const QList<TransferLine> &
             lines.append({l.account.trimmed(), l.subject.trimmed(), side == 0 ? -cents : cents});
         }
     }
+    if (lines.isEmpty()) {
+        // Texts above the grids alone are no transfer: nothing would be stored.
+        if (reason)
+            *reason = QStringLiteral("没有要保存的转账行，请在“支出项目”或“收入项目”中填写。");
+        return false;
+    }
     if (!date.isValid()) {
         if (reason)
             *reason = QStringLiteral("请选择有效的收支日期。");
