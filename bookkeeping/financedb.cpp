@@ -310,7 +310,7 @@ mosvel::GridFilter RecordCondition(const RecordFilter &filter, bool *ok, QString
                 if (ok)
                     *ok = false;
                 if (reason)
-                    *reason = QStringLiteral("收支金额必须是数字：") + filter.value;
+                    *reason = QStringLiteral("收支金额必须是数字，最多两位小数：") + filter.value;
                 return f;
             }
             f.text += QStringLiteral(" AND 收支金额") + ComparisonOperator(filter.comparison) + QStringLiteral("?");

@@ -207,10 +207,10 @@ bool SaveTransfer(const QList<TransferLine> &paying, const QList<TransferLine> &
             const qint64 cents = ParseCents(l.amount, &ok);
             if (!ok) {
                 if (reason)
-                    *reason = QStringLiteral("%1第%2行的收支金额不是数字：%3")
+                    *reason = QStringLiteral("%1第%2行的收支金额%3：%4")
                                   .arg(side == 0 ? QStringLiteral("支出项目") : QStringLiteral("收入项目"))
                                   .arg(number)
-                                  .arg(l.amount);
+                                  .arg(AmountProblem(l.amount), l.amount);
                 return false;
             }
             // The paying side leaves the account: its amount is negated as a number.

@@ -52,6 +52,8 @@ private slots:
     void listEditorShowsTheOpenedEntryOnly_data();
     void listEditorShowsTheOpenedEntryOnly();
     void transferDialog();
+    void importRowBoxesRefuseWhatDoesNotFit_data();
+    void importRowBoxesRefuseWhatDoesNotFit();
     void exportReadBack_data();
     void exportReadBack();
     void databaseWindowRefusals();
@@ -584,6 +586,60 @@ void TestFinancePages::transferDialog()
     QCOMPARE(RunSql(QStringLiteral("SELECT 资金库名, 收支金额, 收支项目 FROM 收支列表 ORDER BY ID")).rows,
              (QList<QVariantList>{{QStringLiteral("A"), qint64(-50000), QStringLiteral("存钱")},
                                   {QStringLiteral("B"), qint64(50000), QStringLiteral("存钱")}}));
+}
+
+// A row number is kept as typed: one the import cannot reach is refused
+// with a word and the window stays, never cut to fewer digits unseen.
+void TestFinancePages::importRowBoxesRefuseWhatDoesNotFit_data()
+{
+    QTest::addColumn<int>("box");       // 2 起始行, 3 终止行
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("refusal"); // "" when the import goes on
+    const QString last = QStringLiteral("终止行必须是1至9999之间的数字！");
+    QTest::newRow("end row 12000 typed") << 3 << "12000" << false << last;
+    QTest::newRow("end row 12000 pasted") << 3 << "12000" << true << last;
+    QTest::newRow("end row empty") << 3 << "" << false << last;
+    QTest::newRow("start row 0") << 2 << "0" << false << QStringLiteral("起始行必须是1至9999之间的数字！");
+    QTest::newRow("end row 9999") << 3 << "9999" << false << QString();
+}
+
+void TestFinancePages::importRowBoxesRefuseWhatDoesNotFit()
+{
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QFETCH(QString, refusal);
+    const QString file = m_home->file(QStringLiteral("三行.csv"));
+    QVERIFY(testing::writeFile(file, "h\r\n1,A,x,s,10,2024-01-01,p,\r\n2,A,y,s,20,2024-01-02,p,\r\n"));
+    MF &w = *m_window;
+    w.List_ItemClick(1, 1);
+    w.QQ3_Click(5);
+    QPointer<ImportDialog> d = w.findChild<ImportDialog *>();
+    QVERIFY(d);
+    QVERIFY(QTest::qWaitForWindowExposed(d.data()));
+    d->TXT[0]->setText(file);
+    QLineEdit *rowBox = d->TXT[box];
+    rowBox->selectAll();
+    if (pasted)
+        rowBox->insert(typed);
+    else if (typed.isEmpty())
+        QTest::keyClick(rowBox, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(rowBox, typed);
+    QCOMPARE(rowBox->text(), typed); // shown as typed
+    m_messages->clear();
+    QTest::mouseClick(d->Command2[0], Qt::LeftButton, {}, d->Command2[0]->rect().center());
+    QVERIFY(!m_messages->texts.isEmpty());
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_messages->texts.last(), QStringLiteral("数据导入成功（共导入2行数据）！"));
+        QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toLongLong(), 2LL);
+        return;
+    }
+    QCOMPARE(m_messages->texts, QStringList{refusal});
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(rowBox->text(), typed);
+    QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toLongLong(), 0LL);
 }
 
 // Exported amounts are numbers in the workbook: a spreadsheet adds them up.

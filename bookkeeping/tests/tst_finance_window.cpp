@@ -242,11 +242,15 @@ void TestFinanceWindow::editorRefusesBadInput_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");
-    QTest::newRow("letters") << "十块" << "收支金额必须是数字，例如 128.50 或 -30。";
-    QTest::newRow("empty") << "" << "收支金额必须是数字，例如 128.50 或 -30。";
-    QTest::newRow("lone minus") << "-" << "收支金额必须是数字，例如 128.50 或 -30。";
-    QTest::newRow("decimal comma") << "12,5" << "收支金额必须是数字，例如 128.50 或 -30。";
-    QTest::newRow("misplaced comma") << "1,23.50" << "收支金额必须是数字，例如 128.50 或 -30。";
+    QTest::newRow("letters") << "十块" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("empty") << "" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("lone minus") << "-" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("decimal comma") << "12,5" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("misplaced comma") << "1,23.50" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    // A part of a cent is refused, not rounded away unseen.
+    QTest::newRow("half a cent") << "0.005" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("one and half a cent") << "1.005" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("four decimals") << "12.3456" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
 }
 
 void TestFinanceWindow::editorRefusesBadInput()
@@ -351,7 +355,7 @@ void TestFinanceWindow::signButtonsKeepTypos()
     m_messages->clear();
     clickButton(e->QQ[0]);
     if (saved == -1) {
-        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("收支金额必须是数字，例如 128.50 或 -30。")});
+        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("收支金额必须是数字，最多两位小数，例如 128.50 或 -30。")});
         QVERIFY(e);
         QCOMPARE(e->TXT[1]->text(), shown);
         QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toInt(), 0);
