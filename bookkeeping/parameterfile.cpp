@@ -273,6 +273,16 @@ ParameterLoad LoadParameterFile()
     return load;
 }
 
+namespace {
+// Only what is so: a book is named as open when it is there to open (the
+// start asks about one that is not).
+QString OpenBookLine()
+{
+    const QString book = Parameter(kDatabasePathEntry);
+    return QFileInfo(book).isFile() ? QStringLiteral("\n现在打开的账本：") + book : QString();
+}
+} // namespace
+
 QString DamagedParameterMessage(const ParameterLoad &load)
 {
     QString text = QStringLiteral("设置文件Parameter.dat已损坏，部分设置无法读出。");
@@ -280,12 +290,9 @@ QString DamagedParameterMessage(const ParameterLoad &load)
         text += QStringLiteral("\n原文件已另存为：") + load.keptCopy;
     else
         text += QStringLiteral("\n无法另存原文件，本次运行不改写该文件，设置不会保存。");
-    // Only what is so: a book is named as open when it is there to open.
-    const QString book = Parameter(kDatabasePathEntry);
-    if (book.isEmpty())
+    if (Parameter(kDatabasePathEntry).isEmpty())
         text += QStringLiteral("\n设置文件中账本文件的位置已无法读出。");
-    else if (QFileInfo(book).isFile())
-        text += QStringLiteral("\n现在打开的账本：") + book;
+    text += OpenBookLine();
     const QStringList books = RecentDatabases();
     if (!books.isEmpty())
         text += QStringLiteral("\n保留的账本：\n") + books.join(QLatin1Char('\n'));
@@ -295,15 +302,16 @@ QString DamagedParameterMessage(const ParameterLoad &load)
 QString TooLargeParameterMessage(const ParameterLoad &load)
 {
     return QStringLiteral("设置文件Parameter.dat有%1 MB，远大于本程序的设置文件，没有读取。\n"
-                          "该文件保持原样，本次运行的设置不会保存。\n文件位置：%2\n现在打开的账本：%3")
-        .arg(double(load.size) / (1 << 20), 0, 'f', 1)
-        .arg(ParameterFilePath(), Parameter(kDatabasePathEntry));
+                          "该文件保持原样，本次运行的设置不会保存。\n文件位置：%2")
+               .arg(double(load.size) / (1 << 20), 0, 'f', 1)
+               .arg(ParameterFilePath())
+        + OpenBookLine();
 }
 
 QString NotRegularParameterMessage(const ParameterLoad &load)
 {
-    return QStringLiteral("设置文件Parameter.dat没有读取：%1\n该文件保持原样，本次运行的设置不会保存。\n现在打开的账本：%2")
-        .arg(load.notRegular, Parameter(kDatabasePathEntry));
+    return QStringLiteral("设置文件Parameter.dat没有读取：%1\n该文件保持原样，本次运行的设置不会保存。").arg(load.notRegular)
+        + OpenBookLine();
 }
 
 QString ParameterLoadMessage(const ParameterLoad &load)

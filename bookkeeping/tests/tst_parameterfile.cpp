@@ -438,6 +438,7 @@ void TestParameterFile::oversizedFileLeftAlone()
     const QString message = ParameterLoadMessage(load);
     QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat有")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("没有读取")) && message.contains(ParameterFilePath()), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("现在打开的账本")), qPrintable(message)); // no default book there
     const QFileInfo after(ParameterFilePath());
     QCOMPARE(after.size(), size);
     QCOMPARE(after.lastModified().toSecsSinceEpoch(), stamp.toSecsSinceEpoch());
@@ -478,9 +479,13 @@ void TestParameterFile::plantedThingLeftAlone()
     QCOMPARE(Parameter(kDatabasePathEntry), DefaultDatabasePath());
     QVERIFY(!BookChosenByDefault());
     const QString message = ParameterLoadMessage(load);
-    QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat没有读取")) && message.contains(ParameterFilePath())
-                 && message.contains(DefaultDatabasePath()),
+    QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat没有读取")) && message.contains(ParameterFilePath()),
              qPrintable(message));
+    // The default book is named as open only when it is there.
+    QVERIFY(!QFileInfo::exists(DefaultDatabasePath()));
+    QVERIFY2(!message.contains(QStringLiteral("现在打开的账本")), qPrintable(message));
+    QVERIFY(testing::writeFile(DefaultDatabasePath(), "x"));
+    QVERIFY(ParameterLoadMessage(load).contains(QStringLiteral("现在打开的账本：") + DefaultDatabasePath()));
     SetParameter(53, QStringLiteral("2024-02-02"));
     QVERIFY(!SaveParameterFile());
     QCOMPARE(platform::irregularFileKind(ParameterFilePath()), kind);
