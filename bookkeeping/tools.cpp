@@ -107,6 +107,14 @@ void ListEditor::setRecordId(qint64 id)
     m_savedTexts = texts();
 }
 
+void ListEditor::startNewEntry()
+{
+    m_id = 0;
+    for (QLineEdit *box : T)
+        box->clear();
+    m_savedTexts = texts();
+}
+
 bool ListEditor::SaveEditedRecord()
 {
     QVariantList values;

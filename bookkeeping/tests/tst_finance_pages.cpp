@@ -479,32 +479,37 @@ void TestFinancePages::listEditorAsksAboutTypedText()
 
 // Opening one entry after another: every box shows the opened entry's own
 // value, empty where the book holds none, and 确定 stores nothing of the
-// entry opened before.
+// entry opened before. 添加 while an entry is open gives empty boxes for a
+// new entry, which never overwrites the one shown before.
 void TestFinancePages::listEditorShowsTheOpenedEntryOnly_data()
 {
     QTest::addColumn<int>("item");   // navigation item of the page
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("modify"); // the page's 修改 button
+    QTest::addColumn<int>("add");    // the page's 添加 button
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("insert"); // entry A full, entry B with empty fields
     QTest::addColumn<bool>("typedFirst"); // text typed into A, dropped with 否
+    QTest::addColumn<bool>("addNext");    // 添加 instead of 修改 on B
     const struct {
         const char *name;
-        int item, page, modify;
+        int item, page, modify, add;
         QString table, insert;
     } lists[] = {
-        {"accounts", 1, 0, 2, kAccountTable,
+        {"accounts", 1, 0, 2, 0, kAccountTable,
          QStringLiteral("INSERT INTO 资金库列表(资金库名, 账户名, 账号, 初始额, 备注) "
                         "VALUES('EntryA', 'NameA', '111', 1000000, 'memoA'), ('EntryB', 'NameB', '222', NULL, NULL)")},
-        {"subjects", 2, 2, 4, kSubjectTable,
+        {"subjects", 2, 2, 4, 5, kSubjectTable,
          QStringLiteral("INSERT INTO 科目列表(科目名称, 备注) VALUES('EntryA', 'memoA'), ('EntryB', NULL)")},
-        {"persons", 3, 1, 11, kPersonTable,
+        {"persons", 3, 1, 11, 12, kPersonTable,
          QStringLiteral("INSERT INTO 人员列表(人员名称, 备注) VALUES('EntryA', 'memoA'), ('EntryB', NULL)")}};
-    for (const auto &l : lists) {
-        QTest::newRow(l.name) << l.item << l.page << l.modify << l.table << l.insert << false;
-        QTest::newRow(qPrintable(QStringLiteral("%1, typed text dropped").arg(QLatin1String(l.name))))
-            << l.item << l.page << l.modify << l.table << l.insert << true;
-    }
+    for (const auto &l : lists)
+        for (const bool typed : {false, true})
+            for (const bool addNext : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2, then %3")
+                                             .arg(QLatin1String(l.name), typed ? QStringLiteral(", typed text dropped") : QString(),
+                                                  addNext ? QStringLiteral("添加") : QStringLiteral("修改 on B"))))
+                    << l.item << l.page << l.modify << l.add << l.table << l.insert << typed << addNext;
 }
 
 void TestFinancePages::listEditorShowsTheOpenedEntryOnly()
@@ -512,22 +517,25 @@ void TestFinancePages::listEditorShowsTheOpenedEntryOnly()
     QFETCH(int, item);
     QFETCH(int, page);
     QFETCH(int, modify);
+    QFETCH(int, add);
     QFETCH(QString, table);
     QFETCH(QString, insert);
     QFETCH(bool, typedFirst);
+    QFETCH(bool, addNext);
     QVERIFY(RunSql(insert).ok);
-    const QString readB = QStringLiteral("SELECT * FROM %1 WHERE %2='EntryB'").arg(table, table == kAccountTable ? QStringLiteral("资金库名")
-                                                                                 : table == kSubjectTable ? QStringLiteral("科目名称")
-                                                                                                           : QStringLiteral("人员名称"));
-    // The entry's texts as the book file holds them (an empty field reads "").
-    auto textsOf = [](const QList<QVariantList> &rows) {
+    const QString nameField = table == kAccountTable ? QStringLiteral("资金库名")
+                              : table == kSubjectTable ? QStringLiteral("科目名称")
+                                                       : QStringLiteral("人员名称");
+    // An entry's texts as the book file holds them (an empty field reads "").
+    auto entryTexts = [&](const QString &name) {
         QStringList texts;
-        for (const QVariantList &row : rows)
+        for (const QVariantList &row : RunSql(QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(table, nameField), {name}).rows)
             for (const QVariant &v : row)
                 texts << v.toString();
         return texts;
     };
-    const QStringList entryB = textsOf(RunSql(readB).rows);
+    const QStringList entryA = entryTexts(QStringLiteral("EntryA"));
+    const QStringList entryB = entryTexts(QStringLiteral("EntryB"));
     QCOMPARE(entryB.size(), table == kAccountTable ? 6 : 3);
     MF &w = *m_window;
     w.List_ItemClick(2, item);
@@ -550,23 +558,42 @@ void TestFinancePages::listEditorShowsTheOpenedEntryOnly()
         m_messages->answers << mosvel::MsgResult::No;
     }
     grid->setRow(rowOf(QStringLiteral("EntryB")));
-    w.QQ0_Click(modify);
+    w.QQ0_Click(addNext ? add : modify);
     QCOMPARE(m_messages->texts.size(), typedFirst ? 1 : 0); // the question about the typed text
-    QCOMPARE(e->T[0]->text(), QStringLiteral("EntryB"));
-    for (int i = 1; i < e->T.size(); ++i) {
+    for (int i = 0; i < e->T.size(); ++i) {
         const QString shown = e->T[i]->text();
-        if (e->fields[i] == QStringLiteral("账户名"))
-            QCOMPARE(shown, QStringLiteral("NameB"));
-        else if (e->fields[i] == QStringLiteral("账号"))
-            QCOMPARE(shown, QStringLiteral("222"));
-        else
-            QVERIFY2(shown.isEmpty(), qPrintable(e->fields[i] + QStringLiteral(" shows ") + shown));
+        QString expected;
+        if (!addNext && i == 0)
+            expected = QStringLiteral("EntryB");
+        else if (!addNext && e->fields[i] == QStringLiteral("账户名"))
+            expected = QStringLiteral("NameB");
+        else if (!addNext && e->fields[i] == QStringLiteral("账号"))
+            expected = QStringLiteral("222");
+        QVERIFY2(shown == expected, qPrintable(e->fields[i] + QStringLiteral(" shows ") + shown));
     }
     QVERIFY(!e->hasUnsavedChanges());
+    if (addNext) {
+        e->T[0]->setText(QStringLiteral("EntryC"));
+        if (table == kAccountTable) {
+            // A part of a cent is refused, not rounded away.
+            e->T[4]->setText(QStringLiteral("1.005"));
+            m_messages->clear();
+            e->QQB_Click(0);
+            QCOMPARE(m_messages->texts, QStringList{QStringLiteral("初始额必须是数字，最多两位小数！")});
+            QVERIFY(e && e->isVisible());
+            QCOMPARE(entryTexts(QStringLiteral("EntryC")), QStringList());
+            e->T[4]->setText(QStringLiteral("2.50"));
+        }
+    }
     e->QQB_Click(0);
     QTRY_VERIFY(!e || !e->isVisible());
-    QCOMPARE(textsOf(RunSql(readB).rows), entryB); // read back from the book file: B as it was
-    QCOMPARE(RunSql(QStringLiteral("SELECT count(*) FROM %1 WHERE 备注='memoA'").arg(table)).value(0, 0).toLongLong(), 1LL);
+    // Read back from the book file: A and B as they were.
+    QCOMPARE(entryTexts(QStringLiteral("EntryA")), entryA);
+    QCOMPARE(entryTexts(QStringLiteral("EntryB")), entryB);
+    const QStringList entryC = entryTexts(QStringLiteral("EntryC"));
+    QCOMPARE(entryC.isEmpty(), !addNext);
+    if (addNext)
+        QVERIFY2(!entryC.contains(QStringLiteral("memoA")) && !entryC.contains(QStringLiteral("typedA")), qPrintable(entryC.join('|')));
 }
 
 void TestFinancePages::transferDialog()
