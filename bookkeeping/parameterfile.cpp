@@ -248,7 +248,7 @@ ParameterLoad LoadParameterFile()
             if (!IsReadableEntry(e))
                 e.clear();
     }
-    if (read.exists && !notOurs && entries[kDatabasePathEntry].isEmpty()) {
+    if (read.exists && !notOurs && !QFileInfo(entries[kDatabasePathEntry]).isFile()) {
         // The start asks for the book; it may offer one the settings still name.
         for (const QString &b : RecentDatabases())
             if (QFileInfo(b).isFile()) {

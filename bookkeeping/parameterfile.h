@@ -40,8 +40,8 @@ struct ParameterLoad {
     bool tooLarge = false;   // larger than kParameterFileLimit: not read
     QString notRegular;      // why a link, pipe or folder at the name was not read
     qint64 size = 0;         // the file's size in bytes
-    // Entry 51 is empty (the file named no book, or lost it): a book of the
-    // recent list that is there, to be offered when the start asks.
+    // Entry 51 names no book that is there (none, a lost one, a missing
+    // one): a book of the recent list that is, offered when the start asks.
     QString offeredBook;
 };
 // Fills the array from Parameter.dat (GBK, one quoted field per entry);

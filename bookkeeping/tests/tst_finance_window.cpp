@@ -830,6 +830,11 @@ void TestFinanceWindow::missingBookNotReplaced()
         if (!messageStarts.isEmpty() && !messageStarts.last().startsWith(QStringLiteral("设置文件Parameter.dat已损坏")))
             QVERIFY2(!t.contains(QStringLiteral("现在打开的账本")), qPrintable(t));
     }
+    if (settings == QLatin1String("named") || settings == QLatin1String("default named")) {
+        // A book of the recent list is offered, never opened unasked.
+        QVERIFY2(m_messages->texts.first().contains(QStringLiteral("设置文件中还记有账本：") + older),
+                 qPrintable(m_messages->texts.first()));
+    }
     if (settings == QLatin1String("junk")) {
         // The book the damaged file still names is offered, in the dialog too.
         QVERIFY2(m_messages->texts.last().contains(QStringLiteral("设置文件中还记有账本：") + older),
