@@ -263,7 +263,7 @@ bool RecordEditor::SaveRecord()
     r.id = m_id;
     r.cents = ParseCents(TXT[1]->text(), &ok);
     if (!ok) {
-        MsgBox(QStringLiteral("收支金额必须是数字，例如 128.50 或 -30。"), MsgButtons::Ok, MsgIcon::Warning);
+        MsgBox(QStringLiteral("收支金额必须是数字，最多两位小数，例如 128.50 或 -30。"), MsgButtons::Ok, MsgIcon::Warning);
         TXT[1]->setFocus();
         return false;
     }

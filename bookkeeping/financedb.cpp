@@ -141,7 +141,9 @@ BookCheck CheckFinanceDatabase()
     // Only the first start makes the empty default book. A book the settings
     // name that has gone (a moved file, a drive not mounted) is never
     // replaced by an empty one: the records would go to the wrong file.
-    if (path.isEmpty() || !BookChosenByDefault())
+    if (path.isEmpty())
+        return {BookProblem::Missing, head + QStringLiteral("设置文件Parameter.dat中没有账本文件的位置。")};
+    if (!BookChosenByDefault())
         return {BookProblem::Missing, head + QStringLiteral("找不到设置文件Parameter.dat中指定的账本文件：\n") + shown};
     if (!fi.absoluteDir().exists())
         return {BookProblem::FolderMissing, head + QStringLiteral("无法建立账本文件，文件夹不存在：\n")
@@ -308,7 +310,7 @@ mosvel::GridFilter RecordCondition(const RecordFilter &filter, bool *ok, QString
                 if (ok)
                     *ok = false;
                 if (reason)
-                    *reason = QStringLiteral("收支金额必须是数字：") + filter.value;
+                    *reason = QStringLiteral("收支金额必须是数字，最多两位小数：") + filter.value;
                 return f;
             }
             f.text += QStringLiteral(" AND 收支金额") + ComparisonOperator(filter.comparison) + QStringLiteral("?");

@@ -74,7 +74,9 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>
             return -1;
         }
         // Counted only: a problem further on is no concern of this import.
-        left->rangeEnd = reader.lineCount();
+        // The range counts records, a field over several lines being one:
+        // the row to start again from is counted the same way.
+        left->rangeEnd = record;
         left->notRead = mosvel::CountCsvRecords(reader);
         while (rows->size() < req.lastRow - req.firstRow + 1)
             rows->append(QStringList()); // rows beyond the file's end are empty
@@ -121,7 +123,10 @@ ImportResult ImportRecords(const ImportRequest &req, const std::function<bool(co
 {
     ImportResult result;
     if (req.firstRow > req.lastRow) {
-        result.message = QStringLiteral("数据导入成功（共导入0行数据）！");
+        result.errorNumber = -1;
+        result.message = QStringLiteral("没有导入任何数据：起始行（第%1行）在终止行（第%2行）之后！")
+                             .arg(req.firstRow)
+                             .arg(req.lastRow);
         return result;
     }
     for (int col : req.columns)
@@ -172,7 +177,7 @@ ImportResult ImportRecords(const ImportRequest &req, const std::function<bool(co
             bool ok = false;
             rec.cents = ParseCents(texts[3], &ok);
             if (!ok)
-                why = QStringLiteral("第%1行“收支金额”“%2”不是数字").arg(rowNumber).arg(texts[3]);
+                why = QStringLiteral("第%1行“收支金额”“%2”%3").arg(rowNumber).arg(texts[3], AmountProblem(texts[3]));
         }
         if (why.isEmpty() && texts[4].isEmpty())
             why = QStringLiteral("第%1行“收支日期”为空").arg(rowNumber);
@@ -205,6 +210,12 @@ ImportResult ImportRecords(const ImportRequest &req, const std::function<bool(co
         }
     }
     result.rowsRead = rows.size();
+    if (records.isEmpty()) {
+        // Nothing to store is no success: the range holds no data.
+        result.errorNumber = -1;
+        result.message = QStringLiteral("没有导入任何数据：第%1行至第%2行没有数据！").arg(req.firstRow).arg(req.lastRow);
+        return result;
+    }
     QString error;
     QSet<QString> accounts, subjects, persons;
     const bool ok = mosvel::RunInTransaction(FinanceDb(), [&](sql::Connection &c) {

@@ -9,7 +9,8 @@ namespace finance {
 // "A" = 1 … "Z" = 26, "AA" = 27; 0 for an empty or longer text.
 int ColChange(QString &letters);
 
-// The range boxes hold four digits: no import reaches past this row.
+// No import reaches past this row (four digits); the import window refuses
+// a row number above it.
 inline constexpr int kLastImportRow = 9999;
 
 // What the import window asks for.
@@ -37,9 +38,11 @@ struct ImportResult {
 // cannot become a whole record (a formula cell saved without its result, an
 // empty or unreadable date, an amount that is not a number) is refused and
 // named; the other rows are stored only when importTheRest, asked with the
-// list, says yes (without it nothing is stored then). The message of an
-// import that stored rows also names the rows with content it left after
-// its range.
+// list, says yes (without it nothing is stored then). A range that holds
+// no data (or starts after its end) stores nothing and says so, never as a
+// success. The message of an import that stored rows also names the rows
+// with content it left after its range, counted in the range's own unit
+// (records: a CSV field over several lines is one row).
 ImportResult ImportRecords(const ImportRequest &request,
                            const std::function<bool(const QString &question)> &importTheRest = {});
 // The message for a failed import's error number.

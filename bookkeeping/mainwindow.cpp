@@ -322,7 +322,9 @@ QDate MF::StoredDateOrDefault(const QString &text, int index)
 
 void MF::LoadControlsFromSettings()
 {
-    const QString told = ParameterLoadMessage(LoadParameterFile());
+    const ParameterLoad load = LoadParameterFile();
+    m_offeredBook = load.offeredBook;
+    const QString told = ParameterLoadMessage(load);
     if (!told.isEmpty())
         mosvel::MsgBox(told, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning);
     BindFinanceDb();
@@ -367,17 +369,24 @@ using mosvel::MsgResult;
 // The book the settings name is not there, or does not open: the user may
 // point the program at it (the choice goes to Parameter.dat at once) or
 // leave. Nothing switches books without the user's choice.
-bool ChooseBookAtStart(const BookCheck &check)
+bool ChooseBookAtStart(const BookCheck &check, const QString &offered)
 {
     const QString missing = Parameter(kDatabasePathEntry);
+    // A book the settings still name is offered where it opens as a book.
+    const bool offer = !offered.isEmpty() && QFileInfo(offered).isFile() && IsFinanceDatabase(offered);
+    const QString question = check.message
+        + (offer ? QStringLiteral("\n设置文件中还记有账本：") + QDir::toNativeSeparators(offered) : QString())
+        + QStringLiteral("\n\n是否现在选择账本文件？选“否”退出程序。");
     while (true) {
-        if (MsgBox(check.message + QStringLiteral("\n\n是否现在选择账本文件？选“否”退出程序。"), MsgButtons::YesNo,
-                   MsgIcon::Question)
-            != MsgResult::Yes)
+        if (MsgBox(question, MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
             return false;
         mosvel::CommonDialog dialog;
-        const QFileInfo gone(missing);
-        dialog.InitDir = gone.absoluteDir().exists() ? gone.absolutePath() : QFileInfo(DefaultDatabasePath()).absolutePath();
+        const QFileInfo gone(offer ? offered : missing);
+        dialog.InitDir = !gone.filePath().isEmpty() && gone.absoluteDir().exists()
+            ? gone.absolutePath()
+            : QFileInfo(DefaultDatabasePath()).absolutePath();
+        if (offer)
+            dialog.FileName = offered;
         dialog.Filter = QStringLiteral("账本文件(*.dat)|*.dat|所有文件(*.*)|*.*");
         if (!dialog.ShowOpen())
             continue;
@@ -399,7 +408,7 @@ bool ChooseBookAtStart(const BookCheck &check)
 
 // Every way the start can fail says what failed and where; only a book
 // that is not there (or not a book) can be chosen anew.
-bool OpenBookAtStart()
+bool OpenBookAtStart(const QString &offered)
 {
     while (true) {
         const BookCheck check = CheckFinanceDatabase();
@@ -409,7 +418,7 @@ bool OpenBookAtStart()
             MsgBox(check.message, MsgButtons::Ok, MsgIcon::Critical);
             return false;
         }
-        if (!ChooseBookAtStart(check))
+        if (!ChooseBookAtStart(check, offered))
             return false;
     }
 }
@@ -420,7 +429,7 @@ bool MF::Form_Load()
 {
     LoadControlsFromSettings();
     m_loaded = true;
-    if (!OpenBookAtStart())
+    if (!OpenBookAtStart(m_offeredBook))
         return false;
     EnsureIdColumns();
     RememberRecentDatabase(Parameter(kDatabasePathEntry));

@@ -103,6 +103,7 @@ private:
     void storeLeavingWidths();
     void setRecordCount();
     bool m_loaded = false;
+    QString m_offeredBook; // a book the settings still name, offered when the start asks for one
     // The failure each chart page last told (monthly, composition): a page
     // is drawn again at every resize and tells it once.
     QString m_chartError[2];

@@ -145,6 +145,10 @@ void MF::openListEditor(int page, bool modify)
         const bool sameEntryTyped = id == editor->recordId() && editor->hasUnsavedChanges();
         if (id > 0 && !sameEntryTyped && editor->mayDropChanges())
             editor->setRecordId(id);
+    } else if (!modify && listEditor[slot]->recordId() != 0 && listEditor[slot]->mayDropChanges()) {
+        // 添加 while an entry is open gives empty boxes: what is typed then
+        // makes a new entry and never overwrites the one shown before.
+        listEditor[slot]->startNewEntry();
     }
     listEditor[slot]->show();
     listEditor[slot]->raise();

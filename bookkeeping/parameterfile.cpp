@@ -214,7 +214,10 @@ ParameterLoad LoadParameterFile()
             const QStringList fields = ParseParameterText(text, kParameterCount);
             for (int i = 0; i < fields.size(); ++i)
                 entries[i] = fields.at(i);
-            if (!IsPlausiblePath(entries[kDatabasePathEntry]))
+            // A file that ends before its book entry, or holds no path there,
+            // has lost the book; a whole file with that entry empty names none.
+            const QString &book = entries[kDatabasePathEntry];
+            if (fields.size() <= kDatabasePathEntry || (!book.isEmpty() && !IsPlausiblePath(book)))
                 load.damaged = true;
         }
     }
@@ -236,23 +239,28 @@ ParameterLoad LoadParameterFile()
         books = books.mid(0, kRecentCount);
         for (int i = 0; i < kRecentCount; ++i)
             entries[kFirstRecentEntry + i] = books.value(i);
-        // The book: the first of the paths that exists, else the path as read.
-        QStringList candidates = books;
-        if (IsPlausiblePath(entries[kDatabasePathEntry]))
-            candidates.prepend(entries[kDatabasePathEntry]);
-        else
+        // A book path that was read stays the book, there or not: the start
+        // asks about a missing one. One that was lost stays empty; no other
+        // book takes its place unasked.
+        if (!IsPlausiblePath(entries[kDatabasePathEntry]))
             entries[kDatabasePathEntry].clear();
-        for (const QString &b : candidates)
-            if (QFileInfo(b).isFile()) {
-                entries[kDatabasePathEntry] = b;
-                break;
-            }
         for (QString &e : entries)
             if (!IsReadableEntry(e))
                 e.clear();
     }
-    s_defaultBook = entries[kDatabasePathEntry].isEmpty() && !notOurs;
-    if (entries[kDatabasePathEntry].isEmpty())
+    if (read.exists && !notOurs && !QFileInfo(entries[kDatabasePathEntry]).isFile()) {
+        // The start asks for the book; it may offer one the settings still name.
+        for (const QString &b : RecentDatabases())
+            if (QFileInfo(b).isFile()) {
+                load.offeredBook = b;
+                break;
+            }
+    }
+    // Only a first start (no settings file at all) takes the default book,
+    // and may make it; a settings file not read (too large, not a file)
+    // takes it too, but never makes it.
+    s_defaultBook = !read.exists;
+    if (entries[kDatabasePathEntry].isEmpty() && (!read.exists || notOurs))
         entries[kDatabasePathEntry] = DefaultDatabasePath();
     if (load.damaged) {
         // Mended at once, so the damage is told at this start only; without
@@ -265,6 +273,16 @@ ParameterLoad LoadParameterFile()
     return load;
 }
 
+namespace {
+// Only what is so: a book is named as open when it is there to open (the
+// start asks about one that is not).
+QString OpenBookLine()
+{
+    const QString book = Parameter(kDatabasePathEntry);
+    return QFileInfo(book).isFile() ? QStringLiteral("\n现在打开的账本：") + book : QString();
+}
+} // namespace
+
 QString DamagedParameterMessage(const ParameterLoad &load)
 {
     QString text = QStringLiteral("设置文件Parameter.dat已损坏，部分设置无法读出。");
@@ -272,7 +290,9 @@ QString DamagedParameterMessage(const ParameterLoad &load)
         text += QStringLiteral("\n原文件已另存为：") + load.keptCopy;
     else
         text += QStringLiteral("\n无法另存原文件，本次运行不改写该文件，设置不会保存。");
-    text += QStringLiteral("\n现在打开的账本：") + Parameter(kDatabasePathEntry);
+    if (Parameter(kDatabasePathEntry).isEmpty())
+        text += QStringLiteral("\n设置文件中账本文件的位置已无法读出。");
+    text += OpenBookLine();
     const QStringList books = RecentDatabases();
     if (!books.isEmpty())
         text += QStringLiteral("\n保留的账本：\n") + books.join(QLatin1Char('\n'));
@@ -282,15 +302,16 @@ QString DamagedParameterMessage(const ParameterLoad &load)
 QString TooLargeParameterMessage(const ParameterLoad &load)
 {
     return QStringLiteral("设置文件Parameter.dat有%1 MB，远大于本程序的设置文件，没有读取。\n"
-                          "该文件保持原样，本次运行的设置不会保存。\n文件位置：%2\n现在打开的账本：%3")
-        .arg(double(load.size) / (1 << 20), 0, 'f', 1)
-        .arg(ParameterFilePath(), Parameter(kDatabasePathEntry));
+                          "该文件保持原样，本次运行的设置不会保存。\n文件位置：%2")
+               .arg(double(load.size) / (1 << 20), 0, 'f', 1)
+               .arg(ParameterFilePath())
+        + OpenBookLine();
 }
 
 QString NotRegularParameterMessage(const ParameterLoad &load)
 {
-    return QStringLiteral("设置文件Parameter.dat没有读取：%1\n该文件保持原样，本次运行的设置不会保存。\n现在打开的账本：%2")
-        .arg(load.notRegular, Parameter(kDatabasePathEntry));
+    return QStringLiteral("设置文件Parameter.dat没有读取：%1\n该文件保持原样，本次运行的设置不会保存。").arg(load.notRegular)
+        + OpenBookLine();
 }
 
 QString ParameterLoadMessage(const ParameterLoad &load)

@@ -40,12 +40,15 @@ struct ParameterLoad {
     bool tooLarge = false;   // larger than kParameterFileLimit: not read
     QString notRegular;      // why a link, pipe or folder at the name was not read
     qint64 size = 0;         // the file's size in bytes
+    // Entry 51 names no book that is there (none, a lost one, a missing
+    // one): a book of the recent list that is, offered when the start asks.
+    QString offeredBook;
 };
 // Fills the array from Parameter.dat (GBK, one quoted field per entry);
-// missing or damaged entries stay empty. An entry 51 that is empty or no
-// path names the first known book that exists (entry 51 as read, the recent
-// list, any book path the damaged text still holds), else the default
-// database. Locks the database again for this run. A file above the limit,
+// missing or damaged entries stay empty. Entry 51 holds the book path as
+// read; one that is empty or no path stays empty, and the start asks for
+// the book (no settings file at all, the first start, names the default
+// database instead). Locks the database again for this run. A file above the limit,
 // and anything but a regular file at the name (a link, a pipe, a folder),
 // is neither read nor written in this run (SaveParameterFile refuses).
 ParameterLoad LoadParameterFile();
@@ -61,8 +64,8 @@ QString ParameterLoadMessage(const ParameterLoad &load);
 // write leaves the old file whole. False when it could not be written, or
 // when this run must leave the file as it found it.
 bool SaveParameterFile();
-// True when entry 51 holds the default book because the settings named none
-// (the first start): only then may a missing book be created. Setting entry
+// True when entry 51 holds the default book because there was no settings
+// file (the first start): only then may a missing book be created. Setting entry
 // 51 names the book.
 bool BookChosenByDefault();
 

@@ -207,15 +207,21 @@ bool SaveTransfer(const QList<TransferLine> &paying, const QList<TransferLine> &
             const qint64 cents = ParseCents(l.amount, &ok);
             if (!ok) {
                 if (reason)
-                    *reason = QStringLiteral("%1第%2行的收支金额不是数字：%3")
+                    *reason = QStringLiteral("%1第%2行的收支金额%3：%4")
                                   .arg(side == 0 ? QStringLiteral("支出项目") : QStringLiteral("收入项目"))
                                   .arg(number)
-                                  .arg(l.amount);
+                                  .arg(AmountProblem(l.amount), l.amount);
                 return false;
             }
             // The paying side leaves the account: its amount is negated as a number.
             lines.append({l.account.trimmed(), l.subject.trimmed(), side == 0 ? -cents : cents});
         }
+    }
+    if (lines.isEmpty()) {
+        // Texts above the grids alone are no transfer: nothing would be stored.
+        if (reason)
+            *reason = QStringLiteral("没有要保存的转账行，请在“支出项目”或“收入项目”中填写。");
+        return false;
     }
     if (!date.isValid()) {
         if (reason)

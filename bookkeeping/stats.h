@@ -63,8 +63,8 @@ struct TransferLine {
 };
 // Writes the paying lines negated and the receiving lines as entered, with
 // the shared item, date, person and remark, in one transaction. Blank lines
-// are skipped; a line whose amount is not a number stops it all with a
-// reason, and nothing is written then.
+// are skipped; a line whose amount is not a number, or no line at all,
+// stops it with a reason, and nothing is written then.
 bool SaveTransfer(const QList<TransferLine> &paying, const QList<TransferLine> &receiving, const QString &item,
                   const QDate &date, const QString &person, const QString &remark, QString *reason,
                   int *written = nullptr);

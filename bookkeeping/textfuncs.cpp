@@ -163,7 +163,10 @@ QString CentsMoneyLabel(qint64 cents)
     return QStringLiteral("￥") + GroupThousands(CentsText(cents));
 }
 
-qint64 ParseCents(const QString &input, bool *ok)
+namespace {
+enum class CentsRead { Done, NotANumber, PartOfACent };
+
+CentsRead ReadCents(const QString &input, qint64 *out)
 {
     // A comma is read only where it groups thousands ("1,234.50"); anywhere
     // else it is a typo (a decimal comma, "12,5"), never silently dropped.
@@ -173,32 +176,40 @@ qint64 ParseCents(const QString &input, bool *ok)
     s.remove(QStringLiteral("￥"));
     s = s.trimmed();
     const auto m = re.match(s);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
-        if (ok)
-            *ok = false;
-        return 0;
-    }
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return CentsRead::NotANumber;
     const QString whole = m.captured(2).remove(QLatin1Char(','));
-    QString frac = m.captured(3);
-    if (whole.size() > 15) {
-        if (ok)
-            *ok = false;
-        return 0;
-    }
-    qint64 cents = whole.toLongLong() * 100;
-    const QString two = (frac + QStringLiteral("00")).left(2);
-    cents += two.toLongLong();
-    if (frac.size() > 2) {
-        // Halves of a cent go to the even cent.
-        const QString rest = frac.mid(2);
-        const int first = rest.at(0).digitValue();
-        const bool beyond = rest.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]")));
-        if (first > 5 || (first == 5 && (beyond || (cents % 2) == 1)))
-            ++cents;
-    }
+    const QString frac = m.captured(3);
+    if (whole.size() > 15)
+        return CentsRead::NotANumber;
+    // The book keeps whole cents: a part of a cent would be rounded away.
+    for (int i = 2; i < frac.size(); ++i)
+        if (frac.at(i) != QLatin1Char('0'))
+            return CentsRead::PartOfACent;
+    const qint64 cents = whole.toLongLong() * 100 + (frac + QStringLiteral("00")).left(2).toLongLong();
+    *out = m.captured(1) == QLatin1String("-") ? -cents : cents;
+    return CentsRead::Done;
+}
+} // namespace
+
+qint64 ParseCents(const QString &input, bool *ok)
+{
+    qint64 cents = 0;
+    const bool read = ReadCents(input, &cents) == CentsRead::Done;
     if (ok)
-        *ok = true;
-    return m.captured(1) == QLatin1String("-") ? -cents : cents;
+        *ok = read;
+    return read ? cents : 0;
+}
+
+QString AmountProblem(const QString &text)
+{
+    qint64 cents = 0;
+    switch (ReadCents(text, &cents)) {
+    case CentsRead::Done: return QString();
+    case CentsRead::PartOfACent: return QStringLiteral("超过两位小数");
+    case CentsRead::NotANumber: break;
+    }
+    return QStringLiteral("不是数字");
 }
 
 } // namespace finance

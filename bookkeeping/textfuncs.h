@@ -29,9 +29,14 @@ QString GroupThousands(const QString &text);
 QString CentsText(qint64 cents);
 // "￥1,234.50" as the totals show it.
 QString CentsMoneyLabel(qint64 cents);
-// Reads a money text ("1234.5", "-30", "￥1,234.56") into cents, halves of
-// a cent to even. ok is false for a text that is not a number, a comma
-// anywhere but between groups of three digits ("12,5") included.
+// Reads a money text ("1234.5", "-30", "￥1,234.56") into cents. ok is
+// false for a text that is not a number, a comma anywhere but between
+// groups of three digits ("12,5") included, and for a part of a cent
+// ("0.005", "12.3456"): no amount is rounded unseen. Zeros past the cents
+// ("12.500") lose nothing and are read.
 qint64 ParseCents(const QString &text, bool *ok);
+// What is wrong with an amount text, for a message: "" when ParseCents
+// reads it, else "不是数字" or "超过两位小数".
+QString AmountProblem(const QString &text);
 
 } // namespace finance

@@ -94,16 +94,24 @@ bool ListEditor::hasUnsavedChanges() const
 
 void ListEditor::setRecordId(qint64 id)
 {
-    m_id = id;
     const auto r = RunSql(QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(mosvel::QuoteIdentifier(m_table)), {id});
     if (!r.ok || r.count() == 0)
         return;
+    m_id = id;
+    // Every box shows this entry's own value: a field without one empties
+    // its box, or the entry opened before would lend it its text.
     for (int i = 0; i < fields.size(); ++i) {
         const QVariant v = r.value(0, fields[i]);
-        if (v.isNull())
-            continue;
-        T[i]->setText(IsMoneyField(fields[i]) ? CentsText(v.toLongLong()) : v.toString());
+        T[i]->setText(v.isNull() ? QString() : IsMoneyField(fields[i]) ? CentsText(v.toLongLong()) : v.toString());
     }
+    m_savedTexts = texts();
+}
+
+void ListEditor::startNewEntry()
+{
+    m_id = 0;
+    for (QLineEdit *box : T)
+        box->clear();
     m_savedTexts = texts();
 }
 
@@ -120,7 +128,7 @@ bool ListEditor::SaveEditedRecord()
             bool ok = false;
             const qint64 cents = ParseCents(text, &ok);
             if (!ok) {
-                MsgBox(QStringLiteral("初始额必须是数字！"), MsgButtons::Ok, MsgIcon::Warning);
+                MsgBox(QStringLiteral("初始额必须是数字，最多两位小数！"), MsgButtons::Ok, MsgIcon::Warning);
                 return false;
             }
             values << cents;
@@ -402,10 +410,10 @@ ImportDialog::ImportDialog(MF *main)
     range->addWidget(new QLabel(QStringLiteral("终止行："), this));
     TXT[3]->setText(QStringLiteral("10"));
     range->addWidget(TXT[3]);
-    for (int i : {2, 3}) {
-        TXT[i]->setMaxLength(4);
-        TXT[i]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), TXT[i]));
-    }
+    // Digits only; a row number past what the import reaches is shown as
+    // typed and refused with a word when the import starts, never cut short.
+    for (int i : {2, 3})
+        TXT[i]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), TXT[i]));
     v->addLayout(range);
     auto *mapBox = new QGroupBox(QStringLiteral("数据项对应关系"), this);
     auto *grid = new QGridLayout(mapBox);
@@ -440,9 +448,22 @@ ImportDialog::ImportDialog(MF *main)
 
 void ImportDialog::Command2_Click(int index)
 {
-    hide();
-    if (index == 1)
+    if (index == 1) {
+        hide();
         return;
+    }
+    const QStringList rowNames = {QStringLiteral("起始行"), QStringLiteral("终止行")};
+    for (int i = 0; i < 2; ++i) {
+        const int row = TXT[2 + i]->text().toInt();
+        if (row < 1 || row > kLastImportRow) {
+            lastMessage = QStringLiteral("%1必须是1至%2之间的数字！").arg(rowNames[i]).arg(kLastImportRow);
+            MsgBox(lastMessage, MsgButtons::Ok, MsgIcon::Warning);
+            TXT[2 + i]->setFocus();
+            TXT[2 + i]->selectAll();
+            return;
+        }
+    }
+    hide();
     ImportRequest req;
     for (int i = 0; i < 7; ++i) {
         QString letters = TXT[4 + i]->text();

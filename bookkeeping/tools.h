@@ -24,6 +24,8 @@ public:
     ListEditor(MF *main, const QString &table);
     QString table() const { return m_table; }
     void setRecordId(qint64 id);
+    // Empty boxes for a new entry.
+    void startNewEntry();
     qint64 recordId() const { return m_id; }
     QList<QLineEdit *> T;
     QStringList fields; // the field of each box

@@ -7,6 +7,7 @@
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -142,13 +143,39 @@ void TestFinanceE2E::startFailureSaysWhereAndEnds_data()
     QTest::newRow("folder at the lock's name") << "lock folder" << QStringList{"Return"};
     QTest::newRow("pipe at Parameter.dat") << "settings pipe" << QStringList{"Return", "n"};
     QTest::newRow("the book the settings name is gone") << "book gone" << QStringList{"n"};
+    // The damage is told, then the book is asked for as a missing one: the
+    // user's book is named nowhere but in the kept copy, and no other book
+    // is made or opened in its place.
+    QTest::newRow("settings cut before the book entry") << "settings cut" << QStringList{"Return", "n"};
+    QTest::newRow("settings cut before the book entry, a default book beside it")
+        << "settings cut, default there" << QStringList{"Return", "n"};
 }
 
 void TestFinanceE2E::startFailureSaysWhereAndEnds()
 {
     QFETCH(QString, planted);
     QFETCH(QStringList, keys);
-    if (planted == QLatin1String("lock folder")) {
+    const QString defaultBook = m_home->file(QStringLiteral("收支记录.dat"));
+    const QString usersBook = m_home->file(QStringLiteral("other/real.dat"));
+    const bool defaultThere = planted == QLatin1String("settings cut, default there");
+    if (defaultThere) {
+        // A first start makes the default book.
+        const qint64 first = startFinance();
+        QVERIFY2(first, "no MosvelFinance window at the first start");
+        QVERIFY(suite::requestClose(suite::waitForWindowNamed(first, kFinanceTitle, 5000).id));
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::processAlive(first), 10000);
+        QVERIFY(QFileInfo::exists(defaultBook));
+    }
+    if (planted.startsWith(QLatin1String("settings cut"))) {
+        QVERIFY(QDir().mkpath(QFileInfo(usersBook).absolutePath()));
+        QVERIFY(testing::writeFile(usersBook, "the user's book"));
+        QByteArray settings;
+        for (int i = 0; i < 141; ++i)
+            settings += i == 51 ? QByteArray(QStringEncoder("GB18030").encode(QStringLiteral("\"%1\"\r\n").arg(usersBook)))
+                                : QByteArray("\"\"\r\n");
+        settings.truncate(settings.indexOf(QByteArray(QStringEncoder("GB18030").encode(QLatin1Char('"') + usersBook))));
+        QVERIFY(testing::writeFile(m_home->file(QStringLiteral("Parameter.dat")), settings));
+    } else if (planted == QLatin1String("lock folder")) {
         QVERIFY(testing::plantAt(m_home->file(QStringLiteral("MosvelFinance.lock")), QStringLiteral("folder")));
     } else if (planted == QLatin1String("settings pipe")) {
         QVERIFY(testing::plantAt(m_home->file(QStringLiteral("Parameter.dat")), QStringLiteral("pipe")));
@@ -177,7 +204,13 @@ void TestFinanceE2E::startFailureSaysWhereAndEnds()
     QVERIFY2(testing::waitForEnd(p, 20000), "the program went on after its start failed");
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 1);
-    QVERIFY(!QFileInfo::exists(m_home->file(QStringLiteral("收支记录.dat")))); // no book made unasked
+    QCOMPARE(QFileInfo::exists(defaultBook), defaultThere); // no book made unasked
+    if (planted.startsWith(QLatin1String("settings cut"))) {
+        QVERIFY(QFileInfo::exists(m_home->file(QStringLiteral("Parameter.dat.bad"))));
+        QFile book(usersBook);
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        QCOMPARE(book.readAll(), QByteArray("the user's book"));
+    }
 }
 
 QTEST_MAIN(TestFinanceE2E)

@@ -14,6 +14,7 @@
 #include "testing/testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHash>
 #include <QHeaderView>
@@ -37,6 +38,8 @@ private slots:
     void editorReturnsToTheList();
     void unsavedEditorsAskWhateverClosesThem_data();
     void unsavedEditorsAskWhateverClosesThem();
+    void emptyTransferIsRefused_data();
+    void emptyTransferIsRefused();
     void statisticsPagesPaintTheirTables_data();
     void statisticsPagesPaintTheirTables();
     void deletionAfterSearchKeepsHiddenRecords_data();
@@ -310,6 +313,48 @@ void TestFinanceLists::unsavedEditorsAskWhateverClosesThem()
             QVERIFY(mainClosed);
         QCOMPARE(w.isVisible(), !programEnds);
     }
+}
+
+// A transfer with texts above the grids but no line holds nothing to store:
+// the save says so and the dialog stays with what was typed, whether it was
+// 是 to the close question or 确定.
+void TestFinanceLists::emptyTransferIsRefused_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("close box, 是") << "close box";
+    QTest::newRow("Escape, 是") << "Escape";
+    QTest::newRow("确定") << "确定";
+}
+
+void TestFinanceLists::emptyTransferIsRefused()
+{
+    QFETCH(QString, way);
+    MF &w = *m_window;
+    w.List_ItemClick(1, 1);
+    w.QQ3_Click(4);
+    QPointer<TransferDialog> t = w.findChild<TransferDialog *>();
+    QVERIFY(t);
+    QVERIFY(QTest::qWaitForWindowExposed(t.data()));
+    QTest::keyClicks(t->TXT[0], QStringLiteral("rent"));
+    QTest::keyClicks(t->CMB[2]->lineEdit(), QStringLiteral("Pat"));
+    m_messages->clear();
+    m_messages->answers = {mosvel::MsgResult::Yes};
+
+    if (way == QLatin1String("close box"))
+        t->windowHandle()->close();
+    else if (way == QLatin1String("Escape"))
+        QTest::keyClick(t->TXT[0], Qt::Key_Escape);
+    else
+        QTest::mouseClick(t->QQ[0], Qt::LeftButton, {}, t->QQ[0]->rect().center());
+
+    QTRY_VERIFY(!m_messages->texts.isEmpty());
+    QTest::qWait(50);
+    QVERIFY(t && t->isVisible());
+    QCOMPARE(m_messages->texts.last(), QStringLiteral("转账没有保存：没有要保存的转账行，请在“支出项目”或“收入项目”中填写。"));
+    QCOMPARE(t->TXT[0]->text(), QStringLiteral("rent"));
+    QVERIFY(t->hasUnsavedChanges());
+    QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toLongLong(), 0LL);
+    QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 人员列表 WHERE 人员名称='Pat'")).value(0, 0).toLongLong(), 0LL);
 }
 
 void TestFinanceLists::statisticsPagesPaintTheirTables_data()

@@ -49,7 +49,11 @@ private slots:
     void listPages();
     void listEditorAsksAboutTypedText_data();
     void listEditorAsksAboutTypedText();
+    void listEditorShowsTheOpenedEntryOnly_data();
+    void listEditorShowsTheOpenedEntryOnly();
     void transferDialog();
+    void importRowBoxesRefuseWhatDoesNotFit_data();
+    void importRowBoxesRefuseWhatDoesNotFit();
     void exportReadBack_data();
     void exportReadBack();
     void databaseWindowRefusals();
@@ -473,6 +477,125 @@ void TestFinancePages::listEditorAsksAboutTypedText()
     QTRY_VERIFY(!e || !e->isVisible());
 }
 
+// Opening one entry after another: every box shows the opened entry's own
+// value, empty where the book holds none, and 确定 stores nothing of the
+// entry opened before. 添加 while an entry is open gives empty boxes for a
+// new entry, which never overwrites the one shown before.
+void TestFinancePages::listEditorShowsTheOpenedEntryOnly_data()
+{
+    QTest::addColumn<int>("item");   // navigation item of the page
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("modify"); // the page's 修改 button
+    QTest::addColumn<int>("add");    // the page's 添加 button
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("insert"); // entry A full, entry B with empty fields
+    QTest::addColumn<bool>("typedFirst"); // text typed into A, dropped with 否
+    QTest::addColumn<bool>("addNext");    // 添加 instead of 修改 on B
+    const struct {
+        const char *name;
+        int item, page, modify, add;
+        QString table, insert;
+    } lists[] = {
+        {"accounts", 1, 0, 2, 0, kAccountTable,
+         QStringLiteral("INSERT INTO 资金库列表(资金库名, 账户名, 账号, 初始额, 备注) "
+                        "VALUES('EntryA', 'NameA', '111', 1000000, 'memoA'), ('EntryB', 'NameB', '222', NULL, NULL)")},
+        {"subjects", 2, 2, 4, 5, kSubjectTable,
+         QStringLiteral("INSERT INTO 科目列表(科目名称, 备注) VALUES('EntryA', 'memoA'), ('EntryB', NULL)")},
+        {"persons", 3, 1, 11, 12, kPersonTable,
+         QStringLiteral("INSERT INTO 人员列表(人员名称, 备注) VALUES('EntryA', 'memoA'), ('EntryB', NULL)")}};
+    for (const auto &l : lists)
+        for (const bool typed : {false, true})
+            for (const bool addNext : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2, then %3")
+                                             .arg(QLatin1String(l.name), typed ? QStringLiteral(", typed text dropped") : QString(),
+                                                  addNext ? QStringLiteral("添加") : QStringLiteral("修改 on B"))))
+                    << l.item << l.page << l.modify << l.add << l.table << l.insert << typed << addNext;
+}
+
+void TestFinancePages::listEditorShowsTheOpenedEntryOnly()
+{
+    QFETCH(int, item);
+    QFETCH(int, page);
+    QFETCH(int, modify);
+    QFETCH(int, add);
+    QFETCH(QString, table);
+    QFETCH(QString, insert);
+    QFETCH(bool, typedFirst);
+    QFETCH(bool, addNext);
+    QVERIFY(RunSql(insert).ok);
+    const QString nameField = table == kAccountTable ? QStringLiteral("资金库名")
+                              : table == kSubjectTable ? QStringLiteral("科目名称")
+                                                       : QStringLiteral("人员名称");
+    // An entry's texts as the book file holds them (an empty field reads "").
+    auto entryTexts = [&](const QString &name) {
+        QStringList texts;
+        for (const QVariantList &row : RunSql(QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(table, nameField), {name}).rows)
+            for (const QVariant &v : row)
+                texts << v.toString();
+        return texts;
+    };
+    const QStringList entryA = entryTexts(QStringLiteral("EntryA"));
+    const QStringList entryB = entryTexts(QStringLiteral("EntryB"));
+    QCOMPARE(entryB.size(), table == kAccountTable ? 6 : 3);
+    MF &w = *m_window;
+    w.List_ItemClick(2, item);
+    mosvel::RecordGrid *grid = w.M[page];
+    auto rowOf = [grid](const QString &name) {
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            if (grid->TextMatrix(r, 2) == name)
+                return r;
+        return -1;
+    };
+    QVERIFY(rowOf(QStringLiteral("EntryA")) > 0 && rowOf(QStringLiteral("EntryB")) > 0);
+
+    grid->setRow(rowOf(QStringLiteral("EntryA")));
+    w.QQ0_Click(modify);
+    QPointer<ListEditor> e = w.findChild<ListEditor *>();
+    QVERIFY(e);
+    QCOMPARE(e->T[1]->text(), QStringLiteral("memoA"));
+    if (typedFirst) {
+        e->T[1]->setText(QStringLiteral("typedA"));
+        m_messages->answers << mosvel::MsgResult::No;
+    }
+    grid->setRow(rowOf(QStringLiteral("EntryB")));
+    w.QQ0_Click(addNext ? add : modify);
+    QCOMPARE(m_messages->texts.size(), typedFirst ? 1 : 0); // the question about the typed text
+    for (int i = 0; i < e->T.size(); ++i) {
+        const QString shown = e->T[i]->text();
+        QString expected;
+        if (!addNext && i == 0)
+            expected = QStringLiteral("EntryB");
+        else if (!addNext && e->fields[i] == QStringLiteral("账户名"))
+            expected = QStringLiteral("NameB");
+        else if (!addNext && e->fields[i] == QStringLiteral("账号"))
+            expected = QStringLiteral("222");
+        QVERIFY2(shown == expected, qPrintable(e->fields[i] + QStringLiteral(" shows ") + shown));
+    }
+    QVERIFY(!e->hasUnsavedChanges());
+    if (addNext) {
+        e->T[0]->setText(QStringLiteral("EntryC"));
+        if (table == kAccountTable) {
+            // A part of a cent is refused, not rounded away.
+            e->T[4]->setText(QStringLiteral("1.005"));
+            m_messages->clear();
+            e->QQB_Click(0);
+            QCOMPARE(m_messages->texts, QStringList{QStringLiteral("初始额必须是数字，最多两位小数！")});
+            QVERIFY(e && e->isVisible());
+            QCOMPARE(entryTexts(QStringLiteral("EntryC")), QStringList());
+            e->T[4]->setText(QStringLiteral("2.50"));
+        }
+    }
+    e->QQB_Click(0);
+    QTRY_VERIFY(!e || !e->isVisible());
+    // Read back from the book file: A and B as they were.
+    QCOMPARE(entryTexts(QStringLiteral("EntryA")), entryA);
+    QCOMPARE(entryTexts(QStringLiteral("EntryB")), entryB);
+    const QStringList entryC = entryTexts(QStringLiteral("EntryC"));
+    QCOMPARE(entryC.isEmpty(), !addNext);
+    if (addNext)
+        QVERIFY2(!entryC.contains(QStringLiteral("memoA")) && !entryC.contains(QStringLiteral("typedA")), qPrintable(entryC.join('|')));
+}
+
 void TestFinancePages::transferDialog()
 {
     MF &w = *m_window;
@@ -490,6 +613,60 @@ void TestFinancePages::transferDialog()
     QCOMPARE(RunSql(QStringLiteral("SELECT 资金库名, 收支金额, 收支项目 FROM 收支列表 ORDER BY ID")).rows,
              (QList<QVariantList>{{QStringLiteral("A"), qint64(-50000), QStringLiteral("存钱")},
                                   {QStringLiteral("B"), qint64(50000), QStringLiteral("存钱")}}));
+}
+
+// A row number is kept as typed: one the import cannot reach is refused
+// with a word and the window stays, never cut to fewer digits unseen.
+void TestFinancePages::importRowBoxesRefuseWhatDoesNotFit_data()
+{
+    QTest::addColumn<int>("box");       // 2 起始行, 3 终止行
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("refusal"); // "" when the import goes on
+    const QString last = QStringLiteral("终止行必须是1至9999之间的数字！");
+    QTest::newRow("end row 12000 typed") << 3 << "12000" << false << last;
+    QTest::newRow("end row 12000 pasted") << 3 << "12000" << true << last;
+    QTest::newRow("end row empty") << 3 << "" << false << last;
+    QTest::newRow("start row 0") << 2 << "0" << false << QStringLiteral("起始行必须是1至9999之间的数字！");
+    QTest::newRow("end row 9999") << 3 << "9999" << false << QString();
+}
+
+void TestFinancePages::importRowBoxesRefuseWhatDoesNotFit()
+{
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QFETCH(QString, refusal);
+    const QString file = m_home->file(QStringLiteral("三行.csv"));
+    QVERIFY(testing::writeFile(file, "h\r\n1,A,x,s,10,2024-01-01,p,\r\n2,A,y,s,20,2024-01-02,p,\r\n"));
+    MF &w = *m_window;
+    w.List_ItemClick(1, 1);
+    w.QQ3_Click(5);
+    QPointer<ImportDialog> d = w.findChild<ImportDialog *>();
+    QVERIFY(d);
+    QVERIFY(QTest::qWaitForWindowExposed(d.data()));
+    d->TXT[0]->setText(file);
+    QLineEdit *rowBox = d->TXT[box];
+    rowBox->selectAll();
+    if (pasted)
+        rowBox->insert(typed);
+    else if (typed.isEmpty())
+        QTest::keyClick(rowBox, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(rowBox, typed);
+    QCOMPARE(rowBox->text(), typed); // shown as typed
+    m_messages->clear();
+    QTest::mouseClick(d->Command2[0], Qt::LeftButton, {}, d->Command2[0]->rect().center());
+    QVERIFY(!m_messages->texts.isEmpty());
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_messages->texts.last(), QStringLiteral("数据导入成功（共导入2行数据）！"));
+        QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toLongLong(), 2LL);
+        return;
+    }
+    QCOMPARE(m_messages->texts, QStringList{refusal});
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(rowBox->text(), typed);
+    QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toLongLong(), 0LL);
 }
 
 // Exported amounts are numbers in the workbook: a spreadsheet adds them up.

@@ -242,11 +242,15 @@ void TestFinanceWindow::editorRefusesBadInput_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");
-    QTest::newRow("letters") << "十块" << "收支金额必须是数字，例如 128.50 或 -30。";
-    QTest::newRow("empty") << "" << "收支金额必须是数字，例如 128.50 或 -30。";
-    QTest::newRow("lone minus") << "-" << "收支金额必须是数字，例如 128.50 或 -30。";
-    QTest::newRow("decimal comma") << "12,5" << "收支金额必须是数字，例如 128.50 或 -30。";
-    QTest::newRow("misplaced comma") << "1,23.50" << "收支金额必须是数字，例如 128.50 或 -30。";
+    QTest::newRow("letters") << "十块" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("empty") << "" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("lone minus") << "-" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("decimal comma") << "12,5" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("misplaced comma") << "1,23.50" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    // A part of a cent is refused, not rounded away unseen.
+    QTest::newRow("half a cent") << "0.005" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("one and half a cent") << "1.005" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
+    QTest::newRow("four decimals") << "12.3456" << "收支金额必须是数字，最多两位小数，例如 128.50 或 -30。";
 }
 
 void TestFinanceWindow::editorRefusesBadInput()
@@ -351,7 +355,7 @@ void TestFinanceWindow::signButtonsKeepTypos()
     m_messages->clear();
     clickButton(e->QQ[0]);
     if (saved == -1) {
-        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("收支金额必须是数字，例如 128.50 或 -30。")});
+        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("收支金额必须是数字，最多两位小数，例如 128.50 或 -30。")});
         QVERIFY(e);
         QCOMPARE(e->TXT[1]->text(), shown);
         QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toInt(), 0);
@@ -698,7 +702,10 @@ void TestFinanceWindow::settingsComeBackAfterRestart()
 void TestFinanceWindow::missingBookNotReplaced_data()
 {
     // settings: "none", "named", "default named", "named present", "cut"
-    // (Parameter.dat ends inside the book's path).
+    // (Parameter.dat ends inside the book's path), "cut before" (it ends
+    // before its book entry; the book is there), "cut before, default there"
+    // (the same beside a default book), "junk" (bytes that are no path in
+    // the book entry, the recent list whole).
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QList<mosvel::MsgResult>>("answers");
     QTest::addColumn<QStringList>("chosen");      // what the file dialog hands back each time ("" cancel)
@@ -725,6 +732,24 @@ void TestFinanceWindow::missingBookNotReplaced_data()
     QTest::newRow("settings cut inside the book's path, the user points at the book")
         << "cut" << QList<R>{R::Ok, R::Yes} << QStringList{"default"} << QStringList{damaged, gone} << true << "default"
         << true;
+    // A settings file that lost its book entry asks as a missing book does:
+    // no book is made or opened unasked, and nothing is told as open.
+    const QString lost = QStringLiteral("无法建立数据库连接！\n设置文件Parameter.dat中没有账本文件的位置。");
+    QTest::newRow("settings cut before the book entry, the user leaves")
+        << "cut before" << QList<R>{R::Ok, R::No} << QStringList() << QStringList{damaged, lost} << false << "none"
+        << false;
+    QTest::newRow("settings cut before the book entry, the user points at the book")
+        << "cut before" << QList<R>{R::Ok, R::Yes} << QStringList{"book"} << QStringList{damaged, lost} << true << "book"
+        << false;
+    QTest::newRow("settings cut before the book entry, a default book beside it, the user leaves")
+        << "cut before, default there" << QList<R>{R::Ok, R::No} << QStringList() << QStringList{damaged, lost} << false
+        << "none" << true;
+    QTest::newRow("settings cut before the book entry, a default book beside it, the user points at the book")
+        << "cut before, default there" << QList<R>{R::Ok, R::Yes} << QStringList{"book"} << QStringList{damaged, lost}
+        << true << "book" << true;
+    QTest::newRow("junk in the book entry, the recent book offered and taken")
+        << "junk" << QList<R>{R::Ok, R::Yes} << QStringList{"older"} << QStringList{damaged, lost} << true << "older"
+        << false;
     QTest::newRow("named book present") << "named present" << QList<R>() << QStringList() << QStringList() << true
                                         << "book" << false;
 }
@@ -752,9 +777,11 @@ void TestFinanceWindow::missingBookNotReplaced()
         QVERIFY(t.open(QIODevice::WriteOnly));
         t.write("not a book");
     }
-    if (settings == QLatin1String("named present"))
+    const bool cutBefore = settings.startsWith(QLatin1String("cut before"));
+    const bool bookThere = settings == QLatin1String("named present") || cutBefore;
+    if (bookThere)
         QVERIFY(CreateFinanceDatabase(book, nullptr));
-    if (settings == QLatin1String("cut")) // the book the cut path meant is whole
+    if (settings == QLatin1String("cut") || settings == QLatin1String("cut before, default there"))
         QVERIFY(CreateFinanceDatabase(DefaultDatabasePath(), nullptr));
     QStringList entries;
     for (int i = 0; i < kParameterCount; ++i)
@@ -764,15 +791,19 @@ void TestFinanceWindow::missingBookNotReplaced()
         : book;
     entries[kFirstRecentEntry] = entries[kDatabasePathEntry];
     entries[kFirstRecentEntry + 1] = older;
+    if (settings == QLatin1String("junk"))
+        entries[kDatabasePathEntry] = QStringLiteral("\x01\x02");
     if (settings != QLatin1String("none")) {
         QByteArray bytes = QStringEncoder("GB18030").encode(ParameterText(entries));
         if (settings == QLatin1String("cut"))
             bytes.truncate(bytes.indexOf(QFile::encodeName(m_home->home())) + 12);
+        if (cutBefore) // the whole lines before the book entry
+            bytes.truncate(bytes.indexOf(QByteArray(QStringEncoder("GB18030").encode(QLatin1Char('"') + book))));
         QVERIFY(testing::writeFile(ParameterFilePath(), bytes));
     }
     platform::sql::closeAllConnections();
 
-    const QHash<QString, QString> paths = {{"book", book}, {"older", older}, {"default", DefaultDatabasePath()}, {"text", text}};
+    const QHash<QString, QString> paths = {{"book", book}, {"older", older}, {"default", DefaultDatabasePath()}, {"text", text}, {"none", QString()}};
     QStringList asked;
     const mosvel::FileChooser previous = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) -> std::optional<QString> {
         asked << r.initialFolder;
@@ -790,13 +821,29 @@ void TestFinanceWindow::missingBookNotReplaced()
     QVERIFY2(m_messages->texts.size() == messageStarts.size(), qPrintable(m_messages->texts.join(" / ")));
     for (int i = 0; i < messageStarts.size(); ++i)
         QVERIFY2(m_messages->texts[i].startsWith(messageStarts[i]), qPrintable(m_messages->texts[i]));
-    // The question names the file the start looked for.
-    for (const QString &t : std::as_const(m_messages->texts))
-        if (t.startsWith(QStringLiteral("无法建立数据库连接！")) && settings != QLatin1String("cut"))
+    const bool lostBook = cutBefore || settings == QLatin1String("junk");
+    for (const QString &t : std::as_const(m_messages->texts)) {
+        // The question names the file the start looked for.
+        if (t.startsWith(QStringLiteral("无法建立数据库连接！")) && settings != QLatin1String("cut") && !lostBook)
             QVERIFY2(t.contains(QDir::toNativeSeparators(entries[kDatabasePathEntry])), qPrintable(t));
+        // No book is told as open before one is.
+        if (!messageStarts.isEmpty() && !messageStarts.last().startsWith(QStringLiteral("设置文件Parameter.dat已损坏")))
+            QVERIFY2(!t.contains(QStringLiteral("现在打开的账本")), qPrintable(t));
+    }
+    if (settings == QLatin1String("named") || settings == QLatin1String("default named")) {
+        // A book of the recent list is offered, never opened unasked.
+        QVERIFY2(m_messages->texts.first().contains(QStringLiteral("设置文件中还记有账本：") + older),
+                 qPrintable(m_messages->texts.first()));
+    }
+    if (settings == QLatin1String("junk")) {
+        // The book the damaged file still names is offered, in the dialog too.
+        QVERIFY2(m_messages->texts.last().contains(QStringLiteral("设置文件中还记有账本：") + older),
+                 qPrintable(m_messages->texts.last()));
+        QCOMPARE(asked.value(0), QFileInfo(older).absolutePath());
+    }
     QCOMPARE(asked.size(), chosen.size());
     QCOMPARE(QFileInfo::exists(DefaultDatabasePath()), defaultMade);
-    QCOMPARE(QFileInfo::exists(book), settings == QLatin1String("named present"));
+    QCOMPARE(QFileInfo::exists(book), bookThere);
     QVERIFY(IsFinanceDatabase(older));
     QCOMPARE(Parameter(kDatabasePathEntry), paths.value(storedBook));
     if (settings == QLatin1String("none"))

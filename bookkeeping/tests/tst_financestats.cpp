@@ -38,6 +38,8 @@ private slots:
     void importRefusesIncompleteRows();
     void importNamesRowsLeft_data();
     void importNamesRowsLeft();
+    void importOfNothingIsNoSuccess_data();
+    void importOfNothingIsNoSuccess();
     void colChange_data();
     void colChange();
     void bookFiles();
@@ -181,6 +183,8 @@ void TestFinanceStats::transfer_data()
     QTest::newRow("500 from A to B") << "500" << true << qint64(-50000);
     QTest::newRow("negative paying amount") << "-20.5" << true << qint64(2050);
     QTest::newRow("not a number") << "12abc" << false << qint64(0);
+    QTest::newRow("part of a cent") << "12.3456" << false << qint64(0);
+    QTest::newRow("half a cent") << "0.005" << false << qint64(0);
 }
 
 void TestFinanceStats::transfer()
@@ -196,7 +200,8 @@ void TestFinanceStats::transfer()
     QCOMPARE(saved, ok);
     const auto r = RunSql(QStringLiteral("SELECT 资金库名, 收支金额, 收支项目, 收支日期, 经手人, 备注 FROM 收支列表 ORDER BY ID"));
     if (!ok) {
-        QVERIFY(reason.contains(QStringLiteral("12abc")));
+        QVERIFY2(reason.contains(QStringLiteral("支出项目第1行的收支金额") + AmountProblem(paying) + QStringLiteral("：") + paying),
+                 qPrintable(reason));
         QCOMPARE(r.count(), 0);
         return;
     }
@@ -366,6 +371,10 @@ void TestFinanceStats::importRefusesIncompleteRows_data()
     QTest::newRow("xlsx, go on") << "xlsx" << true << 1 << workbook;
     QTest::newRow("xlsx, cancel") << "xlsx" << false << 0 << workbook;
     QTest::newRow("csv, go on") << "csv" << true << 1 << QStringList{QStringLiteral("第3行“收支日期”为空")};
+    // A part of a cent is refused, never rounded away (1.005 once became 1.00).
+    QTest::newRow("csv, parts of a cent") << "csv cents" << true << 1
+                                          << QStringList{QStringLiteral("第3行“收支金额”“1.005”超过两位小数"),
+                                                         QStringLiteral("第4行“收支金额”“0.005”超过两位小数")};
     QTest::newRow("xls, only refused rows") << "xls" << true << 0
                                             << QStringList{QStringLiteral("第2行“经手人”：单元格E2的公式结果没有保存在文件中")};
 }
@@ -397,6 +406,12 @@ print('ok')
 )"), {req.file});
         QCOMPARE(ok.trimmed(), QByteArray("ok"));
         req.sheet = QStringLiteral("Mosvel理财");
+    } else if (kind == QLatin1String("csv cents")) {
+        req.file = m_home->file(QStringLiteral("零头.csv"));
+        const QByteArray text = QStringEncoder("GBK").encode(QStringLiteral("h\r\n1,现金,午饭,餐饮,-28.5,2024-05-06,张三,\r\n"
+                                                                             "2,银行,利息,利息,1.005,2024-05-10,李四,\r\n"
+                                                                             "3,银行,利息,利息,0.005,2024-05-11,李四,\r\n"));
+        QVERIFY(testing::writeFile(req.file, text));
     } else if (kind == QLatin1String("csv")) {
         req.file = m_home->file(QStringLiteral("无日期.csv"));
         const QByteArray text = QStringEncoder("GBK").encode(QStringLiteral("h\r\n1,现金,午饭,餐饮,-28.5,2024-05-06,张三,\r\n"
@@ -443,17 +458,23 @@ void TestFinanceStats::importNamesRowsLeft_data()
     QTest::addColumn<int>("dataRows"); // records after the heading row
     QTest::addColumn<int>("lastRow");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("multiLine"); // the third record's remark runs over two lines
     const QString stored = QStringLiteral("数据导入成功（共导入9行数据）！");
     QTest::newRow("csv, 101 rows, range 2-10")
         << "csv" << 101 << 10
-        << stored + QStringLiteral("\n文件中第10行以后的92行没有导入。\n如需导入，请从第11行开始再导入一次。");
+        << stored + QStringLiteral("\n文件中第10行以后的92行没有导入。\n如需导入，请从第11行开始再导入一次。") << false;
     QTest::newRow("xlsx, 101 rows, range 2-10")
         << "xlsx" << 101 << 10
-        << stored + QStringLiteral("\n文件中第10行以后的92行没有导入。\n如需导入，请从第11行开始再导入一次。");
-    QTest::newRow("csv, range to the file's end") << "csv" << 9 << 10 << stored;
+        << stored + QStringLiteral("\n文件中第10行以后的92行没有导入。\n如需导入，请从第11行开始再导入一次。") << false;
+    QTest::newRow("csv, range to the file's end") << "csv" << 9 << 10 << stored << false;
     QTest::newRow("csv, past the last row the boxes hold")
         << "csv" << 10005 << 9999
-        << QStringLiteral("数据导入成功（共导入9998行数据）！\n文件中第9999行以后的7行没有导入。");
+        << QStringLiteral("数据导入成功（共导入9998行数据）！\n文件中第9999行以后的7行没有导入。") << false;
+    // The range counts records, so does the advice: starting again where it
+    // says takes the next record, none skipped.
+    QTest::newRow("csv, a field over two lines, range 2-10")
+        << "csv" << 12 << 10
+        << stored + QStringLiteral("\n文件中第10行以后的3行没有导入。\n如需导入，请从第11行开始再导入一次。") << true;
 }
 
 void TestFinanceStats::importNamesRowsLeft()
@@ -462,15 +483,17 @@ void TestFinanceStats::importNamesRowsLeft()
     QFETCH(int, dataRows);
     QFETCH(int, lastRow);
     QFETCH(QString, expected);
+    QFETCH(bool, multiLine);
     ImportRequest req;
     req.file = m_home->file(QStringLiteral("长表.") + kind);
     req.sheet = QStringLiteral("Mosvel理财");
     req.firstRow = 2;
     req.lastRow = lastRow;
     const QStringList heading = {"序号", "资金库", "收支项目", "收支科目", "收支金额", "收支日期", "经手人", "备注"};
-    const auto row = [](int n) {
-        return QStringList{QString::number(n), QStringLiteral("现金"), QStringLiteral("午饭"), QStringLiteral("餐饮"),
-                           QStringLiteral("-12.5"), QStringLiteral("2024-05-06"), QStringLiteral("张三"), QString()};
+    const auto row = [multiLine](int n) {
+        return QStringList{QString::number(n), QStringLiteral("现金"), QStringLiteral("午饭%1").arg(n), QStringLiteral("餐饮"),
+                           QStringLiteral("-12.5"), QStringLiteral("2024-05-06"), QStringLiteral("张三"),
+                           multiLine && n == 3 ? QStringLiteral("\"第一行\r\n第二行\"") : QString()};
     };
     if (kind == QLatin1String("xlsx")) {
         platform::workbook::WorkbookWriter w;
@@ -494,6 +517,49 @@ void TestFinanceStats::importNamesRowsLeft()
     QCOMPARE(res.errorNumber, 0);
     QCOMPARE(res.message, expected);
     QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(qMin(dataRows, lastRow - 1)));
+    if (!expected.contains(QStringLiteral("请从第")))
+        return;
+    // Following the advice stores the rest: every record once.
+    req.firstRow = lastRow + 1;
+    req.lastRow = kLastImportRow;
+    QCOMPARE(ImportRecords(req).errorNumber, 0);
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(DISTINCT 收支项目) FROM 收支列表")), qint64(dataRows));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(dataRows));
+}
+
+// A range that holds no record stores nothing and never says it succeeded.
+void TestFinanceStats::importOfNothingIsNoSuccess_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("firstRow");
+    QTest::addColumn<int>("lastRow");
+    QTest::addColumn<QString>("expected");
+    const QByteArray three = "h\r\n1,A,x,s,10,2024-01-01,p,\r\n2,A,y,s,20,2024-01-02,p,\r\n3,A,z,s,30,2024-01-03,p,\r\n";
+    QTest::newRow("range past the file's end") << three << 6 << 10
+                                               << QStringLiteral("没有导入任何数据：第6行至第10行没有数据！");
+    QTest::newRow("only empty rows") << QByteArray("h\r\n,,,,,,,\r\n\r\n,,,,,,,\r\n") << 2 << 4
+                                     << QStringLiteral("没有导入任何数据：第2行至第4行没有数据！");
+    QTest::newRow("first row after the last") << three << 5 << 2
+                                              << QStringLiteral("没有导入任何数据：起始行（第5行）在终止行（第2行）之后！");
+}
+
+void TestFinanceStats::importOfNothingIsNoSuccess()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, firstRow);
+    QFETCH(int, lastRow);
+    QFETCH(QString, expected);
+    ImportRequest req;
+    req.file = m_home->file(QStringLiteral("空.csv"));
+    QVERIFY(testing::writeFile(req.file, csv));
+    req.firstRow = firstRow;
+    req.lastRow = lastRow;
+    const ImportResult res = ImportRecords(req);
+    QCOMPARE(res.message, expected);
+    QVERIFY(res.errorNumber != 0); // told as a warning, not as a success
+    QCOMPARE(res.recordsAdded, 0);
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(0));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表")), qint64(0));
 }
 
 void TestFinanceStats::colChange_data()

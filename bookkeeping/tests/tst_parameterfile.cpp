@@ -133,31 +133,31 @@ void TestParameterFile::shortOrDamagedFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("entry52");
-    QTest::addColumn<bool>("defaultPath");
-    QTest::newRow("missing") << QByteArray() << "" << true;
-    QTest::newRow("three lines") << QByteArray("\"\"\r\n\"\"\r\n\"\"\r\n") << "" << true;
+    QTest::addColumn<QString>("book"); // "default" (no file: the first start), "" (lost: the start asks), "named"
+    QTest::newRow("missing") << QByteArray() << "" << "default";
+    QTest::newRow("three lines") << QByteArray("\"\"\r\n\"\"\r\n\"\"\r\n") << "" << "";
     QByteArray full;
     for (int i = 0; i < 141; ++i)
         full += i == 51 ? QByteArray("\"/books/a.dat\"\r\n") : i == 52 ? QByteArray("\"2023-05-01\"\r\n") : QByteArray("\"\"\r\n");
-    QTest::newRow("cut in the middle") << full.left(full.indexOf("2023") + 6) << "2023-0" << false;
-    QTest::newRow("binary junk") << QByteArray("\x00\x01\xff\xfe", 4) << "" << true;
+    QTest::newRow("cut in the middle") << full.left(full.indexOf("2023") + 6) << "2023-0" << "named";
+    QTest::newRow("binary junk") << QByteArray("\x00\x01\xff\xfe", 4) << "" << "";
 }
 
 void TestParameterFile::shortOrDamagedFile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, entry52);
-    QFETCH(bool, defaultPath);
+    QFETCH(QString, book);
     if (!bytes.isEmpty())
         QVERIFY(testing::writeFile(ParameterFilePath(), bytes));
     LoadParameterFile();
     QCOMPARE(Parameters().size(), kParameterCount);
     QCOMPARE(Parameter(52), entry52);
     QCOMPARE(Parameter(100), QString());
-    if (defaultPath)
-        QCOMPARE(Parameter(51), DefaultDatabasePath());
-    else
-        QCOMPARE(Parameter(51), QStringLiteral("/books/a.dat"));
+    QCOMPARE(Parameter(51), book == QLatin1String("default") ? DefaultDatabasePath()
+                            : book == QLatin1String("named") ? QStringLiteral("/books/a.dat")
+                                                             : QString());
+    QCOMPARE(BookChosenByDefault(), book == QLatin1String("default"));
 }
 
 void TestParameterFile::failedWriteKeepsOldFile()
@@ -208,17 +208,18 @@ void TestParameterFile::savedFileIsPrivate()
     QCOMPARE(QFile::permissions(ParameterFilePath()) & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// A damaged file is told, kept aside, and the books it names stay known; the
-// book opened is one that exists, never a new empty one while one is known.
+// A damaged file is told, kept aside, and the books it names stay known; a
+// book path it lost is not replaced by another book (nor a new empty one):
+// the start asks, offering a book the file still names.
 void TestParameterFile::damagedFileKeepsBooks_data()
 {
     QTest::addColumn<QByteArray>("entry51");
     QTest::addColumn<bool>("cut");
     QTest::addColumn<bool>("damaged");
-    QTest::addColumn<QString>("opened");   // "book", "other" or "default"
+    QTest::addColumn<QString>("opened");   // "book", or "" when the start must ask
     QTest::newRow("whole file") << QByteArray("\"@book\"") << false << false << "book";
-    QTest::newRow("junk in the book path") << QByteArray("\"\x01\x00\xff\"", 5) << false << true << "other";
-    QTest::newRow("empty book path") << QByteArray("\"\"") << false << true << "other";
+    QTest::newRow("junk in the book path") << QByteArray("\"\x01\x00\xff\"", 5) << false << true << "";
+    QTest::newRow("empty book path, whole file") << QByteArray("\"\"") << false << false << "";
     QTest::newRow("cut inside the book path") << QByteArray("\"@book\"") << true << true << "book";
 }
 
@@ -249,13 +250,16 @@ void TestParameterFile::damagedFileKeepsBooks()
     QVERIFY(testing::writeFile(ParameterFilePath(), bytes));
     const ParameterLoad load = LoadParameterFile();
     QCOMPARE(load.damaged, damaged);
-    const QString expected = opened == QLatin1String("book") ? book : opened == QLatin1String("other") ? other : DefaultDatabasePath();
+    const QString expected = opened == QLatin1String("book") ? book : QString();
+    QVERIFY(!BookChosenByDefault());
     if (cut) {
         // The cut path names no file, and the recent list was cut off too.
         QCOMPARE(Parameter(kDatabasePathEntry), book.left(book.indexOf(QStringLiteral(".dat"))));
+        QCOMPARE(load.offeredBook, QString());
     } else {
         QCOMPARE(Parameter(kDatabasePathEntry), expected);
         QVERIFY(RecentDatabases().contains(other));
+        QCOMPARE(load.offeredBook, expected.isEmpty() ? other : QString());
     }
     if (!damaged) {
         QVERIFY(!QFile::exists(ParameterFilePath() + QStringLiteral(".bad")));
@@ -265,7 +269,9 @@ void TestParameterFile::damagedFileKeepsBooks()
     QCOMPARE(readAll(load.keptCopy), bytes);
     const QString message = DamagedParameterMessage(load);
     QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat已损坏")), qPrintable(message));
-    QVERIFY(message.contains(QStringLiteral("现在打开的账本：") + Parameter(kDatabasePathEntry)));
+    // A book is named as open only when it is there.
+    QCOMPARE(message.contains(QStringLiteral("现在打开的账本")), !cut && !expected.isEmpty());
+    QCOMPARE(message.contains(QStringLiteral("账本文件的位置已无法读出")), expected.isEmpty() && !cut);
 }
 
 // One copy at a time: a running copy holds the lock however old it is; one
@@ -432,6 +438,7 @@ void TestParameterFile::oversizedFileLeftAlone()
     const QString message = ParameterLoadMessage(load);
     QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat有")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("没有读取")) && message.contains(ParameterFilePath()), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("现在打开的账本")), qPrintable(message)); // no default book there
     const QFileInfo after(ParameterFilePath());
     QCOMPARE(after.size(), size);
     QCOMPARE(after.lastModified().toSecsSinceEpoch(), stamp.toSecsSinceEpoch());
@@ -472,9 +479,13 @@ void TestParameterFile::plantedThingLeftAlone()
     QCOMPARE(Parameter(kDatabasePathEntry), DefaultDatabasePath());
     QVERIFY(!BookChosenByDefault());
     const QString message = ParameterLoadMessage(load);
-    QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat没有读取")) && message.contains(ParameterFilePath())
-                 && message.contains(DefaultDatabasePath()),
+    QVERIFY2(message.startsWith(QStringLiteral("设置文件Parameter.dat没有读取")) && message.contains(ParameterFilePath()),
              qPrintable(message));
+    // The default book is named as open only when it is there.
+    QVERIFY(!QFileInfo::exists(DefaultDatabasePath()));
+    QVERIFY2(!message.contains(QStringLiteral("现在打开的账本")), qPrintable(message));
+    QVERIFY(testing::writeFile(DefaultDatabasePath(), "x"));
+    QVERIFY(ParameterLoadMessage(load).contains(QStringLiteral("现在打开的账本：") + DefaultDatabasePath()));
     SetParameter(53, QStringLiteral("2024-02-02"));
     QVERIFY(!SaveParameterFile());
     QCOMPARE(platform::irregularFileKind(ParameterFilePath()), kind);

@@ -173,9 +173,15 @@ void TestTextFuncs::cents_data()
     QTest::newRow("two decimals") << "128.50" << true << qint64(12850);
     QTest::newRow("money text") << "￥1,234.56" << true << qint64(123456);
     QTest::newRow("point first") << ".5" << true << qint64(50);
-    QTest::newRow("half cent to even down") << "0.125" << true << qint64(12);
-    QTest::newRow("half cent to even up") << "0.135" << true << qint64(14);
-    QTest::newRow("above half") << "0.1251" << true << qint64(13);
+    // The book keeps whole cents: a part of a cent is refused, never rounded.
+    QTest::newRow("half cent") << "0.125" << false << qint64(0);
+    QTest::newRow("another half cent") << "0.135" << false << qint64(0);
+    QTest::newRow("above half") << "0.1251" << false << qint64(0);
+    QTest::newRow("half a cent alone") << "0.005" << false << qint64(0);
+    QTest::newRow("one and half a cent") << "1.005" << false << qint64(0);
+    QTest::newRow("four decimals") << "12.3456" << false << qint64(0);
+    QTest::newRow("negative part of a cent") << "-0.001" << false << qint64(0);
+    QTest::newRow("zeros past the cents") << "12.500" << true << qint64(1250);
     QTest::newRow("exact beyond float") << "90071992547409.93" << true << qint64(9007199254740993);
     QTest::newRow("letters") << "abc" << false << qint64(0);
     QTest::newRow("empty") << "" << false << qint64(0);
@@ -204,6 +210,10 @@ void TestTextFuncs::cents()
     bool parsed = !ok;
     QCOMPARE(ParseCents(text, &parsed), expected);
     QCOMPARE(parsed, ok);
+    // The message names what is wrong: a number with a part of a cent is a number.
+    static const QStringList partsOfACent = {"0.125", "0.135", "0.1251", "0.005", "1.005", "12.3456", "-0.001"};
+    const bool partOfACent = partsOfACent.contains(text);
+    QCOMPARE(AmountProblem(text), ok ? QString() : partOfACent ? QStringLiteral("超过两位小数") : QStringLiteral("不是数字"));
 }
 
 void TestTextFuncs::centsText_data()
