@@ -216,6 +216,8 @@ void TstDayNoteE2E::typedNoteIsKeptUnlessDropped()
         QTest::qWait(3000); // the exit, had it gone on, would have ended the hub by now
         QCOMPARE(m_hub->state(), QProcess::Running);
         QVERIFY(testing::findWindow(pid, [&](const XWindow &w) { return w.id == editor.id; }).viewable);
+        // A hub that stays keeps its icon in the notification area.
+        QVERIFY2(testing::findWindow(pid, suite::isHubTrayIcon).viewable, "the tray icon went");
         QCOMPARE(storedNotes(), 0LL);
         // The text is still there: closing once more and answering 是 stores it.
         for (const XWindow &w : testing::windowsOf(pid))
