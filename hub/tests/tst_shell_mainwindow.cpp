@@ -894,11 +894,17 @@ void TstShellMainWindow::exitAsksAboutTypedDayNote()
 void TstShellMainWindow::logoutWhileQuestionShows_data()
 {
     QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("asking"); // what brought the first question
     QTest::addColumn<QString>("answer"); // to the question asked again
-    for (const char *window : {"日历备注", "系统设置", "定时关机设置"})
+    const struct {
+        const char *window, *asking;
+    } cases[] = {{"日历备注", "close box"}, {"日历备注", "按农历"}, {"系统设置", "close box"}, {"定时关机设置", "close box"}};
+    for (const auto &c : cases)
         for (const char *answer : {"是", "否", "取消"})
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromUtf8(window), QString::fromUtf8(answer))))
-                << QString::fromUtf8(window) << QString::fromUtf8(answer);
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                         .arg(QString::fromUtf8(c.window), QString::fromUtf8(c.asking),
+                                              QString::fromUtf8(answer))))
+                << QString::fromUtf8(c.window) << QString::fromUtf8(c.asking) << QString::fromUtf8(answer);
 }
 
 // A logout comes while a hub window's "save?" question is on screen: the
@@ -908,6 +914,7 @@ void TstShellMainWindow::logoutWhileQuestionShows_data()
 void TstShellMainWindow::logoutWhileQuestionShows()
 {
     QFETCH(QString, window);
+    QFETCH(QString, asking);
     QFETCH(QString, answer);
     QVERIFY(load());
     const QString question = window + QStringLiteral("已经被修改，是否需要保存？");
@@ -979,7 +986,11 @@ void TstShellMainWindow::logoutWhileQuestionShows()
         }
     });
     user.start();
-    w->close(); // the close box; its question comes, and the logout behind it
+    // The question comes, and the logout behind it.
+    if (asking == "按农历")
+        QTest::mouseClick(w->findChild<QRadioButton *>(QStringLiteral("Op1")), Qt::LeftButton);
+    else
+        w->close();
 
     QTRY_COMPARE_WITH_TIMEOUT(stage, 2, 15000);
     user.stop();
@@ -995,8 +1006,11 @@ void TstShellMainWindow::logoutWhileQuestionShows()
     QTest::qWait(500);
     QVERIFY(!m_ended);
     QVERIFY(w && w->isVisible());
-    if (window == "日历备注")
+    if (window == "日历备注") {
+        // Still on the day's Gregorian note, which the text was typed for.
+        QCOMPARE(static_cast<DayNoteEditor *>(w.data())->currentKey(), QStringLiteral("10-24"));
         QCOMPARE(static_cast<DayNoteEditor *>(w.data())->noteText(), dayNote);
+    }
     else if (window == "系统设置")
         QCOMPARE(static_cast<SettingsWindow *>(w.data())->cityBox()->currentText(), QStringLiteral("武汉市"));
     else
