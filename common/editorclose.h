@@ -1,7 +1,8 @@
 #pragma once
+#include <QList>
+#include <QPointer>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 #include <functional>
 
@@ -25,5 +26,21 @@ bool CloseWithList(QWidget *editor, bool &listClosing);
 // close handling, before owner goes and takes them with it. False when one
 // stays open (its user kept it, 取消), so owner should stay too.
 bool CloseOwnedWindows(QWidget *owner);
+
+// The windows a user can see and close, apart from those in except: editors,
+// settings windows, pickers, message boxes. Menus, tool tips and windows
+// that are never on screen close by themselves or not at all.
+QList<QPointer<QWidget>> ClosableWindows(const QList<const QWidget *> &except);
+
+// Closes windows as their user would, one step per turn of the event loop,
+// and then calls done with the window its user kept open (取消), or with
+// nullptr when all of them closed. An open question (any modal dialog) goes
+// first and the next step waits for the event loop: the window that asked is
+// still inside its own close handling until that question's loop has ended,
+// and a close there counts for nothing. Closed again afterwards, it asks
+// again. A question that cannot be closed (是/否 only) is waited for. Then
+// every window that windows() names is closed in its order, each through its
+// own close handling. When no step had to wait, done runs before this returns.
+void CloseWindowsInTurns(std::function<QList<QPointer<QWidget>>()> windows, std::function<void(QWidget *kept)> done);
 
 } // namespace mosvel

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "common/csv.h"
+#include "common/editorclose.h"
 #include "common/helpers.h"
 #include "common/messages.h"
 #include "platform/files.h"
@@ -112,31 +113,6 @@ void closingEnds(CloseAnswer answer)
     tellCloseAnswer(answer);
 }
 
-// Windows the user can see and close, apart from the main window: editors,
-// settings windows, pickers. Menus and tool tips close by themselves.
-QList<QPointer<QWidget>> otherWindows(const QWidget *mainWindow)
-{
-    QList<QPointer<QWidget>> out;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == mainWindow || !w->isVisible() || w->testAttribute(Qt::WA_DontShowOnScreen))
-            continue;
-        const Qt::WindowType type = w->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop)
-            continue;
-        out << w;
-    }
-    return out;
-}
-
-// Closes one window through its own close handling; false when it stays open.
-bool closeWindow(const QPointer<QWidget> &w)
-{
-    if (!w)
-        return true;
-    w->close();
-    return !w || !w->isVisible();
-}
-
 // Ends the program's event loop. quit() does nothing before main() has
 // entered the loop, and a request can come earlier: while a program loads
 // a long list before the loop runs, events are let run for its progress
@@ -155,36 +131,6 @@ void quitEventLoop()
     QCoreApplication::quit();
 }
 
-void closeStep(const QPointer<QWidget> &mainWindow);
-
-// Continues once the event loop is back at the level of the closed window's
-// caller: a modal dialog's own loop has to end before the next window goes.
-void nextStep(const QPointer<QWidget> &mainWindow, int delayMs = 0)
-{
-    QTimer::singleShot(delayMs, qApp, [mainWindow] { closeStep(mainWindow); });
-}
-
-void closeStep(const QPointer<QWidget> &mainWindow)
-{
-    if (QPointer<QWidget> modal = QApplication::activeModalWidget()) {
-        if (closeWindow(modal))
-            return nextStep(mainWindow);
-        // A box with no way out but its answers (是/否), or a dialog that asked
-        // and was kept: the closing goes on once the user has dealt with it.
-        return nextStep(mainWindow, 250);
-    }
-    for (const QPointer<QWidget> &w : otherWindows(mainWindow)) {
-        if (!closeWindow(w))
-            return closingEnds(CloseAnswer::Kept); // kept open by its own answer
-    }
-    if (mainWindow && !closeWindow(mainWindow))
-        return closingEnds(CloseAnswer::Kept);
-    // The main window is gone: whatever is left (a hidden list behind an
-    // editor) ends with the program.
-    closingEnds(CloseAnswer::Closing);
-    quitEventLoop();
-}
-
 } // namespace
 
 void CloseProgramWindows(QWidget *mainWindow)
@@ -193,7 +139,22 @@ void CloseProgramWindows(QWidget *mainWindow)
         return; // a second request while a question is open changes nothing
     g_closing = true;
     closingStarts();
-    closeStep(QPointer<QWidget>(mainWindow));
+    // Every other window first, the main window last. Once it is gone,
+    // whatever is left (a hidden list behind an editor) ends with the program.
+    const QPointer<QWidget> main(mainWindow);
+    CloseWindowsInTurns(
+        [main] {
+            QList<QPointer<QWidget>> windows = ClosableWindows({main.data()});
+            if (main)
+                windows << main;
+            return windows;
+        },
+        [](QWidget *kept) {
+            if (kept)
+                return closingEnds(CloseAnswer::Kept); // kept open by its own answer
+            closingEnds(CloseAnswer::Closing);
+            quitEventLoop();
+        });
 }
 
 CloseAnswer ReadCloseAnswer(qint64 pid)

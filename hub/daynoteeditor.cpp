@@ -75,7 +75,7 @@ DayNoteEditor::DayNoteEditor(QWidget *parent)
     layout->addLayout(buttons);
     resize(380, 230);
 
-    connect(m_byGregorian, &QRadioButton::toggled, this, [this] { reloadNote(); });
+    connect(m_byGregorian, &QRadioButton::toggled, this, [this] { switchKeyForm(); });
     CenterForm(this);
 }
 
@@ -86,8 +86,11 @@ void DayNoteEditor::setKeys(const QString &gregorianKey, const QString &lunarKey
     // A day the lunar table does not cover has no lunar key to keep a note under.
     const bool lunarUsable = IsLunarNoteKey(lunarKey);
     m_byLunar->setEnabled(lunarUsable);
-    if (!lunarUsable)
+    if (!lunarUsable) {
+        // The opener has settled the typed text already: no second question.
+        const QSignalBlocker quiet(m_byGregorian);
         m_byGregorian->setChecked(true);
+    }
     reloadNote();
 }
 
@@ -123,8 +126,25 @@ void DayNoteEditor::setNoteText(const QString &text)
 
 void DayNoteEditor::reloadNote()
 {
-    m_storedNote = LoadDayNote(currentKey());
+    m_noteKey = currentKey();
+    m_storedNote = LoadDayNote(m_noteKey);
     m_note->setPlainText(m_storedNote);
+}
+
+void DayNoteEditor::switchKeyForm()
+{
+    if (currentKey() == m_noteKey)
+        return;
+    // The typed text belongs to the key it was typed under: the other key's
+    // note replaces it only after the question, as opening another day does.
+    if (mayDropTypedText()) {
+        reloadNote();
+        return;
+    }
+    // Kept (取消, or a save that failed): back to the key the text is for.
+    const QSignalBlocker quiet(m_byGregorian);
+    const bool gregorian = m_noteKey == m_gregorianKey->text();
+    (gregorian ? m_byGregorian : m_byLunar)->setChecked(true);
 }
 
 bool DayNoteEditor::hasUnsavedChanges() const
@@ -137,7 +157,7 @@ bool DayNoteEditor::storeNote()
 {
     const QString text = m_note->toPlainText().trimmed();
     m_note->setPlainText(text);
-    if (!SaveDayNote(currentKey(), text)) {
+    if (!SaveDayNote(m_noteKey, text)) {
         // The old note is still there; keep the window so nothing typed is lost.
         MsgBox(QStringLiteral("日历备注保存失败，原有备注未改动，请稍后再试！"), MsgButtons::Ok, MsgIcon::Warning);
         return false;

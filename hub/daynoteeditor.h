@@ -40,6 +40,8 @@ protected:
 
 private:
     void reloadNote();
+    // 按公历 / 按农历 chosen: the other key's note, after asking about typed text.
+    void switchKeyForm();
     bool storeNote();
 
     QRadioButton *m_byGregorian = nullptr;
@@ -47,7 +49,8 @@ private:
     QLabel *m_gregorianKey = nullptr;
     QLabel *m_lunarKey = nullptr;
     QPlainTextEdit *m_note = nullptr;
-    QString m_storedNote; // the note as loaded or last saved under the key in use
+    QString m_noteKey;    // the key whose note the box holds
+    QString m_storedNote; // the note as loaded or last saved under that key
     bool m_dropChanges = false;
     bool m_asking = false;
 };

@@ -17,6 +17,7 @@
 
 #include "common/about.h"
 #include "common/database.h"
+#include "common/editorclose.h"
 #include "common/helpers.h"
 #include "common/hubhelpers.h"
 #include "common/messages.h"
@@ -905,26 +906,22 @@ void MainWindow::InSearch_Timer()
 
 // ---- exit -----------------------------------------------------------------------------
 
-QWidget *MainWindow::UnloadOtherForms()
+void MainWindow::UnloadOtherForms(std::function<void(QWidget *kept)> then, int rounds)
 {
-    // Bounded, so that a window that refuses for good cannot hold the exit; a
-    // message box left open does not stop it either.
-    for (int round = 0; round < 5; ++round) {
-        QList<QPointer<QWidget>> open;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w != this && w != m_popMenu && w->isVisible())
-                open << w;
-        }
-        if (open.isEmpty())
-            break;
-        for (const QPointer<QWidget> &w : open) {
-            if (!w || !w->isVisible())
-                continue;
-            if (!w->close() && w && w->isVisible() && !w->isModal())
-                return w;
-        }
-    }
-    return nullptr;
+    // The tray icon is no window of the user's: it goes with the hub, at
+    // the very end, and stays as long as the hub does.
+    const QPointer<QWidget> icon = m_tray ? m_tray->iconWindow() : nullptr;
+    const QPointer<QWidget> popMenu = m_popMenu;
+    auto others = [this, icon, popMenu] { return ClosableWindows({this, popMenu.data(), icon.data()}); };
+    const QPointer<MainWindow> self(this);
+    CloseWindowsInTurns(others, [self, others, then = std::move(then), rounds](QWidget *kept) {
+        if (!self)
+            return;
+        // A window may open another as it closes: a few rounds, never for ever.
+        if (!kept && rounds > 1 && !others().isEmpty())
+            return self->UnloadOtherForms(then, rounds - 1);
+        then(kept);
+    });
 }
 
 void MainWindow::stayAfterStoppedExit(const QList<std::function<void()>> &restart, const QStringList &stillOpen)
@@ -997,16 +994,26 @@ void MainWindow::Form_Unload()
 
     // The hub's own windows close first, through their own close handling: an
     // editor with typed text asks, and one its user keeps open (取消) stops
-    // the exit before any tool has been asked to close.
-    if (const QPointer<QWidget> kept = UnloadOtherForms()) {
-        stayAfterStoppedExit(restart, {});
-        if (kept) {
-            kept->raise();
-            kept->activateWindow();
+    // the exit before any tool has been asked to close. A question already on
+    // screen is closed first and asked again once its loop has ended, so the
+    // rest of the exit may come a few turns of the event loop later.
+    const QPointer<MainWindow> self(this);
+    UnloadOtherForms([self, restart](QWidget *kept) {
+        if (!self)
+            return;
+        if (!kept)
+            return self->finishExit(restart);
+        const QPointer<QWidget> keptWindow(kept);
+        self->stayAfterStoppedExit(restart, {});
+        if (keptWindow) {
+            keptWindow->raise();
+            keptWindow->activateWindow();
         }
-        return;
-    }
+    });
+}
 
+void MainWindow::finishExit(const QList<std::function<void()>> &restart)
+{
     SaveMainWindowState();
     // The tools the hub knows close through their own windows, save questions
     // included (bookkeeping is never stopped); the card steps aside so that it

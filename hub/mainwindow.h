@@ -183,9 +183,12 @@ private:
     // position known to the program went astray meanwhile, then lets the
     // docking run.
     void settlePlacementAfterMap();
-    // Closes every other window of the hub; the one its user kept open by an
-    // answer (取消 to a save question), or nullptr when all went.
-    QWidget *UnloadOtherForms();
+    // Closes every other window of the hub, a step per turn of the event loop
+    // (an open question first), then calls then with the one its user kept
+    // open by an answer (取消 to a save question), or nullptr when all went.
+    void UnloadOtherForms(std::function<void(QWidget *kept)> then, int rounds = 5);
+    // The rest of the exit once the hub's own windows have all closed.
+    void finishExit(const QList<std::function<void()>> &restart);
     // The exit stopped because the user kept tools (or one of the hub's own
     // editors) open: the card comes back, its timers run again and a message
     // names the tools.

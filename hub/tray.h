@@ -24,6 +24,8 @@ public:
     void RemoveTrayIcon();
     bool isShown() const;
     QSystemTrayIcon *icon() const { return m_icon; }
+    // The icon's own window in an XEmbed notification area (nullptr over D-Bus).
+    QWidget *iconWindow() const { return m_iconWindow; }
 
     // The left-click action (also used by tests).
     void leftClick();

@@ -51,6 +51,8 @@ private slots:
     void editorWithoutLunarKey();
     void typedNoteIsAskedAbout_data();
     void typedNoteIsAskedAbout();
+    void keyFormSwitchAsksAboutTypedNote_data();
+    void keyFormSwitchAsksAboutTypedNote();
 
 private:
     testing::TempHome *m_home = nullptr;
@@ -272,6 +274,77 @@ void TestCalendarNotes::typedNoteIsAskedAbout()
         return;
     }
     QTRY_VERIFY(!CurrentDayNoteEditor());
+}
+
+void TestCalendarNotes::keyFormSwitchAsksAboutTypedNote_data()
+{
+    QTest::addColumn<bool>("fromLunar"); // typed under the lunar key, then 按公历
+    QTest::addColumn<mosvel::MsgResult>("answer");
+    QTest::addColumn<bool>("refused"); // the database refuses the write
+    QTest::addColumn<bool>("storesTyped");
+    QTest::addColumn<bool>("stays"); // still on the typed key, with the text
+    using mosvel::MsgResult;
+    for (bool fromLunar : {false, true}) {
+        const QString click = fromLunar ? QStringLiteral("按公历") : QStringLiteral("按农历");
+        QTest::newRow(qPrintable(click + ", 是")) << fromLunar << MsgResult::Yes << false << true << false;
+        QTest::newRow(qPrintable(click + ", 否")) << fromLunar << MsgResult::No << false << false << false;
+        QTest::newRow(qPrintable(click + ", 取消")) << fromLunar << MsgResult::Cancel << false << false << true;
+        QTest::newRow(qPrintable(click + ", 是, write refused")) << fromLunar << MsgResult::Yes << true << false << true;
+    }
+}
+
+// Choosing the other key form with typed text asks as opening another day
+// does; the text is stored under the key it was typed for, or kept there.
+void TestCalendarNotes::keyFormSwitchAsksAboutTypedNote()
+{
+    QFETCH(bool, fromLunar);
+    QFETCH(mosvel::MsgResult, answer);
+    QFETCH(bool, refused);
+    QFETCH(bool, storesTyped);
+    QFETCH(bool, stays);
+    const QString typed = QStringLiteral("grandma birthday");
+    const QString gregorian = QStringLiteral("10-24"), lunar = QStringLiteral("九月初九");
+    const QString typedKey = fromLunar ? lunar : gregorian;
+    const QString otherKey = fromLunar ? gregorian : lunar;
+    QVERIFY(SaveDayNote(gregorian, QStringLiteral("公历旧")));
+    QVERIFY(SaveDayNote(lunar, QStringLiteral("农历旧")));
+    const QString typedKeyOld = LoadDayNote(typedKey), otherOld = LoadDayNote(otherKey);
+    if (refused)
+        failInsertsOf(typed);
+    testing::MessageRecorder messages;
+    messages.answers << answer;
+    DayNoteEditor *e = OpenDayNoteEditor(gregorian, lunar);
+    QVERIFY(QTest::qWaitForWindowExposed(e));
+    if (fromLunar)
+        QTest::mouseClick(e->findChild<QRadioButton *>(QStringLiteral("Op1")), Qt::LeftButton);
+    QCOMPARE(e->currentKey(), typedKey);
+    QCOMPARE(e->noteText(), typedKeyOld);
+    QVERIFY(messages.texts.isEmpty()); // nothing typed yet: nothing to ask
+    auto *box = e->findChild<QPlainTextEdit *>(QStringLiteral("MEM"));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+
+    QTest::mouseClick(e->findChild<QRadioButton *>(fromLunar ? QStringLiteral("Op0") : QStringLiteral("Op1")),
+                      Qt::LeftButton);
+
+    QVERIFY(messages.texts.contains(QStringLiteral("日历备注已经被修改，是否需要保存？")));
+    QCOMPARE(LoadDayNote(typedKey), storesTyped ? typed : typedKeyOld);
+    QCOMPARE(LoadDayNote(otherKey), otherOld);
+    QCOMPARE(rowsFor(typedKey), 1);
+    QCOMPARE(CurrentDayNoteEditor(), e);
+    QVERIFY(e->isVisible());
+    if (stays) {
+        QCOMPARE(e->currentKey(), typedKey);
+        QCOMPARE(e->lunarChosen(), fromLunar);
+        QCOMPARE(e->noteText(), typed);
+        QVERIFY(e->hasUnsavedChanges());
+        return;
+    }
+    QCOMPARE(e->currentKey(), otherKey);
+    QCOMPARE(e->lunarChosen(), !fromLunar);
+    QCOMPARE(e->noteText(), otherOld);
+    QVERIFY(!e->hasUnsavedChanges());
 }
 
 QTEST_MAIN(TestCalendarNotes)

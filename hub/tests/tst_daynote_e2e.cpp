@@ -1,7 +1,8 @@
 // The real hub under openbox with a notification area: a day note typed into
 // the editor that the month calendar opens (right click on a day, 设日历备注)
 // and then closed by the editor's close box, by the tray menu's 退出 or by
-// SIGTERM to the hub (a logout) is asked about first, and the table 日历备注
+// SIGTERM to the hub (a logout), also while the close box's question is on
+// screen, is asked about first, and the table 日历备注
 // of the database file holds what the user answered: 是 stores it, 否 drops
 // it, 取消 keeps the editor open with the text (and the hub running).
 #include "suite_support.h"
@@ -144,7 +145,9 @@ void TstDayNoteE2E::typedNoteIsKeptUnlessDropped_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<qint64>("rows"); // notes with the typed text in the file afterwards
     QTest::addColumn<bool>("stays");  // the editor is still open with the text, the hub runs
-    const char *const ways[] = {"close box", "hub 退出", "SIGTERM"};
+    // "close box, SIGTERM": the logout comes while the close box's question
+    // is on screen; that question goes and is asked again.
+    const char *const ways[] = {"close box", "hub 退出", "SIGTERM", "close box, SIGTERM"};
     const struct {
         const char *name;
         qint64 rows;
@@ -174,10 +177,13 @@ void TstDayNoteE2E::typedNoteIsKeptUnlessDropped()
     QStringList known;
     for (const XWindow &w : testing::windowsOf(pid))
         known << w.id;
-    auto answerIt = [&](const QString &key) {
-        const XWindow box = testing::waitForWindow(pid, [&](const XWindow &w) {
+    auto waitForQuestion = [&] {
+        return testing::waitForWindow(pid, [&](const XWindow &w) {
             return !known.contains(w.id) && w.geometry.width() > 100 && w.geometry.height() > 60;
         }, 15000);
+    };
+    auto answerIt = [&](const QString &key) {
+        const XWindow box = waitForQuestion();
         QVERIFY2(box.viewable, "nothing was asked");
         testing::saveScreenPicture(QStringLiteral("daynote-question"));
         QTest::qWait(500);
@@ -186,11 +192,21 @@ void TstDayNoteE2E::typedNoteIsKeptUnlessDropped()
         suite::pressKey(key);
     };
 
+    if (way == "close box, SIGTERM") {
+        QVERIFY(suite::requestClose(editor.id));
+        const XWindow first = waitForQuestion();
+        QVERIFY2(first.viewable, "the close box asked nothing");
+        QTest::qWait(500);
+        ::kill(pid_t(pid), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!testing::findWindow(pid, [&](const XWindow &w) { return w.id == first.id; }).viewable,
+                                 10000);
+        known << first.id;
+    }
     if (way == "close box")
         QVERIFY(suite::requestClose(editor.id));
     else if (way == "SIGTERM")
         ::kill(pid_t(pid), SIGTERM);
-    else
+    else if (way == "hub 退出")
         QVERIFY2(suite::chooseExitInTrayMenu(pid), "no tray icon");
     answerIt(answer == "是" ? "alt+y" : answer == "否" ? "alt+n" : "Escape");
     if (QTest::currentTestFailed())
@@ -200,6 +216,8 @@ void TstDayNoteE2E::typedNoteIsKeptUnlessDropped()
         QTest::qWait(3000); // the exit, had it gone on, would have ended the hub by now
         QCOMPARE(m_hub->state(), QProcess::Running);
         QVERIFY(testing::findWindow(pid, [&](const XWindow &w) { return w.id == editor.id; }).viewable);
+        // A hub that stays keeps its icon in the notification area.
+        QVERIFY2(testing::findWindow(pid, suite::isHubTrayIcon).viewable, "the tray icon went");
         QCOMPARE(storedNotes(), 0LL);
         // The text is still there: closing once more and answering 是 stores it.
         for (const XWindow &w : testing::windowsOf(pid))

@@ -10,6 +10,8 @@
 #include "hub/monthcalendar.h"
 #include "hub/popmenu.h"
 #include "hub/reminders.h"
+#include "hub/settingswindow.h"
+#include "hub/shutdown.h"
 #include "hub/stacking.h"
 
 #include "button/zbutton.h"
@@ -29,7 +31,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -138,6 +145,8 @@ private slots:
     void exitNeverEndsToolsStillOpen();
     void exitAsksAboutTypedDayNote_data();
     void exitAsksAboutTypedDayNote();
+    void logoutWhileQuestionShows_data();
+    void logoutWhileQuestionShows();
     void traySwitchesStored();
     void aboutWindowButtons();
     void missingPicFolderKeepsDesign();
@@ -880,6 +889,135 @@ void TstShellMainWindow::exitAsksAboutTypedDayNote()
     QVERIFY(m_ended);
     QCOMPARE(LoadDayNote(QStringLiteral("10-24")), QStringLiteral("grandma birthday"));
     QTRY_VERIFY(!platform::processAlive(timer));
+}
+
+void TstShellMainWindow::logoutWhileQuestionShows_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("asking"); // what brought the first question
+    QTest::addColumn<QString>("answer"); // to the question asked again
+    const struct {
+        const char *window, *asking;
+    } cases[] = {{"日历备注", "close box"}, {"日历备注", "按农历"}, {"系统设置", "close box"}, {"定时关机设置", "close box"}};
+    for (const auto &c : cases)
+        for (const char *answer : {"是", "否", "取消"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                         .arg(QString::fromUtf8(c.window), QString::fromUtf8(c.asking),
+                                              QString::fromUtf8(answer))))
+                << QString::fromUtf8(c.window) << QString::fromUtf8(c.asking) << QString::fromUtf8(answer);
+}
+
+// A logout comes while a hub window's "save?" question is on screen: the
+// question goes as 取消, the window asks again once that question's loop has
+// ended, and the answer to the second question decides. Real message boxes,
+// answered by a click.
+void TstShellMainWindow::logoutWhileQuestionShows()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, asking);
+    QFETCH(QString, answer);
+    QVERIFY(load());
+    const QString question = window + QStringLiteral("已经被修改，是否需要保存？");
+    const QString dayNote = QStringLiteral("grandma birthday");
+    const QString daily = ShutdownSettingText(true, QTime(22, 30));
+    auto stored = [&]() -> QString {
+        if (window == "日历备注")
+            return LoadDayNote(QStringLiteral("10-24"));
+        return SettingValue(window == "系统设置" ? QStringLiteral("城市") : kShutdownSetting);
+    };
+    const QString before = stored();
+    const QString typedValue = window == "日历备注" ? dayNote : window == "系统设置" ? QStringLiteral("武汉市") : daily;
+    QVERIFY(before != typedValue);
+
+    QPointer<QWidget> w;
+    if (window == "日历备注") {
+        DayNoteEditor *e = OpenDayNoteEditor(QStringLiteral("10-24"), QStringLiteral("九月初九"));
+        w = e;
+        QVERIFY(QTest::qWaitForWindowExposed(e));
+        auto *box = e->findChild<QPlainTextEdit *>(QStringLiteral("MEM"));
+        box->setFocus();
+        QTest::keyClicks(box, dayNote);
+    } else if (window == "系统设置") {
+        auto *settings = new SettingsWindow;
+        w = settings;
+        settings->show();
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        settings->cityBox()->setEditText(QStringLiteral("武汉市"));
+    } else {
+        ShutDownSet *shutdown = ShowShutdownSettings(&m_mf->popMenu()->PCShutDown);
+        w = shutdown;
+        QVERIFY(QTest::qWaitForWindowExposed(shutdown));
+        shutdown->Op[1]->setChecked(true);
+        shutdown->Op[2]->setChecked(true);
+        shutdown->TT->setFocus();
+        shutdown->TT->selectAll();
+        QTest::keyClicks(shutdown->TT, QStringLiteral("22:30:00"));
+    }
+    const auto closeAfter = qScopeGuard([&] {
+        if (w) {
+            m_messages->answers << MsgResult::No;
+            w->close();
+        }
+    });
+
+    // The real boxes from here on; the user reads each one.
+    const MessageHandler recorder = SetMessageHandler(nullptr);
+    const auto restore = qScopeGuard([&] { SetMessageHandler(recorder); });
+    QStringList asked;
+    int stage = 0; // 0: before the first question, 1: logout sent, 2: answered
+    QTimer user;
+    user.setInterval(50);
+    connect(&user, &QTimer::timeout, this, [&] {
+        QMessageBox *shown = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(top); b && b->isVisible() && !b->property("seen").toBool())
+                shown = b;
+        if (!shown)
+            return;
+        shown->setProperty("seen", true);
+        asked << shown->text();
+        if (stage == 0) {
+            stage = 1;
+            m_mf->endForLogout(); // what SIGTERM to the hub runs
+        } else if (stage == 1) {
+            stage = 2;
+            const auto button = answer == "是" ? QMessageBox::Yes : answer == "否" ? QMessageBox::No : QMessageBox::Cancel;
+            shown->button(button)->click();
+        }
+    });
+    user.start();
+    // The question comes, and the logout behind it.
+    if (asking == "按农历")
+        QTest::mouseClick(w->findChild<QRadioButton *>(QStringLiteral("Op1")), Qt::LeftButton);
+    else
+        w->close();
+
+    QTRY_COMPARE_WITH_TIMEOUT(stage, 2, 15000);
+    user.stop();
+    QCOMPARE(asked, (QStringList{question, question}));
+    const bool kept = answer == "取消";
+    QTRY_COMPARE_WITH_TIMEOUT(m_ended, !kept, 10000);
+    QCOMPARE(stored(), answer == "是" ? typedValue : before);
+    if (!kept) {
+        QTRY_VERIFY(!w || !w->isVisible());
+        return;
+    }
+    // Kept: the window with what was typed, and the hub as it was.
+    QTest::qWait(500);
+    QVERIFY(!m_ended);
+    QVERIFY(w && w->isVisible());
+    if (window == "日历备注") {
+        // Still on the day's Gregorian note, which the text was typed for.
+        QCOMPARE(static_cast<DayNoteEditor *>(w.data())->currentKey(), QStringLiteral("10-24"));
+        QCOMPARE(static_cast<DayNoteEditor *>(w.data())->noteText(), dayNote);
+    }
+    else if (window == "系统设置")
+        QCOMPARE(static_cast<SettingsWindow *>(w.data())->cityBox()->currentText(), QStringLiteral("武汉市"));
+    else
+        QCOMPARE(static_cast<ShutDownSet *>(w.data())->TT->text(), QStringLiteral("22:30:00"));
+    QVERIFY(m_mf->isVisible());
+    QVERIFY(m_mf->SetFront.isActive());
+    QVERIFY(!Hub().ExitRequested);
 }
 
 void TstShellMainWindow::traySwitchesStored()

@@ -30,6 +30,9 @@
 #include "testing/testsupport.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QSet>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -104,6 +107,7 @@ private slots:
     void cleanup();
     void typedWorkIsKeptUnlessDropped_data();
     void typedWorkIsKeptUnlessDropped();
+    void trayIconStaysWhenExitIsStopped();
 
 private:
     // Opens the tool's editor and types into it; the editor's window. With
@@ -123,7 +127,7 @@ private:
 
 void TstTypedWorkE2E::initTestCase()
 {
-    const QString missing = testing::missingForDesktop({"openbox", "trayer", "xdotool", "xwininfo"});
+    const QString missing = testing::missingForDesktop({"openbox", "trayer", "xdotool", "xwininfo", "import"});
     MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
     QVERIFY(m_display.start(QStringLiteral("openbox")));
     QVERIFY(m_display.startTray());
@@ -410,6 +414,76 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped()
         QCOMPARE(m_hub->exitStatus(), QProcess::NormalExit);
     }
     QTRY_COMPARE_WITH_TIMEOUT(stored(tool), rows, 5000);
+}
+
+// The hub's 退出 stopped by a tool its user keeps open (取消 to the work
+// log's question): the card comes back, and so does nothing else go. The
+// tray icon is still embedded in the notification area, its picture there,
+// and its menu opens from it.
+void TstTypedWorkE2E::trayIconStaysWhenExitIsStopped()
+{
+    m_hub = m_programs->start("MosvelAssistant.exe", {});
+    const qint64 hubPid = m_hub->processId();
+    QVERIFY2(suite::waitForWindowNamed(hubPid, kHubTitle, 15000).viewable, "the hub did not show");
+    QVERIFY2(testing::waitForWindow(hubPid, suite::isHubTrayIcon, 15000).viewable, "no tray icon at start");
+    const XWindow editor = openAndType("work log", false);
+    QVERIFY2(editor.viewable, "the editor did not open");
+    const qint64 toolPid = m_tool->processId();
+
+    QStringList hubWindows; // the card and the icon: the message will be new
+    for (const XWindow &w : testing::windowsOf(hubPid))
+        if (w.viewable)
+            hubWindows << w.id;
+    QVERIFY2(suite::chooseExitInTrayMenu(hubPid), "no tray icon");
+    const XWindow question = waitForQuestion(toolPid, {editor.id}, 15000);
+    QVERIFY2(question.viewable, "the work log asked nothing");
+    QTest::qWait(500);
+    activate(question);
+    suite::pressKey("Escape"); // 取消: the editor stays, and so does the hub
+
+    // The card comes back and says which program is still open.
+    const XWindow message = waitForQuestion(hubPid, hubWindows, 20000);
+    QVERIFY2(message.viewable, "the hub said nothing about the open work log");
+    testing::saveScreenPicture(QStringLiteral("stopped-exit-message"));
+    activate(message);
+    suite::pressKey("Return");
+    QTest::qWait(1000);
+    QCOMPARE(m_hub->state(), QProcess::Running);
+    QCOMPARE(m_tool->state(), QProcess::Running);
+
+    // The icon: mapped inside the notification area, with its picture.
+    const XWindow icon = testing::waitForWindow(hubPid, suite::isHubTrayIcon, 5000);
+    testing::saveScreenPicture(QStringLiteral("stopped-exit-tray"));
+    QVERIFY2(icon.viewable, "the tray icon went with the stopped exit");
+    // Read as the screen shows it, each window in its own visual: the icon
+    // may have another depth than the screen, which a plain grab misses.
+    const QString picture = m_home->file(QStringLiteral("icon.png"));
+    testing::programOutput(QStringLiteral("import"),
+                           {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                            QStringLiteral("%1x%2+%3+%4")
+                                .arg(icon.geometry.width())
+                                .arg(icon.geometry.height())
+                                .arg(icon.geometry.x())
+                                .arg(icon.geometry.y()),
+                            picture});
+    const QImage shown(picture);
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            colours << shown.pixel(x, y);
+    QVERIFY2(colours.size() > 4, "the tray icon's place shows no picture");
+
+    // Its menu opens from it, and closes again.
+    QStringList before;
+    for (const XWindow &w : testing::windowsOf(hubPid))
+        if (w.viewable)
+            before << w.id;
+    suite::clickAt(icon.geometry.center(), 3);
+    const XWindow menu = testing::waitForWindow(hubPid, [&](const XWindow &w) {
+        return !before.contains(w.id) && w.geometry.height() > 100;
+    }, 5000);
+    QVERIFY2(menu.viewable, "the tray icon's menu did not open");
+    suite::pressKey("Escape");
 }
 
 MOSVEL_E2E_WIDGETS_MAIN(TstTypedWorkE2E)
