@@ -18,9 +18,12 @@
 //   - each attribute of a tag is looked for among the tag's others, so one
 //     tag of 150,000 attributes takes minutes: kTagAttributeCap.
 // A page past any of them is refused unread. The count follows the parser's
-// tree building (the depth counting is the reason it exists), always at or
-// above what the parser builds, so a page within the bounds is one the
-// parser handles in well under a second and a few hundred megabytes.
+// tree building (the depth counting is the reason it exists): for what
+// pages do it is at or above what the parser builds; tag soup made for it
+// inside tables can make the parser build up to about twice the count, and
+// for that the page class holds the parser's memory to a bound of its own
+// (webpage_arena.h). A page within the bounds is parsed in a few seconds at
+// most and within a few hundred megabytes.
 #include <QStringView>
 #include <QtGlobal>
 
@@ -50,8 +53,8 @@ struct PageShape {
 // Counts in one pass over the tags as the parser's tree building goes: open
 // tags the parser closes by itself (p, li, td, formatting elements that a
 // block's end closes and that the parser opens again after it, ...) are
-// counted as it closes them, and never more closed than it would close, so
-// the counts are never below the parser's. Counting stops as soon as one
+// counted as it closes them, and never more closed than it would close.
+// Counting stops as soon as one
 // passes its limit (the shape then shows it above that limit, and the rest
 // of the page is not counted).
 PageShape measurePage(QStringView html, const PageLimits &limits = {});
