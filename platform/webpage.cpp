@@ -187,11 +187,15 @@ WebPage::Document WebPage::buildDocument(const QString &html)
     Document doc;
     // The parser has no limits of its own: a page nested deeper, or making
     // it build more, than any real page is refused before it starts.
-    if (pageBeyondLimits(html)) {
+    const PageShape shape = measurePage(html);
+    if (!shape.withinLimits) {
         doc.tooCostly = true;
         return doc;
     }
     QList<Node> &nodes = doc.nodes;
+    // The count is about as many as the tree holds (attributes included):
+    // the list is not grown copy by copy.
+    nodes.reserve(qsizetype(shape.nodes));
     ParseArena arena(ParseArena::kLimit);
     const QByteArray utf8 = html.toUtf8(); // the tree points into it
     const GumboOutput *out = arena.parse(utf8);
@@ -233,10 +237,10 @@ WebPage::Document WebPage::buildDocument(const QString &html)
             continue; // comments
         }
         const int index = int(nodes.size());
-        nodes.append(n);
+        nodes.append(std::move(n));
         if (it.parent >= 0)
             nodes[it.parent].children.append(index);
-        if (n.tag == u"body" && doc.body < 0)
+        if (doc.body < 0 && nodes.at(index).tag == u"body")
             doc.body = index;
         const GumboVector *kids = nullptr;
         if (g->type == GUMBO_NODE_DOCUMENT)
