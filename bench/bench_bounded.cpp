@@ -9,6 +9,9 @@
 #include "common/csv.h"
 #include "common/database.h"
 #include "common/transfer.h"
+#include "imaging/picturefile.h"
+#include "imaging/tests/photos.h"
+#include "imaging/thumbnail.h"
 #include "platform/pagedepth.h"
 #include "platform/webfetch.h"
 #include "platform/webpage.h"
@@ -16,6 +19,7 @@
 #include "projects/dbaccess.h"
 #include "projects/projectfile.h"
 #include "projects/settingsstore.h"
+#include "testing/hostilepages.h"
 #include "testing/loopserver.h"
 #include "testing/testsupport.h"
 #include "testing/xlsfiles.h"
@@ -236,6 +240,17 @@ bool makeShortStreamXls(const QString &path, quint32 next)
 
 } // namespace
 
+// A page loaded through the page class as the look-ups load it.
+QString loadPage(const QUrl &url)
+{
+    platform::WebPage page;
+    const platform::WebPage::Result r = page.navigate(url, 600000);
+    return r == platform::WebPage::Result::Loaded
+               ? QStringLiteral("read, %1 characters of body text").arg(page.bodyText().size())
+           : r == platform::WebPage::Result::NotAPage ? QStringLiteral("refused")
+                                                      : QStringLiteral("outcome %1").arg(int(r));
+}
+
 // Web pages nested past any real one, and pages just within the limit,
 // through the page class as the look-ups load them (time, peak, stall).
 void measureDeepPages(testing::LoopbackHttpServer &server, bool quick)
@@ -260,14 +275,7 @@ void measureDeepPages(testing::LoopbackHttpServer &server, bool quick)
     for (int i = 0; i < shapes.size(); ++i) {
         const QString path = QStringLiteral("/deep%1").arg(i);
         server.serve(path, shapes.at(i).page);
-        measure(qPrintable(shapes.at(i).name), [&] {
-            platform::WebPage page;
-            const platform::WebPage::Result r = page.navigate(QUrl(server.base() + path), 600000);
-            return r == platform::WebPage::Result::Loaded ? QStringLiteral("read, %1 characters of body text")
-                                                               .arg(page.bodyText().size())
-                   : r == platform::WebPage::Result::NotAPage ? QStringLiteral("refused")
-                                                              : QStringLiteral("outcome %1").arg(int(r));
-        });
+        measure(qPrintable(shapes.at(i).name), [&] { return loadPage(QUrl(server.base() + path)); });
     }
 }
 
@@ -344,6 +352,64 @@ void measureHostileCsv(const QTemporaryDir &dir)
         measure(qPrintable(QStringLiteral("CSV 200 KB of random bytes after %1").arg(QLatin1String(QByteArray(mark).toHex(' ')))),
                 [&] { return readCsv(path); }, false);
     }
+}
+
+// Pages within the nesting bound that make the HTML parser build a lot
+// from a little, at the sizes a hostile check used, through the page class
+// and through the shared fetch (time, peak, stall).
+void measureCostlyPages(testing::LoopbackHttpServer &server)
+{
+    struct Shape {
+        QString name;
+        QString page;
+    };
+    // About 300 KB of paragraphs after the formatting elements.
+    const QList<Shape> shapes = {
+        {QStringLiteral("page of misnested formatting, 10 kinds"), testing::misnestedFormattingPage(10, 37000)},
+        {QStringLiteral("page of misnested formatting, 50 kinds"), testing::misnestedFormattingPage(50, 37000)},
+        {QStringLiteral("page of 1,000,000 sibling <p>"), testing::siblingParagraphsPage(1000000)},
+        {QStringLiteral("page of one tag of 150,000 attributes"), testing::wideTagPage(150000)},
+        {QStringLiteral("page of 500 <div>, 400,000 stray end tags"), testing::strayEndTagsPage(500, 400000)},
+        {QStringLiteral("page of 290,000 sibling <p> (within)"), testing::siblingParagraphsPage(290000)},
+    };
+    for (int i = 0; i < shapes.size(); ++i) {
+        const QString path = QStringLiteral("/costly%1").arg(i);
+        server.serve(path, shapes.at(i).page.toUtf8());
+        measure(qPrintable(shapes.at(i).name), [&] { return loadPage(QUrl(server.base() + path)); });
+    }
+    measure("misnested formatting, 50 kinds, shared fetch", [&] {
+        platform::PageRequest req;
+        req.url = QUrl(server.base() + QStringLiteral("/costly1"));
+        req.timeoutMs = 600000;
+        const platform::PageReply r = platform::fetchPage(req);
+        return r.outcome == platform::PageReply::TooCostly ? QStringLiteral("refused")
+                                                            : QStringLiteral("outcome %1").arg(int(r.outcome));
+    });
+}
+
+// A progressive JPEG whose last scan (a refinement with nothing in it) is
+// repeated 10,000 times: under 1 MB, and a pass over a 2000 × 1500 picture
+// for every scan. Read for the pipeline and as a thumbnail.
+void measureManyScans(const QString &folder)
+{
+    QImage flat(2000, 1500, QImage::Format_RGB32);
+    flat.fill(QColor(120, 120, 120));
+    const QByteArray jpeg = testphotos::withLastScanRepeated(testphotos::progressiveJpegOf(flat, 2), 10000);
+    const QString path = folder + QStringLiteral("/scans.jpg");
+    if (!writeBytes(path, [&](QFile &f) { f.write(jpeg); }))
+        return;
+    const QString name = QStringLiteral("JPEG of %1 scans, %2 KB")
+                             .arg(imaging::JpegScanCount(reinterpret_cast<const uchar *>(jpeg.constData()),
+                                                         jpeg.size(), 1 << 30))
+                             .arg(jpeg.size() / 1024);
+    measure(qPrintable(name + QStringLiteral(", decode")), [&] {
+        const imaging::LoadedPicture p = imaging::ReadPicture(path);
+        return p.image.isNull() ? imaging::FailureText(p.failure) : QStringLiteral("read");
+    });
+    measure(qPrintable(name + QStringLiteral(", thumbnail")), [&] {
+        return imaging::LoadThumbnail(path, QSize(120, 90)).image.isNull() ? QStringLiteral("refused")
+                                                                          : QStringLiteral("read");
+    });
 }
 
 int main(int argc, char **argv)
@@ -445,6 +511,8 @@ int main(int argc, char **argv)
     });
 
     measureDeepPages(server, quick);
+    measureCostlyPages(server);
+    measureManyScans(dir.path());
 
     // A project file with a task 400,000,000 levels deep.
     projects::EnsureSettingsFile();

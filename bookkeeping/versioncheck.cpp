@@ -93,9 +93,9 @@ void VersionCheck::CheckNewVersion(QWidget *window, int productNumber)
             html = QStringDecoder("GB18030").decode(body);
         else
             html = QString::fromUtf8(body);
-        // A page nested past any real one would hold the window for
-        // minutes in the HTML reader: it holds no version.
-        if (platform::pageTooDeep(html)) {
+        // A page nested deeper, or holding more, than any real one would
+        // hold the window for minutes in the HTML reader: it holds no version.
+        if (platform::pageBeyondLimits(html)) {
             emit finished();
             return;
         }

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static platform::WebPage *page = new platform::WebPage;   // kept: it owns a network manager
     const QString html = QString::fromUtf8(mosvel::fuzz::Bytes(data, size));
     page->setHtml(html, QUrl(QStringLiteral("http://127.0.0.1/page")));
-    // A page is read exactly when it nests no deeper than real pages.
-    FUZZ_CHECK(page->hasDocument() == !platform::pageTooDeep(html));
+    // A page is read exactly when it stays within the bounds of real pages.
+    FUZZ_CHECK(page->hasDocument() == !platform::pageBeyondLimits(html));
     const QString body = page->bodyText();
     page->bodyPlainText();
     for (int i = 0; i < 3; ++i) {

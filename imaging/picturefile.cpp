@@ -325,6 +325,7 @@ QString FailureText(PictureFailure failure, const QSize &size)
     case PictureFailure::Missing: return QStringLiteral("文件不存在");
     case PictureFailure::Unreadable: return QStringLiteral("无法读取");
     case PictureFailure::Damaged: return QStringLiteral("图片文件不完整或已损坏");
+    case PictureFailure::TooManyScans: return QStringLiteral("图片分为%1次以上扫描，无法处理").arg(kMaxJpegScans);
     case PictureFailure::TooLarge:
         if (size.isValid())
             return QStringLiteral("图片太大(%1×%2像素)，超出可处理的%3百万像素")
@@ -334,6 +335,45 @@ QString FailureText(PictureFailure failure, const QSize &size)
         return QStringLiteral("图片太大，超出可处理的%1百万像素").arg(kMaxPicturePixels / 1000000);
     }
     return QString();
+}
+
+int JpegScanCount(const uchar *data, qint64 size, int stopAbove)
+{
+    // Markers are 0xFF and a code; all but the ones without a length carry
+    // a two-byte length. After a start of scan come coded bytes, where 0xFF
+    // is followed by 0 (a coded 0xFF), a restart marker or fill bytes; any
+    // other code there is the next marker. A decoder reads the file the same
+    // way, so it meets no more scans than counted here.
+    int scans = 0;
+    qint64 i = 2; // after the start of image
+    while (i + 1 < size && scans <= stopAbove) {
+        if (data[i] != 0xFF) {
+            ++i; // coded bytes, or bytes between markers a decoder skips
+            continue;
+        }
+        const uchar code = data[i + 1];
+        if (code == 0xFF) {
+            ++i; // fill byte
+            continue;
+        }
+        if (code == 0x00 || (code >= 0xD0 && code <= 0xD7) || code == 0x01) {
+            i += 2; // a coded 0xFF, a restart marker
+            continue;
+        }
+        if (code == 0xD9)
+            break; // end of image
+        if (code == 0xD8) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= size)
+            break;
+        const qint64 length = (qint64(data[i + 2]) << 8) | data[i + 3];
+        if (code == 0xDA)
+            ++scans;
+        i += 2 + qMax<qint64>(length, 2);
+    }
+    return scans;
 }
 
 int JpegOrientation(const QByteArray &app1)
@@ -456,6 +496,11 @@ LoadedPicture ReadPicture(const QString &path, int reduce, int quarters)
         return loaded;
     }
     loaded.size = info.size;
+    // Before any decoder reads the scans (Qt's included, for CMYK files).
+    if (JpegScanCount(f.data, f.size) > kMaxJpegScans) {
+        loaded.failure = PictureFailure::TooManyScans;
+        return loaded;
+    }
     if (cmyk) {
         loaded = readWithQt(path);
         loaded.image = turnedBy(loaded.image, quarters);

@@ -18,9 +18,19 @@ constexpr qint64 kMaxPicturePixels = 250000000;
 // once before any picture is read; safe to call again).
 void SetPictureAllocationLimit();
 
+// A progressive JPEG is stored in scans, each a pass over the whole
+// picture; cameras and editors write about ten. Each costs a decoder a pass
+// over every block, so a small file of thousands of scans takes minutes: a
+// file of more than this many is refused unread, as the JPEG library's own
+// tools do with their scan limit.
+constexpr int kMaxJpegScans = 500;
+// The scans of JPEG data (its start-of-scan markers up to the end-of-image
+// marker, as a decoder meets them), counting stopped once past `stopAbove`.
+int JpegScanCount(const uchar *data, qint64 size, int stopAbove = kMaxJpegScans);
+
 // Why a picture could not be used, in the words the batch's final message
 // lists next to the file.
-enum class PictureFailure { None, Missing, Unreadable, Damaged, TooLarge };
+enum class PictureFailure { None, Missing, Unreadable, Damaged, TooLarge, TooManyScans };
 QString FailureText(PictureFailure failure, const QSize &size = QSize());
 
 // What a file's header says: its size as the user sees it (after the

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <limits>
 
 namespace platform {
 
@@ -27,6 +28,7 @@ enum TagFlag : quint32 {
     Breakout = 1u << 11,   // its start leaves svg or math content
     Ignored = 1u << 12,    // html, head, body, frameset: no level of their own
     Plaintext = 1u << 13,  // everything after it is text
+    NoFrameset = 1u << 14, // after it a frameset no longer takes the body's place
 };
 
 const QHash<QString, quint32> &tagFlags()
@@ -70,6 +72,9 @@ const QHash<QString, quint32> &tagFlags()
             Breakout);
         add({"html", "head", "body", "frameset"}, Ignored);
         add({"plaintext"}, Plaintext);
+        add({"pre", "listing", "li", "dd", "dt", "button", "applet", "marquee", "object", "table", "area", "br",
+             "embed", "img", "keygen", "wbr", "input", "hr", "image", "textarea", "xmp", "iframe", "select"},
+            NoFrameset);
         return t;
     }();
     return table;
@@ -105,6 +110,7 @@ bool holdsAt(QStringView s, qsizetype at, QLatin1StringView word)
 struct Tag {
     QString name;          // lower case
     QStringView attributes;
+    int attributeCount = 0;
     bool end = false;
     bool selfClosing = false;
 };
@@ -114,8 +120,13 @@ struct Open {
     quint32 flags = 0;
     bool foreign = false;      // inside svg or math
     bool integration = false;  // svg or math element whose content is HTML again
+    bool svg = false;          // foreign: of svg (else of math)
+    // template: what its first start tag made of its content (the parser
+    // keeps to it): columns only, where every other tag is dropped.
+    enum { Undecided, Columns, Other } content = Undecided;
     QString key;               // formatting: name and attributes (equal ones are alike)
     int entry = 0;             // its place in the formatting list (0: none)
+    int attributes = 0;        // formatting: copied with each copy the parser makes
 };
 
 // The parser's list of formatting elements: each is open, or closed by
@@ -127,12 +138,13 @@ struct Entry {
     QString key;
     bool marker = false;
     bool open = true;
+    int attributes = 0;
 };
 
 class DepthCounter {
 public:
-    DepthCounter(QStringView html, int stopAbove) : m_s(html), m_stop(stopAbove) {}
-    int run();
+    DepthCounter(QStringView html, const PageLimits &limits) : m_s(html), m_limits(limits) {}
+    PageShape run();
 
 private:
     // The tokenizer's part.
@@ -143,6 +155,10 @@ private:
     qsizetype closingTagAt(qsizetype at, QLatin1StringView name) const;
     // The tree builder's part.
     void startTag(const Tag &tag);
+    bool framesetStartTag(const Tag &tag);
+    bool framesetEndTag(const Tag &tag);
+    bool columnsTemplateTag(const Tag &tag);
+    void noteText(qsizetype from, qsizetype to);
     void htmlStartTag(const Tag &tag, quint32 flags);
     bool selectStartTag(const Tag &tag);
     void endTag(const Tag &tag);
@@ -154,6 +170,10 @@ private:
     bool inSelect() const;
     qsizetype openInScope(const QString &name, quint32 edges) const;
     void closeP();
+    // The table's own element nearest the top while the parser is in a
+    // table outside its cells; -1 in a cell or outside tables.
+    qsizetype tableContext() const;
+    void closeFosterParented();
     void closeListItem(std::initializer_list<QLatin1StringView> names);
     void push(Open open);
     void leaf();
@@ -166,14 +186,29 @@ private:
     void dropEntry(qsizetype index);
     void clearToMarker();
     void note(int depth);
+    // What the parser builds: `count` nodes (elements, text, comments,
+    // attributes, or the parse error of a tag it drops).
+    void build(qint64 count);
+    void widestTag(int attributes);
     int depthNow() const { return 2 + int(m_stack.size()) + m_closedFormatting; }
 
     QStringView m_s;
     qsizetype m_i = 0;
-    int m_stop;
+    PageLimits m_limits;
+    PageShape m_shape{2, 3}; // html, head and body are always made
     int m_max = 2;
+    // Attributes gathered on html and body: repeated html and body tags add
+    // theirs to the one element.
+    int m_htmlAttributes = 0;
+    int m_bodyAttributes = 0;
+    // Grows with every node built and every element closed: a tag that
+    // leaves it as it was is one the parser drops.
+    qint64 m_moves = 0;
     bool m_done = false;
     bool m_formOpen = false;
+    // A frameset in place of the body: its own elements only, the rest dropped.
+    enum { InBody, InFrameset, AfterFrameset } m_mode = InBody;
+    bool m_framesetOk = true;
     QList<Open> m_stack;
     QList<Entry> m_list;
     int m_nextId = 1;
@@ -185,12 +220,28 @@ private:
 void DepthCounter::note(int depth)
 {
     m_max = qMax(m_max, depth);
-    if (m_max > m_stop)
+    if (m_max > m_limits.depth)
+        m_done = true;
+}
+
+void DepthCounter::build(qint64 count)
+{
+    ++m_moves;
+    m_shape.nodes += count;
+    if (m_shape.nodes > m_limits.nodes)
+        m_done = true;
+}
+
+void DepthCounter::widestTag(int attributes)
+{
+    m_shape.widestTag = qMax(m_shape.widestTag, attributes);
+    if (m_shape.widestTag > m_limits.tagAttributes)
         m_done = true;
 }
 
 void DepthCounter::push(Open open)
 {
+    build(1);
     if (open.flags & Marker)
         m_list.append(Entry{m_nextId++, QString(), QString(), true, false});
     if ((open.flags & Formatting) && !open.foreign)
@@ -201,6 +252,7 @@ void DepthCounter::push(Open open)
 
 void DepthCounter::leaf()
 {
+    build(1);
     note(depthNow() + 1);
 }
 
@@ -260,7 +312,7 @@ void DepthCounter::listFormatting(Open &open)
     if (alike >= 3)
         dropEntry(earliest);
     open.entry = m_nextId++;
-    m_list.append(Entry{open.entry, open.name, open.key, false, true});
+    m_list.append(Entry{open.entry, open.name, open.key, false, true, open.attributes});
 }
 
 void DepthCounter::reconstruct()
@@ -279,7 +331,9 @@ void DepthCounter::reconstruct()
         o.flags = tagFlags().value(e.name);
         o.key = e.key;
         o.entry = e.id;
+        o.attributes = e.attributes;
         m_stack.append(std::move(o));
+        build(1 + e.attributes); // a new copy, its attributes with it
     }
     note(depthNow());
 }
@@ -287,6 +341,7 @@ void DepthCounter::reconstruct()
 void DepthCounter::popTo(qsizetype index, bool ownEnd)
 {
     while (m_stack.size() > index) {
+        ++m_moves;
         const Open open = m_stack.takeLast();
         if (open.flags & Marker && !open.foreign)
             clearToMarker();
@@ -332,6 +387,30 @@ bool DepthCounter::inSelect() const
     return false;
 }
 
+qsizetype DepthCounter::tableContext() const
+{
+    for (qsizetype k = m_stack.size() - 1; k >= 0; --k) {
+        const QString &n = m_stack.at(k).name;
+        if (m_stack.at(k).foreign)
+            continue;
+        if (n == u"table" || n == u"tbody" || n == u"thead" || n == u"tfoot" || n == u"tr")
+            return k;
+        if (n == u"td" || n == u"th" || n == u"caption" || n == u"template" || n == u"html")
+            return -1;
+    }
+    return -1;
+}
+
+void DepthCounter::closeFosterParented()
+{
+    // Elements opened in a table outside its cells stand above the table's
+    // own (the parser puts them before the table): a part of the table
+    // closes them first.
+    const qsizetype k = tableContext();
+    if (k >= 0)
+        popTo(k + 1, false);
+}
+
 void DepthCounter::closeP()
 {
     const qsizetype p = openInScope(QStringLiteral("p"), ScopeEdge | ButtonEdge);
@@ -354,9 +433,86 @@ void DepthCounter::closeListItem(std::initializer_list<QLatin1StringView> names)
     }
 }
 
+void DepthCounter::noteText(qsizetype from, qsizetype to)
+{
+    build(1); // a text node
+    if (m_mode != InBody)
+        return;
+    for (qsizetype k = from; m_framesetOk && k < to; ++k) {
+        if (!isSpace(m_s.at(k)))
+            m_framesetOk = false;
+    }
+    if (!foreignContent() && !inSelect())
+        reconstruct(); // text opens again what a block's end closed
+}
+
+bool DepthCounter::framesetStartTag(const Tag &tag)
+{
+    // True when the tag was taken here.
+    if (m_mode == InBody) {
+        if (tag.name != u"frameset" || foreignContent())
+            return false;
+        if (!m_framesetOk)
+            return true; // dropped
+        // It takes the body's place: all that was opened goes.
+        popTo(0, false);
+        m_list.clear();
+        m_closedFormatting = 0;
+        m_mode = InFrameset;
+    }
+    if (tag.name == u"html") {
+        widestTag(m_htmlAttributes += tag.attributeCount);
+    } else if (tag.name == u"frameset" && m_mode == InFrameset) {
+        push(Open{tag.name, Special});
+    } else if (tag.name == u"frame" && m_mode == InFrameset) {
+        leaf();
+    } else if (tag.name == u"noframes") {
+        leaf();
+        m_i = skipRawText(m_i, tag.name);
+    }
+    return true; // anything else is dropped
+}
+
+bool DepthCounter::framesetEndTag(const Tag &tag)
+{
+    if (m_mode == InBody)
+        return false;
+    if (tag.name == u"frameset" && m_mode == InFrameset && !m_stack.isEmpty()) {
+        popTo(m_stack.size() - 1, true);
+        if (m_stack.isEmpty())
+            m_mode = AfterFrameset;
+    }
+    return true;
+}
+
+bool DepthCounter::columnsTemplateTag(const Tag &tag)
+{
+    // True when the tag was taken here.
+    if (m_stack.isEmpty() || m_stack.last().name != u"template" || m_stack.last().foreign)
+        return false;
+    Open &t = m_stack.last();
+    if (t.content == Open::Undecided && !tag.end)
+        t.content = tag.name == u"col" ? Open::Columns : Open::Other;
+    if (t.content != Open::Columns)
+        return false;
+    if (tag.end) {
+        if (tag.name == u"template")
+            popTo(m_stack.size() - 1, true);
+    } else if (tag.name == u"col") {
+        leaf();
+    } else if (tag.name == u"template") {
+        push(Open{tag.name, tagFlags().value(tag.name)});
+    }
+    return true; // anything else is dropped, script and style included
+}
+
 void DepthCounter::startTag(const Tag &tag)
 {
+    if (framesetStartTag(tag) || columnsTemplateTag(tag))
+        return;
     const quint32 flags = tagFlags().value(tag.name);
+    if ((flags & NoFrameset) && !foreignContent())
+        m_framesetOk = false;
     if (foreignContent()) {
         const bool fontBreaks = tag.name == u"font"
                                 && (tag.attributes.contains(u"color", Qt::CaseInsensitive)
@@ -367,14 +523,19 @@ void DepthCounter::startTag(const Tag &tag)
                 leaf();
                 return;
             }
+            const Open &parent = m_stack.last();
             Open o;
             o.name = tag.name;
             o.foreign = true;
-            static const QStringList edges = {"mi", "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject",
-                                              "desc", "title"};
-            if (edges.contains(tag.name))
+            // Which elements hold HTML again depends on their own kind:
+            // "title" in math is no svg title.
+            o.svg = parent.svg || (tag.name == u"svg" && parent.name == u"annotation-xml");
+            static const QStringList mathEdges = {"mi", "mo", "mn", "ms", "mtext", "annotation-xml"};
+            static const QStringList svgEdges = {"foreignobject", "desc", "title"};
+            const bool edge = (o.svg ? svgEdges : mathEdges).contains(tag.name);
+            if (edge)
                 o.flags = Special | ScopeEdge;
-            o.integration = (edges.contains(tag.name) && tag.name != u"annotation-xml")
+            o.integration = (edge && tag.name != u"annotation-xml")
                             || (tag.name == u"annotation-xml"
                                 && (tag.attributes.contains(u"text/html", Qt::CaseInsensitive)
                                     || tag.attributes.contains(u"application/xhtml+xml", Qt::CaseInsensitive)));
@@ -396,11 +557,19 @@ void DepthCounter::startTag(const Tag &tag)
         Open o;
         o.name = tag.name;
         o.foreign = true;
+        o.svg = tag.name == u"svg";
         push(std::move(o));
         return;
     }
-    if (flags & Ignored)
+    if (flags & Ignored) {
+        // Its attributes go to the one html (or body) element, each looked
+        // for among those it already has.
+        if (tag.name == u"html")
+            widestTag(m_htmlAttributes += tag.attributeCount);
+        else if (tag.name == u"body")
+            widestTag(m_bodyAttributes += tag.attributeCount);
         return;
+    }
     htmlStartTag(tag, flags);
 }
 
@@ -439,6 +608,22 @@ void DepthCounter::htmlStartTag(const Tag &tag, quint32 flags)
             --edge;
         if (edge < 0 || m_stack.at(edge).name == u"html")
             return;
+    }
+    if (tablePart || name == u"table") {
+        const qsizetype context = tableContext();
+        closeFosterParented();
+        // A column outside a column group gets one of its own.
+        if (name == u"col" && context >= 0)
+            build(1);
+        // A table straight inside a table ends the first one.
+        if (name == u"table" && context >= 0) {
+            for (qsizetype k = context; k >= 0; --k) {
+                if (m_stack.at(k).name == u"table" && !m_stack.at(k).foreign) {
+                    popTo(k, false);
+                    break;
+                }
+            }
+        }
     }
     bool inTemplate = false;
     if (name == u"form") {
@@ -496,6 +681,7 @@ void DepthCounter::htmlStartTag(const Tag &tag, quint32 flags)
         const qsizetype tr = openInScope(name, TableEdge);
         if (tr >= 0)
             popTo(tr, false);
+        closeFosterParented();
         if (!m_stack.isEmpty() && m_stack.last().name == u"table")
             push(Open{QStringLiteral("tbody"), Special});
     } else if (name == u"td" || name == u"th") {
@@ -504,6 +690,7 @@ void DepthCounter::htmlStartTag(const Tag &tag, quint32 flags)
             cell = openInScope(QStringLiteral("th"), TableEdge);
         if (cell >= 0)
             popTo(cell, false);
+        closeFosterParented();
         if (!m_stack.isEmpty() && m_stack.last().name == u"table")
             push(Open{QStringLiteral("tbody"), Special});
         if (!m_stack.isEmpty()
@@ -543,13 +730,17 @@ void DepthCounter::htmlStartTag(const Tag &tag, quint32 flags)
     Open o;
     o.name = name;
     o.flags = flags;
-    if (flags & Formatting)
+    if (flags & Formatting) {
         o.key = name + QLatin1Char(' ') + tag.attributes.trimmed().toString();
+        o.attributes = tag.attributeCount;
+    }
     push(std::move(o));
 }
 
 void DepthCounter::endTag(const Tag &tag)
 {
+    if (framesetEndTag(tag) || columnsTemplateTag(tag))
+        return;
     if (foreignContent()) {
         // Inside svg or math an end tag closes the nearest element of its
         // name down to the first HTML element; below that, HTML rules.
@@ -710,8 +901,12 @@ void DepthCounter::endFormatting(const QString &name)
             if (!m_stack.at(k).entry) {
                 m_stack.removeAt(k);
                 --block;
+                ++m_moves;
+            } else {
+                build(1 + m_stack.at(k).attributes); // the parser makes a copy of each that stays
             }
         }
+        build(1 + m_stack.at(at).attributes); // and of the element itself
         const Open copy = m_stack.takeAt(at);
         --block;
         m_stack.insert(block + 1, copy);
@@ -737,12 +932,14 @@ bool DepthCounter::readTag(qsizetype from, Tag *tag)
         const QChar c = m_s.at(i);
         switch (state) {
         case BeforeName:
-            if (c == u'/')
+            if (c == u'/') {
                 state = SelfClosing;
-            else if (c == u'>')
+            } else if (c == u'>') {
                 goto done;
-            else if (!isSpace(c))
+            } else if (!isSpace(c)) {
                 state = Name;
+                ++tag->attributeCount;
+            }
             break;
         case Name:
             if (isSpace(c))
@@ -755,14 +952,16 @@ bool DepthCounter::readTag(qsizetype from, Tag *tag)
                 goto done;
             break;
         case AfterName:
-            if (c == u'/')
+            if (c == u'/') {
                 state = SelfClosing;
-            else if (c == u'=')
+            } else if (c == u'=') {
                 state = BeforeValue;
-            else if (c == u'>')
+            } else if (c == u'>') {
                 goto done;
-            else if (!isSpace(c))
+            } else if (!isSpace(c)) {
                 state = Name;
+                ++tag->attributeCount;
+            }
             break;
         case BeforeValue:
             if (c == u'"')
@@ -888,37 +1087,46 @@ qsizetype DepthCounter::skipScript(qsizetype from) const
     return m_s.size();
 }
 
-int DepthCounter::run()
+PageShape DepthCounter::run()
 {
     while (!m_done && m_i < m_s.size()) {
         const qsizetype lt = m_s.indexOf(u'<', m_i);
-        if (lt != m_i && !foreignContent() && !inSelect())
-            reconstruct(); // text opens again what a block's end closed
+        if (lt != m_i)
+            noteText(m_i, lt < 0 ? m_s.size() : lt);
         if (lt < 0 || lt + 1 >= m_s.size())
             break;
         const QChar next = m_s.at(lt + 1);
         m_i = lt + 1;
-        if (isAsciiLetter(next)) {
+        if (isAsciiLetter(next) || (next == u'/' && lt + 2 < m_s.size() && isAsciiLetter(m_s.at(lt + 2)))) {
             Tag tag;
-            if (!readTag(lt + 1, &tag))
+            tag.end = next == u'/';
+            if (!readTag(tag.end ? lt + 2 : lt + 1, &tag))
                 break;
-            startTag(tag);
+            // The tokenizer looks for each attribute among the tag's others.
+            build(tag.attributeCount);
+            widestTag(tag.attributeCount);
+            const qint64 moves = m_moves;
+            const qsizetype rawFrom = m_i;
+            if (tag.end)
+                endTag(tag);
+            else
+                startTag(tag);
+            if (m_i > rawFrom)
+                build(1); // the text of a script, style, textarea, ...
+            if (m_moves == moves)
+                build(1); // a tag the parser drops, with a parse error
         } else if (next == u'/') {
             if (lt + 2 >= m_s.size())
                 break;
-            if (isAsciiLetter(m_s.at(lt + 2))) {
-                Tag tag;
-                tag.end = true;
-                if (!readTag(lt + 2, &tag))
-                    break;
-                endTag(tag);
-            } else if (m_s.at(lt + 2) == u'>') {
+            build(1); // a comment, or "</>" dropped
+            if (m_s.at(lt + 2) == u'>') {
                 m_i = lt + 3;
             } else {
                 const qsizetype gt = m_s.indexOf(u'>', lt);
                 m_i = gt < 0 ? m_s.size() : gt + 1; // a comment in all but name
             }
         } else if (next == u'!') {
+            build(1); // a comment, doctype or CDATA text
             if (m_s.mid(lt, 4) == u"<!--") {
                 m_i = skipComment(lt + 4);
             } else if (m_s.mid(lt, 9) == u"<![CDATA[" && foreignContent()) {
@@ -929,20 +1137,33 @@ int DepthCounter::run()
                 m_i = gt < 0 ? m_s.size() : gt + 1;
             }
         } else if (next == u'?') {
+            build(1); // a comment
             const qsizetype gt = m_s.indexOf(u'>', lt);
             m_i = gt < 0 ? m_s.size() : gt + 1;
-        } else if (!foreignContent() && !inSelect()) {
-            reconstruct(); // "<" that starts no tag is text
+        } else {
+            noteText(lt, lt + 1); // "<" that starts no tag is text
         }
     }
-    return m_max;
+    m_shape.depth = m_max;
+    m_shape.withinLimits = m_shape.depth <= m_limits.depth && m_shape.nodes <= m_limits.nodes
+                           && m_shape.widestTag <= m_limits.tagAttributes;
+    return m_shape;
 }
 
 } // namespace
 
+PageShape measurePage(QStringView html, const PageLimits &limits)
+{
+    return DepthCounter(html, limits).run();
+}
+
 int pageNestingDepth(QStringView html, int stopAbove)
 {
-    return DepthCounter(html, stopAbove).run();
+    PageLimits limits;
+    limits.depth = stopAbove;
+    limits.nodes = std::numeric_limits<qint64>::max();
+    limits.tagAttributes = std::numeric_limits<int>::max();
+    return measurePage(html, limits).depth;
 }
 
 } // namespace platform

@@ -7,6 +7,12 @@ namespace platform {
 // Stand-in for the per-user registry: one INI file per root key
 // (<config>/Mosvel/<root>.ini); a key's default value is the entry "Default"
 // under the key path.
+//
+// The settings files are the suite's own files (files.h): a link, a pipe, a
+// folder or a device standing at one's name is never opened, read or
+// written through; reads give nothing (the caller's default) and writes
+// fail, and a warning names it once per process. A write puts a whole new
+// owner-only file in place of a regular one.
 class RegistryStore {
 public:
     // Writes the default value of root\path (the path separated by '\').

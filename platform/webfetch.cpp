@@ -229,19 +229,20 @@ PageReply fetchPage(const PageRequest &request)
         if (result.page)
             result.text = decodePage(body, contentType, &result.charset);
         if (result.outcome == PageReply::Complete && result.page) {
-            // Parsing a page nested deeper than any real one would take
-            // minutes: it is refused. The count reads the whole page, so a
-            // large one is counted aside while the caller's events run.
-            std::optional<bool> tooDeep;
+            // Parsing a page nested deeper, or making the parser build
+            // more, than any real one would take minutes and gigabytes: it
+            // is refused. The count reads the whole page, so a large one is
+            // counted aside while the caller's events run.
+            std::optional<bool> beyond;
             if (result.text.size() < kCountHereBelow)
-                tooDeep = pageTooDeep(result.text);
+                beyond = pageBeyondLimits(result.text);
             else
-                tooDeep = ComputeOffThread<bool>([text = result.text] { return pageTooDeep(text); },
-                                                 [cancel = request.cancel] { return cancel && *cancel; });
-            if (!tooDeep)
+                beyond = ComputeOffThread<bool>([text = result.text] { return pageBeyondLimits(text); },
+                                                [cancel = request.cancel] { return cancel && *cancel; });
+            if (!beyond)
                 result.outcome = PageReply::Cancelled;
-            else if (*tooDeep)
-                result.outcome = PageReply::TooDeep;
+            else if (*beyond)
+                result.outcome = PageReply::TooCostly;
             if (result.outcome != PageReply::Complete) {
                 result.page = false;
                 result.text.clear();

@@ -13,7 +13,8 @@
 //     passes req.maxBytes (the transfer is aborted there; the page so far is
 //     kept, outcome TooLarge). An HTTP error status (404, 500, ...) is no
 //     answer: outcome HttpError, and its page is never decoded. A page nested
-//     deeper than any real one (pagedepth.h) is refused: outcome TooDeep. r.text
+//     deeper, or making the HTML parser build more, than any real one
+//     (pagedepth.h) is refused: outcome TooCostly. r.text
 //     is the body decoded by the page's own charset (HTTP header, byte-order
 //     mark or <meta>); gb2312/gbk pages are read as GB18030. Only http and
 //     https URLs are fetched. Form submits: set req.postData (and
@@ -53,7 +54,7 @@ struct PageRequest {
 };
 
 struct PageReply {
-    enum Outcome { Complete, TimedOut, Cancelled, NetworkError, TooLarge, Refused, HttpError, TooDeep };
+    enum Outcome { Complete, TimedOut, Cancelled, NetworkError, TooLarge, Refused, HttpError, TooCostly };
     Outcome outcome = NetworkError;
     int httpStatus = 0;      // 0 when no HTTP answer came
     QString errorText;       // for logs of the caller; never shown as a page
@@ -111,7 +112,7 @@ inline const QString kPageNotOpened = QStringLiteral("网页没有打开，请�
 
 // One GET of `url` with "Time=hh:mm:ss" (the suite clock) appended so no
 // cache answers. When the body arrives complete (within the size cap, with
-// no HTTP error status, nested no deeper than real pages) and is a web
+// no HTTP error status, within the bounds of real pages) and is a web
 // page, `page` receives it; when it also contains `endMarker`,
 // every "<+>" in it becomes a line break and the status is "". Otherwise the
 // status is kFetchFailed and `page` keeps what it held before (a late answer,

@@ -2,6 +2,7 @@
 
 #include "platform/offthread.h"
 #include "platform/pagedepth.h"
+#include "platform/webpage_arena.h"
 #include "platform/webfetch.h"
 
 #include <QRegularExpression>
@@ -122,7 +123,7 @@ WebPage::Result WebPage::load(const QUrl &url, bool post, const QByteArray &body
             return Result::Cancelled;
         case PageReply::Refused:
             return Result::Refused;
-        case PageReply::TooDeep:
+        case PageReply::TooCostly:
             return Result::NotAPage;
         default:
             return reply.httpStatus == 0 && reply.outcome == PageReply::NetworkError ? Result::Unreachable
@@ -140,7 +141,7 @@ WebPage::Result WebPage::load(const QUrl &url, bool post, const QByteArray &body
         return Result::Loaded;
     case ParseEnd::Cancelled:
         return Result::Cancelled;
-    case ParseEnd::TooDeep:
+    case ParseEnd::TooCostly:
         break;
     }
     return Result::NotAPage;
@@ -158,7 +159,7 @@ void WebPage::setHtml(const QString &html, const QUrl &url, const QByteArray &ch
 struct WebPage::Document {
     QList<Node> nodes;
     int body = -1;
-    bool tooDeep = false;
+    bool tooCostly = false;
 };
 
 WebPage::ParseEnd WebPage::parse(const QString &html, const bool *cancel)
@@ -174,8 +175,8 @@ WebPage::ParseEnd WebPage::parse(const QString &html, const bool *cancel)
                                          [cancel] { return cancel && *cancel; });
     if (!doc)
         return ParseEnd::Cancelled;
-    if (doc->tooDeep)
-        return ParseEnd::TooDeep;
+    if (doc->tooCostly)
+        return ParseEnd::TooCostly;
     m_nodes = std::move(doc->nodes);
     m_body = doc->body;
     return ParseEnd::Parsed;
@@ -184,17 +185,24 @@ WebPage::ParseEnd WebPage::parse(const QString &html, const bool *cancel)
 WebPage::Document WebPage::buildDocument(const QString &html)
 {
     Document doc;
-    // The parser's work grows with the square of the nesting depth: a page
-    // deeper than any real one is refused before it starts.
-    if (pageTooDeep(html)) {
-        doc.tooDeep = true;
+    // The parser has no limits of its own: a page nested deeper, or making
+    // it build more, than any real page is refused before it starts.
+    const PageShape shape = measurePage(html);
+    if (!shape.withinLimits) {
+        doc.tooCostly = true;
         return doc;
     }
     QList<Node> &nodes = doc.nodes;
-    const QByteArray utf8 = html.toUtf8();
-    GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
-    if (!out)
+    // The count is about as many as the tree holds (attributes included):
+    // the list is not grown copy by copy.
+    nodes.reserve(qsizetype(shape.nodes));
+    ParseArena arena(ParseArena::kLimit);
+    const QByteArray utf8 = html.toUtf8(); // the tree points into it
+    const GumboOutput *out = arena.parse(utf8);
+    if (!out) {
+        doc.tooCostly = true;
         return doc;
+    }
     // Walk the tree without recursion: pages are outside input.
     struct Item {
         const GumboNode *node;
@@ -229,10 +237,10 @@ WebPage::Document WebPage::buildDocument(const QString &html)
             continue; // comments
         }
         const int index = int(nodes.size());
-        nodes.append(n);
+        nodes.append(std::move(n));
         if (it.parent >= 0)
             nodes[it.parent].children.append(index);
-        if (n.tag == u"body" && doc.body < 0)
+        if (doc.body < 0 && nodes.at(index).tag == u"body")
             doc.body = index;
         const GumboVector *kids = nullptr;
         if (g->type == GUMBO_NODE_DOCUMENT)
@@ -244,8 +252,7 @@ WebPage::Document WebPage::buildDocument(const QString &html)
                 stack.append({static_cast<const GumboNode *>(kids->data[i]), index});
         }
     }
-    gumbo_destroy_output(&kGumboDefaultOptions, out);
-    return doc;
+    return doc; // the arena frees the parser's tree
 }
 
 QString WebPage::attr(const Node &n, const QString &name) const

@@ -21,7 +21,8 @@
 //     left out; the text of SCRIPT and STYLE is written as it stands;
 //   - a form field shows its current value in its value attribute.
 // Page text is outside input: it is capped in size, refused when nested
-// deeper than any real page (pagedepth.h), and never run. A large page is
+// deeper or making the parser build more than any real page (pagedepth.h),
+// and never run. A large page is
 // parsed on a pool thread while the caller's events keep running, so a
 // window that loads one stays live.
 #include <QByteArray>
@@ -49,8 +50,8 @@ public:
     // read as the answer. cancel (may be null) is read while waiting.
     Result navigate(const QUrl &url, int timeoutMs, const bool *cancel = nullptr);
     // Takes a page's HTML as if it had been loaded from `url` (tests, and
-    // pages that arrive some other way). A page nested deeper than any real
-    // one leaves no document.
+    // pages that arrive some other way). A page beyond the bounds of real
+    // ones (pagedepth.h) leaves no document.
     void setHtml(const QString &html, const QUrl &url, const QByteArray &charset = "utf-8");
     void clear();
 
@@ -96,7 +97,7 @@ private:
         QString value;
     };
     struct Document;
-    enum class ParseEnd { Parsed, TooDeep, Cancelled };
+    enum class ParseEnd { Parsed, TooCostly, Cancelled };
     Result load(const QUrl &url, bool post, const QByteArray &body, int timeoutMs, const bool *cancel);
     ParseEnd parse(const QString &html, const bool *cancel);
     static Document buildDocument(const QString &html);

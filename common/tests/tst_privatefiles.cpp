@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -258,6 +259,89 @@ private slots:
         }
         QCOMPARE(QFileInfo(copy).size(), qint64(50 * 1024)); // the link's target is untouched
         QCOMPARE(modeOf(copy), 0666);
+    }
+
+    // The settings files every program reads as it starts, with a link or a
+    // pipe planted at their names: nothing waits on the pipe, nothing is read
+    // or written through the link (its target stays byte for byte), the
+    // setting reads as its default and a write is refused, naming the file.
+    void plantedThingsAtSettingsNames_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("root");
+        for (const char *planted : {"link", "pipe"}) {
+            for (const char *root : {"Mosvel", "DovettaDesktop", "VeDar"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2.ini").arg(planted, root))) << planted << root;
+        }
+    }
+
+    void plantedThingsAtSettingsNames()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, root);
+        testing::TempHome home;
+        const QString outside = home.file(QStringLiteral("outside.ini"));
+        const QByteArray outsideBytes = "[General]\nDefault=outside\nDatabase/Password=outside\n";
+        QVERIFY(testing::writeFile(outside, outsideBytes));
+        QVERIFY(platform::makePrivateFolder(platform::settingsFolder()));
+        const QString name = platform::RegistryStore::fileOf(root);
+        QVERIFY(testing::plantAt(name, planted, outside));
+        const bool suite = root == QLatin1String("Mosvel");
+        QCOMPARE(name == platform::suiteSettingsFile(), suite);
+
+        // Said once, naming the file.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(name)));
+        QString read = QStringLiteral("unread");
+        QVERIFY(testing::returnsWithoutWaiting(
+            [&] {
+                if (suite) {
+                    read = platform::suiteSetting(QStringLiteral("Database/Password"), QStringLiteral("default")).toString();
+                } else {
+                    QString v;
+                    read = platform::RegistryStore::queryDefaultValue(root, QString(), &v) ? v : QStringLiteral("default");
+                }
+            },
+            name));
+        QCOMPARE(read, QStringLiteral("default"));
+
+        bool written = true;
+        QVERIFY(testing::returnsWithoutWaiting(
+            [&] {
+                if (suite) {
+                    platform::setSuiteSetting(QStringLiteral("Database/Password"), QStringLiteral("new"));
+                    written = false;
+                } else {
+                    written = platform::RegistryStore::setDefaultValue(root, QString(), QStringLiteral("new"));
+                }
+            },
+            name));
+        QVERIFY(!written);
+        QCOMPARE(platform::irregularFileKind(name), planted == QLatin1String("link") ? QStringLiteral("符号链接")
+                                                                                     : QStringLiteral("命名管道"));
+        QCOMPARE(platform::readOwnFile(outside, 1024).data, outsideBytes);
+        QCOMPARE(modeOf(outside), 0666);
+    }
+
+    // Settings written and read back through the private copy: every kind
+    // of value the suite keeps, the file owner-only and whole.
+    void settingsRoundTrip()
+    {
+        testing::TempHome home;
+        platform::setSuiteSetting(QStringLiteral("Hub/ToolCloseWaitMs"), 5000);
+        platform::setSuiteSetting(QStringLiteral("Lookup/中文键"), QStringLiteral("值 = ;,\"x\""));
+        QVERIFY(platform::RegistryStore::setDefaultValue("DovettaDesktop", "Para\\iDir", QStringLiteral("/图片/x")));
+        QCOMPARE(platform::suiteSetting(QStringLiteral("Hub/ToolCloseWaitMs"), 1).toInt(), 5000);
+        QCOMPARE(platform::suiteSetting(QStringLiteral("Lookup/中文键"), QString()).toString(),
+                 QStringLiteral("值 = ;,\"x\""));
+        QCOMPARE(platform::suiteSetting(QStringLiteral("Lookup/none"), QStringLiteral("d")).toString(), QStringLiteral("d"));
+        QString v;
+        QVERIFY(platform::RegistryStore::queryDefaultValue("DovettaDesktop", "Para\\iDir", &v));
+        QCOMPARE(v, QStringLiteral("/图片/x"));
+        QVERIFY(!platform::RegistryStore::queryDefaultValue("DovettaDesktop", "Para\\other", &v));
+        QCOMPARE(modeOf(platform::suiteSettingsFile()), 0600);
+        // Only the settings files stand in the folder: no copy is left.
+        QCOMPARE(QDir(platform::settingsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral("DovettaDesktop.ini"), QStringLiteral("Mosvel.ini")}));
     }
 
     // The word a closing program leaves for the hub, and a program's lock,

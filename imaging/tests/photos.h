@@ -12,7 +12,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace testphotos {
 
@@ -33,6 +38,63 @@ inline QByteArray jpegOf(const QImage &img, int quality = 90)
     QByteArray data;
     imaging::EncodeJpeg(img, quality, &data);
     return data;
+}
+
+// A grey progressive JPEG of 64 × (approximation + 1) scans: each of the 64
+// coefficients in a scan of its own, first at `approximation` bits less,
+// then refined bit by bit (approximation 0..10).
+inline QByteArray progressiveJpegOf(const QImage &img, int approximation)
+{
+    const QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<jpeg_scan_info> script;
+    const auto scan = [&script](int coefficient, int high, int low) {
+        jpeg_scan_info s{};
+        s.comps_in_scan = 1;
+        s.component_index[0] = 0;
+        s.Ss = s.Se = coefficient;
+        s.Ah = high;
+        s.Al = low;
+        script.push_back(s);
+    };
+    for (int coefficient = 0; coefficient < 64; ++coefficient) {
+        scan(coefficient, 0, approximation);
+        for (int a = approximation; a > 0; --a)
+            scan(coefficient, a, a - 1);
+    }
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(grey.width());
+    c.image_height = JDIMENSION(grey.height());
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.scan_info = script.data();
+    c.num_scans = int(script.size());
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uchar *>(grey.constScanLine(int(c.next_scanline)));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
+}
+
+// The JPEG with its last scan written again `times` more times before the
+// end of image (the same scan over and over, as a hostile file has it).
+inline QByteArray withLastScanRepeated(const QByteArray &jpeg, int times)
+{
+    const qsizetype last = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    const QByteArray scan = jpeg.mid(last, end - last);
+    return jpeg.left(end) + scan.repeated(times) + jpeg.mid(end);
 }
 
 // The JPEG with an EXIF block carrying only the orientation tag (big-endian

@@ -5,6 +5,7 @@
 #include "imaging/engine.h"
 #include "imaging/parafile.h"
 #include "imaging/picturefile.h"
+#include "imaging/thumbnail.h"
 #include "photos.h"
 
 #include "platform/folders.h"
@@ -85,6 +86,8 @@ private slots:
     void cameraPhotoSizes();
     void tooLargeSaysSo_data();
     void tooLargeSaysSo();
+    void scansPastTheLimitRefused_data();
+    void scansPastTheLimitRefused();
     void settingsFailuresSayWhy_data();
     void settingsFailuresSayWhy();
     void orientationTag_data();
@@ -626,6 +629,44 @@ void TestEngine::tooLargeSaysSo_data()
     QTest::newRow("400 MP photo") << QSize(20000, 20000) << QSize() << "图片太大(20000×20000像素)，超出可处理的250百万像素";
     QTest::newRow("output of 10 gigapixels") << QSize() << QSize(100000, 100000)
                                              << "输出图片太大(100000×100000像素)，超出可处理的250百万像素";
+}
+
+// A progressive JPEG of more scans than any camera or editor writes is
+// refused before a decoder reads its scans (each a pass over the whole
+// picture; thousands take minutes); one of a few hundred is read.
+void TestEngine::scansPastTheLimitRefused_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("scans");
+    const QImage picture = testphotos::busy(96, 64);
+    const QByteArray most = testphotos::progressiveJpegOf(picture, 6);
+    QTest::newRow("448 scans") << most << 448;
+    QTest::newRow("704 scans") << testphotos::progressiveJpegOf(picture, 10) << 704;
+    QTest::newRow("a scan repeated 10,000 times") << testphotos::withLastScanRepeated(most, 10000) << 10448;
+    QTest::newRow("one scan") << testphotos::jpegOf(picture) << 1;
+}
+
+void TestEngine::scansPastTheLimitRefused()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, scans);
+    const auto *data = reinterpret_cast<const uchar *>(jpeg.constData());
+    QCOMPARE(JpegScanCount(data, jpeg.size(), 1 << 30), scans);
+    // Counting stops soon after the limit.
+    QVERIFY(JpegScanCount(data, jpeg.size()) <= kMaxJpegScans + 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scans.jpg");
+    QVERIFY(testing::writeFile(path, jpeg));
+    const bool refused = scans > kMaxJpegScans;
+    const LoadedPicture loaded = ReadPicture(path, 1);
+    QCOMPARE(int(loaded.failure), int(refused ? PictureFailure::TooManyScans : PictureFailure::None));
+    QCOMPARE(loaded.image.isNull(), refused);
+    QCOMPARE(LoadThumbnail(path, QSize(32, 32)).image.isNull(), refused);
+    PipelineSettings s;
+    const PipelineResult r = ProcessPicture(path, s);
+    QCOMPARE(r.ok, !refused);
+    if (refused)
+        QCOMPARE(r.error, QStringLiteral("图片分为500次以上扫描，无法处理"));
 }
 
 void TestEngine::tooLargeSaysSo()

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/pagedepth.h"
 #include "platform/webfetch.h"
+#include "testing/hostilepages.h"
 #include "testing/loopserver.h"
 
 #include <QNetworkAccessManager>
@@ -88,7 +89,8 @@ private slots:
         // An error status is no answer: its page is never read.
         QTest::newRow("404 page") << "/missing" << int(PageReply::HttpError) << 404 << QString();
         QTest::newRow("500 page") << "/broken" << int(PageReply::HttpError) << 500 << QString();
-        QTest::newRow("nested past any real page") << "/deep" << int(PageReply::TooDeep) << 200 << QString();
+        QTest::newRow("nested past any real page") << "/deep" << int(PageReply::TooCostly) << 200 << QString();
+        QTest::newRow("misnested formatting") << "/misnested" << int(PageReply::TooCostly) << 200 << QString();
         QTest::newRow("nested as deep as pages go") << "/deepest" << int(PageReply::Complete) << 200
                                                     << QString(QStringLiteral("<div>").repeated(kPageDepthCap - 2));
         QTest::newRow("no answer") << "/silent" << int(PageReply::TimedOut) << 0 << QString();
@@ -108,6 +110,7 @@ private slots:
         server.serve("/broken", "<html><body>500 Internal Server Error</body></html>", "text/html", 500);
         server.serve("/deep", QByteArray("<div>").repeated(kPageDepthCap - 1));
         server.serve("/deepest", QByteArray("<div>").repeated(kPageDepthCap - 2));
+        server.serve("/misnested", testing::misnestedFormattingPage(50, 2100).toUtf8());
         server.serveNothing("/silent");
         server.serveRaw("/tofile", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\n"
                                    "Content-Type: text/html\r\nContent-Length: 5\r\n\r\nmoved");

@@ -2,7 +2,9 @@
 // forms by name and index, and the fields a form sends.
 #include "platform/pagedepth.h"
 #include "platform/webpage.h"
+#include "platform/webpage_arena.h"
 
+#include "testing/hostilepages.h"
 #include "testing/loopserver.h"
 
 #include <QTimer>
@@ -23,6 +25,9 @@ private slots:
     void onlyWebAddressesLoad();
     void deepPagesAreRefused_data();
     void deepPagesAreRefused();
+    void costlyPagesAreRefused_data();
+    void costlyPagesAreRefused();
+    void parserHeldToItsBound();
     void onlyAnAnswerIsLoaded_data();
     void onlyAnAnswerIsLoaded();
     void eventsRunWhileALargePageIsParsed();
@@ -177,6 +182,60 @@ void TstWebPage::deepPagesAreRefused()
         QCOMPARE(page.bodyText(), QString());
 }
 
+// Pages within the nesting bound that would make the parser build more than
+// any real page (millions of elements, a tag of thousands of attributes,
+// hundreds of thousands of dropped tags) are refused before it starts; the
+// same shapes at the size of real pages are read.
+void TstWebPage::costlyPagesAreRefused_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("read");
+    const int nodes = int(platform::kPageNodeCap);
+    QTest::newRow("misnested formatting, 10 kinds") << testing::misnestedFormattingPage(10, nodes / 30 + 100) << false;
+    QTest::newRow("misnested formatting, 50 kinds") << testing::misnestedFormattingPage(50, nodes / 150 + 100) << false;
+    QTest::newRow("misnested formatting, 200 paragraphs") << testing::misnestedFormattingPage(10, 200) << true;
+    QTest::newRow("sibling paragraphs past the bound") << testing::siblingParagraphsPage(nodes + 1000) << false;
+    QTest::newRow("10,000 sibling paragraphs") << testing::siblingParagraphsPage(10000) << true;
+    QTest::newRow("one tag of too many attributes") << testing::wideTagPage(platform::kTagAttributeCap + 1) << false;
+    QTest::newRow("one tag of 100 attributes") << testing::wideTagPage(100) << true;
+    QTest::newRow("stray end tags past the bound") << testing::strayEndTagsPage(500, nodes + 1000) << false;
+    QTest::newRow("1,000 stray end tags") << testing::strayEndTagsPage(500, 1000) << true;
+}
+
+void TstWebPage::costlyPagesAreRefused()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, read);
+    WebPage page;
+    page.setHtml(QStringLiteral("<body><p id=old>before</p></body>"), QUrl(QStringLiteral("http://127.0.0.1/")));
+    page.setHtml(html, QUrl(QStringLiteral("http://127.0.0.1/")));
+    QCOMPARE(page.hasDocument(), read);
+    QCOMPARE(page.elementById(QStringLiteral("old")), -1);
+    QCOMPARE(page.bodyText().isEmpty(), !read);
+    // The count that refused it stopped soon after its bound.
+    const platform::PageShape shape = platform::measurePage(html);
+    QVERIFY2(shape.nodes <= platform::kPageNodeCap + 1000, qPrintable(QString::number(shape.nodes)));
+}
+
+// The parser's own memory is bounded too, whatever the count made of the
+// page: past the bound it is left at once, and all it took is freed.
+void TstWebPage::parserHeldToItsBound()
+{
+    const QByteArray table = QStringLiteral("<table>")
+                                 .append(QStringLiteral("<tr><td class=c>甲</td><td>乙</td></tr>").repeated(5000))
+                                 .toUtf8();
+    {
+        platform::ParseArena small(1 << 20);
+        QVERIFY(!small.parse(table));
+        QVERIFY2(small.held() <= size_t(1 << 20), qPrintable(QString::number(small.held())));
+    }
+    platform::ParseArena enough(platform::ParseArena::kLimit);
+    const GumboOutput *out = enough.parse(table);
+    QVERIFY(out);
+    QVERIFY(enough.held() > size_t(1 << 20));
+    QCOMPARE(out->root->type, GUMBO_NODE_ELEMENT);
+}
+
 // Only a page that came with no error status and nests no deeper than real
 // pages is loaded; anything else leaves no document.
 void TstWebPage::onlyAnAnswerIsLoaded_data()
@@ -190,6 +249,9 @@ void TstWebPage::onlyAnAnswerIsLoaded_data()
     QTest::newRow("500") << 500 << answer << int(WebPage::Result::Failed);
     QTest::newRow("200, nested 20,000 deep") << 200 << QByteArray("<div>").repeated(20000) + answer
                                              << int(WebPage::Result::NotAPage);
+    QTest::newRow("200, misnested formatting of 50 kinds")
+        << 200 << testing::misnestedFormattingPage(50, int(platform::kPageNodeCap) / 150 + 100).toUtf8() + answer
+        << int(WebPage::Result::NotAPage);
 }
 
 void TstWebPage::onlyAnAnswerIsLoaded()
