@@ -211,6 +211,13 @@ void clickInside(const XWindow &window, const QPoint &point)
     QTest::qWait(200);
 }
 
+void clickCloseBox(const XWindow &window)
+{
+    const QRect frame = frameGeometry(window.id);
+    xdotool({QStringLiteral("mousemove"), QString::number(frame.right() - 10), QString::number(frame.top() + 10),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
 void pickMenuBarEntry(const QString &window, int x, int n)
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QStringLiteral("10"),

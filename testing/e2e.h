@@ -114,6 +114,11 @@ bool holdsOpen(qint64 pid, const QString &path);
 // itself counts it, with a short pause before and after.
 void clickInside(const XWindow &window, const QPoint &point);
 
+// A left click on the close box (×) of a window's frame, where openbox puts
+// it: at the right end of the title bar. The window manager then asks the
+// window to close, as for a user's click.
+void clickCloseBox(const XWindow &window);
+
 // Opens the menu of a window's menu bar whose title lies x pixels from the
 // window's left edge, and picks its n-th entry with the keyboard.
 void pickMenuBarEntry(const QString &window, int x, int n);
