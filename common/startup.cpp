@@ -76,13 +76,25 @@ void tellCloseAnswer(CloseAnswer a)
     platform::writeOwnFile(path, QByteArray(kAnswerWords[int(a)]));
 }
 
+// Says how the program stands until it ends: whatever ends it, it leaves
+// no word behind.
+void tellUntilTheEnd(CloseAnswer a)
+{
+    static bool forgetAtTheEnd = false;
+    if (!forgetAtTheEnd) {
+        forgetAtTheEnd = true;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { tellCloseAnswer(CloseAnswer::None); });
+    }
+    tellCloseAnswer(a);
+}
+
 // While a request is dealt with: a modal window on screen (a "save?"
 // question, the file dialog after 是, any question that was open when the
 // request came) means the user has an answer to give.
 void tellWhetherAsking()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    tellCloseAnswer(modal && modal->isVisible() ? CloseAnswer::Asking : CloseAnswer::Closing);
+    tellUntilTheEnd(modal && modal->isVisible() ? CloseAnswer::Asking : CloseAnswer::Closing);
 }
 
 QTimer *askingWatch()
@@ -92,8 +104,6 @@ QTimer *askingWatch()
         timer = new QTimer(QCoreApplication::instance());
         timer->setInterval(200);
         QObject::connect(timer, &QTimer::timeout, tellWhetherAsking);
-        // Whatever ends the program, it leaves no word behind.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { tellCloseAnswer(CloseAnswer::None); });
     }
     return timer;
 }
@@ -191,7 +201,7 @@ private:
             m_check.stop();
             // A second start meanwhile waits for this copy to end rather
             // than pointing the user at what is left on screen of its load.
-            tellCloseAnswer(CloseAnswer::Closing);
+            tellUntilTheEnd(CloseAnswer::Closing);
             quitEventLoop();
         } else if (!QApplication::activeModalWidget()) {
             m_check.stop(); // refused, and no question is waiting for an answer

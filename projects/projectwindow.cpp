@@ -719,6 +719,9 @@ void ProjectWindow::applyEditorValue(const QString &text, bool recalcDates)
     if (recalcDates)
         m_sheet.RecalcTaskDates(r, editField());
     editedRows(before);
+    // Typed back to what it was, the project is as unchanged as it was.
+    if (m_editBase && m_sheet.rows == *m_editBase)
+        m_modified = m_editBaseModified;
 }
 
 void ProjectWindow::rebuildChart()
@@ -794,6 +797,7 @@ void ProjectWindow::MSF_DblClick()
         if (ok && v >= m_vs->minimum() && v <= m_vs->maximum())
             m_vs->setValue(v);
         m_editBase = m_sheet.rows;
+        m_editBaseModified = m_modified;
         const int vw = std::max(56, w);
         m_vs->setGeometry(at.x() + w - vw + 1, at.y(), vw, h);
         m_vs->show();
@@ -801,6 +805,7 @@ void ProjectWindow::MSF_DblClick()
     } else if (field == QLatin1String("SDAT") || field == QLatin1String("EDAT")) {
         const QSignalBlocker block(m_dtp);
         m_editBase = m_sheet.rows;
+        m_editBaseModified = m_modified;
         const QDate d = DateFromCell(text);
         if (d.isValid())
             m_dtp->setDate(d);

@@ -137,6 +137,7 @@ private:
     // passed on the way to the one the user ends with (the "1" of "14", a
     // year typed before its month and day) leave no trace on any task.
     std::optional<QList<QStringList>> m_editBase;
+    bool m_editBaseModified = false; // the project's state of change then
     QDate m_shownToday;
     QTimer m_dayTimer;
     mosvel::CommonDialog m_comm;

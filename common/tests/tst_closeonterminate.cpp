@@ -60,11 +60,13 @@ void requestEnd()
 // Each case runs in a process of its own, as a program's start does, so no
 // earlier case's request is still about to end its loop.
 const char *const kBeforeLoopCase = "MOSVEL_CLOSE_BEFORE_LOOP";
-// Its exit status when its loop still ran 2 s after it was entered.
+// Its exit status when its loop still ran 2 s after it was entered (0 when
+// the program ended it; 4, 5 and 6 for the faults named where they are given).
 constexpr int kStillRunning = 3;
 
 int runBeforeLoopCase(const QString &how)
 {
+    testing::TempHome home; // where the program tells the hub how it stands
     testing::MessageRecorder messages;
     messages.answers = {how.endsWith(QLatin1String("kept")) ? MsgResult::Cancel : MsgResult::Yes};
     QStringList log;
@@ -92,7 +94,12 @@ int runBeforeLoopCase(const QString &how)
     stillRunning.start(2000);
     const int status = QCoreApplication::exec();
     // A kept window is still there for the user.
-    return status == kStillRunning && !main.isVisible() ? 5 : status;
+    if (status == kStillRunning && !main.isVisible())
+        return 5;
+    // However it ended, it leaves no word for the hub behind.
+    if (QFile::exists(platform::dataFile(QStringLiteral("closing-%1").arg(QCoreApplication::applicationPid()))))
+        return 6;
+    return status;
 }
 
 } // namespace

@@ -603,6 +603,7 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("typed"); // one editing each, in the same editor
         QTest::addColumn<QStringList>("dates"); // every task's "start end days" afterwards
+        QTest::addColumn<bool>("changed");      // the project counts as changed (save? on close)
         // 物料 12-21..12-25 under 项目 12-01..12-31, with its sub-tasks
         // 12-21..12-23 and 12-24..12-25, and 交付 after it.
         const QStringList unchanged = {"2026-12-01 2026-12-31 31", "2026-12-21 2026-12-25 5",
@@ -611,28 +612,29 @@ private slots:
         QTest::newRow("end typed year first, a later year")
             << "EDAT" << QStringList{"20270105"}
             << QStringList{"2026-12-01 2027-01-05 36", "2026-12-21 2027-01-05 16", "2026-12-21 2026-12-23 3",
-                           "2026-12-24 2026-12-25 2", "2026-12-28 2026-12-30 3"};
+                           "2026-12-24 2026-12-25 2", "2026-12-28 2026-12-30 3"} << true;
         QTest::newRow("end typed year first, then typed back")
-            << "EDAT" << QStringList{"20270105", "20261225"} << unchanged;
+            << "EDAT" << QStringList{"20270105", "20261225"} << unchanged << false;
         QTest::newRow("end typed year first, an earlier day")
             << "EDAT" << QStringList{"20261224"}
             << QStringList{"2026-12-01 2026-12-31 31", "2026-12-21 2026-12-24 4", "2026-12-21 2026-12-23 3",
-                           "2026-12-24 2026-12-24 1", "2026-12-28 2026-12-30 3"};
+                           "2026-12-24 2026-12-24 1", "2026-12-28 2026-12-30 3"} << true;
         QTest::newRow("start typed year first")
             << "SDAT" << QStringList{"20261222"}
             << QStringList{"2026-12-01 2026-12-31 31", "2026-12-22 2026-12-26 5", "2026-12-22 2026-12-23 2",
-                           "2026-12-24 2026-12-25 2", "2026-12-28 2026-12-30 3"};
+                           "2026-12-24 2026-12-25 2", "2026-12-28 2026-12-30 3"} << true;
         QTest::newRow("duration retyped")
             << "DNum" << QStringList{"14"}
             << QStringList{"2026-12-01 2027-01-03 34", "2026-12-21 2027-01-03 14", "2026-12-21 2026-12-23 3",
-                           "2026-12-24 2026-12-25 2", "2026-12-28 2026-12-30 3"};
-        QTest::newRow("duration retyped, then typed back") << "DNum" << QStringList{"14", "5"} << unchanged;
+                           "2026-12-24 2026-12-25 2", "2026-12-28 2026-12-30 3"} << true;
+        QTest::newRow("duration retyped, then typed back") << "DNum" << QStringList{"14", "5"} << unchanged << false;
     }
     void typedValuesActOnlyAsTheyEnd()
     {
         QFETCH(QString, field);
         QFETCH(QStringList, typed);
         QFETCH(QStringList, dates);
+        QFETCH(bool, changed);
         Fixture f;
         ProjectWindow &w = f.w;
         const QString path = projectWith(f, "物料.Pro",
@@ -666,6 +668,7 @@ private slots:
         w.closeEditors();
         QCOMPARE(shownDates(f), dates);
         QCOMPARE(badDates(f), QStringList());
+        QCOMPARE(w.isModified(), changed);
 
         // The file keeps each task's start and days (its end follows).
         QVERIFY(w.SaveProject(path));
