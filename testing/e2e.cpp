@@ -298,6 +298,9 @@ PrivateDisplay::~PrivateDisplay()
             }
         }
     }
+    // One never started left this process's display as it was.
+    if (!m_madeCurrent)
+        return;
     if (m_hadDisplay)
         qputenv("DISPLAY", m_savedDisplay);
     else
@@ -341,6 +344,7 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
     m_name = QStringLiteral(":%1").arg(n);
     m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
     m_savedDisplay = qgetenv("DISPLAY");
+    m_madeCurrent = true;
     qputenv("DISPLAY", m_name.toLocal8Bit());
     if (windowManager.isEmpty())
         return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));

@@ -152,6 +152,7 @@ private:
     QString m_name;
     QByteArray m_savedDisplay;
     bool m_hadDisplay = false;
+    bool m_madeCurrent = false; // start() made it this process's DISPLAY
 };
 
 // What the stand-in tool (mosvel-toolprobe) copied under this tool's name was
