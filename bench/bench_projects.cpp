@@ -22,8 +22,9 @@
 // side shares both). Those loads are repeated ones: after the first, the process holds the
 // memory and the engine the pages a load needs. A planner's first load after
 // its start has neither, so each round also loads once in a fresh process of
-// this program per side (the same start on both: settings read, the file
-// opened and keyed before the clock starts, or with the opening timed too),
+// this program per side (the same start on both: the planner's memory
+// settings, its settings read, the file opened and keyed before the clock
+// starts, or with the opening timed too),
 // printed beside the repeated load.
 // Then the growth from 1,000 to 10,000 tasks of each side's median time, and
 // the chart painted while scrolling (frame median, 95th percentile, worst).
@@ -207,15 +208,14 @@ Run firstLoadInFreshProcess(const char *mode, const char *side, const QString &p
 }
 
 // The fresh process's side of firstLoadInFreshProcess: both sides start
-// alike (the application, the planner's settings read), ours with the
-// planner's memory settings as it sets them when it starts, the C API's as
-// a plain program; then one load, printed as "wall-ms cpu-ms".
+// alike (the application, the planner's memory settings as it sets them when
+// it starts, its settings read), so that the comparison is of the load
+// alone; then one load, printed as "wall-ms cpu-ms".
 int firstLoadChild(const QStringList &args)
 {
     const QString mode = args.value(0), side = args.value(1), path = args.value(2);
     const int tasks = args.value(3).toInt();
-    if (side == QLatin1String("ours"))
-        KeepMemoryBetweenLoads();
+    KeepMemoryBetweenLoads();
     LoadSettings();
     const ProjectSettings &st = Settings();
     const mosvel::DbBinding db = ProjectDb(path);

@@ -77,13 +77,25 @@ void tellCloseAnswer(CloseAnswer a)
     platform::writeOwnFile(path, QByteArray(kAnswerWords[int(a)]));
 }
 
+// Says how the program stands until it ends: whatever ends it, it leaves
+// no word behind.
+void tellUntilTheEnd(CloseAnswer a)
+{
+    static bool forgetAtTheEnd = false;
+    if (!forgetAtTheEnd) {
+        forgetAtTheEnd = true;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { tellCloseAnswer(CloseAnswer::None); });
+    }
+    tellCloseAnswer(a);
+}
+
 // While a request is dealt with: a modal window on screen (a "save?"
 // question, the file dialog after 是, any question that was open when the
 // request came) means the user has an answer to give.
 void tellWhetherAsking()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    tellCloseAnswer(modal && modal->isVisible() ? CloseAnswer::Asking : CloseAnswer::Closing);
+    tellUntilTheEnd(modal && modal->isVisible() ? CloseAnswer::Asking : CloseAnswer::Closing);
 }
 
 QTimer *askingWatch()
@@ -93,8 +105,6 @@ QTimer *askingWatch()
         timer = new QTimer(QCoreApplication::instance());
         timer->setInterval(200);
         QObject::connect(timer, &QTimer::timeout, tellWhetherAsking);
-        // Whatever ends the program, it leaves no word behind.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { tellCloseAnswer(CloseAnswer::None); });
     }
     return timer;
 }
@@ -126,10 +136,56 @@ void quitEventLoop()
         again = new QTimer(QCoreApplication::instance());
         again->setInterval(100);
         QObject::connect(again, &QTimer::timeout, [] { QCoreApplication::quit(); });
+        // Once the loop has ended there is nothing left to ask.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, again, &QTimer::stop);
     }
     again->start();
     QCoreApplication::quit();
 }
+
+// Ends the program once its main window has closed, however that came (the
+// title bar's ×, the window manager's close, a request from outside). Qt's
+// own end at the last window's close does nothing before main() has entered
+// the event loop, and a program that lets events run while it loads would
+// go on without a window, holding its lock. A close the window refuses (the
+// user kept it through its "save?" question) changes nothing.
+class MainWindowCloseWatch : public QObject {
+public:
+    explicit MainWindowCloseWatch(QWidget *mainWindow) : QObject(mainWindow), m_window(mainWindow)
+    {
+        m_check.setInterval(100);
+        connect(&m_check, &QTimer::timeout, this, &MainWindowCloseWatch::check);
+        mainWindow->installEventFilter(this);
+    }
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The window's own close handling runs after this and may ask first:
+        // its outcome is looked at once it is known.
+        if (watched == m_window && event->type() == QEvent::Close)
+            m_check.start();
+        return false;
+    }
+private:
+    void check()
+    {
+        if (!m_window) {
+            m_check.stop();
+            return;
+        }
+        if (m_window->isHidden()) {
+            m_check.stop();
+            // A second start meanwhile waits for this copy to end rather
+            // than pointing the user at what is left on screen of its load.
+            tellUntilTheEnd(CloseAnswer::Closing);
+            quitEventLoop();
+        } else if (!QApplication::activeModalWidget()) {
+            m_check.stop(); // refused, and no question is waiting for an answer
+        }
+    }
+    QPointer<QWidget> m_window;
+    QTimer m_check;
+};
 
 } // namespace
 
@@ -177,6 +233,8 @@ void ForgetCloseAnswer(qint64 pid)
 
 void CloseOnTerminate(QWidget *mainWindow)
 {
+    if (mainWindow)
+        new MainWindowCloseWatch(mainWindow);
     QPointer<QWidget> main(mainWindow);
     platform::onTerminateRequest([main] { CloseProgramWindows(main); });
 }

@@ -29,7 +29,9 @@ void InstallQtTranslations();
 // window, then mainWindow, each through its own close handling, so unsaved
 // work gets its "save?" question. A window that stays open (the user chose
 // 取消) keeps the program running; a later request asks again. When mainWindow
-// has closed the program ends.
+// has closed the program ends; so it does after any close of mainWindow (its
+// ×, the window manager), also one that comes while the program loads before
+// its event loop runs: the loop then ends as soon as it runs.
 void CloseOnTerminate(QWidget *mainWindow);
 // What CloseOnTerminate does on a request; a test calls it directly.
 void CloseProgramWindows(QWidget *mainWindow);

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +57,22 @@ QString shownText(const QString &cell)
     t.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return t;
 }
+
+// The date editor, telling a date being typed from one picked or set.
+class CellDateEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+    bool typing() const { return m_typing; }
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        m_typing = true;
+        QDateEdit::keyPressEvent(event);
+        m_typing = false;
+    }
+private:
+    bool m_typing = false;
+};
 
 // The open project's path beside the buttons. A long path is shortened in
 // its middle to the room the window gives it (the whole path in the tip),
@@ -294,7 +311,7 @@ void ProjectWindow::buildPage0(QWidget *page)
     m_tt->setObjectName(QStringLiteral("TT"));
     m_vs = new QSpinBox(m_msf[0]);
     m_vs->setObjectName(QStringLiteral("VS"));
-    m_dtp = new QDateEdit(m_msf[0]);
+    m_dtp = new CellDateEdit(m_msf[0]);
     m_dtp->setObjectName(QStringLiteral("DTP"));
     m_dtp->setCalendarPopup(true);
     m_dtp->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -319,29 +336,21 @@ void ProjectWindow::buildPage0(QWidget *page)
         editedRows(before);
     });
     connect(m_vs, &QSpinBox::valueChanged, this, [this](int value) {
-        const int r = editRowTask();
-        const TaskSheet before = m_sheet;
-        if (editField() == QLatin1String("DNum")) {
-            m_sheet.setCell(r, m_editCol, QString::number(value));
-            m_sheet.RecalcTaskDates(r, QStringLiteral("DNum"));
-        } else {
-            m_sheet.setCell(r, m_editCol, QString::number(value) + QLatin1Char('%'));
-        }
-        editedRows(before);
+        if (editField() == QLatin1String("DNum"))
+            applyEditorValue(QString::number(value), true);
+        else
+            applyEditorValue(QString::number(value) + QLatin1Char('%'), false);
     });
     connect(m_dtp, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        const int r = editRowTask();
-        const TaskSheet before = m_sheet;
-        m_sheet.setCell(r, m_editCol, DateCellText(d));
-        m_sheet.RecalcTaskDates(r, editField());
-        // The editor shows what the rules made of the pick (an end before
-        // the start is the start).
-        const QDate held = DateFromCell(m_sheet.cell(r, m_editCol));
-        if (held.isValid() && held != d) {
+        applyEditorValue(DateCellText(d), true);
+        // The editor shows what the rules made of a pick (an end before the
+        // start is the start); not while a date is typed, where the next
+        // key goes on from what the user typed so far.
+        const QDate held = DateFromCell(m_sheet.cell(editRowTask(), m_editCol));
+        if (held.isValid() && held != d && !static_cast<CellDateEdit *>(m_dtp)->typing()) {
             const QSignalBlocker block(m_dtp);
             m_dtp->setDate(held);
         }
-        editedRows(before);
     });
 }
 
@@ -700,6 +709,21 @@ void ProjectWindow::editedRows(const TaskSheet &before)
         }
 }
 
+void ProjectWindow::applyEditorValue(const QString &text, bool recalcDates)
+{
+    const int r = editRowTask();
+    const TaskSheet before = m_sheet;
+    if (m_editBase && m_editBase->size() == m_sheet.rows.size())
+        m_sheet.rows = *m_editBase;
+    m_sheet.setCell(r, m_editCol, text);
+    if (recalcDates)
+        m_sheet.RecalcTaskDates(r, editField());
+    editedRows(before);
+    // Typed back to what it was, the project is as unchanged as it was.
+    if (m_editBase && m_sheet.rows == *m_editBase)
+        m_modified = m_editBaseModified;
+}
+
 void ProjectWindow::rebuildChart()
 {
     m_mtf->setRowHeight(mosvel::TwipsToPixels(kRowTwips));
@@ -729,6 +753,7 @@ QString ProjectWindow::editField() const { return m_sheet.fields.value(m_editCol
 void ProjectWindow::closeEditors()
 {
     const bool open = !m_tt->isHidden() || !m_vs->isHidden() || !m_dtp->isHidden();
+    m_editBase.reset();
     m_tt->hide();
     m_vs->hide();
     m_dtp->hide();
@@ -743,6 +768,7 @@ void ProjectWindow::MSF_DblClick()
     mosvel::RecordGrid *g = m_msf[0];
     m_editRow = g->Row();
     m_editCol = g->Col();
+    m_editBase.reset();
     if (m_editRow < g->FixedRows() || editRowTask() >= m_sheet.count()) {
         closeEditors();
         return;
@@ -770,12 +796,16 @@ void ProjectWindow::MSF_DblClick()
         const int v = LeadingNumber(text, &ok);
         if (ok && v >= m_vs->minimum() && v <= m_vs->maximum())
             m_vs->setValue(v);
+        m_editBase = m_sheet.rows;
+        m_editBaseModified = m_modified;
         const int vw = std::max(56, w);
         m_vs->setGeometry(at.x() + w - vw + 1, at.y(), vw, h);
         m_vs->show();
         m_vs->setFocus();
     } else if (field == QLatin1String("SDAT") || field == QLatin1String("EDAT")) {
         const QSignalBlocker block(m_dtp);
+        m_editBase = m_sheet.rows;
+        m_editBaseModified = m_modified;
         const QDate d = DateFromCell(text);
         if (d.isValid())
             m_dtp->setDate(d);

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -113,6 +114,9 @@ private:
     void setFile(const QString &path);
     void writeRow(int row);
     void editedRows(const TaskSheet &before);
+    // Writes the value of the duration, state or date editor into the cell
+    // being edited, the date rules applied from the rows as the editor found them.
+    void applyEditorValue(const QString &text, bool recalcDates);
     bool askToSave();
     void alignChartRows();
     // False when the working file changed since it was loaded or saved here
@@ -128,6 +132,12 @@ private:
     bool m_modified = false;
     bool m_saving = false;
     int m_editRow = -1, m_editCol = -1;
+    // The task rows as they stood when the duration, state or date editor
+    // opened: each value it takes is worked out from them, so the values
+    // passed on the way to the one the user ends with (the "1" of "14", a
+    // year typed before its month and day) leave no trace on any task.
+    std::optional<QList<QStringList>> m_editBase;
+    bool m_editBaseModified = false; // the project's state of change then
     QDate m_shownToday;
     QTimer m_dayTimer;
     mosvel::CommonDialog m_comm;

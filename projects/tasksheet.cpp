@@ -240,7 +240,9 @@ void TaskSheet::DeleteRows(int first, int last)
         return;
     rows.erase(rows.begin() + first, rows.begin() + last + 1);
     RenumberRows();
-    // Sub-tasks of a deleted task now belong to the task above it.
+    // Sub-tasks of a deleted task take its place under the task above it
+    // (or at the top level): none is left two levels below that task.
+    CloseLevelGaps(first);
     CoverSubTasks();
 }
 
@@ -317,6 +319,28 @@ int TaskSheet::FixLevels()
     return firstFixed;
 }
 
+int TaskSheet::CloseLevelGaps(int from)
+{
+    struct Task {
+        int level; // as the row held it
+        int shown; // as it is now
+    };
+    QList<Task> tasks; // the row's own task, its task's task, ... upwards
+    int firstChanged = int(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const int lv = level(r);
+        while (!tasks.isEmpty() && tasks.last().level >= lv)
+            tasks.removeLast();
+        const int shown = r < from ? lv : tasks.isEmpty() ? 0 : tasks.last().shown + 1;
+        if (shown != lv) {
+            setCell(r, QStringLiteral("Cls"), QString::number(shown));
+            firstChanged = std::min(firstChanged, r);
+        }
+        tasks << Task{lv, shown};
+    }
+    return firstChanged;
+}
+
 void TaskSheet::PromoteTasks(int row1, int row2, bool numbering)
 {
     int first = std::min(row1, row2), last = std::max(row1, row2);
@@ -327,6 +351,8 @@ void TaskSheet::PromoteTasks(int row1, int row2, bool numbering)
     for (int r = first; r <= last; ++r)
         if (level(r) > 0)
             setCell(r, QStringLiteral("Cls"), QString::number(level(r) - 1));
+    // The sub-tasks of a task promoted alone follow it up.
+    CloseLevelGaps(first);
     RenumberOutline(first, -1, numbering);
     CoverSubTasks();
 }

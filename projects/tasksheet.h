@@ -70,6 +70,13 @@ public:
     // FixRowLevel's level rule for every row, top to bottom, without
     // renumbering; returns the first row it changed (count() for none).
     int FixLevels();
+    // Closes every level gap an operation left (a first task below level 0,
+    // a task two or more levels below the task above): each task goes to one
+    // level below its own task, the nearest earlier task of a lower level, or
+    // to level 0 when it has none, so sub-tasks whose task was deleted or
+    // promoted keep their place among each other. Rows above `from` are
+    // left as they are. Returns the first row it changed (count() for none).
+    int CloseLevelGaps(int from = 0);
     // Rewrites indentation and outline numbers of rows first..last
     // (first < 0: from the first task; last < 0: to the last), counting on
     // from the levels of the rows above first.

@@ -211,6 +211,13 @@ void clickInside(const XWindow &window, const QPoint &point)
     QTest::qWait(200);
 }
 
+void clickCloseBox(const XWindow &window)
+{
+    const QRect frame = frameGeometry(window.id);
+    xdotool({QStringLiteral("mousemove"), QString::number(frame.right() - 10), QString::number(frame.top() + 10),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
 void pickMenuBarEntry(const QString &window, int x, int n)
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QStringLiteral("10"),
@@ -291,6 +298,9 @@ PrivateDisplay::~PrivateDisplay()
             }
         }
     }
+    // One never started left this process's display as it was.
+    if (!m_madeCurrent)
+        return;
     if (m_hadDisplay)
         qputenv("DISPLAY", m_savedDisplay);
     else
@@ -334,6 +344,7 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
     m_name = QStringLiteral(":%1").arg(n);
     m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
     m_savedDisplay = qgetenv("DISPLAY");
+    m_madeCurrent = true;
     qputenv("DISPLAY", m_name.toLocal8Bit());
     if (windowManager.isEmpty())
         return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));

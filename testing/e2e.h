@@ -114,6 +114,11 @@ bool holdsOpen(qint64 pid, const QString &path);
 // itself counts it, with a short pause before and after.
 void clickInside(const XWindow &window, const QPoint &point);
 
+// A left click on the close box (×) of a window's frame, where openbox puts
+// it: at the right end of the title bar. The window manager then asks the
+// window to close, as for a user's click.
+void clickCloseBox(const XWindow &window);
+
 // Opens the menu of a window's menu bar whose title lies x pixels from the
 // window's left edge, and picks its n-th entry with the keyboard.
 void pickMenuBarEntry(const QString &window, int x, int n);
@@ -147,6 +152,7 @@ private:
     QString m_name;
     QByteArray m_savedDisplay;
     bool m_hadDisplay = false;
+    bool m_madeCurrent = false; // start() made it this process's DISPLAY
 };
 
 // What the stand-in tool (mosvel-toolprobe) copied under this tool's name was

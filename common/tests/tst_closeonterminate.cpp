@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
@@ -51,6 +53,53 @@ private:
 void requestEnd()
 {
     ::kill(::getpid(), SIGTERM);
+}
+
+// What a program started with the variable below does instead of the tests:
+// one close of its main window before its event loop runs, then the loop.
+// Each case runs in a process of its own, as a program's start does, so no
+// earlier case's request is still about to end its loop.
+const char *const kBeforeLoopCase = "MOSVEL_CLOSE_BEFORE_LOOP";
+// Its exit status when its loop still ran 2 s after it was entered (0 when
+// the program ended it; 4, 5 and 6 for the faults named where they are given).
+constexpr int kStillRunning = 3;
+
+int runBeforeLoopCase(const QString &how)
+{
+    testing::TempHome home; // where the program tells the hub how it stands
+    testing::MessageRecorder messages;
+    messages.answers = {how.endsWith(QLatin1String("kept")) ? MsgResult::Cancel : MsgResult::Yes};
+    QStringList log;
+    WorkWindow main(QStringLiteral("主窗口"), &log);
+    main.show();
+    mosvel::CloseOnTerminate(&main);
+    if (how.startsWith(QLatin1String("request"))) {
+        requestEnd();
+    } else {
+        // What the window system delivers on the title bar's × or a window
+        // manager's close request, to the window itself.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(main.windowHandle(), &close);
+    }
+    // The rest of a long load, letting events run for its progress window.
+    QElapsedTimer loading;
+    loading.start();
+    while (loading.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (log != QStringList{QStringLiteral("主窗口")})
+        return 4; // the window was not asked to close
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(kStillRunning); });
+    stillRunning.start(2000);
+    const int status = QCoreApplication::exec();
+    // A kept window is still there for the user.
+    if (status == kStillRunning && !main.isVisible())
+        return 5;
+    // However it ended, it leaves no word for the hub behind.
+    if (QFile::exists(platform::dataFile(QStringLiteral("closing-%1").arg(QCoreApplication::applicationPid()))))
+        return 6;
+    return status;
 }
 
 } // namespace
@@ -247,6 +296,36 @@ private slots:
         QVERIFY(main.saved);
     }
 
+    // Every close of the main window that comes before the event loop runs
+    // (while a program loads a long list and lets events run for its
+    // progress window) ends the program once the loop runs: a request from
+    // outside, and the title bar's × or a window manager's close. A close
+    // the user refuses keeps it running.
+    void closeBeforeTheLoop_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("status");
+        QTest::newRow("request from outside") << "request" << 0;
+        QTest::newRow("window manager's close") << "window" << 0;
+        QTest::newRow("request from outside, kept by 取消") << "request kept" << kStillRunning;
+        QTest::newRow("window manager's close, kept by 取消") << "window kept" << kStillRunning;
+    }
+    void closeBeforeTheLoop()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, status);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kBeforeLoopCase), how);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY2(program.waitForFinished(30000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), status);
+    }
+
     // A request taken up before main() has entered the event loop (while a
     // program loads a long list and lets events run for its progress window)
     // still ends the program: the loop ends as soon as it runs. Last here, as
@@ -270,5 +349,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCloseOnTerminate)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kBeforeLoopCase))
+        return runBeforeLoopCase(qEnvironmentVariable(kBeforeLoopCase));
+    TstCloseOnTerminate test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_closeonterminate.moc"

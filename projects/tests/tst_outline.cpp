@@ -287,8 +287,11 @@ private slots:
         QTest::addColumn<QStringList>("after");
         QTest::newRow("middle block") << 1 << 3 << QStringList{"0:A", "1:E"};
         QTest::newRow("reversed arguments") << 3 << 1 << QStringList{"0:A", "1:E"};
-        QTest::newRow("a parent alone leaves its sub-tasks as they are") << 0 << 0
-                                                                          << QStringList{"1:B", "2:C", "1:D", "1:E"};
+        // No level gap is left: each sub-task moves up to where its task stood.
+        QTest::newRow("a parent alone: its sub-tasks take its place") << 0 << 0
+                                                                      << QStringList{"0:B", "1:C", "0:D", "0:E"};
+        QTest::newRow("a middle parent: its sub-task goes under the task above") << 1 << 1
+                                                                               << QStringList{"0:A", "1:C", "1:D", "1:E"};
         QTest::newRow("everything") << 0 << 4 << QStringList{};
     }
     void deletes()

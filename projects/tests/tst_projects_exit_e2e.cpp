@@ -64,14 +64,6 @@ bool isTrayIcon(const XWindow &w)
            && w.geometry.top() < 24;
 }
 
-// A click on the close box of a window's frame (openbox puts it at the
-// right end of the title bar).
-void closeBoxOf(const XWindow &w)
-{
-    const QRect frame = frameGeometry(w.id);
-    xdotool({"mousemove", QString::number(frame.right() - 10), QString::number(frame.top() + 10), "click", "1"});
-}
-
 void trayExit(qint64 hub)
 {
     const XWindow tray = waitForWindow(hub, isTrayIcon, 15000);
@@ -203,7 +195,7 @@ private slots:
         QCOMPARE(hub->state(), QProcess::Running);
         QCOMPARE(planner->state(), QProcess::Running);
         QVERIFY(findWindow(planner->processId(), [&](const XWindow &w) { return w.id == save.id; }).viewable);
-        closeBoxOf(save); // 取消
+        clickCloseBox(save); // 取消
 
         // The hub's exit stops: its card is back, with a message naming the planner.
         const XWindow message = waitForQuestion(hub->processId(), kCardTitle, 10000);

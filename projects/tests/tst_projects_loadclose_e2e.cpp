@@ -1,7 +1,7 @@
 // The real MosvelProjects under X opening a large project: a request to end
-// (SIGTERM, what the hub's exit and a logout send) at any moment of the load
-// or right after it ends the program and releases its lock, so the next
-// start shows its window.
+// (SIGTERM, what the hub's exit and a logout send) or a click on its
+// window's × at any moment of the load or right after it ends the program
+// and releases its lock, so the next start shows its window.
 #include "projects/settingsstore.h"
 #include "projects/projectfile.h"
 
@@ -116,21 +116,29 @@ private slots:
         QTest::addColumn<QString>("moment"); // "start": before the window maps; "window"; "rows"
         QTest::addColumn<int>("afterMs");    // after that moment
         QTest::addColumn<bool>("startAtOnce"); // the next start right after the request, else once it ended
-        QTest::newRow("10,000 tasks, before the window maps") << 10000 << "start" << 0 << false;
-        QTest::newRow("10,000 tasks, as the window maps") << 10000 << "window" << 0 << false;
-        QTest::newRow("10,000 tasks, 0.2 s after the window maps") << 10000 << "window" << 200 << false;
-        QTest::newRow("10,000 tasks, as its rows show") << 10000 << "rows" << 0 << false;
-        QTest::newRow("10,000 tasks, 0.5 s after its rows show") << 10000 << "rows" << 500 << false;
-        QTest::newRow("30,000 tasks, as the window maps") << 30000 << "window" << 0 << false;
-        QTest::newRow("30,000 tasks, as its rows show") << 30000 << "rows" << 0 << false;
-        QTest::newRow("30,000 tasks, 0.2 s after its rows show") << 30000 << "rows" << 200 << false;
-        QTest::newRow("30,000 tasks, 0.5 s after its rows show") << 30000 << "rows" << 500 << false;
-        QTest::newRow("30,000 tasks, 2 s after its rows show") << 30000 << "rows" << 2000 << false;
+        QTest::addColumn<bool>("closeBox");    // the title bar's × under a window manager, else SIGTERM
+        QTest::newRow("10,000 tasks, before the window maps") << 10000 << "start" << 0 << false << false;
+        QTest::newRow("10,000 tasks, as the window maps") << 10000 << "window" << 0 << false << false;
+        QTest::newRow("10,000 tasks, 0.2 s after the window maps") << 10000 << "window" << 200 << false << false;
+        QTest::newRow("10,000 tasks, as its rows show") << 10000 << "rows" << 0 << false << false;
+        QTest::newRow("10,000 tasks, 0.5 s after its rows show") << 10000 << "rows" << 500 << false << false;
+        QTest::newRow("30,000 tasks, as the window maps") << 30000 << "window" << 0 << false << false;
+        QTest::newRow("30,000 tasks, as its rows show") << 30000 << "rows" << 0 << false << false;
+        QTest::newRow("30,000 tasks, 0.2 s after its rows show") << 30000 << "rows" << 200 << false << false;
+        QTest::newRow("30,000 tasks, 0.5 s after its rows show") << 30000 << "rows" << 500 << false << false;
+        QTest::newRow("30,000 tasks, 2 s after its rows show") << 30000 << "rows" << 2000 << false << false;
         // Started again once the copy has read its rows, so that it can have
         // taken the request up (before, it may still show its window).
-        QTest::newRow("10,000 tasks, as its rows show, started again at once") << 10000 << "rows" << 0 << true;
+        QTest::newRow("10,000 tasks, as its rows show, started again at once") << 10000 << "rows" << 0 << true << false;
         QTest::newRow("30,000 tasks, 0.5 s after its rows show, started again at once")
-            << 30000 << "rows" << 500 << true;
+            << 30000 << "rows" << 500 << true << false;
+        // The window manager's close request from the × within a second of the
+        // window's map, while the project still loads.
+        QTest::newRow("30,000 tasks, × as the window maps") << 30000 << "window" << 0 << false << true;
+        QTest::newRow("30,000 tasks, × 0.5 s after the window maps") << 30000 << "window" << 500 << false << true;
+        QTest::newRow("30,000 tasks, × 1 s after the window maps") << 30000 << "window" << 1000 << false << true;
+        QTest::newRow("10,000 tasks, × 0.2 s after the window maps, started again at once")
+            << 10000 << "window" << 200 << true << true;
     }
     void closeRequestEndsThePlanner()
     {
@@ -138,6 +146,15 @@ private slots:
         QFETCH(QString, moment);
         QFETCH(int, afterMs);
         QFETCH(bool, startAtOnce);
+        QFETCH(bool, closeBox);
+        // A close box is the window manager's: the planner on a display of
+        // its own under openbox.
+        PrivateDisplay display;
+        if (closeBox) {
+            const QString missing = testing::missingForDesktop({"openbox", "xdotool", "xwininfo"});
+            MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
+            QVERIFY(display.start(QStringLiteral("openbox")));
+        }
         TempHome home;
         QVERIFY(home.makeSharedDatabase());
         const QString project = home.file(QStringLiteral("大计划.pro"));
@@ -166,13 +183,17 @@ private slots:
         }
         if (afterMs > 0)
             QTest::qWait(afterMs); // the moment of the request, not a wait for a result
-        QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
+        if (closeBox)
+            clickCloseBox(findWindow(pid, isPlanner));
+        else
+            QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
         // A start while the copy is still ending waits for it to go, and is
         // never told of a copy that shows no window.
         QProcess *again = startAtOnce ? programs.start(QStringLiteral("MosvelProjects.exe"), {}) : nullptr;
 
         // It ends, as a close of its window, and lets its lock go.
-        QVERIFY2(testing::waitForEnd(planner, 120000), "the planner did not end after the request");
+        QVERIFY2(testing::waitForEnd(planner, 120000),
+                 closeBox ? "the planner did not end after its × was clicked" : "the planner did not end after the request");
         QCOMPARE(planner->exitStatus(), QProcess::NormalExit);
         if (!again) {
             QVERIFY(lockIsFree(home.file(QStringLiteral("MosvelProjects.lock"))));

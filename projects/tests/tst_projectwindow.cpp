@@ -203,6 +203,21 @@ QStringList reopenedOutline(Fixture &f, const QString &path)
     return out;
 }
 
+// The rows of an outline (as shownOutline gives it) whose level lies more
+// than one below the row above, the first row counting from level 0.
+QStringList levelGaps(const QStringList &outline)
+{
+    QStringList gaps;
+    int above = -1;
+    for (const QString &row : outline) {
+        const int lv = row.section('|', 1, 1).toInt();
+        if (lv > above + 1)
+            gaps << row;
+        above = lv;
+    }
+    return gaps;
+}
+
 // Runs one outline step on the window: "add", or an operation and the task
 // rows it works on ("insert 0", "demote 1", "delete 2-3", "up 1", ...).
 bool runOutlineStep(Fixture &f, const QString &step)
@@ -579,6 +594,90 @@ private slots:
         QCOMPARE(badDates(f), QStringList());
     }
 
+    // Typed into the date and duration editors key by key, a value passes
+    // others on its way (a year before its month and day, the "1" of "14"):
+    // only the value the user ends with moves any task's dates, in the grid
+    // and in the saved file.
+    void typedValuesActOnlyAsTheyEnd_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("typed"); // one editing each, in the same editor
+        QTest::addColumn<QStringList>("dates"); // every task's "start end days" afterwards
+        QTest::addColumn<bool>("changed");      // the project counts as changed (save? on close)
+        // 物料 12-21..12-25 under 项目 12-01..12-31, with its sub-tasks
+        // 12-21..12-23 and 12-24..12-25, and 交付 after it.
+        const QStringList unchanged = {"2026-12-01 2026-12-31 31", "2026-12-21 2026-12-25 5",
+                                       "2026-12-21 2026-12-23 3",  "2026-12-24 2026-12-25 2",
+                                       "2026-12-28 2026-12-30 3"};
+        QTest::newRow("end typed year first, a later year")
+            << "EDAT" << QStringList{"20270105"}
+            << QStringList{"2026-12-01 2027-01-05 36", "2026-12-21 2027-01-05 16", "2026-12-21 2026-12-23 3",
+                           "2026-12-24 2026-12-25 2", "2026-12-28 2026-12-30 3"} << true;
+        QTest::newRow("end typed year first, then typed back")
+            << "EDAT" << QStringList{"20270105", "20261225"} << unchanged << false;
+        QTest::newRow("end typed year first, an earlier day")
+            << "EDAT" << QStringList{"20261224"}
+            << QStringList{"2026-12-01 2026-12-31 31", "2026-12-21 2026-12-24 4", "2026-12-21 2026-12-23 3",
+                           "2026-12-24 2026-12-24 1", "2026-12-28 2026-12-30 3"} << true;
+        QTest::newRow("start typed year first")
+            << "SDAT" << QStringList{"20261222"}
+            << QStringList{"2026-12-01 2026-12-31 31", "2026-12-22 2026-12-26 5", "2026-12-22 2026-12-23 2",
+                           "2026-12-24 2026-12-25 2", "2026-12-28 2026-12-30 3"} << true;
+        QTest::newRow("duration retyped")
+            << "DNum" << QStringList{"14"}
+            << QStringList{"2026-12-01 2027-01-03 34", "2026-12-21 2027-01-03 14", "2026-12-21 2026-12-23 3",
+                           "2026-12-24 2026-12-25 2", "2026-12-28 2026-12-30 3"} << true;
+        QTest::newRow("duration retyped, then typed back") << "DNum" << QStringList{"14", "5"} << unchanged << false;
+    }
+    void typedValuesActOnlyAsTheyEnd()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, dates);
+        QFETCH(bool, changed);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        const QString path = projectWith(f, "物料.Pro",
+                                         {"0:项目:2026-12-01:31", "1:物料:2026-12-21:5", "2:采购:2026-12-21:3",
+                                          "2:验收:2026-12-24:2", "1:交付:2026-12-28:3"});
+        QVERIFY(!path.isEmpty());
+        QVERIFY(w.OpenProject(path));
+        // The editor takes the focus as it opens, as it does on the screen.
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        f.edit(1, field);
+        for (const QString &value : typed) {
+            if (field == "DNum") {
+                QVERIFY(w.stepEditor()->isVisible());
+                w.stepEditor()->selectAll();
+                QTest::keyClicks(w.stepEditor(), value);
+                QCOMPARE(w.stepEditor()->value(), value.toInt());
+            } else {
+                QVERIFY(w.dateEditor()->isVisible());
+                // The year first: the editor opens with it selected, and a
+                // click on it selects it again.
+                QTRY_COMPARE(w.dateEditor()->currentSection(), QDateTimeEdit::YearSection);
+                QTRY_VERIFY(w.dateEditor()->hasFocus());
+                QTest::keyClicks(w.dateEditor(), value);
+                // The editor holds what was typed.
+                QCOMPARE(w.dateEditor()->date(), QDate::fromString(value, "yyyyMMdd"));
+                w.dateEditor()->setSelectedSection(QDateTimeEdit::YearSection);
+            }
+        }
+        QCOMPARE(shownDates(f), dates);
+        w.closeEditors();
+        QCOMPARE(shownDates(f), dates);
+        QCOMPARE(badDates(f), QStringList());
+        QCOMPARE(w.isModified(), changed);
+
+        // The file keeps each task's start and days (its end follows).
+        QVERIFY(w.SaveProject(path));
+        QStringList startAndDays;
+        for (const QString &d : dates)
+            startAndDays << d.section(' ', 0, 0) + '|' + d.section(' ', 2, 2);
+        QCOMPARE(dump(path, "SELECT substr(SDAT, 1, 10), DNum FROM 任务 ORDER BY ORD"), startAndDays);
+    }
+
     // A task without a title keeps an empty title through open, edit,
     // insert, move and save: its outline number is never taken for it.
     void emptyTitlesStayEmpty_data()
@@ -663,6 +762,16 @@ private slots:
             << QStringList{"down 0", "up 3", "up 1-2", "down 2-3", "up 4"};
         QTest::newRow("first task deleted with its sub-task kept")
             << QStringList{"0:A", "1:B", "1:C", "0:D"} << QStringList{"delete 0"};
+        QTest::newRow("first task deleted with sub-tasks two levels deep")
+            << QStringList{"0:A", "1:B", "2:C", "1:D", "0:E"} << QStringList{"delete 0"};
+        QTest::newRow("first two levels deleted at once")
+            << QStringList{"0:A", "1:B", "2:C", "2:D", "0:E"} << QStringList{"delete 0-1"};
+        QTest::newRow("middle parent deleted")
+            << QStringList{"0:A", "0:B", "1:C", "2:D", "2:E", "0:F"} << QStringList{"delete 2"};
+        QTest::newRow("parent promoted, then the task above deleted")
+            << QStringList{"0:A", "1:B", "2:C", "2:D", "0:E"} << QStringList{"promote 1", "delete 0", "add"};
+        QTest::newRow("first task deleted, then a move below")
+            << QStringList{"0:A", "1:B", "1:C", "0:D", "0:E"} << QStringList{"delete 0", "down 2"};
         QTest::newRow("sub-task deleted")
             << QStringList{"0:A", "1:B", "1:C", "0:D", "1:E"} << QStringList{"delete 1"};
         QTest::newRow("top-level task deleted")
@@ -688,6 +797,11 @@ private slots:
             const QStringList shown = shownOutline(f), reopened = reopenedOutline(f, path);
             QVERIFY2(shown == reopened, qPrintable(QStringLiteral("after \"%1\": shown %2, reopened %3")
                                                        .arg(step, shown.join(" / "), reopened.join(" / "))));
+            // No task is left more than one level below the task above it,
+            // nor the first one below the top level.
+            QVERIFY2(levelGaps(shown).isEmpty(), qPrintable(QStringLiteral("after \"%1\": level gaps at %2 in %3")
+                                                                .arg(step, levelGaps(shown).join(", "),
+                                                                     shown.join(" / "))));
         }
     }
 
