@@ -150,6 +150,24 @@ QByteArray pictureBytes()
     return b;
 }
 
+// Shows the window on the unit page holding the box and types the text
+// into the emptied box key by key, as a user does.
+bool typeIntoUnitBox(LookupWindow *w, QLineEdit *box, const QString &text)
+{
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w))
+        return false;
+    w->tabs()->setCurrentIndex(5); // 单位换算
+    for (int i = 0; i < w->unitTabs()->count(); ++i) {
+        if (w->unitTabs()->widget(i)->isAncestorOf(box))
+            w->unitTabs()->setCurrentIndex(i);
+    }
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, text);
+    return true;
+}
+
 } // namespace
 
 class TstLookupWindow : public QObject {
@@ -178,6 +196,8 @@ private slots:
     void carriers();
     void unitBoxesShowTheFirstDigit_data();
     void unitBoxesShowTheFirstDigit();
+    void temperatureBoxKeepsWhatIsTyped_data();
+    void temperatureBoxKeepsWhatIsTyped();
     void inputsKeptAcrossRestarts();
     void storedPlacement_data();
     void storedPlacement();
@@ -211,17 +231,8 @@ void TstLookupWindow::unitBoxesShowTheFirstDigit()
     QFETCH(QString, group);
     QFETCH(int, typedInto);
     QFETCH(QString, typed);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QLineEdit *typedBox = m_window->unitBox(group, typedInto);
-    m_window->tabs()->setCurrentIndex(5); // 单位换算
-    for (int i = 0; i < m_window->unitTabs()->count(); ++i) {
-        if (m_window->unitTabs()->widget(i)->isAncestorOf(typedBox))
-            m_window->unitTabs()->setCurrentIndex(i);
-    }
-    typedBox->setFocus();
-    typedBox->clear();
-    QTest::keyClicks(typedBox, typed);
+    QVERIFY(typeIntoUnitBox(m_window.get(), typedBox, typed));
     int longValues = 0;
     for (int i = 0; QLineEdit *e = m_window->unitBox(group, i); ++i) {
         if (e == typedBox)
@@ -681,6 +692,41 @@ void TstLookupWindow::carriers()
     QCOMPARE(g->TextMatrix(1, 2), QStringLiteral("快递"));
     QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("查询网址"));
     QVERIFY(g->TextMatrix(2, 3).startsWith(QStringLiteral("https://")));
+}
+
+void TstLookupWindow::temperatureBoxKeepsWhatIsTyped_data()
+{
+    QTest::addColumn<int>("typedInto");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown"); // 摄氏度, 开氏度, 列氏度, 华氏度, 兰氏度
+    QTest::newRow("98.6 C") << 0 << "98.6" << QStringList{"98.6", "371.75", "78.88", "209.48", "669.15"};
+    QTest::newRow("-40 C") << 0 << "-40" << QStringList{"-40", "233.15", "-32", "-40", "419.67"};
+    QTest::newRow("98.6 K") << 1 << "98.6" << QStringList{"-174.55", "98.6", "-139.64", "-282.19", "177.48"};
+    QTest::newRow("-40 K") << 1 << "-40" << QStringList{"-313.15", "-40", "-250.52", "-531.67", "-72"};
+    QTest::newRow("98.6 Re") << 2 << "98.6" << QStringList{"123.25", "396.4", "98.6", "253.85", "713.52"};
+    QTest::newRow("-40 Re") << 2 << "-40" << QStringList{"-50", "223.15", "-40", "-58", "401.67"};
+    QTest::newRow("98.6 F") << 3 << "98.6" << QStringList{"37", "310.15", "29.6", "98.6", "558.27"};
+    QTest::newRow("-40 F") << 3 << "-40" << QStringList{"-40", "233.15", "-32", "-40", "419.67"};
+    QTest::newRow("98.6 Ra") << 4 << "98.6"
+                             << QStringList{"-218.3722222", "54.77777778", "-174.6977778", "-361.07", "98.6"};
+    QTest::newRow("-40 Ra") << 4 << "-40"
+                            << QStringList{"-295.3722222", "-22.22222222", "-236.2977778", "-499.67", "-40"};
+}
+
+// Typing into any temperature box leaves that box as typed (its "." and
+// "-" included, the cursor where the typing goes on); the other four follow.
+void TstLookupWindow::temperatureBoxKeepsWhatIsTyped()
+{
+    QFETCH(int, typedInto);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QLineEdit *box = m_window->unitBox(QStringLiteral("UT"), typedInto);
+    QVERIFY(typeIntoUnitBox(m_window.get(), box, typed));
+    QStringList texts;
+    for (int i = 0; i < 5; ++i)
+        texts << m_window->unitBox(QStringLiteral("UT"), i)->text();
+    QCOMPARE(texts, shown);
+    QCOMPARE(box->cursorPosition(), int(typed.size()));
 }
 
 void TstLookupWindow::inputsKeptAcrossRestarts()
