@@ -184,6 +184,8 @@ private slots:
     void redirectNotFollowedKeepsNothing();
     void replyThatIsNoPage_data();
     void replyThatIsNoPage();
+    void pageWithoutItsPartIsNoAnswer_data();
+    void pageWithoutItsPartIsNoAnswer();
     void pageInAnotherCharsetIsKeptReadable();
     void closingTheProgressWindowStopsAWait();
     void trainDetails();
@@ -511,6 +513,72 @@ void TstLookupWindow::replyThatIsNoPage()
     // Nothing kept: the same look-up asks the site again.
     m_window->Com_Click(button);
     QCOMPARE(m_server->hits(path), kept ? 1 : 2);
+}
+
+void TstLookupWindow::pageWithoutItsPartIsNoAnswer_data()
+{
+    QTest::addColumn<int>("button");      // -1: the currency conversion
+    QTest::addColumn<QString>("source");  // the text to translate
+    QTest::addColumn<QString>("path");    // the page the reply stands in for
+    QTest::addColumn<QByteArray>("page"); // a page of the site without the part the look-up reads
+    const QByteArray notice = html(QStringLiteral("<p>系统维护中，请稍后再来</p>"));
+    // Pages that hold cells and numbers, only not the look-up's own.
+    const QByteArray front = html(QStringLiteral(
+        "<p>走势图</p><table><tr><td><a href=/help>帮助</a></td><td>登录</td><td>注册</td><td>12.5</td></tr></table>"));
+    struct LookUp {
+        const char *name;
+        int button;
+        const char *source;
+        const char *path;
+        QByteArray own; // near the right page: its head without its cells
+    };
+    const LookUp lookUps[] = {
+        {"currency", -1, "", "/hl.asp",
+         html(QStringLiteral("<p>走势图</p><p>汇率兑换结果</p><p>暂停服务</p>"))},
+        {"input codes", 8, "", "/wb/result.asp",
+         html(QStringLiteral("<table><tr><td>汉语拼音</td><td>中</td></tr></table>"))},
+        {"timetable", 3, "", "/flights/time.aspx", html(QStringLiteral("<p>有效期</p><p>没有航班信息</p>"))},
+        {"fares", 4, "", "/flights/price.aspx", html(QStringLiteral("<p>价格</p><p>没有票价信息</p>"))},
+        {"English to Chinese", 5, "hello", "/tran_en.asp", html(QStringLiteral("<p>将英语译成中文</p><div>你好</div>"))},
+        {"Chinese to English", 5, "你好", "/tran_zh.asp", html(QStringLiteral("<div id=other>Hello</div>"))},
+    };
+    for (const LookUp &l : lookUps) {
+        QTest::addRow("%s: notice", l.name) << l.button << QString::fromUtf8(l.source) << QString::fromLatin1(l.path)
+                                            << notice;
+        QTest::addRow("%s: front page", l.name) << l.button << QString::fromUtf8(l.source)
+                                                << QString::fromLatin1(l.path) << front;
+        QTest::addRow("%s: head without cells", l.name) << l.button << QString::fromUtf8(l.source)
+                                                        << QString::fromLatin1(l.path) << l.own;
+    }
+}
+
+// A 200 page without the part a look-up cuts out of it (a notice, the
+// site's front page, the result's head with no cells) is no answer: the
+// look-up says the page held no result, shows nothing and keeps nothing.
+void TstLookupWindow::pageWithoutItsPartIsNoAnswer()
+{
+    QFETCH(int, button);
+    QFETCH(QString, source);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, page);
+    m_server->serve(path, page);
+    m_window->text(4)->setText(QStringLiteral("北京"));
+    m_window->text(5)->setText(QStringLiteral("上海"));
+    m_window->text(10)->setText(QStringLiteral("中"));
+    m_window->translationBox(6)->setPlainText(source);
+    if (button < 0)
+        m_window->Cmb_Click(0);
+    else
+        m_window->Com_Click(button);
+    QCOMPARE(m_server->hits(path), 1);
+    QCOMPARE(m_window->statusText(), QStringLiteral("网页中没有查询结果。"));
+    QCOMPARE(m_window->text(9)->text(), QString());
+    QCOMPARE(m_window->text(11)->text(), QString());
+    QCOMPARE(m_window->text(12)->text(), QString());
+    QCOMPARE(m_window->translationBox(7)->toPlainText(), QString());
+    QCOMPARE(m_window->grid(1)->Rows(), m_window->grid(1)->FixedRows()); // titles, no flights
+    QCOMPARE(cachedRows(), 0);
+    QVERIFY(!m_window->lookups().busy());
 }
 
 // A site that names one charset and sends another (GBK bytes under a
