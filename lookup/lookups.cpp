@@ -313,6 +313,9 @@ void Lookups::ShowTrainDetails(RecordGrid *grid, bool reDownload)
     if (text.isEmpty()) {
         if (!navigate(url, -1) || !cutAndKeep(kClsDetails, key, CutTrainDetailsPage, &text))
             return;
+        // A page without the timetable opens no empty details window.
+        if (m_status == kNoResult)
+            return;
     }
     TrainDetails details;
     if (!cutAside<TrainDetails>([text] { return ParseTrainDetails(text); }, &details))

@@ -189,6 +189,7 @@ private slots:
     void pageInAnotherCharsetIsKeptReadable();
     void closingTheProgressWindowStopsAWait();
     void trainDetails();
+    void trainDetailsPageWithoutItsPartShowsNothing();
     void flights_data();
     void flights();
     void vehicles();
@@ -648,6 +649,26 @@ void TstLookupWindow::trainDetails()
     const int before = m_server->requests.size();
     m_window->MSF_DblClick(0);
     QCOMPARE(m_server->requests.size(), before);
+}
+
+// A details page without the part the look-up cuts out says so, opens no
+// details window and keeps nothing; the next double click asks again.
+void TstLookupWindow::trainDetailsPageWithoutItsPartShowsNothing()
+{
+    m_server->serve("/train/T1.htm", html(QStringLiteral("<p>系统维护中，请稍后再来</p>")));
+    m_window->text(1)->setText(QStringLiteral("T1"));
+    m_window->Com_Click(1);
+    RecordGrid *g = m_window->grid(0);
+    g->setRow(2);
+    m_window->MSF_DblClick(0);
+    QCOMPARE(m_server->hits("/train/T1.htm"), 1);
+    QCOMPARE(m_window->statusText(), QStringLiteral("网页中没有查询结果。"));
+    TrainDetailsWindow *d = m_window->lookups().detailsWindow();
+    QVERIFY(!d || !d->isVisible());
+    QCOMPARE(LoadCachedResult(kClsDetails, QStringLiteral("T1")), QString());
+    QCOMPARE(cachedRows(), 1); // the train's list only
+    m_window->MSF_DblClick(0);
+    QCOMPARE(m_server->hits("/train/T1.htm"), 2);
 }
 
 void TstLookupWindow::flights_data()
