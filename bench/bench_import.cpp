@@ -179,8 +179,6 @@ double mappedImport(const QString &csv, testing::MessageRecorder &messages, int 
     mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
     mosvel::RunSql(QStringLiteral("VACUUM"));
     mosvel::ImportFile = csv;
-    // The import opens and keys the file itself, as the tool does.
-    platform::sql::closeConnection(mosvel::CurrentDb().path);
     mosvel::InputMap *dlg = mosvel::ShowImportMapping(QStringLiteral("通讯录"));
     for (int r = dlg->M1->FixedRows(); r < dlg->M1->Rows(); ++r) {
         const int k = kFields.indexOf(dlg->M1->TextMatrix(r, 0));
@@ -190,6 +188,11 @@ double mappedImport(const QString &csv, testing::MessageRecorder &messages, int 
     dlg->T[0]->setText(QStringLiteral("1"));
     dlg->T[1]->setText(QString::number(kRows));
     messages.clear();
+    // The dialog's own reads opened and keyed the file as it showed; closed
+    // here, the import opens and keys it again inside the clock, as the
+    // tool's run does, and the start timed apart (ourOpenMs) is the one
+    // this run paid.
+    platform::sql::closeConnection(mosvel::CurrentDb().path);
     QElapsedTimer t;
     t.start();
     dlg->Com_MouseDown(0);

@@ -213,22 +213,48 @@ int ChosenFilterIndex(const QStringList &filters, const QString &selected)
     return 0;
 }
 
-QString FilterExtension(const QString &vbFilter, int index)
+namespace {
+
+// The extension (".csv") a pattern ("*.csv") names, or "" for one that
+// names none ("*.*", "*").
+QString patternExtension(const QString &pattern)
 {
-    const QStringList parts = vbFilter.split(QLatin1Char('|'));
-    const QString patterns = parts.value(2 * (index - 1) + 1);
-    const QString first = patterns.section(QLatin1Char(';'), 0, 0).trimmed();
-    const QString ext = first.mid(1);   // ".csv" of "*.csv"
-    if (!first.startsWith(QStringLiteral("*.")) || ext.size() < 2 || ext.contains(QLatin1Char('*'))
+    const QString p = pattern.trimmed();
+    const QString ext = p.mid(1);
+    if (!p.startsWith(QStringLiteral("*.")) || ext.size() < 2 || ext.contains(QLatin1Char('*'))
         || ext.contains(QLatin1Char('?')))
         return QString();
     return ext;
 }
 
+// True when the name ends in the extension of one of the filter's patterns
+// (any case): only such an ending names a kind. A full stop in the name
+// ("月报 12.5", "报表.v2") is no extension of its own.
+bool endsInFilterKind(const QString &name, const QString &vbFilter)
+{
+    const QStringList parts = vbFilter.split(QLatin1Char('|'));
+    for (int i = 1; i < parts.size(); i += 2) {
+        for (const QString &pattern : parts.at(i).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString ext = patternExtension(pattern);
+            if (!ext.isEmpty() && name.endsWith(ext, Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString FilterExtension(const QString &vbFilter, int index)
+{
+    const QStringList parts = vbFilter.split(QLatin1Char('|'));
+    return patternExtension(parts.value(2 * (index - 1) + 1).section(QLatin1Char(';'), 0, 0));
+}
+
 QString WithFilterExtension(const QString &name, const QString &vbFilter, int index)
 {
     QString file = name.trimmed();
-    if (file.isEmpty() || !QFileInfo(file).suffix().isEmpty())
+    if (file.isEmpty() || endsInFilterKind(file, vbFilter))
         return name;
     const QString ext = FilterExtension(vbFilter, index);
     if (ext.isEmpty())

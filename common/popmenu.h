@@ -52,8 +52,10 @@ QString QtFileFilter(const QString &vbFilter);
 int ChosenFilterIndex(const QStringList &filters, const QString &selected);
 // The extension (".csv") of the first pattern of the 1-based filter, or "".
 QString FilterExtension(const QString &vbFilter, int index);
-// A name typed without an extension takes the filter's ("报告" → "报告.Pro",
-// "报告." too); a name with one, or a filter without one ("*.*"), stays.
+// A name whose ending is not the extension of one of the filter's kinds
+// takes the chosen filter's ("报告" → "报告.Pro", "报告." and "月报 12.5"
+// too); a name ending in one of the kinds, or a filter without an
+// extension ("*.*"), stays.
 QString WithFilterExtension(const QString &name, const QString &vbFilter, int index);
 
 // The library's common file dialog: its properties stay set from one use to

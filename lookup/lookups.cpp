@@ -313,6 +313,9 @@ void Lookups::ShowTrainDetails(RecordGrid *grid, bool reDownload)
     if (text.isEmpty()) {
         if (!navigate(url, -1) || !cutAndKeep(kClsDetails, key, CutTrainDetailsPage, &text))
             return;
+        // A page without the timetable opens no empty details window.
+        if (m_status == kNoResult)
+            return;
     }
     TrainDetails details;
     if (!cutAside<TrainDetails>([text] { return ParseTrainDetails(text); }, &details))
@@ -325,8 +328,7 @@ void Lookups::ShowTrainDetails(RecordGrid *grid, bool reDownload)
 }
 
 void Lookups::searchFlights(RecordGrid *grid, const QString &from, const QString &to, const QDate &date,
-                            const QStringList &titles, const char *button,
-                            const std::function<QList<QStringList>(const QString &)> &rows)
+                            const QStringList &titles, const char *button, const FlightRowsOf &rows)
 {
     BusyScope busy(this);
     SetGridHeaders(grid, titles, titles);
@@ -339,11 +341,23 @@ void Lookups::searchFlights(RecordGrid *grid, const QString &from, const QString
     StepProgress(1, QStringLiteral("pages"));
     if (!click(m_page.elementById(QLatin1String(button)), 5000))
         return;
-    QList<QStringList> found;
-    if (!cutAside<QList<QStringList>>([rows, page = m_page.bodyText()] { return rows(page); }, &found))
+    using Cut = QPair<QList<QStringList>, bool>;
+    Cut cut;
+    if (!cutAside<Cut>(
+            [rows, page = m_page.bodyText()] {
+                bool found = false;
+                QList<QStringList> r = rows(page, &found);
+                return qMakePair(r, found);
+            },
+            &cut))
         return;
+    // A page without the list is no answer, not an empty one.
+    if (!cut.second) {
+        m_status = kNoResult;
+        return;
+    }
     StepProgress(1, QStringLiteral("pages"));
-    fillGrid(grid, titles, found);
+    fillGrid(grid, titles, cut.first);
     StepProgress(1, QStringLiteral("pages"));
     AutoFormatGrid(m_form, grid, 0);
 }
@@ -479,13 +493,22 @@ QString Lookups::TranslateText(const QString &text)
         m_page.setValue(m_page.formField(form, 0), t);
         if (!click(m_page.formField(form, 6), 5000))
             return QString();
-        return EnglishResult(m_page.bodyText());
+        bool found = false;
+        const QString result = EnglishResult(m_page.bodyText(), &found);
+        if (!found)
+            m_status = kNoResult;
+        return found ? result : QString();
     }
     const int form = m_page.formByIndex(2);
     m_page.setValue(m_page.formField(form, 1), t);
     if (!click(m_page.formField(form, 4), 5000))
         return QString();
-    QString result = m_page.outerText(m_page.elementById("fyContent"));
+    const int content = m_page.elementById("fyContent");
+    if (content < 0) {
+        m_status = kNoResult;
+        return QString();
+    }
+    QString result = m_page.outerText(content);
     if (result == QStringLiteral("Loading...")) {
         m_status = QStringLiteral("网页没有给出译文。");
         return QString();
@@ -509,7 +532,11 @@ QString Lookups::GetCashNum(double amount, const QString &from, const QString &t
     url.setQuery(q);
     if (!navigate(url.toString(), 10000))
         return QString();
-    return CurrencyResult(m_page.bodyText());
+    bool found = false;
+    const QString converted = CurrencyResult(m_page.bodyText(), &found);
+    if (!found)
+        m_status = kNoResult;
+    return found ? converted : QString();
 }
 
 void Lookups::GetInputCode(const QString &characters, QString *pinyin, QString *wubi)
@@ -533,7 +560,13 @@ void Lookups::GetInputCode(const QString &characters, QString *pinyin, QString *
     StepProgress(1, QStringLiteral("pages"));
     if (!(button >= 0 ? click(button, 20000) : submit(form, -1, 20000)))
         return;
-    InputCodes(m_page.bodyText(), pinyin, wubi);
+    bool found = false;
+    InputCodes(m_page.bodyText(), pinyin, wubi, &found);
+    if (!found) {
+        m_status = kNoResult;
+        pinyin->clear();
+        wubi->clear();
+    }
 }
 
 QString Lookups::TransWordToPingyin(const QString &text)

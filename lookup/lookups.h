@@ -93,9 +93,10 @@ private:
     struct BusyScope;
     // Lays the grid out with the titles (as field names too) and adds the rows.
     void fillGrid(RecordGrid *grid, const QStringList &titles, const QList<QStringList> &rows);
+    // The flight list of a page, and whether the page held it (pagecuts.h).
+    using FlightRowsOf = QList<QStringList> (*)(const QString &page, bool *found);
     void searchFlights(RecordGrid *grid, const QString &from, const QString &to, const QDate &date,
-                       const QStringList &titles, const char *button,
-                       const std::function<QList<QStringList>(const QString &)> &rows);
+                       const QStringList &titles, const char *button, const FlightRowsOf &rows);
     // A page cut (pagecuts.h): the kept part, and whether the page held
     // what the cut looks for.
     using PageCut = std::function<QString(const QString &page, bool *found)>;

@@ -395,9 +395,7 @@ void LookupWindow::unitChanged(const QString &group, int index)
     const QStringList next = ConvertGroup(*g, current, index, boxes.at(index)->text());
     m_converting = true;
     for (int i = 0; i < boxes.size(); ++i) {
-        if (boxes.at(i) && (i != index || g->temperature) && boxes.at(i)->text() != next.at(i)) {
-            if (i == index && i == 0)
-                continue;
+        if (boxes.at(i) && i != index && boxes.at(i)->text() != next.at(i)) {
             boxes.at(i)->setText(next.at(i));
             // A long value shows from its first digit, not scrolled to its tail.
             boxes.at(i)->setCursorPosition(0);

@@ -318,12 +318,12 @@ QStringList FareTitles()
     return {"", "", "价格", "起飞时间", "到达时间", "起飞机场", "到达机场", "航空公司", "航班", "机型", "税费", "舱位"};
 }
 
-QList<QStringList> TimetableRows(const QString &page)
+QList<QStringList> TimetableRows(const QString &page, bool *found)
 {
     QList<QStringList> rows;
     QString t = page;
-    dropThrough(t, QStringLiteral(">有效期</"));
-    dropThrough(t, QStringLiteral("<TBODY>"));
+    const bool head = dropThrough(t, QStringLiteral(">有效期</"));
+    tell(found, head && dropThrough(t, QStringLiteral("<TBODY>")));
     CutAt(t, QStringLiteral("value=\"预  订"), false);
     CutAt(t, QStringLiteral("</TBODY></TABLE>"), false);
     const QStringList blocks = t.split(QStringLiteral("</TBODY></TABLE>"));
@@ -355,12 +355,12 @@ QList<QStringList> TimetableRows(const QString &page)
     return rows;
 }
 
-QList<QStringList> FareRows(const QString &page)
+QList<QStringList> FareRows(const QString &page, bool *found)
 {
     QList<QStringList> rows;
     QString t = page;
-    dropThrough(t, QStringLiteral(">价格</"));
-    dropThrough(t, QStringLiteral("<TBODY"));
+    const bool head = dropThrough(t, QStringLiteral(">价格</"));
+    tell(found, head && dropThrough(t, QStringLiteral("<TBODY")));
     dropThrough(t, QStringLiteral(">"));
     const QStringList blocks = t.split(QStringLiteral("</TBODY></TABLE>"));
     for (QString b : blocks) {
@@ -397,29 +397,33 @@ const QStringList &CurrencyEntries()
     return entries;
 }
 
-QString CurrencyResult(const QString &page)
+QString CurrencyResult(const QString &page, bool *found)
 {
     QString t = page;
-    dropThrough(t, QStringLiteral("汇率兑换结果</"));
+    const bool head = dropThrough(t, QStringLiteral("汇率兑换结果</"));
     const int end = t.indexOf(QStringLiteral("</TABLE>"));
     if (end >= 0)
         t = t.left(end);
     const int cell = t.lastIndexOf(QStringLiteral("<TD>"));
     if (cell >= 0)
         t = t.mid(cell + 4);
+    tell(found, head && end >= 0 && cell >= 0);
     return NumberText(LeadingValue(t));
 }
 
-void InputCodes(const QString &page, QString *pinyin, QString *wubi)
+void InputCodes(const QString &page, QString *pinyin, QString *wubi, bool *found)
 {
     QString t = page;
-    dropThrough(t, QStringLiteral("汉语拼音</TD>"));
-    dropThrough(t, QStringLiteral("</TD>"));
-    dropThrough(t, QStringLiteral("<TD>"));
+    bool all = dropThrough(t, QStringLiteral("汉语拼音</TD>"));
+    all = dropThrough(t, QStringLiteral("</TD>")) && all;
+    all = dropThrough(t, QStringLiteral("<TD>")) && all;
     t.remove(kCrLf);
+    all = t.contains(QStringLiteral("</TD>")) && all;
     *pinyin = CutAt(t, QStringLiteral("</TD>"), true);
-    dropThrough(t, QStringLiteral("<TD>"));
+    all = dropThrough(t, QStringLiteral("<TD>")) && all;
+    all = t.contains(QStringLiteral("</TD>")) && all;
     *wubi = CutAt(t, QStringLiteral("</TD>"), true);
+    tell(found, all);
 }
 
 bool IsEnglishText(const QString &trimmedText)
@@ -430,10 +434,11 @@ bool IsEnglishText(const QString &trimmedText)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-QString EnglishResult(const QString &page)
+QString EnglishResult(const QString &page, bool *found)
 {
     QString t = page;
-    dropThrough(t, QStringLiteral(">将英语译成中文"));
+    const bool head = dropThrough(t, QStringLiteral(">将英语译成中文"));
+    tell(found, head && t.contains(QStringLiteral("gt-ft-text>Google")));
     t = CutAt(t, QStringLiteral("gt-ft-text>Google"), true) + QStringLiteral(">");
     ReplaceBetween(t, QStringLiteral(">显"), QStringLiteral("拼音"), QString());
     ReplaceBetween(t, QStringLiteral(">新!"), QStringLiteral("其他翻译。"), QStringLiteral(">"));

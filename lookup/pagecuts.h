@@ -56,25 +56,30 @@ QList<QList<VehicleCell>> PlateRows(const QString &table);
 // ---- flights ----
 QStringList TimetableTitles();
 QStringList FareTitles();
-// Rows of twelve columns (column 0 empty, column 1 the number).
-QList<QStringList> TimetableRows(const QString &page);
-QList<QStringList> FareRows(const QString &page);
+// Rows of twelve columns (column 0 empty, column 1 the number). `found`
+// (may be null): the page held the list's head and body, so no rows means
+// no flights rather than another page.
+QList<QStringList> TimetableRows(const QString &page, bool *found = nullptr);
+QList<QStringList> FareRows(const QString &page, bool *found = nullptr);
 
 // ---- currency and codes ----
 // The ISO code of a currency entry ("美元USDollar.USD" gives USD).
 QString CurrencyCode(const QString &entry);
 // The 159 entries of the currency boxes.
 const QStringList &CurrencyEntries();
-// The converted amount of a result page.
-QString CurrencyResult(const QString &page);
-// Pinyin and wubi codes of a result page.
-void InputCodes(const QString &page, QString *pinyin, QString *wubi);
+// The converted amount of a result page. `found` (may be null): the page
+// held the result table and its cell; any other page (a notice, the site's
+// front page) gives a number read from elsewhere, which is no answer.
+QString CurrencyResult(const QString &page, bool *found = nullptr);
+// Pinyin and wubi codes of a result page; `found` as above (every cell the
+// cut looks for was there).
+void InputCodes(const QString &page, QString *pinyin, QString *wubi, bool *found = nullptr);
 
 // ---- translation ----
 // True when the text goes from English to Chinese (its first character is
 // an ASCII letter).
 bool IsEnglishText(const QString &trimmedText);
-// The Chinese of an English result page.
-QString EnglishResult(const QString &page);
+// The Chinese of an English result page; `found`: both of its markers were there.
+QString EnglishResult(const QString &page, bool *found = nullptr);
 
 } // namespace mosvel::lookup

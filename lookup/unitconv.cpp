@@ -138,12 +138,11 @@ QStringList ConvertGroup(const UnitGroup &group, const QStringList &current, int
         case 4: c = v / (9.0 / 5.0) - 273.15; break;
         default: break;
         }
-        if (changed != 0)
-            out[0] = textOf(c, out[0]);
-        out[1] = textOf(c + 273.15, out[1]);
-        out[2] = textOf(c / 1.25, out[2]);
-        out[3] = textOf(c * 1.8 + 32, out[3]);
-        out[4] = textOf((c + 273.15) * 9 / 5, out[4]);
+        const double shown[] = {c, c + 273.15, c / 1.25, c * 1.8 + 32, (c + 273.15) * 9 / 5};
+        for (int i = 0; i < n; ++i) {
+            if (i != changed)
+                out[i] = textOf(shown[i], out[i]);
+        }
         return out;
     }
 

@@ -25,8 +25,8 @@ const QList<UnitGroup> &UnitGroups();
 const UnitGroup *FindUnitGroup(const QString &name);
 
 // New texts of the group's boxes after box `changed` was set to `typed`:
-// one entry per box. A factor group leaves the changed box as typed; the
-// temperature group rewrites every box but box 0 from the Celsius value.
+// one entry per box. The changed box is left as typed (the user goes on
+// typing there: "98." or "-" must stay); the others follow.
 // A result that is no finite number keeps the box's text from `current`.
 QStringList ConvertGroup(const UnitGroup &group, const QStringList &current, int changed, const QString &typed);
 

@@ -3,6 +3,8 @@
 #include "common/helpers.h"
 #include "testsupport.h"
 
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QtTest>
+
+#include <memory>
 
 namespace testing {
 
@@ -126,6 +130,67 @@ QString xdotool(const QStringList &args)
             xdotool(QStringList{QStringLiteral("keyup")} + keys);
     }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+namespace {
+
+// Clipboard text that notes when a program has taken it.
+class WatchedText : public QMimeData {
+public:
+    WatchedText(const QString &text, std::shared_ptr<bool> taken) : m_taken(std::move(taken)) { setText(text); }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        *m_taken = true;
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    std::shared_ptr<bool> m_taken;
+};
+
+bool typedKeyByKey(QChar c)
+{
+    return (c.unicode() >= 0x20 && c.unicode() < 0x7f) || c == u'\n' || c == u'\t';
+}
+
+bool pasteText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    auto taken = std::make_shared<bool>(false);
+    clipboard->setMimeData(new WatchedText(text, taken));
+    *taken = false;
+    if (!clipboard->ownsClipboard()) {
+        QTest::qFail("the test could not hold the clipboard to paste with", __FILE__, __LINE__);
+        return false;
+    }
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")});
+    if (!QTest::qWaitFor([&] { return *taken; }, 20000)) {
+        const QByteArray said = "no program took the pasted text \"" + text.toUtf8() + "\" within 20 s";
+        QTest::qFail(said.constData(), __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool typeText(const QString &text, int delayMs)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const bool keys = typedKeyByKey(text.at(i));
+        qsizetype end = i;
+        while (end < text.size() && typedKeyByKey(text.at(end)) == keys)
+            ++end;
+        const QString run = text.mid(i, end - i);
+        if (keys)
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), run});
+        else if (!pasteText(run))
+            return false;
+        i = end;
+    }
+    return true;
 }
 
 QString visibleWindow(const QProcess *owner, const QString &titlePattern, int timeoutMs)

@@ -79,6 +79,14 @@ QRect cardShownOnScreen(QRect card, const QRect &screen);
 
 // Runs xdotool with these arguments and returns its output, trimmed.
 QString xdotool(const QStringList &args);
+// Types the text into the window that has the keyboard. Characters of the
+// keyboard's map (printable ASCII, line feed, tab) go key by key; any other
+// run (Chinese) is pasted with Ctrl+V from the clipboard of this process,
+// which waits until the program has taken it. xdotool would bind each such
+// character to a spare key for one press and unbind it at once; a busy
+// program reads the key after the unbinding and drops the character.
+// False (and the test failed) when a run was not taken within 20 s.
+bool typeText(const QString &text, int delayMs = 60);
 // The first visible window of this process whose title matches the pattern,
 // or "" when none shows within the time.
 QString visibleWindow(const QProcess *owner, const QString &titlePattern, int timeoutMs);

@@ -97,16 +97,19 @@ private slots:
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("expectedFilter");
-        QTest::newRow("save, caller's filter") << true << "JPEG 文件(*.jpg)|*.jpg" << "JPEG 文件(*.jpg)|*.jpg";
-        QTest::newRow("open") << false << kOpenFilter << kOpenFilter;
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("save, caller's filter") << true << "JPEG 文件(*.jpg)|*.jpg" << "JPEG 文件(*.jpg)|*.jpg"
+                                               << "/tmp/x/第一.jpg";
+        QTest::newRow("open") << false << kOpenFilter << kOpenFilter << "/tmp/x/第一.pro";
     }
     void dialogs()
     {
         QFETCH(bool, save);
         QFETCH(QString, filter);
         QFETCH(QString, expectedFilter);
+        QFETCH(QString, chosen);
         QList<FileDialogRequest> asked;
-        std::optional<QString> answer = QString("/tmp/x/第一.pro");
+        std::optional<QString> answer = chosen;
         FileChooser previous = SetFileChooser([&](const FileDialogRequest &r) {
             asked << r;
             return answer;
@@ -118,7 +121,7 @@ private slots:
                 return AskOpenFileName(dialog, filter);
             return AskSaveFileName(dialog, filter);
         };
-        QCOMPARE(ask(), QString("/tmp/x/第一.pro"));
+        QCOMPARE(ask(), chosen);
         answer.reset();
         // Cancelling gives "" although the dialog still holds the last name,
         // which it offered again.
@@ -128,11 +131,12 @@ private slots:
         QCOMPARE(asked[0].open, !save);
         QCOMPARE(asked[0].filter, expectedFilter);
         QCOMPARE(asked[0].filterIndex, 1);
-        QCOMPARE(asked[1].fileName, QString("/tmp/x/第一.pro"));
+        QCOMPARE(asked[1].fileName, chosen);
     }
 
-    // A name typed without an extension is saved with the chosen filter's;
-    // one typed with its own extension, and names picked to open, stay.
+    // A name typed without an extension of the filter's kinds is saved with
+    // the chosen filter's; one ending in one of the kinds, and names picked
+    // to open, stay.
     void savedNameTakesFilterExtension_data()
     {
         QTest::addColumn<QString>("filter");
@@ -146,7 +150,17 @@ private slots:
         QTest::newRow("project, dialog does not say") << kSaveFilter << 0 << true << "/d/计划" << "/d/计划.Pro";
         QTest::newRow("picture, JPEG chosen") << pictures << 1 << true << "/d/图" << "/d/图.jpg";
         QTest::newRow("picture, BMP chosen") << pictures << 2 << true << "/d/图" << "/d/图.bmp";
-        QTest::newRow("own extension stays") << pictures << 2 << true << "/d/图.png" << "/d/图.png";
+        QTest::newRow("own extension stays") << pictures << 2 << true << "/d/图.bmp" << "/d/图.bmp";
+        QTest::newRow("own extension in capitals stays") << pictures << 2 << true << "/d/图.BMP" << "/d/图.BMP";
+        QTest::newRow("another offered kind stays") << pictures << 2 << true << "/d/图.jpg" << "/d/图.jpg";
+        QTest::newRow("a kind not offered gets the chosen one") << pictures << 2 << true << "/d/图.png"
+                                                                << "/d/图.png.bmp";
+        QTest::newRow("project, number in the name") << kSaveFilter << 1 << true << "/d/计划 12.5"
+                                                     << "/d/计划 12.5.Pro";
+        QTest::newRow("project, version in the name") << kSaveFilter << 1 << true << "/d/计划.v2"
+                                                      << "/d/计划.v2.Pro";
+        QTest::newRow("project, own extension in small letters") << kSaveFilter << 1 << true << "/d/计划.pro"
+                                                                 << "/d/计划.pro";
         QTest::newRow("folder with a full stop") << kSaveFilter << 1 << true << "/d/v1.2/计划"
                                                  << "/d/v1.2/计划.Pro";
         QTest::newRow("all files: nothing added") << QStringLiteral("所有文件(*.*)|*.*") << 1 << true << "/d/计划"

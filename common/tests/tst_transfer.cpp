@@ -500,8 +500,10 @@ print(json.dumps({
         QTest::newRow("workbook filter") << "通讯录" << 2 << "通讯录.xlsx" << true;
         QTest::newRow("trailing full stop") << "通讯录." << 1 << "通讯录.csv" << false;
         QTest::newRow("dialog does not say: the first filter") << "通讯录" << 0 << "通讯录.csv" << false;
-        QTest::newRow("dialog does not say: the name's ending decides") << "名单.txt" << 0 << "名单.txt" << true;
-        QTest::newRow("own extension stays, the filter's kind") << "名单.txt" << 1 << "名单.txt" << false;
+        QTest::newRow("dialog does not say: the name's ending decides") << "名单.xlsx" << 0 << "名单.xlsx" << true;
+        QTest::newRow("another ending gets the filter's") << "名单.txt" << 1 << "名单.txt.csv" << false;
+        QTest::newRow("dialog does not say: another ending gets the first filter's") << "名单.txt" << 0
+                                                                                     << "名单.txt.csv" << false;
     }
     void exportNameTakesFilterExtension()
     {
@@ -551,6 +553,25 @@ print(json.dumps({
         QTest::newRow("CSV, bare name, own dialog") << "own dialog" << 1 << "收支" << "收支.csv" << false;
         QTest::newRow("Excel, bare name, pop-up") << "pop-up" << 2 << "表格" << "表格.xlsx" << true;
         QTest::newRow("CSV, workbook extension, pop-up") << "pop-up" << 1 << "表格.xlsx" << "表格.xlsx.csv" << false;
+        // A full stop in the name is no extension unless what follows it
+        // names one of the kinds.
+        QTest::newRow("CSV, number in the name") << "list" << 1 << "月报 12.5" << "月报 12.5.csv" << false;
+        QTest::newRow("Excel, number in the name") << "list" << 2 << "月报 12.5" << "月报 12.5.xlsx" << true;
+        QTest::newRow("Excel, version in the name") << "list" << 2 << "报表.v2" << "报表.v2.xlsx" << true;
+        QTest::newRow("CSV, version in the name") << "list" << 1 << "报表.v2" << "报表.v2.csv" << false;
+        QTest::newRow("CSV, a.csv") << "list" << 1 << "a.csv" << "a.csv" << false;
+        QTest::newRow("CSV, a.CSV") << "list" << 1 << "a.CSV" << "a.CSV" << false;
+        QTest::newRow("Excel, a.xlsx") << "list" << 2 << "a.xlsx" << "a.xlsx" << true;
+        QTest::newRow("Excel, a.XLSX") << "list" << 2 << "a.XLSX" << "a.XLSX" << true;
+        QTest::newRow("Excel, text ending") << "list" << 2 << "名单.txt" << "名单.txt.xlsx" << true;
+        QTest::newRow("Excel, old workbook ending") << "list" << 2 << "a.xls" << "a.xls.xlsx" << true;
+        QTest::newRow("Excel, ends in a full stop") << "list" << 2 << "月报 12." << "月报 12.xlsx" << true;
+        QTest::newRow("Excel, number in the name, own dialog") << "own dialog" << 2 << "月报 12.5" << "月报 12.5.xlsx"
+                                                               << true;
+        QTest::newRow("CSV, number in the name, own dialog") << "own dialog" << 1 << "月报 12.5" << "月报 12.5.csv"
+                                                             << false;
+        QTest::newRow("CSV, number in the name, pop-up") << "pop-up" << 1 << "月报 12.5" << "月报 12.5.csv" << false;
+        QTest::newRow("Excel, version in the name, pop-up") << "pop-up" << 2 << "报表.v2" << "报表.v2.xlsx" << true;
     }
     void exportKindFollowsTheChosenFilter()
     {
@@ -586,7 +607,9 @@ print(json.dumps({
         if (!workbook)
             QVERIFY(QString(QStringDecoder("GB18030")(bytes)).startsWith(QStringLiteral("序号,姓名")));
         const QStringList files = QDir(m_home->home()).entryList({QStringLiteral("名单*"), QStringLiteral("收支*"),
-                                                                   QStringLiteral("表格*")}, QDir::Files);
+                                                                   QStringLiteral("表格*"), QStringLiteral("月报*"),
+                                                                   QStringLiteral("报表*"), QStringLiteral("a.*")},
+                                                                  QDir::Files);
         QCOMPARE(files, QStringList{written});
     }
 

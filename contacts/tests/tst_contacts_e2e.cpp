@@ -122,7 +122,7 @@ void TestContactsE2E::idOpensEditor()
     clickAt(editor, layout.box(0)->geometry().center());
     QTest::qWait(300);
     xdotool({"key", "--delay", "50", "End"});
-    xdotool({"type", "--delay", "50", "X"});
+    testing::typeText(QStringLiteral("X"), 50);
     QTest::qWait(300);
     clickAt(editor, layout.button(0)->geometry().center());
 
@@ -179,7 +179,7 @@ void TestContactsE2E::saveQuestionIgnoresEscapeAndCloseBox()
     QTest::qWait(300);
     clickAt(editor.id, layout.box(0)->geometry().center());
     QTest::qWait(300);
-    xdotool({"type", "--delay", "50", "Wang"});
+    testing::typeText(QStringLiteral("Wang"), 50);
     QTest::qWait(300);
     if (leave == QLatin1String("close box"))
         xdotool({"key", "alt+F4"});

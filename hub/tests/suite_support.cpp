@@ -50,11 +50,6 @@ void focusWindow(const QString &windowId)
     QTest::qWait(200);
 }
 
-void typeText(const QString &text)
-{
-    xdotool({"type", "--delay", "60", text});
-}
-
 void pressKey(const QString &keys)
 {
     xdotool({"key", "--delay", "60", keys});

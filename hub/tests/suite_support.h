@@ -36,7 +36,7 @@ void pointAt(const QPoint &screen);
 void clickAt(const QPoint &screen, int button = 1, int count = 1);
 // Gives a window the keyboard (there is no window manager to do it).
 void focusWindow(const QString &windowId);
-void typeText(const QString &text);
+using testing::typeText;
 void pressKey(const QString &keys);
 
 // Asks a window to close the way a window manager's close box does

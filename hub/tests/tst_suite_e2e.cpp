@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace mosvel;
@@ -49,6 +50,8 @@ const QString kContactEditor = QStringLiteral("编辑通讯录");
 const QString kNotesWindow = QStringLiteral("便笺");
 const QDateTime kSpent(QDate(2100, 1, 1), QTime(0, 0));
 const int kCardRowHeight = 22;
+// Longer than the hub's 6-s tick, with room for a busy machine.
+const qint64 kAfterToolEndMs = 8000;
 
 bool isMainWindow(const XWindow &w)
 {
@@ -193,6 +196,7 @@ private:
     void leaveThroughTrayMenu();
     void raiseMainWindow(const XWindow &main);
     QImage cardPicture(const XWindow &main, int card);
+    QImage cardArea(const XWindow &main);
     void leaveThroughCloseButton();
 
     std::unique_ptr<testing::TempHome> m_home;
@@ -201,6 +205,7 @@ private:
     XWindow m_main;
     XWindow m_tray;
     std::vector<std::unique_ptr<TimerRun>> m_timerRuns;
+    QElapsedTimer m_sinceToolEnded; // since the last program closed here ended
 };
 
 void TstSuiteE2E::initTestCase()
@@ -213,6 +218,7 @@ void TstSuiteE2E::initTestCase()
 
 void TstSuiteE2E::init()
 {
+    m_sinceToolEnded.invalidate();
     m_home = std::make_unique<testing::TempHome>();
     QVERIFY(m_home->makeSharedDatabase());
     m_watch = std::make_unique<suite::ProgramWatch>(
@@ -272,12 +278,34 @@ qint64 TstSuiteE2E::pressCardButton(const XWindow &main, int card, const QString
 
 qint64 TstSuiteE2E::doubleClickCardRow(int card, int row, const QString &exe)
 {
+    // The hub fills a card again on its first 6-s tick after a program
+    // started from it has ended, and the refill takes the card's chosen row
+    // away: a double click that straddles it opens another record, or the
+    // program's list. The double click waits until that tick has passed.
+    if (m_sinceToolEnded.isValid() && m_sinceToolEnded.elapsed() < kAfterToolEndMs)
+        QTest::qWait(int(kAfterToolEndMs - m_sinceToolEnded.elapsed()));
     raiseMainWindow(m_main);
-    // Pointing at the card's button shows the card.
+    // Pointing at the card's button shows the card; a busy hub takes its
+    // time to show and paint it, so the card is looked at until it stands still.
     suite::pointAt(cardButton(m_main, card));
-    QTest::qWait(300);
+    QImage shown = cardArea(m_main);
+    const bool still = QTest::qWaitFor(
+        [&] {
+            QTest::qWait(300);
+            const QImage now = cardArea(m_main);
+            return std::exchange(shown, now) == now;
+        },
+        10000);
+    if (!still)
+        qWarning("card %d still changed after 10 s", card);
     leavePicture(QStringLiteral("card%1-row%2").arg(card).arg(row), m_main.geometry);
     const QList<qint64> before = m_watch->newProcessesOf(programFile(exe));
+    // The row is chosen first, as a user's eye and hand do: a double click
+    // reads the card's chosen row, and a first press that a busy hub takes
+    // while the card still changes would leave none chosen. The pause keeps
+    // the lone click from counting as half of the double click.
+    suite::clickAt(cardRow(m_main, row));
+    QTest::qWait(700);
     suite::clickAt(cardRow(m_main, row), 1, 2);
     return m_watch->waitForNewProcess(programFile(exe), 10000, before);
 }
@@ -298,6 +326,12 @@ QImage TstSuiteE2E::cardPicture(const XWindow &main, int card)
     raiseMainWindow(main);
     suite::pointAt(cardButton(main, card));
     QTest::qWait(300);
+    return cardArea(main);
+}
+
+// The screen where the card's first rows show.
+QImage TstSuiteE2E::cardArea(const XWindow &main)
+{
     const QRect area(main.geometry.topLeft() + QPoint(100, 110), QSize(150, 66));
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
@@ -322,6 +356,7 @@ void TstSuiteE2E::closeProgram(qint64 pid, const QString &windowTitle)
     QVERIFY2(w.viewable, qPrintable(windowTitle));
     QVERIFY(suite::requestClose(w.id));
     QTRY_VERIFY_WITH_TIMEOUT(!platform::processAlive(pid), 10000);
+    m_sinceToolEnded.start();
 }
 
 void TstSuiteE2E::leaveThroughTrayMenu()

@@ -150,6 +150,24 @@ QByteArray pictureBytes()
     return b;
 }
 
+// Shows the window on the unit page holding the box and types the text
+// into the emptied box key by key, as a user does.
+bool typeIntoUnitBox(LookupWindow *w, QLineEdit *box, const QString &text)
+{
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w))
+        return false;
+    w->tabs()->setCurrentIndex(5); // 单位换算
+    for (int i = 0; i < w->unitTabs()->count(); ++i) {
+        if (w->unitTabs()->widget(i)->isAncestorOf(box))
+            w->unitTabs()->setCurrentIndex(i);
+    }
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, text);
+    return true;
+}
+
 } // namespace
 
 class TstLookupWindow : public QObject {
@@ -166,9 +184,12 @@ private slots:
     void redirectNotFollowedKeepsNothing();
     void replyThatIsNoPage_data();
     void replyThatIsNoPage();
+    void pageWithoutItsPartIsNoAnswer_data();
+    void pageWithoutItsPartIsNoAnswer();
     void pageInAnotherCharsetIsKeptReadable();
     void closingTheProgressWindowStopsAWait();
     void trainDetails();
+    void trainDetailsPageWithoutItsPartShowsNothing();
     void flights_data();
     void flights();
     void vehicles();
@@ -178,6 +199,8 @@ private slots:
     void carriers();
     void unitBoxesShowTheFirstDigit_data();
     void unitBoxesShowTheFirstDigit();
+    void temperatureBoxKeepsWhatIsTyped_data();
+    void temperatureBoxKeepsWhatIsTyped();
     void inputsKeptAcrossRestarts();
     void storedPlacement_data();
     void storedPlacement();
@@ -211,17 +234,8 @@ void TstLookupWindow::unitBoxesShowTheFirstDigit()
     QFETCH(QString, group);
     QFETCH(int, typedInto);
     QFETCH(QString, typed);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QLineEdit *typedBox = m_window->unitBox(group, typedInto);
-    m_window->tabs()->setCurrentIndex(5); // 单位换算
-    for (int i = 0; i < m_window->unitTabs()->count(); ++i) {
-        if (m_window->unitTabs()->widget(i)->isAncestorOf(typedBox))
-            m_window->unitTabs()->setCurrentIndex(i);
-    }
-    typedBox->setFocus();
-    typedBox->clear();
-    QTest::keyClicks(typedBox, typed);
+    QVERIFY(typeIntoUnitBox(m_window.get(), typedBox, typed));
     int longValues = 0;
     for (int i = 0; QLineEdit *e = m_window->unitBox(group, i); ++i) {
         if (e == typedBox)
@@ -502,6 +516,72 @@ void TstLookupWindow::replyThatIsNoPage()
     QCOMPARE(m_server->hits(path), kept ? 1 : 2);
 }
 
+void TstLookupWindow::pageWithoutItsPartIsNoAnswer_data()
+{
+    QTest::addColumn<int>("button");      // -1: the currency conversion
+    QTest::addColumn<QString>("source");  // the text to translate
+    QTest::addColumn<QString>("path");    // the page the reply stands in for
+    QTest::addColumn<QByteArray>("page"); // a page of the site without the part the look-up reads
+    const QByteArray notice = html(QStringLiteral("<p>系统维护中，请稍后再来</p>"));
+    // Pages that hold cells and numbers, only not the look-up's own.
+    const QByteArray front = html(QStringLiteral(
+        "<p>走势图</p><table><tr><td><a href=/help>帮助</a></td><td>登录</td><td>注册</td><td>12.5</td></tr></table>"));
+    struct LookUp {
+        const char *name;
+        int button;
+        const char *source;
+        const char *path;
+        QByteArray own; // near the right page: its head without its cells
+    };
+    const LookUp lookUps[] = {
+        {"currency", -1, "", "/hl.asp",
+         html(QStringLiteral("<p>走势图</p><p>汇率兑换结果</p><p>暂停服务</p>"))},
+        {"input codes", 8, "", "/wb/result.asp",
+         html(QStringLiteral("<table><tr><td>汉语拼音</td><td>中</td></tr></table>"))},
+        {"timetable", 3, "", "/flights/time.aspx", html(QStringLiteral("<p>有效期</p><p>没有航班信息</p>"))},
+        {"fares", 4, "", "/flights/price.aspx", html(QStringLiteral("<p>价格</p><p>没有票价信息</p>"))},
+        {"English to Chinese", 5, "hello", "/tran_en.asp", html(QStringLiteral("<p>将英语译成中文</p><div>你好</div>"))},
+        {"Chinese to English", 5, "你好", "/tran_zh.asp", html(QStringLiteral("<div id=other>Hello</div>"))},
+    };
+    for (const LookUp &l : lookUps) {
+        QTest::addRow("%s: notice", l.name) << l.button << QString::fromUtf8(l.source) << QString::fromLatin1(l.path)
+                                            << notice;
+        QTest::addRow("%s: front page", l.name) << l.button << QString::fromUtf8(l.source)
+                                                << QString::fromLatin1(l.path) << front;
+        QTest::addRow("%s: head without cells", l.name) << l.button << QString::fromUtf8(l.source)
+                                                        << QString::fromLatin1(l.path) << l.own;
+    }
+}
+
+// A 200 page without the part a look-up cuts out of it (a notice, the
+// site's front page, the result's head with no cells) is no answer: the
+// look-up says the page held no result, shows nothing and keeps nothing.
+void TstLookupWindow::pageWithoutItsPartIsNoAnswer()
+{
+    QFETCH(int, button);
+    QFETCH(QString, source);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, page);
+    m_server->serve(path, page);
+    m_window->text(4)->setText(QStringLiteral("北京"));
+    m_window->text(5)->setText(QStringLiteral("上海"));
+    m_window->text(10)->setText(QStringLiteral("中"));
+    m_window->translationBox(6)->setPlainText(source);
+    if (button < 0)
+        m_window->Cmb_Click(0);
+    else
+        m_window->Com_Click(button);
+    QCOMPARE(m_server->hits(path), 1);
+    QCOMPARE(m_window->statusText(), QStringLiteral("网页中没有查询结果。"));
+    QCOMPARE(m_window->text(9)->text(), QString());
+    QCOMPARE(m_window->text(11)->text(), QString());
+    QCOMPARE(m_window->text(12)->text(), QString());
+    QCOMPARE(m_window->translationBox(7)->toPlainText(), QString());
+    QCOMPARE(m_window->grid(1)->Rows(), m_window->grid(1)->FixedRows()); // titles, no flights
+    QCOMPARE(cachedRows(), 0);
+    QVERIFY(!m_window->lookups().busy());
+}
+
 // A site that names one charset and sends another (GBK bytes under a
 // utf-8 label) is read in what it sent: shown and kept readable.
 void TstLookupWindow::pageInAnotherCharsetIsKeptReadable()
@@ -569,6 +649,26 @@ void TstLookupWindow::trainDetails()
     const int before = m_server->requests.size();
     m_window->MSF_DblClick(0);
     QCOMPARE(m_server->requests.size(), before);
+}
+
+// A details page without the part the look-up cuts out says so, opens no
+// details window and keeps nothing; the next double click asks again.
+void TstLookupWindow::trainDetailsPageWithoutItsPartShowsNothing()
+{
+    m_server->serve("/train/T1.htm", html(QStringLiteral("<p>系统维护中，请稍后再来</p>")));
+    m_window->text(1)->setText(QStringLiteral("T1"));
+    m_window->Com_Click(1);
+    RecordGrid *g = m_window->grid(0);
+    g->setRow(2);
+    m_window->MSF_DblClick(0);
+    QCOMPARE(m_server->hits("/train/T1.htm"), 1);
+    QCOMPARE(m_window->statusText(), QStringLiteral("网页中没有查询结果。"));
+    TrainDetailsWindow *d = m_window->lookups().detailsWindow();
+    QVERIFY(!d || !d->isVisible());
+    QCOMPARE(LoadCachedResult(kClsDetails, QStringLiteral("T1")), QString());
+    QCOMPARE(cachedRows(), 1); // the train's list only
+    m_window->MSF_DblClick(0);
+    QCOMPARE(m_server->hits("/train/T1.htm"), 2);
 }
 
 void TstLookupWindow::flights_data()
@@ -681,6 +781,41 @@ void TstLookupWindow::carriers()
     QCOMPARE(g->TextMatrix(1, 2), QStringLiteral("快递"));
     QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("查询网址"));
     QVERIFY(g->TextMatrix(2, 3).startsWith(QStringLiteral("https://")));
+}
+
+void TstLookupWindow::temperatureBoxKeepsWhatIsTyped_data()
+{
+    QTest::addColumn<int>("typedInto");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown"); // 摄氏度, 开氏度, 列氏度, 华氏度, 兰氏度
+    QTest::newRow("98.6 C") << 0 << "98.6" << QStringList{"98.6", "371.75", "78.88", "209.48", "669.15"};
+    QTest::newRow("-40 C") << 0 << "-40" << QStringList{"-40", "233.15", "-32", "-40", "419.67"};
+    QTest::newRow("98.6 K") << 1 << "98.6" << QStringList{"-174.55", "98.6", "-139.64", "-282.19", "177.48"};
+    QTest::newRow("-40 K") << 1 << "-40" << QStringList{"-313.15", "-40", "-250.52", "-531.67", "-72"};
+    QTest::newRow("98.6 Re") << 2 << "98.6" << QStringList{"123.25", "396.4", "98.6", "253.85", "713.52"};
+    QTest::newRow("-40 Re") << 2 << "-40" << QStringList{"-50", "223.15", "-40", "-58", "401.67"};
+    QTest::newRow("98.6 F") << 3 << "98.6" << QStringList{"37", "310.15", "29.6", "98.6", "558.27"};
+    QTest::newRow("-40 F") << 3 << "-40" << QStringList{"-40", "233.15", "-32", "-40", "419.67"};
+    QTest::newRow("98.6 Ra") << 4 << "98.6"
+                             << QStringList{"-218.3722222", "54.77777778", "-174.6977778", "-361.07", "98.6"};
+    QTest::newRow("-40 Ra") << 4 << "-40"
+                            << QStringList{"-295.3722222", "-22.22222222", "-236.2977778", "-499.67", "-40"};
+}
+
+// Typing into any temperature box leaves that box as typed (its "." and
+// "-" included, the cursor where the typing goes on); the other four follow.
+void TstLookupWindow::temperatureBoxKeepsWhatIsTyped()
+{
+    QFETCH(int, typedInto);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QLineEdit *box = m_window->unitBox(QStringLiteral("UT"), typedInto);
+    QVERIFY(typeIntoUnitBox(m_window.get(), box, typed));
+    QStringList texts;
+    for (int i = 0; i < 5; ++i)
+        texts << m_window->unitBox(QStringLiteral("UT"), i)->text();
+    QCOMPARE(texts, shown);
+    QCOMPARE(box->cursorPosition(), int(typed.size()));
 }
 
 void TstLookupWindow::inputsKeptAcrossRestarts()

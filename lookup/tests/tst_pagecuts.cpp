@@ -28,6 +28,8 @@ private slots:
     void direction();
     void englishResult_data();
     void englishResult();
+    void answerFoundOnlyWithItsPart_data();
+    void answerFoundOnlyWithItsPart();
 };
 
 void TstPageCuts::cleanTrainInput_data()
@@ -280,6 +282,61 @@ void TstPageCuts::englishResult()
     QFETCH(QString, page);
     QFETCH(QString, result);
     QCOMPARE(EnglishResult(page), result);
+}
+
+void TstPageCuts::answerFoundOnlyWithItsPart_data()
+{
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("found");
+    const QString front = QStringLiteral("<P>走势图</P><TABLE><TR><TD>帮助</TD><TD>登录</TD><TD>12.5</TD></TR></TABLE>");
+    QTest::newRow("currency: result") << "currency"
+                                      << "<P>汇率兑换结果</P><TABLE><TR><TD>100美元</TD><TD>683.52</TD></TR></TABLE>"
+                                      << true;
+    QTest::newRow("currency: cell without a number") << "currency"
+                                                     << "<P>汇率兑换结果</P><TABLE><TR><TD>约 683</TD></TR></TABLE>"
+                                                     << true;
+    QTest::newRow("currency: front page") << "currency" << front << false;
+    QTest::newRow("currency: head, no table") << "currency" << "<P>汇率兑换结果</P><P>暂停</P>" << false;
+    QTest::newRow("currency: head, table without cells") << "currency" << "<P>汇率兑换结果</P><TABLE></TABLE>"
+                                                         << false;
+    QTest::newRow("codes: result") << "codes"
+                                   << "<TABLE><TR><TD>汉语拼音</TD><TD>中</TD><TD>zhong</TD><TD>khk</TD></TR></TABLE>"
+                                   << true;
+    QTest::newRow("codes: front page") << "codes" << front << false;
+    QTest::newRow("codes: head, no code cells") << "codes" << "<TABLE><TR><TD>汉语拼音</TD><TD>中</TD></TR></TABLE>"
+                                                << false;
+    QTest::newRow("timetable: list") << "timetable" << "<TABLE><TR><TH>有效期</TH></TR><TBODY></TBODY></TABLE>" << true;
+    QTest::newRow("timetable: front page") << "timetable" << front << false;
+    QTest::newRow("timetable: head, no body") << "timetable" << "<P>有效期</P>" << false;
+    QTest::newRow("fares: list") << "fares" << "<TABLE><TR><TH>价格</TH></TR><TBODY class=f></TBODY></TABLE>" << true;
+    QTest::newRow("fares: front page") << "fares" << front << false;
+    QTest::newRow("English: result") << "English" << "<P>将英语译成中文</P><DIV>你好</DIV><A class=gt-ft-text>Google</A>"
+                                     << true;
+    QTest::newRow("English: no end marker") << "English" << "<P>将英语译成中文</P><DIV>你好</DIV>" << false;
+    QTest::newRow("English: front page") << "English" << front << false;
+}
+
+// Each cut says whether the page held the part it reads; the look-ups take
+// no answer from a page without it.
+void TstPageCuts::answerFoundOnlyWithItsPart()
+{
+    QFETCH(QString, cut);
+    QFETCH(QString, page);
+    QFETCH(bool, found);
+    bool there = !found;
+    QString pinyin, wubi;
+    if (cut == u"currency")
+        CurrencyResult(page, &there);
+    else if (cut == u"codes")
+        InputCodes(page, &pinyin, &wubi, &there);
+    else if (cut == u"timetable")
+        TimetableRows(page, &there);
+    else if (cut == u"fares")
+        FareRows(page, &there);
+    else
+        EnglishResult(page, &there);
+    QCOMPARE(there, found);
 }
 
 QTEST_APPLESS_MAIN(TstPageCuts)

@@ -197,9 +197,10 @@ void TstUnitConv::temperature_data()
     QTest::newRow("100 C") << 0 << "100" << QStringList{"100", "373.15", "80", "212", "671.67"};
     QTest::newRow("212 F") << 3 << "212" << QStringList{"100", "373.15", "80", "212", "671.67"};
     QTest::newRow("minus alone in F") << 3 << "-"
-                                      << QStringList{"-17.77777778", "255.3722222", "-14.22222222", "0", "459.67"};
+                                      << QStringList{"-17.77777778", "255.3722222", "-14.22222222", "-", "459.67"};
     QTest::newRow("0 K") << 1 << "0" << QStringList{"-273.15", "0", "-218.52", "-459.67", "0"};
-    QTest::newRow("Re rewritten") << 2 << "80.0" << QStringList{"100", "373.15", "80", "212", "671.67"};
+    QTest::newRow("Re kept as typed") << 2 << "80.0" << QStringList{"100", "373.15", "80.0", "212", "671.67"};
+    QTest::newRow("decimal point typed in F") << 3 << "98." << QStringList{"36.66666667", "309.8166667", "29.33333333", "98.", "557.67"};
 }
 
 void TstUnitConv::temperature()

@@ -203,7 +203,7 @@ private slots:
         const QPoint import = importButtonAt(windowGeometry(list).size());
         clickIn(list, import.x(), import.y());
         QTest::qWait(1500); // the file dialog
-        testing::xdotool({"type", "--delay", "20", csv});
+        testing::typeText(csv, 20);
         testing::xdotool({"key", "Return"});
         QStringList map;
         QTRY_VERIFY_WITH_TIMEOUT(!(map = visibleWindows("导入数据映射")).isEmpty(), 15000);
