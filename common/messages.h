@@ -7,6 +7,9 @@ class QWidget;
 
 namespace mosvel {
 
+// What a look-up says when a page came but holds no part of an answer.
+inline const QString kNoLookupResult = QStringLiteral("网页中没有查询结果。");
+
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Information, Question, Warning, Critical };
 enum class MsgResult { Ok, Cancel, Yes, No };

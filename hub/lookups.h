@@ -2,6 +2,8 @@
 // The look-up card's questions, without widgets: postcodes and area codes
 // from the shipped tables 邮编 and 国际区号, and the mobile, ID-card and IP
 // regions from the look-up service (host: setting "Hub/LookupHost").
+#include "common/messages.h"
+
 #include <QString>
 
 #include <functional>
@@ -11,8 +13,7 @@ namespace mosvel::hub {
 inline const QString kLookupRecordSetting = QStringLiteral("查询记录");
 inline const QString kNothingFound = QStringLiteral("没找到相关的记录！");
 inline const QString kLookupHostSetting = QStringLiteral("Hub/LookupHost");
-// What the card shows for a page that came but holds no answer.
-inline const QString kNoLookupResult = QStringLiteral("网页中没有查询结果。");
+using mosvel::kNoLookupResult; // what the card shows for a page that holds no answer
 
 // Result lines of the two tables, each ended by CR LF.
 QString DomesticLine(int number, const QString &province, const QString &region, const QString &postcode,

@@ -3,6 +3,7 @@
 #include "common/grid.h"
 #include "common/helpers.h"
 #include "common/hubhelpers.h"
+#include "common/messages.h"
 #include "common/numbertext.h"
 #include "common/pinyin.h"
 #include "common/progress.h"
@@ -23,7 +24,6 @@ namespace mosvel::lookup {
 namespace {
 
 const QString kQuerying = QStringLiteral("正在查询，请稍候...");
-const QString kNoResult = QStringLiteral("网页中没有查询结果。");
 
 QString site(const char *key, const char *fallback)
 {
@@ -242,7 +242,7 @@ bool Lookups::cutAndKeep(const QString &cls, const QString &key, const PageCut &
     if (kept.second)
         SaveCachedResult(cls, key, *text);
     else
-        m_status = kNoResult;
+        m_status = kNoLookupResult;
     return true;
 }
 
@@ -314,7 +314,7 @@ void Lookups::ShowTrainDetails(RecordGrid *grid, bool reDownload)
         if (!navigate(url, -1) || !cutAndKeep(kClsDetails, key, CutTrainDetailsPage, &text))
             return;
         // A page without the timetable opens no empty details window.
-        if (m_status == kNoResult)
+        if (m_status == kNoLookupResult)
             return;
     }
     TrainDetails details;
@@ -353,7 +353,7 @@ void Lookups::searchFlights(RecordGrid *grid, const QString &from, const QString
         return;
     // A page without the list is no answer, not an empty one.
     if (!cut.second) {
-        m_status = kNoResult;
+        m_status = kNoLookupResult;
         return;
     }
     StepProgress(1, QStringLiteral("pages"));
@@ -401,7 +401,7 @@ bool Lookups::vehicleRows(RecordGrid *grid, const QString &cls, const QString &p
     // The whole page is kept, but only one that holds the table; a page
     // without it is said to hold no result rather than shown as an empty grid.
     if (!cut.second) {
-        m_status = kNoResult;
+        m_status = kNoLookupResult;
         grid->setVisible(true);
         return false;
     }
@@ -496,7 +496,7 @@ QString Lookups::TranslateText(const QString &text)
         bool found = false;
         const QString result = EnglishResult(m_page.bodyText(), &found);
         if (!found)
-            m_status = kNoResult;
+            m_status = kNoLookupResult;
         return found ? result : QString();
     }
     const int form = m_page.formByIndex(2);
@@ -505,7 +505,7 @@ QString Lookups::TranslateText(const QString &text)
         return QString();
     const int content = m_page.elementById("fyContent");
     if (content < 0) {
-        m_status = kNoResult;
+        m_status = kNoLookupResult;
         return QString();
     }
     QString result = m_page.outerText(content);
@@ -535,7 +535,7 @@ QString Lookups::GetCashNum(double amount, const QString &from, const QString &t
     bool found = false;
     const QString converted = CurrencyResult(m_page.bodyText(), &found);
     if (!found)
-        m_status = kNoResult;
+        m_status = kNoLookupResult;
     return found ? converted : QString();
 }
 
@@ -563,7 +563,7 @@ void Lookups::GetInputCode(const QString &characters, QString *pinyin, QString *
     bool found = false;
     InputCodes(m_page.bodyText(), pinyin, wubi, &found);
     if (!found) {
-        m_status = kNoResult;
+        m_status = kNoLookupResult;
         pinyin->clear();
         wubi->clear();
     }
