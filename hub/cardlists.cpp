@@ -88,11 +88,35 @@ int CardRowCap(int gridHeightTwips, int titleRowHeightTwips)
     return int(std::floor(double(gridHeightTwips) / titleRowHeightTwips)) - 1;
 }
 
+QString PickedRecordId(const RecordGrid *grid)
+{
+    const int row = grid->Row();
+    if (row < grid->FixedRows() || row >= grid->Rows())
+        return QString();
+    return grid->TextMatrix(row, 0);
+}
+
+void PickRecordId(RecordGrid *grid, const QString &id)
+{
+    if (id.isEmpty())
+        return;
+    for (int row = grid->FixedRows(); row < grid->Rows(); ++row) {
+        if (grid->TextMatrix(row, 0) == id) {
+            SelectGridRow(grid, row);
+            return;
+        }
+    }
+}
+
 void FillCard(RecordGrid *grid, int card, QWidget *form)
 {
     const CardSpec s = CardSpecOf(card);
     if (!grid || s.card == 0)
         return;
+    // A card is filled again while the user may be picking a row (a tool
+    // started from it has ended): the picked record stays picked, so a
+    // double click that straddles the refill opens the record it was aimed at.
+    const QString picked = PickedRecordId(grid);
     SetGridHeaders(grid, s.names, s.titles);
     grid->setTag(s.table);
     const int cap = CardRowCap(grid->Height(), grid->RowHeight(1));
@@ -101,6 +125,7 @@ void FillCard(RecordGrid *grid, int card, QWidget *form)
         AutoFormatGrid(form ? form : grid->window(), grid, s.fitFromRow);
         grid->setColWidth(s.fixedColumn, s.fixedWidth);
     }
+    PickRecordId(grid, picked);
 }
 
 } // namespace mosvel

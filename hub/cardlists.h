@@ -32,7 +32,13 @@ QString CardOrder(int card);
 // row height) − 1; −1 (no cap) when the title row has no height.
 int CardRowCap(int gridHeightTwips, int titleRowHeightTwips);
 
-// Fills one card grid (shape, Tag, query, stored or fitted widths).
+// The record ID of the grid's current data row ("" when none), and the
+// row holding that ID made current again (nothing when it is gone).
+QString PickedRecordId(const RecordGrid *grid);
+void PickRecordId(RecordGrid *grid, const QString &id);
+
+// Fills one card grid (shape, Tag, query, stored or fitted widths), keeping
+// the current record current.
 void FillCard(RecordGrid *grid, int card, QWidget *form = nullptr);
 inline void FillRemindersCard(RecordGrid *grid) { FillCard(grid, RemindersCard); }
 inline void FillContactsCard(RecordGrid *grid) { FillCard(grid, ContactsCard); }

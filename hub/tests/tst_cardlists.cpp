@@ -39,6 +39,8 @@ private slots:
     void tinyGridTakesAll();
     void storedWidths_data();
     void storedWidths();
+    void refillKeepsThePickedRecord_data();
+    void refillKeepsThePickedRecord();
 
 private:
     testing::TempHome *m_home = nullptr;
@@ -206,6 +208,36 @@ void TstCardLists::storedWidths()
         QCOMPARE(grid.ColWidth(3), 2000); // fitted, then the title column widened
         QVERIFY(grid.ColWidth(2) > 0);
     }
+}
+
+
+void TstCardLists::refillKeepsThePickedRecord_data()
+{
+    QTest::addColumn<QString>("change");   // what happens to the table between the fills
+    QTest::addColumn<QString>("expected"); // the title on the current row after the refill
+    QTest::newRow("a newer note pushes it down") << "INSERT INTO 便笺(Tit,Con,MTime) VALUES('最新','','2011-04-02 08:00:00')"
+                                                << "旧的";
+    QTest::newRow("a note above it deleted") << "DELETE FROM 便笺 WHERE Tit='新的'" << "旧的";
+    QTest::newRow("nothing changed") << "" << "旧的";
+}
+
+// A card filled again while the user picks a row (its tool has just ended)
+// keeps the same record current, so a double click opens what was aimed at.
+void TstCardLists::refillKeepsThePickedRecord()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit,Con,MTime) VALUES('新的','','2011-04-01 10:00:00')"));
+    QVERIFY(ExecuteSql("INSERT INTO 便笺(Tit,Con,MTime) VALUES('旧的','','2010-01-01 10:00:00')"));
+    RecordGrid grid;
+    grid.resize(224, 270);
+    FillNotesCard(&grid);
+    QCOMPARE(grid.TextMatrix(grid.FixedRows() + 1, 2), QStringLiteral("旧的"));
+    grid.setRow(grid.FixedRows() + 1);
+    if (!change.isEmpty())
+        QVERIFY(ExecuteSql(change));
+    FillNotesCard(&grid);
+    QCOMPARE(grid.TextMatrix(grid.Row(), 2), expected);
 }
 
 QTEST_MAIN(TstCardLists)
