@@ -724,12 +724,11 @@ void TstLookupWindow::storedPlacement()
     QFETCH(QPoint, place);
     if (!stored.isEmpty())
         QVERIFY(SaveSettingValue(QStringLiteral("窗口参数：Mosvelzev"), stored));
-    LookupWindow centred;
-    CenterForm(&centred);
+    // Where it stands before its load: the placement rule places it as it shows.
+    const QRect before = m_window->geometry();
     m_window->Form_Load();
-    QCOMPARE(m_window->size(), sized ? size : centred.size());
-    // Not moved: where the centring at the design size put it.
-    QCOMPARE(m_window->pos(), moved ? place : centred.pos());
+    QCOMPARE(m_window->size(), sized ? size : before.size());
+    QCOMPARE(m_window->pos(), moved ? place : before.topLeft());
 }
 
 void TstLookupWindow::lastTrainLookupRunsAgainAtStart()
