@@ -209,18 +209,24 @@ constexpr int kTitleHeight = 32;
 const QMargins kGuessedFrame(4, 30, 4, 4);
 
 // The card where it shows: docked at an edge it lies mostly off the screen
-// and slides back in up to that edge.
+// and slides back in up to that edge. A card that shows (it may stand over a
+// panel's strip, outside the work area) stays where it is.
 QRect CardAsShown(const QRect &card, const QRect &desk)
 {
     QRect r = card;
-    if (r.right() > desk.right())
-        r.moveRight(desk.right());
-    if (r.left() < desk.left())
-        r.moveLeft(desk.left());
-    if (r.bottom() > desk.bottom())
-        r.moveBottom(desk.bottom());
-    if (r.top() < desk.top())
-        r.moveTop(desk.top());
+    const QRect on = card & desk;
+    if (on.width() < card.width() / 2) {
+        if (r.right() > desk.right())
+            r.moveRight(desk.right());
+        if (r.left() < desk.left())
+            r.moveLeft(desk.left());
+    }
+    if (on.height() < card.height() / 2) {
+        if (r.bottom() > desk.bottom())
+            r.moveBottom(desk.bottom());
+        if (r.top() < desk.top())
+            r.moveTop(desk.top());
+    }
     return r;
 }
 
@@ -406,6 +412,17 @@ QRect HubCardRect()
 
 namespace {
 
+// The card as it shows on the window's screen: docked at a screen edge, it
+// slides in up to that edge, over a panel that may stand there.
+QRect CardOnScreen(const QScreen *screen)
+{
+    return CardAsShown(HubCardRect(), screen->geometry());
+}
+
+} // namespace
+
+namespace {
+
 // What the window manager's frame adds on each side of a window: as it
 // framed a shown window, as it says it will frame one about to show, or a
 // guess where it cannot say.
@@ -480,9 +497,12 @@ void MoveAndSize(QWidget *window, const QRect &client)
     const bool sizeGiven = window->testAttribute(Qt::WA_Resized);
     const QSize before = window->size();
     if (client.size() != before) {
-        const bool squashedBefore = window->property(kPlacedSize).toSize() == before;
-        if (!squashedBefore)
-            window->setProperty(kSizeBeforePlacement, before);
+        // Made smaller again before the user resized it: the size to keep
+        // is still the one from before the first time.
+        const bool placedSizeStill = window->property(kPlacedSize).toSize() == before;
+        const bool smaller = client.width() < before.width() || client.height() < before.height();
+        if (!placedSizeStill)
+            window->setProperty(kSizeBeforePlacement, smaller ? QVariant(before) : QVariant());
         window->setProperty(kPlacedSize, client.size());
     }
     // The inside, not the frame: Qt then asks the window manager to keep
@@ -506,7 +526,7 @@ void Place(QWidget *window, bool showing)
     const bool framed = !showing && window->frameGeometry() != window->geometry();
     const QRect frame = framed ? window->frameGeometry() : IntendedFrame(window, margins, desk, placedBefore);
     const QRect client =
-        PlaceWindow(frame.marginsRemoved(margins), SmallestSize(window), margins, HubCardRect(), desk);
+        PlaceWindow(frame.marginsRemoved(margins), SmallestSize(window), margins, CardOnScreen(s), desk);
     MoveAndSize(window, client);
 }
 
@@ -604,7 +624,7 @@ void ShowMaximisedClearOfCard(QWidget *window)
         window->show();
         return;
     }
-    const QRect place = MaximisedFrame(HubCardRect(), desk, minimum);
+    const QRect place = MaximisedFrame(CardOnScreen(s), desk, minimum);
     if (place == desk) {
         window->showMaximized();
         return;

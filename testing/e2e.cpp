@@ -88,6 +88,16 @@ QRect cardShownOnScreen(QRect card, const QRect &screen)
     return card;
 }
 
+QRect workArea()
+{
+    const QString text = programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    const QStringList numbers = text.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (numbers.size() >= 4)
+        return QRect(numbers[0].trimmed().toInt(), numbers[1].trimmed().toInt(), numbers[2].trimmed().toInt(),
+                     numbers[3].trimmed().toInt());
+    return displayGeometry();
+}
+
 bool waitForEnd(QProcess *process, int timeoutMs)
 {
     return process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
@@ -278,6 +288,63 @@ QRect frameGeometry(const QString &window)
         return QRect();
     return QRect(numberAfter(info, "Absolute upper-left X"), numberAfter(info, "Absolute upper-left Y"),
                  numberAfter(info, "Width"), numberAfter(info, "Height"));
+}
+
+WindowFrame readWindowFrame(const QString &window)
+{
+    WindowFrame w;
+    const QString info =
+        programOutput(QStringLiteral("xwininfo"), {QStringLiteral("-size"), QStringLiteral("-id"), window});
+    w.client = QRect(numberAfter(info, "Absolute upper-left X"), numberAfter(info, "Absolute upper-left Y"),
+                     numberAfter(info, "Width"), numberAfter(info, "Height"));
+    w.frame = frameGeometry(window);
+    static const QRegularExpression minimum(QStringLiteral(R"(Program supplied minimum size: (\d+) by (\d+))"));
+    if (const auto m = minimum.match(info); m.hasMatch())
+        w.minimum = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    return w;
+}
+
+QRect settledFrameGeometry(const QString &window)
+{
+    QRect last = frameGeometry(window);
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(200);
+        const QRect now = frameGeometry(window);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+namespace {
+
+QString describeRect(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+QString placementFault(const WindowFrame &w, const QRect &card, const QRect &work)
+{
+    if (w.frame.isEmpty() || w.client.isEmpty())
+        return QStringLiteral("its frame cannot be read");
+    const QString at = QStringLiteral("at %1 (inside %2)").arg(describeRect(w.frame), describeRect(w.client));
+    if (w.minimum.isValid() && (w.client.width() < w.minimum.width() || w.client.height() < w.minimum.height()))
+        return QStringLiteral("%1 is smaller than its minimum %2x%3").arg(at).arg(w.minimum.width()).arg(w.minimum.height());
+    if (w.frame.top() < work.top() || w.frame.right() > work.right())
+        return QStringLiteral("%1 has its title bar's buttons off the work area %2").arg(at, describeRect(work));
+    const QSize smallest = (w.minimum.isValid() ? w.minimum : w.client.size()) + (w.frame.size() - w.client.size());
+    if (smallest.width() <= work.width() && smallest.height() <= work.height() && !work.contains(w.frame))
+        return QStringLiteral("%1 runs past the work area %2").arg(at, describeRect(work));
+    if (card.isEmpty())
+        return QString();
+    const bool room = card.left() - work.left() >= smallest.width() || work.right() - card.right() >= smallest.width()
+        || card.top() - work.top() >= smallest.height() || work.bottom() - card.bottom() >= smallest.height();
+    if (room && w.frame.intersects(card))
+        return QStringLiteral("%1 lies under the card at %2").arg(at, describeRect(card));
+    return QString();
 }
 
 PrivateDisplay::~PrivateDisplay()

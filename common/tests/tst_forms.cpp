@@ -81,6 +81,42 @@ private slots:
         QCOMPARE(OpenRecordset("SELECT * FROM 参数 WHERE Var=?", {"窗口参数：测试窗口"}).RecordCount(), 1);
     }
 
+    // A size brought back from a larger screen is made to fit this one as the
+    // window shows; closed unresized, it is stored as the user left it, not
+    // as the small screen forced it. A size the user then gives it is stored.
+    void sizeForcedByTheScreenIsNotStored_data()
+    {
+        QTest::addColumn<bool>("userResizes");
+        QTest::newRow("closed as it opened") << false;
+        QTest::newRow("resized by the user") << true;
+    }
+    void sizeForcedByTheScreenIsNotStored()
+    {
+        QFETCH(bool, userResizes);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        InstallWindowPlacement();
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize stored(desk.width() / 2, desk.height() + 300); // from a taller screen
+        QVERIFY(SaveSettingValue("窗口参数：高窗口", QStringLiteral("0;0;%1;%2")
+                                                         .arg(stored.width() * 15).arg(stored.height() * 15)));
+        QWidget w;
+        w.setMinimumSize(200, 100);
+        RestoreWindowPlacement(&w, "高窗口");
+        QCOMPARE(w.size(), stored);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(w.frameGeometry().height() <= desk.height(), "the window was not made to fit the screen");
+        const QSize userSize(desk.width() / 3, desk.height() / 2);
+        if (userResizes)
+            w.resize(userSize);
+        SaveWindowPlacement(&w, "高窗口");
+        const QStringList saved = SettingValue("窗口参数：高窗口").split(';');
+        QCOMPARE(saved.size(), 4);
+        const QSize expected = userResizes ? userSize : stored;
+        QCOMPARE(QSize(saved[2].toInt(), saved[3].toInt()), expected * 15);
+    }
+
     void fullWidthWindowSavesTheMarker()
     {
         testing::TempHome home;
