@@ -284,21 +284,26 @@ QList<QRect> PlacesAround(const QPoint &from, const QSize &size, const QRect &ke
 }
 
 // The place clear of the keep-out rectangle and on the screen that takes
-// the least off the window's size, then moves it least; null when none.
+// the least off the window's size, then moves it least; null when none. The
+// window may be made as small as a side of the card, down to its minimum. A
+// window wider (or taller) than the work area still goes above or below the
+// card (beside it), its title bar kept on the screen.
 QRect BestClearPlace(const QRect &window, const QSize &minimum, const QRect &keepOut, const QRect &desk)
 {
     QList<QSize> sizes{window.size()};
     for (const QRect &side : SidesOfCard(keepOut, desk)) {
-        const QSize size = window.size().boundedTo(side.size());
-        if (!side.isEmpty() && size.width() >= minimum.width() && size.height() >= minimum.height()
-            && !sizes.contains(size))
+        if (side.isEmpty())
+            continue;
+        const QSize size(qMax(minimum.width(), qMin(window.width(), side.width())),
+                         qMax(minimum.height(), qMin(window.height(), side.height())));
+        if (!sizes.contains(size))
             sizes << size;
     }
     QRect best;
     std::pair<qint64, int> bestScore;
     for (const QSize &size : sizes) {
         for (const QRect &place : PlacesAround(window.topLeft(), size, keepOut, desk)) {
-            if (place.intersects(keepOut) || !desk.contains(place))
+            if (place.intersects(keepOut))
                 continue;
             const std::pair<qint64, int> score{AreaOf(window) - AreaOf(place),
                                                (place.topLeft() - window.topLeft()).manhattanLength()};

@@ -294,7 +294,7 @@ WindowFrame readWindowFrame(const QString &window)
 {
     WindowFrame w;
     const QString info =
-        programOutput(QStringLiteral("xwininfo"), {QStringLiteral("-size"), QStringLiteral("-id"), window});
+        programOutput(QStringLiteral("xwininfo"), {QStringLiteral("-stats"), QStringLiteral("-size"), QStringLiteral("-id"), window});
     w.client = QRect(numberAfter(info, "Absolute upper-left X"), numberAfter(info, "Absolute upper-left Y"),
                      numberAfter(info, "Width"), numberAfter(info, "Height"));
     w.frame = frameGeometry(window);

@@ -316,6 +316,12 @@ private slots:
                                                         << QSize(962, 500) << resizable << QRect(-163, 20, 962, 560);
         QTest::newRow("wider and taller than the screen") << desk << QRect() << QRect(40, 40, 962, 700)
                                                           << QSize(962, 640) << resizable << QRect(-163, 20, 962, 640);
+        // The work log's 830 px on a portrait 768 px screen, the card in the
+        // middle: above the card, made as low as the room there, its close
+        // button on the screen.
+        QTest::newRow("wider than the screen: above the card")
+            << QRect(0, 0, 768, 1024) << QRect(252, 318, 263, 388) << QRect(0, 0, 830, 620) << QSize(830, 248)
+            << resizable << QRect(-63, 20, 830, 286);
         // Rename on 1280x800 with the card at the top right: narrowed to the
         // room at the card's left, down to its minimum.
         QTest::newRow("narrowed beside the card to the room")

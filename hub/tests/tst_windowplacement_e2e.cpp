@@ -300,11 +300,16 @@ private:
         check(files, QStringLiteral("files"));
         if (QTest::currentTestFailed())
             return shown;
-        xdotool({"type", "--delay", "20", csv});
-        xdotool({"key", "Return"});
+        // A busy display may drop a typed character: the name is typed again
+        // while the file dialog stays.
         const QString mapTitle = QStringLiteral("导入数据映射");
-        shown.map =
-            waitForWindow(timers->processId(), [&](const XWindow &w) { return w.name == mapTitle; }, 15000);
+        for (int attempt = 0; attempt < 3 && !shown.map.viewable; ++attempt) {
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "20", csv});
+            xdotool({"key", "Return"});
+            shown.map =
+                waitForWindow(timers->processId(), [&](const XWindow &w) { return w.name == mapTitle; }, 10000);
+        }
         if (!shown.map.viewable)
             return failed(shown, "the mapping dialog did not show", __LINE__);
         check(shown.map, QStringLiteral("mapping"));
