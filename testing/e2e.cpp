@@ -385,8 +385,10 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp")});
-    if (!m_server.waitForStarted(5000))
+    if (!m_server.waitForStarted(5000)) {
+        m_problem = QStringLiteral("Xvfb did not start");
         return false;
+    }
     QByteArray told;
     QElapsedTimer t;
     t.start();
@@ -396,8 +398,10 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
     }
     bool isNumber = false;
     const int n = told.trimmed().toInt(&isNumber);
-    if (!told.contains('\n') || !isNumber)
+    if (!told.contains('\n') || !isNumber) {
+        m_problem = QStringLiteral("Xvfb told no display number within 30 s");
         return false;
+    }
     m_name = QStringLiteral(":%1").arg(n);
     m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
     m_savedDisplay = qgetenv("DISPLAY");
@@ -405,17 +409,29 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
     if (windowManager.isEmpty())
         return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));
     m_manager.setProcessChannelMode(QProcess::MergedChannels);
-    m_manager.start(windowManager, {});
-    if (!m_manager.waitForStarted(5000))
-        return false;
     // A window manager announces itself on the root window (slowly on a
-    // busy machine).
-    t.restart();
-    while (t.elapsed() < 20000) {
-        if (programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QStringLiteral("window id")))
-            return true;
-        QTest::qWait(50);
+    // busy machine). One that ends or stays silent is started once more,
+    // and what went wrong is kept for the test's message.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_manager.start(windowManager, {});
+        if (!m_manager.waitForStarted(5000)) {
+            m_problem = windowManager + QStringLiteral(" did not start");
+            continue;
+        }
+        t.restart();
+        while (t.elapsed() < 20000 && m_manager.state() == QProcess::Running) {
+            if (programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id")))
+                return true;
+            QTest::qWait(50);
+        }
+        if (m_manager.state() == QProcess::Running) {
+            m_problem = windowManager + QStringLiteral(" did not announce itself within 20 s");
+            m_manager.kill();
+            m_manager.waitForFinished(3000);
+        } else {
+            m_problem = windowManager + QStringLiteral(" ended: ") + QString::fromLocal8Bit(m_manager.readAll()).trimmed();
+        }
     }
     return false;
 }

@@ -165,9 +165,12 @@ public:
     // the shared display; it ends with the display.
     bool startTray();
     QString name() const { return m_name; }
+    // Why start() failed, where it can tell.
+    QString problem() const { return m_problem; }
 private:
     QProcess m_server, m_manager, m_tray;
     QString m_name;
+    QString m_problem;
     QByteArray m_savedDisplay;
     bool m_hadDisplay = false;
 };

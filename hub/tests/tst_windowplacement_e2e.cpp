@@ -71,7 +71,7 @@ private slots:
         QVERIFY(testing::writeFile(csv, "a,2009-10-01 08:00:00\r\nb,2009-10-02 08:00:00\r\n"));
 
         PrivateDisplay display;
-        QVERIFY(display.start(QStringLiteral("openbox")));
+        QVERIFY2(display.start(QStringLiteral("openbox")), qPrintable(display.problem()));
         QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(testing::writeFile(csv, "a,2009-10-01 08:00:00\r\nb,2009-10-02 08:00:00\r\n"));
 
         PrivateDisplay display;
-        QVERIFY(display.start(QStringLiteral("openbox"), screenSize));
+        QVERIFY2(display.start(QStringLiteral("openbox"), screenSize), qPrintable(display.problem()));
         QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
