@@ -234,13 +234,18 @@ private slots:
         QVERIFY(waitForEnd(second, 10000));
 
         // Each tool's first window.
-        const QStringList tools = {"MosvelLookup.exe",  "MosvelRename.exe",  "MosvelProjects.exe",
-                                   "MosvelImaging.exe", "MosvelFinance.exe", "MosvelWorklog.exe",
-                                   "MosvelContacts.exe", "MosvelNotes.exe"};
-        for (const QString &exe : tools) {
+        // Each found by the start of its main window's title: a window that
+        // shows for a moment at start is not the one to read.
+        const QList<QPair<QString, QString>> tools = {
+            {"MosvelLookup.exe", "Mosvelzev"},           {"MosvelRename.exe", "文件名批量修改"},
+            {"MosvelProjects.exe", "MosvelProjects2.00"}, {"MosvelImaging.exe", "MosvelImaging软件"},
+            {"MosvelFinance.exe", "MosvelFinance1.55"},   {"MosvelWorklog.exe", "工作安排"},
+            {"MosvelContacts.exe", "Mosvel通讯录编辑"},   {"MosvelNotes.exe", "便笺"},
+        };
+        for (const auto &[exe, title] : tools) {
+            const auto isMain = [&title](const XWindow &w) { return w.name.startsWith(title); };
             QProcess *process = programs.start(exe, {});
-            const XWindow window = waitForWindow(
-                process->processId(), [](const XWindow &w) { return w.geometry.width() > 200; }, 20000);
+            const XWindow window = waitForWindow(process->processId(), isMain, 20000);
             QVERIFY2(window.viewable, qPrintable(exe + " showed no window"));
             check(window, exe.section('.', 0, 0));
             if (QTest::currentTestFailed())
@@ -250,8 +255,7 @@ private slots:
                 process->terminate();
                 QVERIFY(waitForEnd(process, 15000));
                 QProcess *again = programs.start(exe, {});
-                const XWindow second = waitForWindow(
-                    again->processId(), [](const XWindow &w) { return w.geometry.width() > 200; }, 20000);
+                const XWindow second = waitForWindow(again->processId(), isMain, 20000);
                 QVERIFY2(second.viewable, "the planner showed no window when started again");
                 check(second, QStringLiteral("MosvelProjects-again"));
                 if (QTest::currentTestFailed())
