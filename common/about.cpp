@@ -124,9 +124,8 @@ Rightform *Rightform::showAbout(Kind kind, const QString &programName, const QSt
 void Rightform::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (!m_centred) {
-        m_centred = true;
-        CenterForm(this);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
         if (m_kind == Kind::Tool)
             SetTopmost(this);
     }

@@ -38,7 +38,7 @@ private:
     Kind m_kind;
     ZButton *m_quit = nullptr;
     ZButton *m_manual = nullptr;
-    bool m_centred = false;
+    bool m_shownOnce = false;
 };
 
 } // namespace mosvel::hub

@@ -136,7 +136,6 @@ private:
 bool InputMap::Form_Load()
 {
     StayWhileBusy busy(this);
-    CenterForm(this);
     LoadSample(M0);
     if (m_unloaded)
         return false;

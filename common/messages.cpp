@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPointer>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -87,21 +86,11 @@ namespace {
 // A 是/否 question has no way out but its answers: Escape and the close box
 // (also a close asked for by the program's own closing) leave it on screen.
 // Qt would take them as 否, which for a "save?" throws the typed text away.
-//
-// The box is placed as it shows, once its size is known: over its owner,
-// inside the work area and clear of the hub's card.
 class QuestionBox : public QMessageBox {
 public:
-    explicit QuestionBox(QWidget *owner) : m_owner(owner) {}
     bool answersOnly = false;
 
 protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QMessageBox::showEvent(event);
-        if (!event->spontaneous())
-            CenterOverOwner(this, m_owner);
-    }
     void keyPressEvent(QKeyEvent *e) override
     {
         if (answersOnly && e->matches(QKeySequence::Cancel)) {
@@ -118,9 +107,6 @@ protected:
         }
         QMessageBox::closeEvent(e);
     }
-
-private:
-    QPointer<QWidget> m_owner;
 };
 
 // The box belongs to its owner's window: a window manager keeps it above
@@ -142,7 +128,7 @@ MsgResult showBox(const QString &text, MsgButtons buttons, MsgIcon icon, const Q
                   MsgDefault defaultButton)
 {
     QWidget *owner = MessageOwner();
-    QuestionBox box(owner);
+    QuestionBox box;
     attachToOwner(box, owner);
     box.setIcon(iconOf(icon));
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);

@@ -227,7 +227,6 @@ IndicatorWindow *loadWindow()
         g_window = new IndicatorWindow(g_title, g_onTop);
         g_flushQueued = false; // a flush queued for an earlier window died with it
         g_shown = true;
-        CenterForm(g_window);
     }
     return g_window;
 }

@@ -115,6 +115,21 @@ QScreen *screenOf(QWidget *w)
     return QGuiApplication::primaryScreen();
 }
 
+// Properties a window keeps for the placement rule: the size it had before
+// the rule made it smaller, and the size the rule gave it.
+constexpr char kSizeBeforePlacement[] = "mosvelSizeBeforePlacement";
+constexpr char kPlacedSize[] = "mosvelPlacedSize";
+
+// The size a window is stored with: its own, unless the placement rule made
+// it smaller and the user has not resized it since.
+QSize UsersSize(const QWidget *w)
+{
+    const QVariant before = w->property(kSizeBeforePlacement);
+    if (before.isValid() && w->property(kPlacedSize).toSize() == w->size())
+        return before.toSize();
+    return w->size();
+}
+
 QSize screenTwips(QWidget *w)
 {
     QScreen *s = screenOf(w);
@@ -129,7 +144,7 @@ void SaveWindowPlacement(QWidget *window, const QString &name)
 {
     if (!window)
         return;
-    const QRect px(window->pos(), window->size());
+    const QRect px(window->pos(), UsersSize(window));
     const QRect tw(px.topLeft() * kTwipsPerPixel, px.size() * kTwipsPerPixel);
     const QString key = QStringLiteral("窗口参数：") + name;
     const QString value = WindowPlacementText(tw, screenTwips(window).width());
@@ -149,6 +164,8 @@ void RestoreWindowPlacement(QWidget *window, const QString &name)
         window->move(TwipsToPixels(d.position.x()), TwipsToPixels(d.position.y()));
     if (d.resize)
         window->resize(TwipsToPixels(d.size.width()), TwipsToPixels(d.size.height()));
+    // A window not shown yet passes the placement rule as it shows.
+    KeepClearOfCard(window);
 }
 
 int TaskbarHeight()
@@ -183,37 +200,51 @@ QRect StoredCardRect(const QString &stored)
 
 namespace {
 
-// Room left between the card and a window beside it.
+// Room kept between the card and a window beside it, where there is room.
 constexpr int kCardGap = 8;
 // The right end of a title bar: the close, maximise and minimise buttons.
 constexpr int kTitleEndWidth = 90;
 constexpr int kTitleHeight = 32;
-// What a window manager's frame adds to a window that has not shown yet.
-constexpr int kFrameExtraWidth = 8;
-constexpr int kFrameExtraHeight = 34;
+// What a window manager's frame adds, where it cannot say: a guess on the
+// large side, so a window placed by it does not reach under the card.
+const QMargins kGuessedFrame(4, 30, 4, 4);
 
 // The card where it shows: docked at an edge it lies mostly off the screen
-// and slides back in up to that edge.
+// and slides back in up to that edge. A card that shows (it may stand over a
+// panel's strip, outside the work area) stays where it is.
 QRect CardAsShown(const QRect &card, const QRect &desk)
 {
     QRect r = card;
-    if (r.right() > desk.right())
-        r.moveRight(desk.right());
-    if (r.left() < desk.left())
-        r.moveLeft(desk.left());
-    if (r.bottom() > desk.bottom())
-        r.moveBottom(desk.bottom());
-    if (r.top() < desk.top())
-        r.moveTop(desk.top());
+    const QRect on = card & desk;
+    if (on.width() < card.width() / 2) {
+        if (r.right() > desk.right())
+            r.moveRight(desk.right());
+        if (r.left() < desk.left())
+            r.moveLeft(desk.left());
+    }
+    if (on.height() < card.height() / 2) {
+        if (r.bottom() > desk.bottom())
+            r.moveBottom(desk.bottom());
+        if (r.top() < desk.top())
+            r.moveTop(desk.top());
+    }
     return r;
 }
 
-// A start of an extent moved so the extent lies within [low, high] (at low
-// when it is longer).
-int KeptWithin(int start, int extent, int low, int high)
+// A start of an extent moved so the extent lies within [low, high]. An
+// extent longer than that keeps its start on the screen (a title bar), or,
+// with `keepEnd`, its end (the close button at a title bar's right end).
+int KeptWithin(int start, int extent, int low, int high, bool keepEnd = false)
 {
-    start = qMin(start, high - extent + 1);
-    return qMax(start, low);
+    if (extent > high - low + 1)
+        return keepEnd ? high - extent + 1 : low;
+    return qBound(low, start, high - extent + 1);
+}
+
+QRect KeptOnDesk(const QPoint &at, const QSize &size, const QRect &desk)
+{
+    return QRect(KeptWithin(at.x(), size.width(), desk.left(), desk.right(), true),
+                 KeptWithin(at.y(), size.height(), desk.top(), desk.bottom()), size.width(), size.height());
 }
 
 qint64 AreaOf(const QRect &r)
@@ -233,9 +264,9 @@ QList<QRect> SidesOfCard(const QRect &keepOut, const QRect &desk)
     };
 }
 
-QRect KeepOutOf(const QRect &card, const QRect &desk)
+QRect KeepOutOf(const QRect &card, const QRect &desk, int gap = kCardGap)
 {
-    return CardAsShown(card, desk).adjusted(-kCardGap, -kCardGap, kCardGap, kCardGap);
+    return CardAsShown(card, desk).adjusted(-gap, -gap, gap, gap);
 }
 
 // A window of this size beside, above or below the card, or against a screen
@@ -249,49 +280,55 @@ QList<QRect> PlacesAround(const QPoint &from, const QSize &size, const QRect &ke
     QList<QRect> places;
     for (int x : xs)
         for (int y : ys)
-            places << QRect(KeptWithin(x, w, desk.left(), desk.right()), KeptWithin(y, h, desk.top(), desk.bottom()),
-                            w, h);
+            places << KeptOnDesk(QPoint(x, y), size, desk);
     return places;
 }
 
-} // namespace
-
-QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk)
+// The place clear of the keep-out rectangle and on the screen that takes
+// the least off the window's size, then moves it least; null when none. The
+// window may be made as small as a side of the card, down to its minimum. A
+// window wider (or taller) than the work area still goes above or below the
+// card (beside it), its title bar kept on the screen.
+QRect BestClearPlace(const QRect &window, const QSize &minimum, const QRect &keepOut, const QRect &desk)
 {
-    if (card.isEmpty() || window.isEmpty() || desk.isEmpty())
-        return window;
-    const QRect keepOut = KeepOutOf(card, desk);
-    if (!window.intersects(keepOut))
-        return window;
-    QList<QRect> places;
-    // At its size, and where no side of the card holds it, made smaller
-    // toward its minimum so that less of it lies under the card.
-    QList<QSize> sizes{window.size(), minimum.boundedTo(window.size())};
+    QList<QSize> sizes{window.size()};
     for (const QRect &side : SidesOfCard(keepOut, desk)) {
-        const QSize size = window.size().boundedTo(side.size().expandedTo(QSize(1, 1))).expandedTo(minimum);
+        if (side.isEmpty())
+            continue;
+        const QSize size(qMax(minimum.width(), qMin(window.width(), side.width())),
+                         qMax(minimum.height(), qMin(window.height(), side.height())));
         if (!sizes.contains(size))
             sizes << size;
     }
-    for (const QSize &size : sizes)
-        places << PlacesAround(window.topLeft(), size, keepOut, desk);
-    // Made smaller to fit the free part of the screen on one side of the card.
-    for (const QRect &side : SidesOfCard(keepOut, desk)) {
-        const QSize size = window.size().boundedTo(side.size());
-        if (side.isEmpty() || size.width() < minimum.width() || size.height() < minimum.height())
-            continue;
-        places << QRect(KeptWithin(window.x(), size.width(), side.left(), side.right()),
-                        KeptWithin(window.y(), size.height(), side.top(), side.bottom()), size.width(), size.height());
-    }
-    // The best in this order: the close button clear, the least of the window
-    // under the card, the least taken off its size, the shortest move.
     QRect best;
-    std::tuple<bool, qint64, qint64, int> bestScore;
-    for (const QRect &place : places) {
+    std::pair<qint64, int> bestScore;
+    for (const QSize &size : sizes) {
+        for (const QRect &place : PlacesAround(window.topLeft(), size, keepOut, desk)) {
+            if (place.intersects(keepOut))
+                continue;
+            const std::pair<qint64, int> score{AreaOf(window) - AreaOf(place),
+                                               (place.topLeft() - window.topLeft()).manhattanLength()};
+            if (best.isNull() || score < bestScore) {
+                best = place;
+                bestScore = score;
+            }
+        }
+    }
+    return best;
+}
+
+// A window no side of the card holds, at its own size: its close button
+// clear of the card where it can be, then the least of it under the card,
+// then the shortest move.
+QRect LeastUnderCard(const QRect &window, const QRect &keepOut, const QRect &desk)
+{
+    QRect best;
+    std::tuple<bool, qint64, int> bestScore;
+    for (const QRect &place : PlacesAround(window.topLeft(), window.size(), keepOut, desk)) {
         const int endWidth = qMin(place.width(), kTitleEndWidth);
         const QRect titleEnd(place.right() - endWidth + 1, place.top(), endWidth, qMin(place.height(), kTitleHeight));
-        const std::tuple<bool, qint64, qint64, int> score{titleEnd.intersects(keepOut), AreaOf(place & keepOut),
-                                                          AreaOf(window) - AreaOf(place),
-                                                          (place.topLeft() - window.topLeft()).manhattanLength()};
+        const std::tuple<bool, qint64, int> score{titleEnd.intersects(keepOut), AreaOf(place & keepOut),
+                                                  (place.topLeft() - window.topLeft()).manhattanLength()};
         if (best.isNull() || score < bestScore) {
             best = place;
             bestScore = score;
@@ -300,16 +337,39 @@ QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, 
     return best;
 }
 
+} // namespace
+
+QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk)
+{
+    if (card.isEmpty() || window.isEmpty() || desk.isEmpty())
+        return window;
+    if (!window.intersects(KeepOutOf(card, desk)))
+        return window;
+    // With a gap where the room allows; a side with just the window's room
+    // holds it too.
+    for (int gap : {kCardGap, 0}) {
+        const QRect place = BestClearPlace(window, minimum, KeepOutOf(card, desk, gap), desk);
+        if (!place.isNull())
+            return place;
+    }
+    return LeastUnderCard(window, KeepOutOf(card, desk, 0), desk);
+}
+
 QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk)
 {
     if (window.isEmpty() || desk.isEmpty())
         return window;
-    // Inside the work area first: no smaller than its minimum, and a window
-    // larger than the screen keeps its title bar on it.
-    const QSize size = window.size().boundedTo(desk.size()).expandedTo(minimum.boundedTo(window.size()));
-    const QRect inside(KeptWithin(window.x(), size.width(), desk.left(), desk.right()),
-                       KeptWithin(window.y(), size.height(), desk.top(), desk.bottom()), size.width(), size.height());
-    return ClearOfCard(inside, minimum.boundedTo(size), card, desk);
+    // Inside the work area first, no smaller than its minimum.
+    const QSize size = window.size().boundedTo(desk.size()).expandedTo(minimum);
+    return ClearOfCard(KeptOnDesk(window.topLeft(), size, desk), minimum, card, desk);
+}
+
+QRect PlaceWindow(const QRect &client, const QSize &minimum, const QMargins &frame, const QRect &card,
+                  const QRect &desk)
+{
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect place = PlaceFrame(client.marginsAdded(frame), minimum + extra, card, desk);
+    return place.marginsRemoved(frame);
 }
 
 QRect MaximisedFrame(const QRect &card, const QRect &desk, const QSize &minimum)
@@ -358,69 +418,123 @@ QRect HubCardRect()
 
 namespace {
 
-// A window's frame on the screen, and what the frame adds to the window.
-// Before a window manager has framed it, the frame it is about to get.
-QRect FrameOf(const QWidget *window, QSize *extra)
+// The card as it shows on the window's screen: docked at a screen edge, it
+// slides in up to that edge, over a panel that may stand there.
+QRect CardOnScreen(const QScreen *screen)
 {
-    QRect frame = window->frameGeometry();
-    if (frame.size() == window->size())
-        frame.setSize(frame.size() + QSize(kFrameExtraWidth, kFrameExtraHeight));
-    *extra = frame.size() - window->size();
-    return frame;
-}
-
-QSize SmallestSize(const QWidget *window)
-{
-    if (window->minimumSize() == window->maximumSize())
-        return window->size();
-    return window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(window->size());
-}
-
-// Moves a window so its frame's top left corner lands on the point. A window
-// whose native window exists but has no frame yet would otherwise take the
-// point for its inside, and its frame would start above the screen.
-void MoveFrameTo(QWidget *window, const QPoint &point)
-{
-    const bool unframed = window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry() == window->geometry();
-    window->move(point);
-    if (QWindow *handle = window->windowHandle(); handle && unframed)
-        handle->setFramePosition(point);
-}
-
-void PlaceFrom(QWidget *window, const QRect &frame, const QSize &extra)
-{
-    QScreen *s = screenOf(window);
-    if (!s)
-        return;
-    const QRect place = PlaceFrame(frame, SmallestSize(window) + extra, HubCardRect(), s->availableGeometry());
-    if (place.size() != frame.size())
-        window->resize(place.size() - extra);
-    if (place.topLeft() != frame.topLeft())
-        MoveFrameTo(window, place.topLeft());
-}
-
-// A window about to show takes its layout's smallest size now: grown by its
-// layout as it shows, it would take its position for its inside, not its
-// frame, and could run past the place it was given.
-void SettleSize(QWidget *window)
-{
-    if (!window->isVisible() && window->layout())
-        window->layout()->activate();
+    return CardAsShown(HubCardRect(), screen->geometry());
 }
 
 } // namespace
 
-void KeepClearOfCard(QWidget *window)
+namespace {
+
+// What the window manager's frame adds on each side of a window: as it
+// framed a shown window, as it says it will frame one about to show, or a
+// guess where it cannot say.
+QMargins FrameMarginsOf(QWidget *window)
 {
-    if (!window || window->isMaximized() || window->isFullScreen())
-        return;
-    SettleSize(window);
-    QSize extra;
-    const QRect frame = FrameOf(window, &extra);
-    PlaceFrom(window, frame, extra);
+    if (window->isVisible() && window->frameGeometry() != window->geometry())
+        return QMargins(window->geometry().left() - window->frameGeometry().left(),
+                        window->geometry().top() - window->frameGeometry().top(),
+                        window->frameGeometry().right() - window->geometry().right(),
+                        window->frameGeometry().bottom() - window->geometry().bottom());
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        bool known = false;
+        const QMargins m = platform::windowFrameExtents(window->winId(), &known);
+        if (known)
+            return m;
+    }
+    return kGuessedFrame;
 }
 
-namespace {
+// The smallest size a window's controls allow: a fixed window's own size; a
+// laid-out window's layout minimum (or a larger one it declares); a window
+// whose controls stand where it put them, the minimum it declares, or, with
+// none, the size it has (nothing says which of its controls could be cut).
+QSize SmallestSize(const QWidget *window)
+{
+    if (window->minimumSize() == window->maximumSize())
+        return window->size();
+    if (window->layout())
+        return window->minimumSize().expandedTo(window->minimumSizeHint());
+    if (!window->minimumSize().isEmpty())
+        return window->minimumSize();
+    return window->size();
+}
+
+// The window a window belongs to: its parent's, or the one it is kept above.
+QWidget *OwnerOf(const QWidget *window)
+{
+    if (QWidget *parent = window->parentWidget())
+        return parent->window();
+    const QWindow *handle = window->windowHandle();
+    const QWindow *owner = handle ? handle->transientParent() : nullptr;
+    if (!owner)
+        return nullptr;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->windowHandle() == owner)
+            return w;
+    return nullptr;
+}
+
+// Where a window's frame would open: where the program or its stored
+// placement put it; else over the middle of its owner when the owner shows
+// on the screen; else in the middle of the work area.
+QRect IntendedFrame(QWidget *window, const QMargins &margins, const QRect &desk, bool placedBefore)
+{
+    // A window's position is its frame's (QWidget::move), also before the
+    // window manager has framed it.
+    QRect frame(window->pos(), window->size().grownBy(margins));
+    if (window->testAttribute(Qt::WA_Moved) || placedBefore)
+        return frame;
+    const QWidget *owner = OwnerOf(window);
+    const QRect ownerFrame = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
+    frame.moveCenter(!ownerFrame.isEmpty() && desk.contains(ownerFrame.center()) ? ownerFrame.center() : desk.center());
+    return frame;
+}
+
+// The window's inside set where the rule puts it. A size the rule took off
+// is remembered, so the placement stored when the window closes keeps the
+// size the user gave it, not one a small screen forced (SaveWindowPlacement).
+void MoveAndSize(QWidget *window, const QRect &client)
+{
+    const bool sizeGiven = window->testAttribute(Qt::WA_Resized);
+    const QSize before = window->size();
+    if (client.size() != before) {
+        // Made smaller again before the user resized it: the size to keep
+        // is still the one from before the first time.
+        const bool placedSizeStill = window->property(kPlacedSize).toSize() == before;
+        const bool smaller = client.width() < before.width() || client.height() < before.height();
+        if (!placedSizeStill)
+            window->setProperty(kSizeBeforePlacement, smaller ? QVariant(before) : QVariant());
+        window->setProperty(kPlacedSize, client.size());
+    }
+    // The inside, not the frame: Qt then asks the window manager to keep
+    // the inside where it is put, and the frame goes around it.
+    if (client != window->geometry())
+        window->setGeometry(client);
+    if (client.size() == before)
+        window->setAttribute(Qt::WA_Resized, sizeGiven);
+}
+
+// Places a window by the rule: as it shows, or, shown already, again.
+void Place(QWidget *window, bool showing)
+{
+    QScreen *s = screenOf(window);
+    if (!s || window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QRect desk = s->availableGeometry();
+    const bool placedBefore = window->property("mosvelPlaced").toBool();
+    window->setProperty("mosvelPlaced", true);
+    const QMargins margins = FrameMarginsOf(window);
+    const bool framed = !showing && window->frameGeometry() != window->geometry();
+    const QRect frame = framed ? window->frameGeometry() : IntendedFrame(window, margins, desk, placedBefore);
+    const QRect client =
+        PlaceWindow(frame.marginsRemoved(margins), SmallestSize(window), margins, CardOnScreen(s), desk);
+    MoveAndSize(window, client);
+}
 
 // Windows that stand where the program puts them on purpose are left alone:
 // menus and tips, and frameless ones (the hub's card docked at an edge, the
@@ -439,9 +553,19 @@ bool PlacedAsItShows(const QWidget *w)
     return qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") != 0;
 }
 
-// Applies the placement rule to every top-level window as it shows, once the
-// window's own show handling has settled its size (a message box sizes itself
-// then), and before it is mapped.
+QWidget *WidgetOf(const QWindow *handle)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->windowHandle() == handle)
+            return w;
+    return nullptr;
+}
+
+// Applies the placement rule to every top-level window as it shows: when
+// its native window is about to be mapped, after the widget's own show
+// handling has settled its size (a message box sizes itself then). The
+// events themselves go on as they came.
 class PlacementWatch : public QObject {
 public:
     using QObject::QObject;
@@ -449,18 +573,22 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
+        if (event->type() != QEvent::Show || !watched->isWindowType())
             return false;
-        auto *w = static_cast<QWidget *>(watched);
-        if (!PlacedAsItShows(w))
-            return false;
-        watched->event(event);
-        KeepClearOfCard(w);
-        return true;
+        if (QWidget *w = WidgetOf(static_cast<QWindow *>(watched)); w && PlacedAsItShows(w))
+            Place(w, true);
+        return false;
     }
 };
 
 } // namespace
+
+void KeepClearOfCard(QWidget *window)
+{
+    // A window not shown yet is placed as it shows.
+    if (window && window->isVisible() && PlacedAsItShows(window))
+        Place(window, false);
+}
 
 void InstallWindowPlacement()
 {
@@ -479,33 +607,11 @@ void CenterForm(QWidget *window)
     QScreen *s = screenOf(window);
     if (!window || !s || window->isMaximized() || window->isFullScreen())
         return;
-    SettleSize(window);
     const QRect g = s->geometry();
     const int taskbar = TaskbarHeight() / kTwipsPerPixel;
     const QSize size = window->frameGeometry().size();
-    MoveFrameTo(window, QPoint(g.x() + (g.width() - size.width()) / 2,
-                               g.y() + (g.height() - size.height() - taskbar) / 2));
-    QSize extra;
-    const QRect frame = FrameOf(window, &extra);
-    PlaceFrom(window, frame, extra);
-}
-
-void CenterOverOwner(QWidget *window, const QWidget *owner)
-{
-    QScreen *s = screenOf(window);
-    if (!window || !s)
-        return;
-    QSize extra;
-    QRect frame = FrameOf(window, &extra);
-    const QRect desk = s->availableGeometry();
-    const QRect ownerFrame = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
-    // An owner moved out of sight (as the mapping window is while it imports)
-    // leaves its message in the middle of the screen.
-    // A message with no owner (a second start's "already running") has no
-    // frame to go over: the null rectangle's centre would be the corner.
-    frame.moveCenter(!ownerFrame.isEmpty() && desk.contains(ownerFrame.center()) ? ownerFrame.center() : desk.center());
-    MoveFrameTo(window, frame.topLeft());
-    PlaceFrom(window, frame, extra);
+    window->move(g.x() + (g.width() - size.width()) / 2, g.y() + (g.height() - size.height() - taskbar) / 2);
+    KeepClearOfCard(window);
 }
 
 void ShowMaximisedClearOfCard(QWidget *window)
@@ -514,16 +620,23 @@ void ShowMaximisedClearOfCard(QWidget *window)
     if (!window || !s)
         return;
     const QRect desk = s->availableGeometry();
-    SettleSize(window);
-    QSize extra;
-    FrameOf(window, &extra);
-    const QRect place = MaximisedFrame(HubCardRect(), desk, SmallestSize(window) + extra);
+    window->winId(); // its native window, so the window manager can tell its frame
+    const QMargins margins = FrameMarginsOf(window);
+    const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize minimum = SmallestSize(window) + extra;
+    // A window whose controls need more than the screen cannot be maximised
+    // into it: it opens at its own size, placed by the rule.
+    if (minimum.width() > desk.width() || minimum.height() > desk.height()) {
+        window->show();
+        return;
+    }
+    const QRect place = MaximisedFrame(CardOnScreen(s), desk, minimum);
     if (place == desk) {
         window->showMaximized();
         return;
     }
     window->resize(place.size() - extra);
-    MoveFrameTo(window, place.topLeft());
+    window->move(place.topLeft());
     window->show();
 }
 
@@ -536,32 +649,6 @@ void KeepAboveOwner(QWidget *window, const QWidget *owner)
     ownerWindow->winId();
     if (QWindow *handle = window->windowHandle(); handle && handle != ownerWindow->windowHandle())
         handle->setTransientParent(ownerWindow->windowHandle());
-}
-
-void PlaceToolWindow(QWidget *window, const QString &placementName)
-{
-    if (!window)
-        return;
-    // A tool whose window shows before its load runs is placed before it
-    // shows; its load then only brings back the stored placement.
-    const bool placedBefore = window->property("mosvelToolPlaced").toBool();
-    window->setProperty("mosvelToolPlaced", true);
-    const QString key = QStringLiteral("窗口参数：") + placementName;
-    if (!placementName.isEmpty() && !SettingValue(key).isEmpty()) {
-        if (!placedBefore)
-            CenterForm(window);
-        RestoreWindowPlacement(window, placementName);
-        // Where the user left it, unless the card now stands there or the
-        // screen has become smaller.
-        KeepClearOfCard(window);
-        return;
-    }
-    if (placedBefore)
-        return;
-    // The size it shows with: its layout may ask for more than it was given.
-    if (window->layout())
-        window->layout()->activate();
-    CenterForm(window);
 }
 
 void WaitWhileFormOpen(const QString &caption)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -43,8 +44,9 @@ void RestoreWindowPlacement(QWidget *window, const QString &name);
 int TaskbarHeight();
 // True when a window of this program, shown or hidden, has exactly this title.
 bool IsFormOpen(const QString &caption);
-// Centres a window on the screen above the taskbar strip; where the hub's
-// card would cover it there, it moves beside the card (KeepClearOfCard).
+// Centres a window on the screen above the taskbar strip. Every window is
+// placed as it shows anyway (InstallWindowPlacement): one not moved by its
+// program opens centred there, or over its owner.
 void CenterForm(QWidget *window);
 
 // The title of the hub's card, the always-on-top window docked at a screen edge.
@@ -52,19 +54,28 @@ inline const QString kHubCardTitle = QStringLiteral("MosvelAssistant1.13");
 // The card's rectangle in pixels from its stored placement ("L;T;W;H" in
 // twips, as the hub keeps it under "窗口参数：主窗口"); null when none is stored.
 QRect StoredCardRect(const QString &stored);
-// Where a tool's window frame opens so that the card does not cover it, all in
-// pixels. `window` is where it would open, `minimum` the smallest size it may
-// take, `desk` the screen's work area. A card docked at an edge (mostly off
-// the screen) counts where it shows when the pointer touches it. The window
-// moves beside the card; where it does not fit there at its size it is made
-// smaller down to `minimum`; failing that it goes where the title bar's right
-// end (the close button) stays clear and the least of it lies under the card.
+// Where a window's frame opens so that the card does not cover it, all in
+// pixels: `window` is where it would open, `minimum` the smallest frame its
+// controls allow, `desk` the screen's work area. A card docked at an edge
+// (mostly off the screen) counts where it shows when the pointer touches it.
+// The window moves beside the card, a small gap between them where the room
+// allows, at its size or, where only that fits, smaller down to `minimum`.
+// Where no side of the card holds its minimum it keeps its size (no control
+// is cut off) and goes where its title bar's right end (the close button)
+// stays clear and the least of it lies under the card, which floats over it.
 QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk);
 // The one rule every window of the suite opens by, all in pixels: the frame
-// `window` would open with, kept inside the work area `desk` (made smaller,
-// down to `minimum`, where it does not fit) and then moved clear of the card
-// (ClearOfCard).
+// `window` would open with is kept inside the work area `desk`, made smaller
+// where it does not fit but never below `minimum`, and then moved clear of
+// the card (ClearOfCard). A frame whose minimum is larger than the work area
+// keeps its title bar on the screen: its top and its right end, where the
+// close button is; the user can move it to reach the rest.
 QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk);
+// PlaceFrame for a window's inside: `client` and `minimum` without the frame,
+// `frame` what the window manager's frame adds on each side. The result is
+// the inside again.
+QRect PlaceWindow(const QRect &client, const QSize &minimum, const QMargins &frame, const QRect &card,
+                  const QRect &desk);
 // The frame of a window opened maximised: the work area less the card's side
 // (the largest part of the work area that the card leaves free and that holds
 // the window's `minimum` frame). Where no such part is left, the work area
@@ -72,25 +83,20 @@ QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, c
 QRect MaximisedFrame(const QRect &card, const QRect &desk, const QSize &minimum = QSize());
 // The card of the running hub as it shows now; else where the hub stored it.
 QRect HubCardRect();
-// Places a tool's main window before it first shows: centred, and moved
-// beside the hub's card when the card would cover it. A stored placement of
-// `placementName` is brought back, and moved only where it would lie under
-// the card or past the work area's edge.
-void PlaceToolWindow(QWidget *window, const QString &placementName = QString());
-// Moves (and where needed shrinks) a window, shown or about to show, by
-// PlaceFrame from where it stands now.
+// Places a shown window again by the rule, with its real frame (as after a
+// stored placement was brought back); a window not shown yet is placed as
+// it shows.
 void KeepClearOfCard(QWidget *window);
-// Makes every top-level window of the program pass KeepClearOfCard as it
-// shows, Qt's own file and input dialogs included (which then open as Qt's
-// dialogs, not a desktop's). Each program calls it once at start-up, right
-// after making its QApplication.
+// Makes every top-level window of the program pass the rule (PlaceFrame)
+// as it shows, Qt's own file and input dialogs included (which then open as
+// Qt's dialogs, not a desktop's), with the frame the window manager says it
+// gives the window. A window its program did not move opens over the middle
+// of its owner, or in the middle of the work area. Each program calls it
+// once at start-up, right after making its QApplication.
 void InstallWindowPlacement();
-// Places a message box or small dialog as it shows: over the middle of its
-// owner when the owner shows on the screen, else in the middle of the
-// screen; then by PlaceFrame.
-void CenterOverOwner(QWidget *window, const QWidget *owner);
 // Shows a window maximised, or, when the card stands on the screen, filling
-// the work area less the card's side (MaximisedFrame).
+// the work area less the card's side (MaximisedFrame). A window whose
+// minimum does not fit the work area opens at its size instead.
 void ShowMaximisedClearOfCard(QWidget *window);
 // Makes a window belong to another one: the window manager keeps it above
 // its owner (also when a message closes and hands the focus back).

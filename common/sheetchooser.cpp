@@ -71,11 +71,6 @@ Sheets::Sheets(int mode, QWidget *parent) : QWidget(parent, Qt::Window | Qt::Win
 
 void Sheets::Form_Load()
 {
-    if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect g = s->geometry();
-        move(g.x() + (g.width() - frameGeometry().width()) / 2, g.y() + (g.height() - frameGeometry().height()) / 2);
-        KeepClearOfCard(this);
-    }
     SHL->setCols(3);
     SHL->setRows(1);
     SHL->setFixedRows(1);

@@ -131,7 +131,7 @@ void AddrEdit::Form_Load(const QString &commandLine)
         EditContactID = ContactIdFromArgument(commandLine);
         OpenEditor();
     }
-    PlaceToolWindow(this, kCaption);
+    RestoreWindowPlacement(this, kCaption);
     // The list fits its columns to the grid's width: lay the window out first.
     layout()->activate();
     const int last = kLetterTabCount - 1;

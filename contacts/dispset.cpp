@@ -72,7 +72,6 @@ void DispSet::buildControls()
 
 void DispSet::Form_Load()
 {
-    CenterForm(this);
     layout()->activate();
     LoadFieldList(m_msf, ImportTable);
 }

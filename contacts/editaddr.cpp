@@ -143,7 +143,6 @@ void EditAddr::Form_Load()
 {
     if (m_book)
         m_book->hide();
-    CenterForm(this);
     LoadRec(EditContactID);
     blackenBoxes();
     m_modified = false;

@@ -76,7 +76,6 @@ DayNoteEditor::DayNoteEditor(QWidget *parent)
     resize(380, 230);
 
     connect(m_byGregorian, &QRadioButton::toggled, this, [this] { switchKeyForm(); });
-    CenterForm(this);
 }
 
 void DayNoteEditor::setKeys(const QString &gregorianKey, const QString &lunarKey)

@@ -310,7 +310,6 @@ void MonthCalendarWindow::openAtToday()
     }
     m_todayLabel->setText(LunarDateText(today));
     adjustSize();
-    CenterForm(this);
 }
 
 void MonthCalendarWindow::Scrl_Change(int index)

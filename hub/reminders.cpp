@@ -217,7 +217,6 @@ void ShowReminder(const QString &text, const QString &method)
 {
     if (!g_window) {
         g_window = new ReminderWindow();
-        CenterForm(g_window);
     }
     g_window->setReminder(text, method);
     g_window->show();

@@ -147,7 +147,6 @@ SettingsWindow::SettingsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_loadedCity = m_fcity[1]->currentText();
     m_storedValues = shownValues();
     adjustSize();
-    CenterForm(this);
 }
 
 SettingsWindow::~SettingsWindow() = default;

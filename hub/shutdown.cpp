@@ -172,7 +172,6 @@ ZMsgBox::ZMsgBox(QWidget *parent)
         unload();
     });
     SetTopmost(this);
-    CenterForm(this);
     ShutDown.start();
 }
 
@@ -299,7 +298,6 @@ ShutDownSet::ShutDownSet(BeatTimer *pcShutDown, QWidget *parent)
     for (int i = 0; i < 4; ++i)
         connect(Op[i], &QRadioButton::toggled, this, &ShutDownSet::applyEnabling);
 
-    CenterForm(this);
     SetTopmost(this);
     const QString stored = SettingValue(kShutdownSetting);
     if (!stored.isEmpty()) {

@@ -7,12 +7,10 @@
 #include "common/settings.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 
 namespace mosvel::hub {
 
@@ -95,8 +93,8 @@ TxtEdit::TxtEdit(QWidget *parent)
     }
 
     resize(TwipsToPixels(12500), TwipsToPixels(7400));
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    // Its two buttons at the top right and a few lines of each box.
+    setMinimumSize(TwipsToPixels(12375), TwipsToPixels(3000));
 }
 
 TxtEdit::~TxtEdit() = default;

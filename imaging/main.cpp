@@ -30,7 +30,6 @@ int main(int argc, char **argv)
     // as the user would.
     mosvel::CloseOnTerminate(&window);
     window.Form_Load();
-    mosvel::PlaceToolWindow(&window);
     window.show();
     return app.exec();
 }

@@ -140,6 +140,9 @@ LookupWindow::LookupWindow(QWidget *parent) : QWidget(parent)
     m_status->setObjectName(QStringLiteral("Status"));
     m_status->setStyleSheet(QStringLiteral("color: #a03020;"));
     resize(px(12600), px(9300));
+    // The widest page's query boxes and buttons, and the tallest page's
+    // fixed boxes above a few rows of its grid.
+    setMinimumSize(px(9900), px(6000));
 }
 
 LookupWindow::~LookupWindow() = default;
@@ -616,8 +619,7 @@ void LookupWindow::Form_Load()
     DTP0->setDate(platform::now().date());
     SST->setCurrentIndex(0);
     SST1->setCurrentIndex(0);
-    // Beside the hub's card the first time; a stored size and place win.
-    PlaceToolWindow(this);
+    // A stored size and place win over the middle of the screen.
     RestoreSizeThenPosition();
     // A size and place kept on a larger screen, or where the card now
     // stands, pass the placement rule again.

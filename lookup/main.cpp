@@ -32,8 +32,6 @@ int main(int argc, char **argv)
     // A request to end from outside (the hub's exit, a logout) closes the windows
     // as the user would.
     mosvel::CloseOnTerminate(&window);
-    // Placed before it shows, clear of the hub's card.
-    mosvel::PlaceToolWindow(&window);
     window.show();
     window.Form_Load();
     return app.exec();

@@ -71,10 +71,7 @@ void TrainDetailsWindow::showDetails(const TrainDetails &d)
     }
     MSF1->endBulkUpdate();
     AutoFormatGrid(this, MSF1, 0);
-    // Opened where the whole window is on the screen, clear of the hub's
-    // card; a refill leaves it where the user has it.
-    if (!isVisible())
-        CenterForm(this);
+    // A refill leaves it where the user has it.
     QWidget::show();
     raise();
     activateWindow();

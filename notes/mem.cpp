@@ -125,7 +125,7 @@ void Mem::buildControls()
 
 void Mem::Form_Load()
 {
-    PlaceToolWindow(this, kCaption);
+    RestoreWindowPlacement(this, kCaption);
     // The list fits its columns to the grid's width: lay the window out first.
     layout()->activate();
     m_changedNoteBox = -1;

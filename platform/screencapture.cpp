@@ -11,6 +11,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace platform {
@@ -427,6 +431,98 @@ ScreenSource &screenSource()
 void setScreenSource(ScreenSource *source)
 {
     g_source = source;
+}
+
+namespace {
+
+// The four widths of a window's _NET_FRAME_EXTENTS; false while it has none.
+bool readFrameExtents(xcb_connection_t *c, xcb_window_t w, xcb_atom_t extents, QMargins *out)
+{
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    const bool ok = r && r->format == 32 && xcb_get_property_value_length(r) == 16;
+    if (ok) {
+        const auto *v = static_cast<const quint32 *>(xcb_get_property_value(r));
+        *out = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    free(r);
+    return ok;
+}
+
+// The window manager's check window, or none when no window manager runs.
+bool windowManagerRuns(xcb_connection_t *c)
+{
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, rootWindow(c), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool runs = r && xcb_get_property_value_length(r) == 4;
+    free(r);
+    return runs;
+}
+
+// Whether the window manager says it answers this request.
+bool windowManagerSupports(xcb_connection_t *c, xcb_atom_t what)
+{
+    const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
+    if (supported == XCB_ATOM_NONE || what == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, rootWindow(c), supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool found = false;
+    if (r && r->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / 4;
+        found = std::find(atoms, atoms + n, what) != atoms + n;
+    }
+    free(r);
+    return found;
+}
+
+} // namespace
+
+QMargins windowFrameExtents(WId window, bool *known)
+{
+    *known = false;
+    xcb_connection_t *c = connection();
+    if (!c || window == 0)
+        return QMargins();
+    if (!windowManagerRuns(c)) {
+        *known = true; // nothing frames the window
+        return QMargins();
+    }
+    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE)
+        return QMargins();
+    QMargins m;
+    if (readFrameExtents(c, xcb_window_t(window), extents, &m)) {
+        *known = true;
+        return m;
+    }
+    if (!windowManagerSupports(c, request))
+        return QMargins();
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = xcb_window_t(window);
+    ev.type = request;
+    xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&ev));
+    xcb_flush(c);
+    // The window manager answers at once when it is idle; a busy machine may
+    // keep it a while. The window waits unshown meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1500) {
+        if (readFrameExtents(c, xcb_window_t(window), extents, &m)) {
+            *known = true;
+            return m;
+        }
+        QThread::msleep(2);
+    }
+    return QMargins();
 }
 
 } // namespace platform

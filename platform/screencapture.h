@@ -2,6 +2,7 @@
 // The screen as the capture code sees it: whole-screen pixels, the window in
 // front, the pointer and its picture. Tests put a fake in its place.
 #include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -56,5 +57,12 @@ bool stackedAboveAll(WId window);
 // stays the same until one sets its stacking list. Where the order cannot be
 // watched (no X server), a new number on every call.
 quint64 stackingChanges();
+// The frame a window manager puts around a top-level window of this program:
+// its widths left, top, right and bottom in pixels, as the window manager
+// states them (_NET_FRAME_EXTENTS). A window not framed yet has them asked
+// for first, as they will be once it shows (_NET_REQUEST_FRAME_EXTENTS).
+// With no window manager there is no frame: all zero. `known` is false where
+// it cannot tell: not an X server, or a window manager that does not answer.
+QMargins windowFrameExtents(WId window, bool *known);
 
 } // namespace platform

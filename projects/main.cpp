@@ -52,8 +52,6 @@ int main(int argc, char **argv)
     // A request to end from outside (the hub's exit, a logout) closes the windows
     // as the user would.
     mosvel::CloseOnTerminate(&window);
-    // Placed before it shows, clear of the hub's card.
-    mosvel::PlaceToolWindow(&window);
     window.show();
     // A project named on the command line opens instead of the last one.
     window.Form_Load(app.arguments().value(1));

@@ -48,7 +48,6 @@ W *showOne(ProjectWindow *owner)
     auto *w = new W(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
-    mosvel::CenterForm(w);
     return w;
 }
 

@@ -529,9 +529,8 @@ void ProjectWindow::Form_Load(const QString &commandLineFile)
     } else if (Settings().AutoOpen && !recent.isEmpty() && QFile::exists(recent.first())) {
         OpenProject(recent.first());
     }
-    // Centred beside the hub's card the first time; then where the user left
-    // it, as the other tools.
-    mosvel::PlaceToolWindow(this, kPlacementName);
+    // Where the user left it, as the other tools.
+    mosvel::RestoreWindowPlacement(this, kPlacementName);
 }
 
 void ProjectWindow::SST_Click()

@@ -61,6 +61,8 @@ FileRename::FileRename(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FileRename"));
     setWindowTitle(kCaption);
     resize(TwipsToPixels(14670), TwipsToPixels(7935));
+    // The rule controls down the left side whole, and some of the file list.
+    setMinimumSize(TwipsToPixels(8000), TwipsToPixels(6900));
 
     const char *captions[] = {"添加文件", "执行更名", "清除规则", "替换为日期", "插入内容", "移除"};
     for (int i = 0; i < 6; ++i) {

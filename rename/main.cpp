@@ -25,7 +25,6 @@ int main(int argc, char **argv)
     // A request to end from outside (the hub's exit, a logout) closes the windows
     // as the user would.
     mosvel::CloseOnTerminate(&window);
-    mosvel::PlaceToolWindow(&window);
     window.show();
     return app.exec();
 }

@@ -72,7 +72,7 @@ CutScreen::CutScreen(QWidget *parent)
 
 void CutScreen::Form_Load()
 {
-    mosvel::PlaceToolWindow(this, kTitle);
+    mosvel::RestoreWindowPlacement(this, kTitle);
     HSC_Change();
 }
 

@@ -92,6 +92,16 @@ QRect cardShownOnScreen(QRect card, const QRect &screen)
     return card;
 }
 
+QRect workArea()
+{
+    const QString text = programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    const QStringList numbers = text.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (numbers.size() >= 4)
+        return QRect(numbers[0].trimmed().toInt(), numbers[1].trimmed().toInt(), numbers[2].trimmed().toInt(),
+                     numbers[3].trimmed().toInt());
+    return displayGeometry();
+}
+
 bool waitForEnd(QProcess *process, int timeoutMs)
 {
     return process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
@@ -352,6 +362,63 @@ QRect frameGeometry(const QString &window)
                  numberAfter(info, "Width"), numberAfter(info, "Height"));
 }
 
+WindowFrame readWindowFrame(const QString &window)
+{
+    WindowFrame w;
+    const QString info =
+        programOutput(QStringLiteral("xwininfo"), {QStringLiteral("-stats"), QStringLiteral("-size"), QStringLiteral("-id"), window});
+    w.client = QRect(numberAfter(info, "Absolute upper-left X"), numberAfter(info, "Absolute upper-left Y"),
+                     numberAfter(info, "Width"), numberAfter(info, "Height"));
+    w.frame = frameGeometry(window);
+    static const QRegularExpression minimum(QStringLiteral(R"(Program supplied minimum size: (\d+) by (\d+))"));
+    if (const auto m = minimum.match(info); m.hasMatch())
+        w.minimum = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    return w;
+}
+
+QRect settledFrameGeometry(const QString &window)
+{
+    QRect last = frameGeometry(window);
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(200);
+        const QRect now = frameGeometry(window);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+namespace {
+
+QString describeRect(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+QString placementFault(const WindowFrame &w, const QRect &card, const QRect &work)
+{
+    if (w.frame.isEmpty() || w.client.isEmpty())
+        return QStringLiteral("its frame cannot be read");
+    const QString at = QStringLiteral("at %1 (inside %2)").arg(describeRect(w.frame), describeRect(w.client));
+    if (w.minimum.isValid() && (w.client.width() < w.minimum.width() || w.client.height() < w.minimum.height()))
+        return QStringLiteral("%1 is smaller than its minimum %2x%3").arg(at).arg(w.minimum.width()).arg(w.minimum.height());
+    if (w.frame.top() < work.top() || w.frame.right() > work.right())
+        return QStringLiteral("%1 has its title bar's buttons off the work area %2").arg(at, describeRect(work));
+    const QSize smallest = (w.minimum.isValid() ? w.minimum : w.client.size()) + (w.frame.size() - w.client.size());
+    if (smallest.width() <= work.width() && smallest.height() <= work.height() && !work.contains(w.frame))
+        return QStringLiteral("%1 runs past the work area %2").arg(at, describeRect(work));
+    if (card.isEmpty())
+        return QString();
+    const bool room = card.left() - work.left() >= smallest.width() || work.right() - card.right() >= smallest.width()
+        || card.top() - work.top() >= smallest.height() || work.bottom() - card.bottom() >= smallest.height();
+    if (room && w.frame.intersects(card))
+        return QStringLiteral("%1 lies under the card at %2").arg(at, describeRect(card));
+    return QString();
+}
+
 PrivateDisplay::~PrivateDisplay()
 {
     for (QProcess *p : {&m_tray, &m_manager, &m_server}) {
@@ -393,8 +460,10 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp")});
-    if (!m_server.waitForStarted(5000))
+    if (!m_server.waitForStarted(5000)) {
+        m_problem = QStringLiteral("Xvfb did not start");
         return false;
+    }
     QByteArray told;
     QElapsedTimer t;
     t.start();
@@ -404,8 +473,10 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
     }
     bool isNumber = false;
     const int n = told.trimmed().toInt(&isNumber);
-    if (!told.contains('\n') || !isNumber)
+    if (!told.contains('\n') || !isNumber) {
+        m_problem = QStringLiteral("Xvfb told no display number within 30 s");
         return false;
+    }
     m_name = QStringLiteral(":%1").arg(n);
     m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
     m_savedDisplay = qgetenv("DISPLAY");
@@ -414,17 +485,29 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
     if (windowManager.isEmpty())
         return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));
     m_manager.setProcessChannelMode(QProcess::MergedChannels);
-    m_manager.start(windowManager, {});
-    if (!m_manager.waitForStarted(5000))
-        return false;
     // A window manager announces itself on the root window (slowly on a
-    // busy machine).
-    t.restart();
-    while (t.elapsed() < 20000) {
-        if (programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QStringLiteral("window id")))
-            return true;
-        QTest::qWait(50);
+    // busy machine). One that ends or stays silent is started once more,
+    // and what went wrong is kept for the test's message.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_manager.start(windowManager, {});
+        if (!m_manager.waitForStarted(5000)) {
+            m_problem = windowManager + QStringLiteral(" did not start");
+            continue;
+        }
+        t.restart();
+        while (t.elapsed() < 20000 && m_manager.state() == QProcess::Running) {
+            if (programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id")))
+                return true;
+            QTest::qWait(50);
+        }
+        if (m_manager.state() == QProcess::Running) {
+            m_problem = windowManager + QStringLiteral(" did not announce itself within 20 s");
+            m_manager.kill();
+            m_manager.waitForFinished(3000);
+        } else {
+            m_problem = windowManager + QStringLiteral(" ended: ") + QString::fromLocal8Bit(m_manager.readAll()).trimmed();
+        }
     }
     return false;
 }

@@ -77,6 +77,29 @@ QRect displayGeometry();
 // slides back onto the screen.
 QRect cardShownOnScreen(QRect card, const QRect &screen);
 
+// The part of the display the window manager leaves to windows (the screen
+// less a panel's strip), as it states it; the whole display when it does not.
+QRect workArea();
+
+// How a top-level window stands on the screen, read from the X server: its
+// inside, its frame (title bar and borders) and the smallest inside its
+// program allows (invalid when the program states none).
+struct WindowFrame {
+    QRect client;
+    QRect frame;
+    QSize minimum;
+};
+WindowFrame readWindowFrame(const QString &window);
+// The rectangle of a window once it has kept still for a moment (a docked
+// card stops sliding), read as frameGeometry reads it.
+QRect settledFrameGeometry(const QString &window);
+// Whether a window's frame opens where the placement rule puts it: its
+// inside no smaller than its program's minimum, its title bar (top and
+// right end) on the screen, inside the work area where its minimum fits
+// there, and clear of the card (as it shows) where a side of the card in the
+// work area holds its minimum frame. "" when it does; else what is wrong.
+QString placementFault(const WindowFrame &window, const QRect &card, const QRect &work);
+
 // Runs xdotool with these arguments and returns its output, trimmed.
 QString xdotool(const QStringList &args);
 // Types the text into the window that has the keyboard. Characters of the
@@ -155,9 +178,12 @@ public:
     // the shared display; it ends with the display.
     bool startTray();
     QString name() const { return m_name; }
+    // Why start() failed, where it can tell.
+    QString problem() const { return m_problem; }
 private:
     QProcess m_server, m_manager, m_tray;
     QString m_name;
+    QString m_problem;
     QByteArray m_savedDisplay;
     bool m_hadDisplay = false;
     bool m_madeCurrent = false; // start() made it this process's DISPLAY

@@ -240,7 +240,6 @@ bool EditTimer::txtIsRed(int index) const
 
 void EditTimer::Form_Load()
 {
-    CenterForm(this);
     Loaded = false;
     m_id = EditTimerID;
     const QDateTime now = platform::now();

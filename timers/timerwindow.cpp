@@ -132,7 +132,7 @@ void MF::Form_Load(bool hasCommandLineId, qint64 commandLineId)
         OpenEditor();
         hide();
     }
-    PlaceToolWindow(this, kCaption);
+    RestoreWindowPlacement(this, kCaption);
     // Fitted column widths are capped by the grid's width: lay out first.
     layout()->activate();
     if (SST->currentIndex() == 0)

@@ -270,7 +270,6 @@ void EditSche::Form_Load()
     Opn_Click(0);
     CHK_Click();
     LoadWorkRecord(EditWorkID);
-    CenterForm(this);
     m_memo[2]->setFocus();
     WorkEditorLoaded = true;
 }

@@ -167,7 +167,7 @@ void Schedule::Form_Load(bool hasCommandLineId, qint64 commandLineId)
         OpenEditor();
         hide();
     }
-    PlaceToolWindow(this, kPlacementName);
+    RestoreWindowPlacement(this, kPlacementName);
     // Fitted column widths are capped by the grid's width: lay out first.
     layout()->activate();
     FillDateCombo(SD, true, kWorkTable);

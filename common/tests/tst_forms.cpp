@@ -23,6 +23,16 @@
 
 using namespace mosvel;
 
+namespace {
+
+// A window's frame as the platform gives it (offscreen: a thin border).
+QRect supposedFrame(const QWidget &w)
+{
+    return w.frameGeometry();
+}
+
+} // namespace
+
 class TstForms : public QObject {
     Q_OBJECT
 private slots:
@@ -100,6 +110,42 @@ private slots:
         QCOMPARE(OpenRecordset("SELECT * FROM 参数 WHERE Var=?", {"窗口参数：测试窗口"}).RecordCount(), 1);
     }
 
+    // A size brought back from a larger screen is made to fit this one as the
+    // window shows; closed unresized, it is stored as the user left it, not
+    // as the small screen forced it. A size the user then gives it is stored.
+    void sizeForcedByTheScreenIsNotStored_data()
+    {
+        QTest::addColumn<bool>("userResizes");
+        QTest::newRow("closed as it opened") << false;
+        QTest::newRow("resized by the user") << true;
+    }
+    void sizeForcedByTheScreenIsNotStored()
+    {
+        QFETCH(bool, userResizes);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        InstallWindowPlacement();
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize stored(desk.width() / 2, desk.height() + 300); // from a taller screen
+        QVERIFY(SaveSettingValue("窗口参数：高窗口", QStringLiteral("0;0;%1;%2")
+                                                         .arg(stored.width() * 15).arg(stored.height() * 15)));
+        QWidget w;
+        w.setMinimumSize(200, 100);
+        RestoreWindowPlacement(&w, "高窗口");
+        QCOMPARE(w.size(), stored);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(w.frameGeometry().height() <= desk.height(), "the window was not made to fit the screen");
+        const QSize userSize(desk.width() / 3, desk.height() / 2);
+        if (userResizes)
+            w.resize(userSize);
+        SaveWindowPlacement(&w, "高窗口");
+        const QStringList saved = SettingValue("窗口参数：高窗口").split(';');
+        QCOMPARE(saved.size(), 4);
+        const QSize expected = userResizes ? userSize : stored;
+        QCOMPARE(QSize(saved[2].toInt(), saved[3].toInt()), expected * 15);
+    }
+
     void fullWidthWindowSavesTheMarker()
     {
         testing::TempHome home;
@@ -131,10 +177,11 @@ private slots:
     // A tool's first window opens beside the card the hub stored (no card
     // window shows offscreen); a stored placement of the tool comes back where
     // the card leaves it clear, and moves beside the card where it does not.
+    // Offscreen no window manager states a frame: the rule supposes one.
     void toolWindowOpensBesideTheCard_data()
     {
         QTest::addColumn<QString>("storedTool");
-        QTest::addColumn<QPoint>("expectedPos"); // (-1,-1): anywhere clear of the card
+        QTest::addColumn<QPoint>("expectedFrame"); // (-1,-1): anywhere clear of the card
         QTest::newRow("first start") << QString() << QPoint(-1, -1);
         QTest::newRow("stored placement kept") << QStringLiteral("0;1200;6000;4500") << QPoint(0, 80);
         QTest::newRow("stored under the card: beside it") << QStringLiteral("6000;1200;6000;4500") << QPoint(-1, -1);
@@ -142,9 +189,10 @@ private slots:
     void toolWindowOpensBesideTheCard()
     {
         QFETCH(QString, storedTool);
-        QFETCH(QPoint, expectedPos);
+        QFETCH(QPoint, expectedFrame);
         testing::TempHome home;
         QVERIFY(home.makeSharedDatabase());
+        InstallWindowPlacement();
         const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
         // The card where the hub first puts it: at the top right.
         const QRect card(desk.right() - 263 - 40, desk.top() + 60, 263, 388);
@@ -160,19 +208,23 @@ private slots:
         QRect centred(QPoint(), size);
         centred.moveCenter(desk.center());
         QVERIFY2(centred.intersects(card), "the fixture's card must cover a centred window");
-        PlaceToolWindow(&w, "工具窗口");
-        if (expectedPos == QPoint(-1, -1)) {
-            QVERIFY(!QRect(w.pos(), w.size() + QSize(8, 34)).intersects(card));
-            QVERIFY(desk.contains(QRect(w.pos(), w.size())));
+        RestoreWindowPlacement(&w, "工具窗口");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect frame = supposedFrame(w);
+        if (expectedFrame == QPoint(-1, -1)) {
+            QVERIFY(!frame.intersects(card));
+            QVERIFY(desk.contains(frame));
         } else {
-            QCOMPARE(w.pos(), expectedPos);
+            QCOMPARE(frame.topLeft(), expectedFrame);
         }
-        // A dialog placed by CenterForm opens clear of the card too.
-        QWidget dialog;
+        // A dialog shown plainly opens clear of the card too.
+        QDialog dialog;
         dialog.resize(size);
-        CenterForm(&dialog);
-        QVERIFY(!QRect(dialog.pos(), dialog.size() + QSize(8, 34)).intersects(card));
-        QVERIFY(desk.contains(QRect(dialog.pos(), dialog.size())));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!supposedFrame(dialog).intersects(card));
+        QVERIFY(desk.contains(supposedFrame(dialog)));
     }
 
     // Every kind of window the suite opens, with the card wherever it stands
@@ -196,6 +248,7 @@ private slots:
         QFETCH(QString, kind);
         testing::TempHome home;
         QVERIFY(home.makeSharedDatabase());
+        InstallWindowPlacement();
         const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
         const QSize cardSize(263, 388);
         QPoint at;
@@ -215,7 +268,7 @@ private slots:
         QRect shown = card;
         shown.moveLeft(qBound(desk.left(), shown.left(), desk.right() - shown.width() + 1));
         shown.moveTop(qBound(desk.top(), shown.top(), desk.bottom() - shown.height() + 1));
-        const QSize frameExtra(8, 34); // what a window manager's frame adds
+        const QSize frameExtra(8, 34); // what the supposed frame adds
         QRect centred(QPoint(), QSize(500, 300) + frameExtra);
         centred.moveCenter(desk.center());
         QVERIFY2(centred.intersects(shown), "the fixture's card must cover a centred window");
@@ -223,18 +276,19 @@ private slots:
         QWidget w;
         w.setWindowTitle("工具窗口");
         w.resize(500, 300);
+        w.setMinimumSize(200, 100); // what its controls need
         QRect frame;
-        if (kind == "tool window" || kind == "stored tool window") {
+        if (kind == "tool window" || kind == "stored tool window" || kind == "dialog"
+            || kind == "taller than the screen") {
             if (kind == "stored tool window") // left by the user where the card stands now
                 QVERIFY(SaveSettingValue("窗口参数：工具窗口", QStringLiteral("%1;%2;7500;4500")
                                                                  .arg(shown.x() * 15).arg(shown.y() * 15)));
-            PlaceToolWindow(&w, "工具窗口");
-            frame = QRect(w.pos(), w.size() + frameExtra);
-        } else if (kind == "dialog" || kind == "taller than the screen") {
             if (kind == "taller than the screen")
                 w.resize(400, desk.height() + 200);
-            CenterForm(&w);
-            frame = QRect(w.pos(), w.size() + frameExtra);
+            RestoreWindowPlacement(&w, "工具窗口");
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            frame = supposedFrame(w);
             QVERIFY(w.height() <= desk.height());
         } else if (kind == "message box") {
             // Raised from a window that stands where the card is.
@@ -247,7 +301,7 @@ private slots:
                 if (!box)
                     return;
                 seen = true;
-                frame = box->frameGeometry();
+                frame = supposedFrame(*box);
                 box->button(QMessageBox::Ok)->click();
             });
             MsgBox(QStringLiteral("一次性导入数据不得超过3万条记录，请重新设置！"));
@@ -255,7 +309,7 @@ private slots:
         } else {
             ShowMaximisedClearOfCard(&w);
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            frame = w.frameGeometry();
+            frame = supposedFrame(w);
             // It takes the work area less the card's side.
             const QRect room = MaximisedFrame(card, desk);
             QVERIFY2(room.contains(frame) && frame.width() >= room.width() - frameExtra.width()
@@ -326,7 +380,7 @@ private slots:
         QCOMPARE(boxOnTop, ownerOnTop);
     }
 
-    // Last, as it changes the whole program: with the rule installed, as each
+    // With the rule installed, as each
     // program does at its start, a window shown plainly (a dialog, Qt's own
     // input and file dialogs, a message with no owner) opens inside the
     // work area and clear of the card; a frameless window stays where it was
@@ -357,7 +411,7 @@ private slots:
         if (kind == "message") {
             QTimer::singleShot(0, this, [&] {
                 if (QWidget *box = QApplication::activeModalWidget()) {
-                    shown = QRect(box->pos(), box->size());
+                    shown = supposedFrame(*box);
                     box->close();
                 }
             });
@@ -375,14 +429,14 @@ private slots:
             w->resize(300, 200);
             w->move(underTheCard);
             w->show();
-            shown = QRect(w->pos(), w->size());
+            shown = kind == "frameless" ? QRect(w->pos(), w->size()) : supposedFrame(*w);
         }
         QVERIFY(!shown.isEmpty());
         if (kind == "frameless") {
             QCOMPARE(shown.topLeft(), underTheCard);
             return;
         }
-        QVERIFY2(!QRect(shown.topLeft(), shown.size() + QSize(8, 34)).intersects(card),
+        QVERIFY2(!shown.intersects(card),
                  qPrintable(QStringLiteral("%1,%2").arg(shown.x()).arg(shown.y())));
         QVERIFY(desk.contains(shown));
         // A message with no window to go over opens in the screen's middle,

@@ -194,9 +194,8 @@ private slots:
             QRect desk = QRect(0, 0, 1280, 1024);
         };
         // A 1024x768 screen leaves no room beside a card in its middle (or
-        // docked at a side) for a large window: it stays wholly on the
-        // screen, made smaller toward its minimum so less of it lies under
-        // the card, its title bar's buttons clear of it.
+        // docked at a side) for a large window: it stays whole on the
+        // screen, the card over it, its title bar's buttons clear of it.
         const QRect small(0, 0, 1024, 768);
         const QString middle = "5700;3000;3945;5820";      // 380,200 263x388
         const QString smallRight = "15330;1260;3945;5820"; // hidden at the right edge of 1024
@@ -228,8 +227,8 @@ private slots:
             {"no card, below the screen", "", "window", below, timerMinimum, QRect(146, 390, 988, 634)},
             {"no card, taller than the screen", "", "window", tall, QSize(400, 300), QRect(340, 0, 600, 1024)},
             {"no card, maximised", "", "maximised", QRect(), QSize(), QRect(0, 0, 1280, 1024)},
-            {"1024, middle, tool window made as small as it may be", middle, "window", QRect(18, 67, 988, 634),
-              timerMinimum, QRect(424, 0, 600, 400), small},
+            {"1024, middle, tool window no side holds: whole, its close button clear", middle, "window",
+              QRect(18, 67, 988, 634), timerMinimum, QRect(18, 67, 988, 634), small},
             {"1024, middle, fixed calendar", middle, "window", QRect(111, 164, 802, 440), QSize(802, 440),
               QRect(111, 0, 802, 440), small},
             {"1024, middle, maximised", middle, "maximised", QRect(), bookkeepingMinimum, small, small},
@@ -260,8 +259,8 @@ private slots:
             shown.moveLeft(qBound(desk.left(), shown.left(), desk.right() - shown.width() + 1));
             shown.moveTop(qBound(desk.top(), shown.top(), desk.bottom() - shown.height() + 1));
             // Clear of the card wherever a side of it holds the window's
-            // minimum (8 pixels kept between them); else the close button is.
-            const QRect keepOut = shown.adjusted(-8, -8, 8, 8);
+            // minimum; else the close button is.
+            const QRect keepOut = shown;
             const QSize need = minimum.expandedTo(QSize(1, 1));
             const bool room = keepOut.left() - desk.left() >= need.width()
                 || desk.right() - keepOut.right() >= need.width() || keepOut.top() - desk.top() >= need.height()
@@ -271,6 +270,84 @@ private slots:
             else if (kind == "window")
                 QVERIFY(!QRect(place.right() - 89, place.top(), 90, 32).intersects(keepOut));
         }
+    }
+
+    // The rule with the frame the window manager states (openbox: 1 px at
+    // the sides, a 20 px title bar, a 4 px grip below a window that can be
+    // resized, none below one that cannot), on the small screens where a
+    // few pixels decide: a side with just the window's room holds it; a
+    // window whose minimum no side holds keeps its size, the card over it;
+    // one whose minimum is larger than the screen keeps its title bar's
+    // buttons on it; a window is made smaller beside the card down to its
+    // minimum and no further.
+    void placeWindowWithItsFrame_data()
+    {
+        QTest::addColumn<QRect>("desk");
+        QTest::addColumn<QRect>("card");    // as it shows
+        QTest::addColumn<QRect>("client");  // where it would open, without its frame
+        QTest::addColumn<QSize>("minimum"); // without its frame
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("expected"); // without its frame
+        const QRect desk(0, 0, 800, 600);
+        const QMargins resizable(1, 20, 1, 4);
+        const QMargins fixed(1, 20, 1, 0);
+        const QRect middle(268, 100, 263, 388); // 268 px free at its left, 269 at its right
+        // 266 + 2 = 268: the frame fills the room at the card's left.
+        QTest::newRow("just the room at the card's left")
+            << desk << middle << QRect(100, 200, 266, 180) << QSize(266, 180) << fixed << QRect(1, 200, 266, 180);
+        QTest::newRow("just the room at the card's right, too little at its left")
+            << desk << middle << QRect(267, 200, 267, 180) << QSize(267, 180) << fixed << QRect(532, 200, 267, 180);
+        QTest::newRow("a pixel too wide for either side: below the card")
+            << desk << middle << QRect(267, 300, 268, 80) << QSize(268, 80) << fixed << QRect(267, 516, 268, 80);
+        // The look-up window: no side holds its 660 px; it is made as large
+        // as the screen (its design size does not fit), never narrower.
+        QTest::newRow("look-up window beside a card in the middle: whole")
+            << desk << middle << QRect(-20, -10, 840, 620) << QSize(660, 400) << resizable
+            << QRect(1, 20, 798, 576);
+        QTest::newRow("look-up window, card docked right: whole")
+            << desk << QRect(537, 60, 263, 388) << QRect(0, 0, 700, 500) << QSize(660, 400) << resizable
+            << QRect(1, 20, 700, 500);
+        // A message box under a card docked at the top: its title bar below it.
+        QTest::newRow("message box below a card docked at the top")
+            << desk << QRect(268, 0, 263, 388) << QRect(250, 240, 300, 120) << QSize(300, 120) << fixed
+            << QRect(250, 416, 300, 120);
+        // Bookkeeping's 962 px on an 800 px screen: the close button on it.
+        QTest::newRow("wider than the screen, no card") << desk << QRect() << QRect(0, 0, 962, 560)
+                                                        << QSize(962, 500) << resizable << QRect(-163, 20, 962, 560);
+        QTest::newRow("wider and taller than the screen") << desk << QRect() << QRect(40, 40, 962, 700)
+                                                          << QSize(962, 640) << resizable << QRect(-163, 20, 962, 640);
+        // The work log's 830 px on a portrait 768 px screen, the card in the
+        // middle: above the card, made as low as the room there, its close
+        // button on the screen.
+        QTest::newRow("wider than the screen: above the card")
+            << QRect(0, 0, 768, 1024) << QRect(252, 318, 263, 388) << QRect(0, 0, 830, 620) << QSize(830, 248)
+            << resizable << QRect(-63, 20, 830, 286);
+        // Rename on 1280x800 with the card at the top right: narrowed to the
+        // room at the card's left, down to its minimum.
+        QTest::newRow("narrowed beside the card to the room")
+            << QRect(0, 0, 1280, 800) << QRect(976, 84, 263, 388) << QRect(150, 150, 978, 529) << QSize(533, 460)
+            << resizable << QRect(1, 150, 966, 529);
+        // Portrait 768x1024, the card in the middle: no side holds it; the
+        // least of it under the card.
+        QTest::newRow("no narrower than its minimum: whole")
+            << QRect(0, 0, 768, 1024) << QRect(252, 300, 263, 388) << QRect(0, 200, 700, 529) << QSize(533, 460)
+            << resizable << QRect(1, 491, 700, 529);
+    }
+    void placeWindowWithItsFrame()
+    {
+        QFETCH(QRect, desk);
+        QFETCH(QRect, card);
+        QFETCH(QRect, client);
+        QFETCH(QSize, minimum);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, expected);
+        const QRect place = PlaceWindow(client, minimum, frame, card, desk);
+        QCOMPARE(place, expected);
+        // Never smaller than its controls need.
+        QVERIFY(place.width() >= minimum.width() && place.height() >= minimum.height());
+        const QRect outer = place.marginsAdded(frame);
+        // Its title bar on the screen: the top, and the right end with its buttons.
+        QVERIFY(outer.top() >= desk.top() && outer.right() <= desk.right());
     }
 
     void placementText()

@@ -25,8 +25,9 @@ mosvel_add_test(NAME tst_toolplacement_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst
 add_dependencies(tst_toolplacement_e2e MosvelAssistant MosvelWorklog MosvelTimer MosvelContacts MosvelNotes
                  MosvelProjects MosvelImaging MosvelSnapshot MosvelLookup MosvelRename)
 
-mosvel_add_test(NAME tst_windowplacement_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowplacement_e2e.cpp LIBS mosvel_common E2E TIMEOUT 300)
-add_dependencies(tst_windowplacement_e2e MosvelAssistant MosvelTimer MosvelProjects MosvelImaging MosvelFinance)
+mosvel_add_test(NAME tst_windowplacement_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowplacement_e2e.cpp LIBS mosvel_common E2E TIMEOUT 1200)
+add_dependencies(tst_windowplacement_e2e MosvelAssistant MosvelTimer MosvelProjects MosvelImaging MosvelFinance
+  MosvelLookup MosvelRename MosvelWorklog MosvelContacts MosvelNotes)
 
 # Every window on a small and a large screen under openbox, beside the card.
 pkg_check_modules(PLACEMENT_XCB REQUIRED IMPORTED_TARGET xcb)

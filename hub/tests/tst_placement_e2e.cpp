@@ -160,8 +160,8 @@ private slots:
         const QRect screen = displayGeometry();
         QCOMPARE(screen.size(), screenSize);
         pointerAway(screen);
-        QTest::qWait(1500); // a docked card slides off
-        const QRect cardShown = cardShownOnScreen(frameGeometry(card.id), screen);
+        // A docked card slides off; read once it has stopped.
+        const QRect cardShown = cardShownOnScreen(settledFrameGeometry(card.id), screen);
 
         // Each frame against the screen and the card as it shows when out.
         QStringList faults;

@@ -127,10 +127,10 @@ private slots:
         const XWindow card =
             waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
         QVERIFY2(card.viewable, "the hub's card did not show");
-        QTest::qWait(500);
         const QRect screen = testing::displayGeometry();
         QVERIFY(!screen.isEmpty());
-        const QRect cardShown = testing::cardShownOnScreen(frameGeometry(card.id), screen);
+        // Once the card has stopped sliding to its docked place.
+        const QRect cardShown = testing::cardShownOnScreen(settledFrameGeometry(card.id), screen);
 
         for (const QString &exe : tools) {
             const QString title = toolTitles().value(exe);

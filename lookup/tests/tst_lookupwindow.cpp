@@ -843,9 +843,12 @@ void TstLookupWindow::storedPlacement_data()
     QTest::addColumn<QSize>("size");   // pixels
     QTest::addColumn<bool>("moved");
     QTest::addColumn<QPoint>("place"); // pixels
-    QTest::newRow("size, then place") << "1500;750;9000;6000" << true << QSize(600, 400) << true << QPoint(100, 50);
+    QTest::newRow("size, then place") << "1500;750;10500;6750" << true << QSize(700, 450) << true << QPoint(100, 50);
     QTest::newRow("four zeros") << "0;0;0;0" << false << QSize() << false << QPoint();
-    QTest::newRow("left beyond the screen") << "200000;750;9000;6000" << true << QSize(600, 400) << false << QPoint();
+    QTest::newRow("left beyond the screen") << "200000;750;10500;6750" << true << QSize(700, 450) << false << QPoint();
+    // Below the smallest size its controls need: that size.
+    QTest::newRow("smaller than its controls need") << "1500;750;3000;1500" << true << QSize(660, 400) << true
+                                                    << QPoint(100, 50);
     QTest::newRow("fewer than four parts") << "1500;750" << false << QSize() << false << QPoint();
     QTest::newRow("empty") << "" << false << QSize() << false << QPoint();
 }
@@ -859,12 +862,11 @@ void TstLookupWindow::storedPlacement()
     QFETCH(QPoint, place);
     if (!stored.isEmpty())
         QVERIFY(SaveSettingValue(QStringLiteral("窗口参数：Mosvelzev"), stored));
-    LookupWindow centred;
-    CenterForm(&centred);
+    // Where it stands before its load: the placement rule places it as it shows.
+    const QRect before = m_window->geometry();
     m_window->Form_Load();
-    QCOMPARE(m_window->size(), sized ? size : centred.size());
-    // Not moved: where the centring at the design size put it.
-    QCOMPARE(m_window->pos(), moved ? place : centred.pos());
+    QCOMPARE(m_window->size(), sized ? size : before.size());
+    QCOMPARE(m_window->pos(), moved ? place : before.topLeft());
 }
 
 void TstLookupWindow::lastTrainLookupRunsAgainAtStart()
