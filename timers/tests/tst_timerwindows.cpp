@@ -319,13 +319,24 @@ private slots:
         QVERIFY(SaveSettingValue("窗口参数：Mosvel定时设置列表", "1845;1155;9000;6000"));
         MF third;
         third.Form_Load(false, 0);
-        // Moved in only as far as the screen's edge asks (the offscreen screen
-        // is narrower than the list's smallest width).
+        // Placed as it shows, as in the program: moved in only as far as the screen's edge asks.
+        // A window wider than the screen (the offscreen screen is narrower
+        // than the list's smallest width) keeps its top and its right end,
+        // where the title bar's buttons are, on the screen.
+        InstallWindowPlacement();
+        third.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&third));
         const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
-        const int frameWidth = third.width() + 8;
-        const int left =
-            123 + frameWidth <= desk.right() + 1 ? 123 : qMax(desk.left(), desk.right() + 1 - frameWidth);
-        QCOMPARE(third.pos(), QPoint(left, 77));
+        const QRect frame = third.frameGeometry();
+        if (123 + frame.width() <= desk.right() + 1) {
+            QCOMPARE(third.pos(), QPoint(123, 77));
+        } else {
+            // Its inside ends on the screen; its frame no further in than
+            // the screen's edge (the offscreen frame is a guess of the rule).
+            QVERIFY2(third.geometry().right() <= desk.right() && frame.right() >= desk.right(),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+            QCOMPARE(third.y(), 77);
+        }
     }
 
     // Typed work is never dropped without the user's word, whatever ends the
