@@ -1,6 +1,7 @@
 #include "e2e.h"
 
 #include "common/helpers.h"
+#include "common/settings.h"
 #include "testsupport.h"
 
 #include <QClipboard>
@@ -325,6 +326,11 @@ XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &ma
         QTest::qWait(100);
     } while (t.elapsed() < timeoutMs);
     return {};
+}
+
+XWindow waitForHubCard(qint64 hubPid, int timeoutMs)
+{
+    return waitForWindow(hubPid, [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, timeoutMs);
 }
 
 QStringList stackingOrder()

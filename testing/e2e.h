@@ -134,6 +134,9 @@ XWindow findWindow(qint64 pid, const std::function<bool(const XWindow &)> &match
 // The first viewable window of the process that matches, waited for up to
 // timeoutMs; a default XWindow (not viewable) when none showed in time.
 XWindow waitForWindow(qint64 pid, const std::function<bool(const XWindow &)> &match, int timeoutMs);
+// The hub's card window, once the hub of that process shows it (an empty
+// window when it did not within the time).
+XWindow waitForHubCard(qint64 hubPid, int timeoutMs = 20000);
 // The titles of the viewable windows of a process, joined for a failure
 // message ("" when none shows).
 QString shownWindowTitles(qint64 pid);

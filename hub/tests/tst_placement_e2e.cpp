@@ -153,7 +153,7 @@ private slots:
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
         const qint64 hubPid = hub->processId();
-        const XWindow card = waitForWindow(hubPid, [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 20000);
+        const XWindow card = waitForHubCard(hubPid, 20000);
         QVERIFY2(card.viewable, "the hub's card did not show");
         const XWindow tray = waitForWindow(hubPid, suite::isHubTrayIcon, 10000);
         QVERIFY2(tray.viewable, "the hub's tray icon did not show");
@@ -332,8 +332,7 @@ private slots:
         QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
-        const XWindow card =
-            waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 20000);
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
         QVERIFY2(card.viewable, "the hub's card did not show");
         const QRect screen = displayGeometry();
         pointerAway(screen);

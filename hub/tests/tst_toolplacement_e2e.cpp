@@ -77,8 +77,7 @@ private slots:
             platform::sql::closeAllConnections();
             StartedPrograms programs;
             QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
-            const XWindow card =
-                waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
+            const XWindow card = waitForHubCard(hub->processId(), 15000);
             QVERIFY2(card.viewable, "the hub's card did not show");
             QTest::qWait(1200); // a docking slide would be well under way
             const QRect frame = frameGeometry(card.id);
@@ -124,8 +123,7 @@ private slots:
         QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
-        const XWindow card =
-            waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
+        const XWindow card = waitForHubCard(hub->processId(), 15000);
         QVERIFY2(card.viewable, "the hub's card did not show");
         const QRect screen = testing::displayGeometry();
         QVERIFY(!screen.isEmpty());

@@ -75,8 +75,7 @@ private slots:
         QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
-        const XWindow card =
-            waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
+        const XWindow card = waitForHubCard(hub->processId(), 15000);
         QVERIFY2(card.viewable, "the hub's card did not show");
         const QRect screen = testing::displayGeometry();
         QVERIFY(!screen.isEmpty());
@@ -200,8 +199,7 @@ private slots:
         QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
-        const XWindow card =
-            waitForWindow(hub->processId(), [](const XWindow &w) { return w.name == mosvel::kHubCardTitle; }, 15000);
+        const XWindow card = waitForHubCard(hub->processId(), 15000);
         QVERIFY2(card.viewable, "the hub's card did not show");
         const QRect screen = testing::displayGeometry();
         QCOMPARE(screen.size(), screenSize);
