@@ -3,6 +3,7 @@
 #include "textfuncs.h"
 
 #include "common/csv.h"
+#include "platform/files.h"
 #include "common/transfer.h"
 #include "platform/workbook.h"
 
@@ -135,6 +136,12 @@ ImportResult ImportRecords(const ImportRequest &req, const std::function<bool(co
             result.message = ImportErrorText(1004) + QStringLiteral("错误行：0");
             return result;
         }
+    // A pipe, a device or a folder typed in is never opened (a pipe would wait).
+    if (const QString refused = platform::followedFileText(req.file); !refused.isEmpty()) {
+        result.errorNumber = wb::FileNotOpened;
+        result.message = refused;
+        return result;
+    }
     QList<QStringList> rows;
     QList<QSet<int>> lost;
     int errorRow = 0;

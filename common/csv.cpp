@@ -1,6 +1,7 @@
 #include "common/csv.h"
 
 #include "common/helpers.h"
+#include "platform/files.h"
 
 #include <QRegularExpression>
 
@@ -151,7 +152,7 @@ CsvFileKind DetectCsvFile(const QString &path)
 {
     CsvFileKind k;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!platform::openUserFile(f))
         return k;
     k.readable = true;
     const QByteArray head = f.peek(4);
@@ -230,7 +231,7 @@ bool CsvLineReader::open(const QString &path)
         return false;
     m_text = true;
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
+    if (!platform::openUserFile(m_file))
         return false;
     m_file.read(kind.bomBytes);
     // GB18030 is a superset of GBK that also decodes GBK-only characters.

@@ -110,6 +110,12 @@ QString SqlDateText(const QString &sqlText)
     return s;
 }
 
+QString ConnectionFailureText(const QString &reason)
+{
+    const QString head = QStringLiteral("无法建立数据库连接！");
+    return reason.isEmpty() ? head : head + QLatin1Char('\n') + reason;
+}
+
 Connection OpenConnection(bool quiet)
 {
     return OpenConnection(CurrentDb(), quiet);
@@ -120,7 +126,7 @@ Connection OpenConnection(const DbBinding &b, bool quiet)
     QString error;
     Connection c = sql::cachedConnection(b.path, [&b] { return DatabaseKey(b); }, &error, b.journal);
     if (!c && !quiet)
-        MsgBox(QStringLiteral("无法建立数据库连接！"), MsgButtons::Ok, MsgIcon::Critical);
+        MsgBox(ConnectionFailureText(error), MsgButtons::Ok, MsgIcon::Critical);
     return c;
 }
 

@@ -64,8 +64,12 @@ private:
 };
 
 // The process's connection to the bound file. Shows "无法建立数据库连接！"
-// when it cannot be had (unless quiet) and returns null.
+// and why (ConnectionFailureText) when it cannot be had (unless quiet) and
+// returns null.
 Connection OpenConnection(bool quiet = false);
+// "无法建立数据库连接！" with the reason on the next line (a link, a pipe or
+// a folder at the name, not a database or the wrong key…).
+QString ConnectionFailureText(const QString &reason);
 Connection OpenConnection(const DbBinding &binding, bool quiet);
 
 // Runs a query with bound values. On failure shows

@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "common/transfer.h"
 
+#include "platform/files.h"
 #include "platform/folders.h"
 
 #include <QAbstractFileIconProvider>
@@ -264,6 +265,19 @@ QString WithFilterExtension(const QString &name, const QString &vbFilter, int in
     return file + ext;
 }
 
+bool AcceptableToOpen(const QStringList &files)
+{
+    for (const QString &file : files) {
+        // A link is the user's own choice; what it leads to must be a file.
+        const QString refused = platform::followedFileText(file);
+        if (!refused.isEmpty()) {
+            MsgBox(refused, MsgButtons::Ok, MsgIcon::Warning);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CommonDialog::show(bool open, bool multiple)
 {
     FileDialogRequest r;
@@ -284,6 +298,8 @@ bool CommonDialog::show(bool open, bool multiple)
         r.initialFolder = !FileName.isEmpty() && last.isAbsolute() ? last.absolutePath() : DefaultDialogFolder();
     const std::optional<QString> chosen = chooser()(r);
     if (!chosen)
+        return false;
+    if (open && !AcceptableToOpen(r.multiple && !r.chosenFiles.isEmpty() ? r.chosenFiles : QStringList{*chosen}))
         return false;
     FilterReported = r.chosenFilterIndex > 0;
     if (FilterReported)

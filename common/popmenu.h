@@ -58,6 +58,12 @@ QString FilterExtension(const QString &vbFilter, int index);
 // extension ("*.*"), stays.
 QString WithFilterExtension(const QString &name, const QString &vbFilter, int index);
 
+// True when every file is one that can be opened for reading: a pipe, a
+// device or a folder (a link followed) is refused with a message naming
+// what it is, and nothing is opened. Every open dialog of the library
+// passes its choice here.
+bool AcceptableToOpen(const QStringList &files);
+
 // The library's common file dialog: its properties stay set from one use to
 // the next, as the export and ChooseFile expect. It starts in InitDir, else
 // in the folder of the file last chosen, else in DefaultDialogFolder(). A
@@ -70,8 +76,9 @@ struct CommonDialog {
     int FilterIndex = 1;   // after a use: the filter the user chose
     bool FilterReported = false;   // after a use: the dialog said which filter that was
     QString InitDir;
-    // False when the user cancelled (FileName then stays as it was). A name
-    // saved without an extension gets the chosen filter's.
+    // False when the user cancelled or chose what is not a file to read
+    // (AcceptableToOpen; FileName then stays as it was). A name saved
+    // without an extension gets the chosen filter's.
     bool ShowOpen();
     bool ShowSave();
     bool ShowOpenMany();

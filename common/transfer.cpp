@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "common/sheetchooser.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/workbook.h"
 
@@ -722,6 +723,11 @@ QString NotTextMessage()
 
 bool CheckCsvSource(const QString &file)
 {
+    // A pipe, a device or a folder is never opened (a pipe would wait).
+    if (const QString refused = platform::followedFileText(file); !refused.isEmpty()) {
+        MsgBox(refused, MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
     const CsvFileKind kind = DetectCsvFile(file);
     if (kind.readable && !kind.text) {
         MsgBox(NotTextMessage(), MsgButtons::Ok, MsgIcon::Warning);

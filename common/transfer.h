@@ -74,8 +74,9 @@ bool IsWorkbookFileName(const QString &path);
 // grid row j shows the j-th line or record of the file.
 void PreviewCsv(RecordGrid *grid, const QString &file);
 
-// A CSV source that is a file but not text (a picture, a program) is refused
-// with a message; false then.
+// A CSV source that is a file but not text (a picture, a program), or that
+// is no file at all (a pipe, a device, a folder), is refused with a message;
+// false then.
 bool CheckCsvSource(const QString &file);
 QString NotTextMessage();
 

@@ -41,7 +41,7 @@ int main(int argc, char **argv)
         return 0;
     QString error;
     if (!mosvel::EnsureSharedDatabase(&error)) {
-        mosvel::MsgBox(QStringLiteral("无法建立数据库连接！"), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
+        mosvel::MsgBox(mosvel::ConnectionFailureText(error), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
         return 1;
     }
     installServices();

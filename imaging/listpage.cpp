@@ -4,6 +4,7 @@
 
 #include "common/grid.h"
 #include "common/helpers.h"
+#include "common/dbaccess.h"
 #include "common/messages.h"
 
 #include <QFileDialog>
@@ -92,12 +93,10 @@ void MainWindow::showFileCount()
 
 void MainWindow::addChosenPictures()
 {
-    const QStringList files = askPictureFiles
-                                  ? askPictureFiles()
-                                  : QFileDialog::getOpenFileNames(
-                                        this, QString(), m_lastPictureFolder,
-                                        QStringLiteral("图片文件(*.jpg *.jpeg *.bmp *.gif *.png *.tif *.tiff);;"
-                                                       "JPEG图像(*.jpg);;BMP位图(*.bmp);;GIF图像(*.gif);;所有文件(*)"));
+    // The library's dialog: it refuses a pipe, a device or a folder.
+    mosvel::CommonDialog dialog;
+    dialog.InitDir = m_lastPictureFolder;
+    const QStringList files = askPictureFiles ? askPictureFiles() : mosvel::AskOpenFileNames(dialog, kPictureFilter);
     AddPictureFiles(files);
     if (!files.isEmpty())
         m_lastPictureFolder = QFileInfo(files.first()).absolutePath();

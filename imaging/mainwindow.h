@@ -39,6 +39,12 @@ class QScrollArea;
 
 namespace imaging {
 
+// The picture kinds the open dialogs offer ("text|patterns|…").
+inline const QString kWatermarkPictureFilter =
+    QStringLiteral("图片文件(*.jpg *.jpeg *.bmp *.gif *.png *.tif *.tiff)|*.jpg;*.jpeg;*.bmp;*.gif;*.png;*.tif;*.tiff|"
+                   "JPEG图像(*.jpg)|*.jpg|BMP位图(*.bmp)|*.bmp|GIF图像(*.gif)|*.gif");
+inline const QString kPictureFilter = kWatermarkPictureFilter + QStringLiteral("|所有文件(*)|*");
+
 // The window's title, also the title of its messages.
 inline const QString kTitle = QStringLiteral("MosvelImaging软件");
 

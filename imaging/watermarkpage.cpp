@@ -4,6 +4,7 @@
 
 #include "common/capture.h"
 #include "common/csv.h"
+#include "common/dbaccess.h"
 #include "common/helpers.h"
 #include "platform/folders.h"
 
@@ -113,9 +114,10 @@ QWidget *MainWindow::buildWatermarkFrame()
     });
     connect(m_iset[1], &QPushButton::clicked, this, [this] {
         const QFileInfo mark(m_txt[16]->text().trimmed());
-        const QString s = QFileDialog::getOpenFileName(
-            this, QString(), mark.exists() && mark.isAbsolute() ? mark.absolutePath() : PicturesFolder(),
-            QStringLiteral("图片文件(*.jpg *.jpeg *.bmp *.gif *.png *.tif *.tiff);;JPEG图像(*.jpg);;BMP位图(*.bmp);;GIF图像(*.gif)"));
+        // The library's dialog: it refuses a pipe, a device or a folder.
+        mosvel::CommonDialog dialog;
+        dialog.InitDir = mark.exists() && mark.isAbsolute() ? mark.absolutePath() : PicturesFolder();
+        const QString s = mosvel::AskOpenFileName(dialog, kWatermarkPictureFilter);
         if (!s.isEmpty())
             m_txt[16]->setText(s);
     });

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -73,19 +74,54 @@ int writeSyncAndClose(int fd, const QByteArray &data, int err)
     return err;
 }
 
-// Makes a new file at prefix plus a random ending, never one that stands
-// there already, and opens it for writing: its descriptor, or -1 with errno
-// set (EEXIST when every name tried was taken).
+// Makes a new file at prefix plus a random ending of six letters and
+// digits, never one that stands there already, and opens it for writing: its
+// descriptor, or -1 with errno set (EEXIST when every name tried was taken).
 int createFreshFile(const QByteArray &prefix, mode_t mode, QByteArray *name)
 {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = prefix + QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
+        *name = prefix;
+        for (int i = 0; i < 6; ++i)
+            *name += letters[QRandomGenerator::global()->bounded(36)];
         const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// True when the name still leads to the open file (not removed or replaced).
+bool nameIsFile(const QByteArray &name, int fd)
+{
+    struct stat byName {}, byFd {};
+    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev
+        && byName.st_ino == byFd.st_ino;
+}
+
+// A suite's own file being written stands under a hidden temporary name
+// (".<name>.<six letters and digits>") until it is renamed over the name,
+// locked all that time: one found unlocked was left by a killed writer.
+int createLockedTemporary(const QByteArray &folder, const QByteArray &base, QByteArray *name)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = createFreshFile(folder + "/." + base + '.', 0600, name);
+        if (fd < 0)
+            return fd;
+        // A start clearing leftovers may have taken it between open and lock.
+        if (::flock(fd, LOCK_EX) == 0 && nameIsFile(*name, fd))
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+const QRegularExpression &unfinishedWriteName()
+{
+    static const QRegularExpression re(QStringLiteral("^\\..+\\.[a-z0-9]{1,6}$"));
+    return re;
 }
 
 int renameAt2(const QByteArray &from, const QByteArray &to)
@@ -178,6 +214,52 @@ QString irregularFileText(const QString &path)
     return kind.isEmpty() ? QString() : notRegularText(path, kind);
 }
 
+QString followedFileKind(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return kindOfMode(st.st_mode);
+}
+
+QString followedFileText(const QString &path)
+{
+    const QString kind = followedFileKind(path);
+    return kind.isEmpty() ? QString() : notRegularText(path, kind);
+}
+
+bool openUserFile(QFile &file, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    file.close();
+    const QString path = file.fileName();
+    if (path.isEmpty())
+        return fail(reasonOf(ENOENT));
+    // Without O_NONBLOCK, open() of a pipe waits for a writer for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(reasonOf(errno) + QStringLiteral("：") + QDir::toNativeSeparators(path));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        return fail(st.st_mode ? notRegularText(path, kindOfMode(st.st_mode)) : reasonOf(err));
+    }
+    // A regular file: its reads go on as usual (blocking).
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !file.open(fd, QIODevice::ReadOnly,
+                                                                                QFileDevice::AutoCloseHandle)) {
+        const int err = errno;
+        ::close(fd);
+        return fail(reasonOf(err) + QStringLiteral("：") + QDir::toNativeSeparators(path));
+    }
+    return true;
+}
+
 OwnFileRead readOwnFile(const QString &path, qint64 maxBytes)
 {
     OwnFileRead r;
@@ -262,22 +344,64 @@ bool writeOwnFile(const QString &path, const QByteArray &data, QString *error)
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray base = QFile::encodeName(info.fileName());
     QByteArray name;
-    const int fd = createFreshFile(folder + "/." + base + '.', 0600, &name);
+    const int fd = createLockedTemporary(folder, base, &name);
     if (fd < 0)
         return fail(reasonOf(errno) + QStringLiteral("：") + QDir::toNativeSeparators(path));
-    int err = 0;
+    // Holds the lock until the name is renamed: the writing closes fd.
+    const int held = ::dup(fd);
+    int err = held < 0 ? errno : 0;
     // The umask may only take bits away; the owner keeps read and write.
-    if (::fchmod(fd, 0600) != 0)
+    if (!err && ::fchmod(fd, 0600) != 0)
         err = errno;
     err = writeSyncAndClose(fd, data, err);
     // rename() replaces the name itself: a link there goes, its target stays.
     if (!err && ::rename(name.constData(), target.constData()) != 0)
         err = errno;
-    if (err) {
+    if (err)
         ::unlink(name.constData());
+    if (held >= 0)
+        ::close(held);
+    if (err)
         return fail(reasonOf(err) + QStringLiteral("：") + QDir::toNativeSeparators(path));
-    }
     return true;
+}
+
+int removeUnfinishedWrites(const QString &folder)
+{
+    int removed = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString fileName = it.fileName();
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        // The private copies older versions made of a settings file.
+        static const QRegularExpression oldCopy(QStringLiteral("^\\.settings-[A-Za-z0-9]{6}$"));
+        if (S_ISDIR(st.st_mode) && oldCopy.match(fileName).hasMatch()) {
+            const QByteArray copy = name + "/copy.ini";
+            struct stat cst {};
+            if (::lstat(copy.constData(), &cst) == 0 && S_ISREG(cst.st_mode))
+                ::unlink(copy.constData());
+            if (::rmdir(name.constData()) == 0)
+                ++removed;
+            continue;
+        }
+        // A whole-database copy's name ends in ".tmp"; removeStaleCopies
+        // looks after those.
+        if (!S_ISREG(st.st_mode) || fileName.endsWith(QLatin1String(".tmp"))
+            || !unfinishedWriteName().match(fileName).hasMatch())
+            continue;
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A writer still at work holds the lock.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && nameIsFile(name, fd) && ::unlink(name.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace platform {
 
 // Gives a file a new path without ever replacing what already stands there:
@@ -60,12 +62,33 @@ OwnFileRead readOwnFile(const QString &path, qint64 maxBytes);
 // and renamed over the name, so a link, pipe or device standing there is
 // replaced, never written through. A folder at the name is refused.
 bool writeOwnFile(const QString &path, const QByteArray &data, QString *error = nullptr);
+// Removes what writes of such files left when their process was killed
+// before the rename (the hidden ".<name>.<letters>" beside it, and the
+// ".settings-…" copies older versions made), never a write still running.
+// Returns how many went. Each private folder is cleared so the first time a
+// process asks for it (makePrivateFolder).
+int removeUnfinishedWrites(const QString &folder);
 // What stands at the path, in words ("符号链接", "命名管道", "文件夹" …),
 // "" for a regular file or nothing.
 QString irregularFileKind(const QString &path);
 // The message for something other than a regular file at the path ("" for
 // a regular file or nothing): what readOwnFile says of it.
 QString irregularFileText(const QString &path);
+
+// What the path names once a link is followed, in words ("命名管道",
+// "文件夹", "设备文件" …); "" for a regular file or nothing. A user may keep a
+// file behind a link; only what it leads to counts.
+QString followedFileKind(const QString &path);
+// The message for a path that leads to something other than a regular file
+// ("" for a regular file or nothing).
+QString followedFileText(const QString &path);
+
+// Opens a file the user named (an import's source, a picture, a book) for
+// reading, never waiting on it: opened without blocking, looked at once
+// open, and only a regular file (a link followed) is kept, then read as
+// usual. A pipe, a device or a folder is closed again at once, with the
+// reason in `error` (Chinese, for the user).
+bool openUserFile(QFile &file, QString *error = nullptr);
 
 // Removes the hidden temporary copies a whole-database copy leaves when its
 // process is killed (".<name>.<32 hex digits>.tmp" and the engine's

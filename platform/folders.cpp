@@ -1,4 +1,5 @@
 #include "folders.h"
+#include "files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,6 +97,8 @@ bool makePrivateFolder(const QString &dir)
     QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext())
         makePrivateFile(it.next());
+    // What a write killed half-way left: the first start after it clears it.
+    removeUnfinishedWrites(path);
     done.insert(path);
     return true;
 }

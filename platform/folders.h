@@ -25,7 +25,8 @@ QString settingsFolder();
 // The data and its keys are for the user alone, whatever the umask: private
 // folders are 0700 and the files in them 0600. makePrivateFolder creates the
 // folder when missing, tightens it, and the first time in a process also
-// tightens every file already in it (left by an older version).
+// tightens every file already in it (left by an older version) and removes
+// what writes killed half-way left there (removeUnfinishedWrites).
 bool makePrivateFolder(const QString &dir);
 // Owner read and write only; false when the file is missing or stays open to others.
 bool makePrivateFile(const QString &path);

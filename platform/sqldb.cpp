@@ -1,8 +1,10 @@
 #include "sqldb.h"
+#include "files.h"
 #include "folders.h"
 #include "digits.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
 
@@ -298,7 +300,7 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
         return std::shared_ptr<Connection>();
     };
     if (rc != SQLITE_OK)
-        return fail(QStringLiteral("cannot open %1: %2").arg(path, errorText(db, rc)));
+        return fail(QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), errorText(db, rc)));
     if (!key.isEmpty()) {
         rc = sqlite3_key(db, key.constData(), key.size());
         if (rc != SQLITE_OK)
@@ -311,7 +313,9 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
     if (!probe.ok) {
         c->m_db = nullptr;
         c->finalizeAll();
-        return fail(QStringLiteral("cannot read %1: %2").arg(path, probe.error));
+        return fail((probe.code & 0xff) == SQLITE_NOTADB
+                        ? QStringLiteral("%1 不是本软件的数据库，或者数据库的密钥不对。").arg(QDir::toNativeSeparators(path))
+                        : QStringLiteral("无法读取数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), probe.error));
     }
     if (journal == Journal::WriteAhead) {
         c->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -324,12 +328,35 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
     return c;
 }
 
+namespace {
+
+// Why a database file cannot be opened before the engine is asked, "" when
+// it may be. The suite's own files (in the data folder) are never reached
+// through a link, nor their journal and log beside them; a file the user
+// chose may be (a book kept on another disk), but only a regular file is
+// opened: a pipe would hold the program for good.
+QString refusalOf(const QString &path)
+{
+    if (!inPrivateFolder(path))
+        return followedFileText(path);
+    for (const char *companion : {"", "-journal", "-wal", "-shm"}) {
+        const QString text = irregularFileText(path + QLatin1String(companion));
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+} // namespace
+
 std::shared_ptr<Connection> Connection::open(const QString &path, const QByteArray &key, QString *error,
                                              Journal journal)
 {
-    if (!QFileInfo(path).isFile()) {
+    const QString refused = refusalOf(path);
+    if (!refused.isEmpty() || !QFileInfo(path).isFile()) {
         if (error)
-            *error = QStringLiteral("database file not found: %1").arg(path);
+            *error = !refused.isEmpty() ? refused
+                                        : QStringLiteral("找不到数据库文件：%1").arg(QDir::toNativeSeparators(path));
         return {};
     }
     // The engine falls back to reading when the file cannot be written.
@@ -343,7 +370,7 @@ bool Connection::readOnly() const
 
 std::shared_ptr<Connection> Connection::create(const QString &path, const QByteArray &key, QString *error)
 {
-    if (QFileInfo::exists(path)) {
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         if (error)
             *error = QStringLiteral("file already exists: %1").arg(path);
         return {};

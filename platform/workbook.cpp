@@ -1,5 +1,6 @@
 #include "platform/workbook.h"
 #include "platform/workbook_private.h"
+#include "platform/files.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -412,7 +413,7 @@ enum class Kind { Missing, Zip, Compound, Other };
 Kind kindOf(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!openUserFile(f))
         return Kind::Missing;
     const QByteArray head = f.read(8);
     if (head.startsWith("PK\x03\x04"))

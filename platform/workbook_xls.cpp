@@ -1,6 +1,7 @@
 // Reading the old binary .xls (BIFF8, and BIFF5 with its code page): the
 // compound file's workbook stream walked record by record. Every length and
 // offset comes from the file and is checked before use.
+#include "platform/files.h"
 #include "platform/workbook_private.h"
 
 #include <QDate>
@@ -536,7 +537,7 @@ bool readGlobals(const QByteArray &book, XlsGlobals *g, SheetData *budget)
 int readWorkbookStream(const QString &path, XlsGlobals *globals, QByteArray *book, SheetData *budget)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!openUserFile(f))
         return FileNotOpened;
     if (f.size() > maxEntryBytes())
         return TooLarge;

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +179,52 @@ bool plantAt(const QString &path, const QString &what, const QString &linkTarget
     if (what == QLatin1String("folder"))
         return QDir().mkdir(path);
     return false;
+}
+
+bool returnsWithin(int limitMs, const std::function<void()> &work, const QString &pipePath)
+{
+    std::atomic_bool done = false;
+    std::atomic_bool late = false;
+    // A watchdog beside the work: past the limit it lets a waiting open of
+    // the pipe return, over and over until the work is done.
+    std::unique_ptr<QThread> watchdog(QThread::create([&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done) {
+            if (clock.elapsed() > limitMs) {
+                late = true;
+                const int fd = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            QThread::msleep(20);
+        }
+    }));
+    watchdog->start();
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    const qint64 took = clock.elapsed();
+    done = true;
+    watchdog->wait();
+    return !late && took <= limitMs;
+}
+
+QString irregularChoice(const QString &what, const QString &folder, const QString &name)
+{
+    if (what == QLatin1String("device"))
+        return QStringLiteral("/dev/null");
+    const QString path = QDir(folder).filePath(name);
+    return plantAt(path, what) ? path : QString();
+}
+
+QString irregularKindWord(const QString &what)
+{
+    if (what == QLatin1String("pipe"))
+        return QStringLiteral("命名管道");
+    if (what == QLatin1String("folder"))
+        return QStringLiteral("文件夹");
+    return QStringLiteral("设备文件");
 }
 
 bool returnsWithoutWaiting(const std::function<void()> &work, const QString &pipePath)

@@ -88,5 +88,16 @@ bool plantAt(const QString &path, const QString &what, const QString &linkTarget
 // is then given a writer that leaves at once so the work (and the test) can
 // end.
 bool returnsWithoutWaiting(const std::function<void()> &work, const QString &pipePath);
+// Runs work on this thread (windows and all) and tells whether it returned
+// within limitMs. A work blocked on the pipe at pipePath past the limit is
+// given a writer that leaves at once, so it (and the test) can end; false then.
+bool returnsWithin(int limitMs, const std::function<void()> &work, const QString &pipePath);
+
+// Something other than a regular file for a user to choose, made in folder
+// under the name: "pipe" (a FIFO), "folder", or "device" (/dev/null, where
+// the name is not used). Its path; "" when it could not be made.
+QString irregularChoice(const QString &what, const QString &folder, const QString &name);
+// The word the suite's messages name it by ("命名管道", "文件夹", "设备文件").
+QString irregularKindWord(const QString &what);
 
 } // namespace testing

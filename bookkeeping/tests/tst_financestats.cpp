@@ -33,6 +33,8 @@ private slots:
     void import_data();
     void import();
     void importWrongSheetSavesNothing();
+    void importOfWhatIsNoFileIsRefused_data();
+    void importOfWhatIsNoFileIsRefused();
     void importBadAmountSavesNothing();
     void importRefusesIncompleteRows_data();
     void importRefusesIncompleteRows();
@@ -344,6 +346,32 @@ void TestFinanceStats::importWrongSheetSavesNothing()
     QCOMPARE(res.message, QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！错误行：2"));
     QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(0));
     QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 资金库列表")), qint64(0));
+}
+
+// 导入数据 with a pipe, a folder or a device named as its file (typed, or
+// chosen): refused at once with a message naming it, nothing saved.
+void TestFinanceStats::importOfWhatIsNoFileIsRefused_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("name");
+    for (const char *what : {"pipe", "folder", "device"})
+        for (const char *name : {"x.csv", "x.xlsx"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(what, name))) << what << name;
+}
+
+void TestFinanceStats::importOfWhatIsNoFileIsRefused()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, name);
+    ImportRequest req;
+    req.file = testing::irregularChoice(what, m_home->home(), name);
+    QVERIFY(!req.file.isEmpty());
+    req.sheet = QStringLiteral("Mosvel理财");
+    ImportResult res;
+    QVERIFY(testing::returnsWithin(1000, [&] { res = ImportRecords(req); }, req.file));
+    QVERIFY(res.errorNumber != 0);
+    QVERIFY2(res.message.contains(testing::irregularKindWord(what)), qPrintable(res.message));
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(0));
 }
 
 void TestFinanceStats::importBadAmountSavesNothing()

@@ -225,7 +225,9 @@ private slots:
         platform::setSuiteSetting("Database/Password", "00000000");
         testing::MessageRecorder msgs;
         QVERIFY(!OpenConnection());
-        QCOMPARE(msgs.texts.value(0), QString("无法建立数据库连接！"));
+        // Why, on the next line: the key (or the file) is not the right one.
+        QCOMPARE(msgs.texts.value(0), QStringLiteral("无法建立数据库连接！\n%1 不是本软件的数据库，或者数据库的密钥不对。")
+                                          .arg(home.file("data.mdb")));
         QVERIFY(!OpenRecordset("SELECT * FROM 参数").isOpen());
         QCOMPARE(msgs.texts.value(1), QString("数据库打开错误(SELECT * FROM 参数)！"));
         QVERIFY(!ExecuteSql("DELETE FROM 参数"));

@@ -89,7 +89,11 @@ private slots:
         QVERIFY(messages.texts.isEmpty());
         QVERIFY(!OpenCurrentDbConnection(Binding(QString())));
         QVERIFY(!OpenCurrentDbConnection(Binding(home.file("none.pro"))));
-        QCOMPARE(messages.texts, QStringList({"无法建立数据库连接！", "无法建立数据库连接！"}));
+        QCOMPARE(messages.texts.size(), 2);
+        QCOMPARE(messages.texts.at(0), QStringLiteral("无法建立数据库连接！"));
+        // Why, on the next line: the file is not there.
+        QCOMPARE(messages.texts.at(1),
+                 QStringLiteral("无法建立数据库连接！\n找不到数据库文件：") + home.file("none.pro"));
     }
 
     void dialogs_data()
@@ -132,6 +136,60 @@ private slots:
         QCOMPARE(asked[0].filter, expectedFilter);
         QCOMPARE(asked[0].filterIndex, 1);
         QCOMPARE(asked[1].fileName, chosen);
+    }
+
+    // What is not a file to read (a pipe, a folder, a device) chosen in any
+    // open dialog of the library is refused at once with a message naming
+    // it, and never opened; a link the user keeps to a file is that file.
+    void openDialogsRefuseWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("what"); // "pipe", "folder", "device", "link to a file"
+        QTest::addColumn<QString>("way");
+        for (const char *what : {"pipe", "folder", "device", "link to a file"})
+            for (const char *way : {"AskOpenFileName", "AskOpenFileNames", "ChooseFile"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(what, way))) << what << way;
+    }
+    void openDialogsRefuseWhatIsNoFile()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, way);
+        testing::TempHome home;
+        QString chosen;
+        if (what == "link to a file") {
+            QVERIFY(testing::writeFile(home.file("本子.pro"), "x"));
+            chosen = home.file("链接.pro");
+            QVERIFY(testing::plantAt(chosen, "link", home.file("本子.pro")));
+        } else {
+            chosen = testing::irregularChoice(what, home.path(), QStringLiteral("x.pro"));
+        }
+        QVERIFY(!chosen.isEmpty());
+        FileChooser previous = SetFileChooser([&](const FileDialogRequest &r) {
+            r.chosenFiles = {chosen};
+            return std::optional<QString>(chosen);
+        });
+        testing::MessageRecorder messages;
+        QString answer = QStringLiteral("unanswered");
+        QVERIFY(testing::returnsWithin(1000, [&] {
+            CommonDialog dialog;
+            QString filter = kOpenFilter;
+            if (way == "AskOpenFileName")
+                answer = AskOpenFileName(dialog, filter);
+            else if (way == "AskOpenFileNames")
+                answer = AskOpenFileNames(dialog, filter).join(QLatin1Char('|'));
+            else
+                answer = ChooseFile(filter, true, QString());
+        }, chosen));
+        SetFileChooser(previous);
+        if (what == "link to a file") {
+            QCOMPARE(answer, chosen);
+            QVERIFY(messages.texts.isEmpty());
+            return;
+        }
+        QCOMPARE(answer, QString());
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(testing::irregularKindWord(what))
+                     && messages.texts.first().contains(chosen),
+                 qPrintable(messages.texts.first()));
     }
 
     // A name typed without an extension of the filter's kinds is saved with

@@ -17,7 +17,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -430,6 +440,152 @@ private slots:
         QCOMPARE(after, before); // no temporary copy left
     }
 
+    // A read of a setting parses the file and writes nothing beside it (no
+    // copy of the keys it holds, not even for a moment).
+    void settingReadsWriteNothing()
+    {
+        testing::TempHome home;
+        platform::setSuiteSetting(QStringLiteral("Database/Password"), QStringLiteral("12345678"));
+        QVERIFY(platform::RegistryStore::setDefaultValue("DovettaDesktop", "Para\\iDir", QStringLiteral("/图片/x")));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(platform::settingsFolder()).constData(),
+                                    IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_DELETE | IN_ATTRIB) >= 0);
+        for (int i = 0; i < 100; ++i) {
+            QCOMPARE(platform::suiteSetting(QStringLiteral("Database/Password"), QString()).toString(),
+                     QStringLiteral("12345678"));
+            QString v;
+            QVERIFY(platform::RegistryStore::queryDefaultValue("DovettaDesktop", "Para\\iDir", &v));
+            QCOMPARE(v, QStringLiteral("/图片/x"));
+            QVERIFY(!platform::RegistryStore::queryDefaultValue("VeDar", "Parameter", &v));
+        }
+        char events[4096];
+        const ssize_t n = ::read(watch, events, sizeof events);
+        const int err = errno;
+        ::close(watch);
+        QCOMPARE(n, ssize_t(-1));
+        QCOMPARE(err, EAGAIN);
+    }
+
+    // A program killed at any moment of a setting's read or write leaves no
+    // copy of the settings; what a write killed before its rename leaves
+    // (the hidden temporary name) the next start removes, and the files stay
+    // whole throughout.
+    void killedSettingWorkLeavesNothingBehind()
+    {
+        testing::TempHome home;
+        platform::setSuiteSetting(QStringLiteral("Database/Password"), QStringLiteral("start"));
+        QVERIFY(platform::RegistryStore::setDefaultValue("DovettaDesktop", "Para\\iDir", QStringLiteral("/start")));
+        const QStringList settingsFiles = {QStringLiteral("DovettaDesktop.ini"), QStringLiteral("Mosvel.ini")};
+        auto leftovers = [&] {
+            QStringList names = QDir(platform::settingsFolder())
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString &f : settingsFiles)
+                names.removeAll(f);
+            return names;
+        };
+        static const QRegularExpression unfinishedWrite(QStringLiteral("^\\.(Mosvel|DovettaDesktop)\\.ini\\.[a-z0-9]{6}$"));
+        auto runWorker = [](const QString &mode, QProcess &p) {
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--settings-worker"), mode});
+            return p.waitForStarted(10000);
+        };
+        QRandomGenerator random(20261214);
+        for (int round = 0; round < 40; ++round) {
+            QProcess worker;
+            QVERIFY(runWorker(QStringLiteral("work"), worker));
+            // Killed once it is at work: anywhere in a read or a write.
+            QVERIFY(worker.waitForReadyRead(10000));
+            QThread::usleep(random.bounded(15000));
+            ::kill(pid_t(worker.processId()), SIGKILL);
+            QVERIFY(worker.waitForFinished(10000));
+            for (const QString &name : leftovers())
+                QVERIFY2(unfinishedWrite.match(name).hasMatch(), qPrintable(QStringLiteral("round %1 left %2").arg(round).arg(name)));
+            QProcess start;
+            QVERIFY(runWorker(QStringLiteral("start"), start));
+            QVERIFY(start.waitForFinished(10000));
+            QCOMPARE(start.exitCode(), 0);
+            QCOMPARE(leftovers(), QStringList());
+            QVERIFY(!platform::suiteSetting(QStringLiteral("Database/Password"), QString()).toString().isEmpty());
+            QString v;
+            QVERIFY(platform::RegistryStore::queryDefaultValue("DovettaDesktop", "Para\\iDir", &v));
+            QVERIFY(v.startsWith(QLatin1Char('/')));
+        }
+    }
+
+    // What a killed write left is removed at the start; a write at work
+    // (its temporary name still locked by its writer) is left alone.
+    void startRemovesOnlyUnfinishedWrites()
+    {
+        testing::TempHome home;
+        const QString folder = platform::settingsFolder();
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/.settings-Ab12Cd")));
+        QVERIFY(testing::writeFile(folder + QStringLiteral("/.settings-Ab12Cd/copy.ini"), "[Database]\nPassword=1\n"));
+        QVERIFY(testing::writeFile(folder + QStringLiteral("/.Mosvel.ini.k3x9q2"), "left"));
+        QVERIFY(testing::writeFile(folder + QStringLiteral("/.Mosvel.ini.a1b2c3"), "at work"));
+        QVERIFY(testing::writeFile(folder + QStringLiteral("/Mosvel.ini"), "[General]\n"));
+        const int atWork = ::open(QFile::encodeName(folder + QStringLiteral("/.Mosvel.ini.a1b2c3")).constData(), O_RDONLY);
+        QVERIFY(atWork >= 0);
+        QVERIFY(::flock(atWork, LOCK_EX) == 0);
+        QCOMPARE(platform::removeUnfinishedWrites(folder), 2);
+        ::close(atWork);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral(".Mosvel.ini.a1b2c3"), QStringLiteral("Mosvel.ini")}));
+    }
+
+    // Something planted at the shared database's name: never opened or
+    // written through; "无法建立数据库连接！" says what stands there, and a
+    // file a link leads to stays byte for byte as it was.
+    void plantedThingsAtTheDatabaseName_data()
+    {
+        QTest::addColumn<QString>("planted"); // link, pipe, folder, garbage, wal link
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link") << "link" << "符号链接";
+        QTest::newRow("link to the log") << "wal link" << "符号链接";
+        QTest::newRow("pipe") << "pipe" << "命名管道";
+        QTest::newRow("folder") << "folder" << "文件夹";
+        QTest::newRow("not a database") << "garbage" << "不是本软件的数据库";
+    }
+    void plantedThingsAtTheDatabaseName()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, reason);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        platform::sql::closeAllConnections();
+        const QString name = home.file(QStringLiteral("data.mdb"));
+        const QString outside = home.path() + QStringLiteral("/outside.mdb");
+        QVERIFY(QFile::rename(name, outside));
+        const QByteArray before = platform::readOwnFile(outside, 1 << 26).data;
+        QVERIFY(!before.isEmpty());
+        if (planted == "garbage") {
+            QVERIFY(testing::writeFile(name, QByteArray(8192, 'x')));
+        } else if (planted == "wal link") {
+            QVERIFY(QFile::copy(outside, name));
+            QVERIFY(testing::plantAt(name + QStringLiteral("-wal"), "link", outside));
+        } else {
+            QVERIFY(testing::plantAt(name, planted, outside));
+        }
+        testing::MessageRecorder messages;
+        QString error;
+        bool ensured = true;
+        Connection c;
+        QVERIFY(testing::returnsWithin(1000, [&] {
+            ensured = EnsureSharedDatabase(&error);
+            c = OpenConnection();
+        }, name));
+        QVERIFY(!ensured);
+        QVERIFY(!c);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().startsWith(QStringLiteral("无法建立数据库连接！\n"))
+                     && messages.texts.first().contains(reason),
+                 qPrintable(messages.texts.first()));
+        // Also for the hub's idle work, which opens the same way.
+        QVERIFY(!OpenConnection(true));
+        QCOMPARE(platform::readOwnFile(outside, 1 << 26).data, before);
+    }
+
     void sharedFolderIsLeftAlone()
     {
         // A data folder pointed at a shared folder must not close it to others.
@@ -449,5 +605,36 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPrivateFiles)
+// Run as a helper by killedSettingWorkLeavesNothingBehind: "start" starts
+// as a program does and ends; "work" reads and writes settings until killed,
+// saying so once it is at work.
+static int settingsWorker(const QByteArray &mode)
+{
+    platform::dataFolder();
+    if (mode != "work")
+        return 0;
+    for (int i = 0;; ++i) {
+        platform::setSuiteSetting(QStringLiteral("Database/Password"), QString::number(i));
+        platform::suiteSetting(QStringLiteral("Database/Password"), QString());
+        platform::RegistryStore::setDefaultValue("DovettaDesktop", "Para\\iDir", QStringLiteral("/%1").arg(i));
+        QString v;
+        platform::RegistryStore::queryDefaultValue("DovettaDesktop", "Para\\iDir", &v);
+        if (i == 0) {
+            std::fputs("at work\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--settings-worker") == 0) {
+        QCoreApplication app(argc, argv);
+        return settingsWorker(argv[2]);
+    }
+    QCoreApplication app(argc, argv);
+    TstPrivateFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_privatefiles.moc"

@@ -700,6 +700,70 @@ print(json.dumps({
 
     // ---- source choice ----
 
+    // 导入记录 of contacts, timers and work log: a pipe, a folder or a device
+    // chosen as the source is refused at once with a message naming it; the
+    // window thread never waits on it, and no sheet or mapping window opens.
+    void importSourceThatIsNoFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("name");
+        for (const char *what : {"pipe", "folder", "device"})
+            for (const char *name : {"x.csv", "x.xlsx"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(what, name))) << what << name;
+    }
+    void importSourceThatIsNoFileIsRefused()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, name);
+        const QString path = testing::irregularChoice(what, m_home->home(), name);
+        QVERIFY(!path.isEmpty());
+        testing::MessageRecorder messages;
+        InputMap *dlg = nullptr;
+        QVERIFY(testing::returnsWithin(1000, [&] {
+            ChooserScope chooser(path);
+            ChooseImportSource(1);
+            dlg = ShowImportMapping(QStringLiteral("通讯录"), m_form);
+        }, path));
+        QVERIFY(!dlg);
+        QCOMPARE(ImportFile, QString());
+        QVERIFY(!IsFormOpen(Sheets::caption()));
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(testing::irregularKindWord(what)), qPrintable(messages.texts.first()));
+    }
+
+    // A source named without the dialog (a path kept from before, a name
+    // typed): the readers open it without waiting and take only a file.
+    void readersNeverWaitOnWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *what : {"pipe", "folder", "device"})
+            QTest::newRow(what) << what;
+    }
+    void readersNeverWaitOnWhatIsNoFile()
+    {
+        QFETCH(QString, what);
+        const QString csv = testing::irregularChoice(what, m_home->home(), QStringLiteral("x.csv"));
+        const QString book = testing::irregularChoice(what, m_home->home(), QStringLiteral("x.xlsx"));
+        QVERIFY(!csv.isEmpty() && !book.isEmpty());
+        testing::MessageRecorder messages;
+        QVERIFY(testing::returnsWithin(1000, [&] { QVERIFY(!DetectCsvFile(csv).readable); }, csv));
+        QVERIFY(testing::returnsWithin(1000, [&] { QVERIFY(!CsvLineReader().open(csv)); }, csv));
+        QVERIFY(testing::returnsWithin(1000, [&] {
+            QStringList names;
+            QCOMPARE(platform::workbook::readSheetNames(book, &names), int(platform::workbook::FileNotOpened));
+        }, book));
+        QVERIFY(testing::returnsWithin(1000, [&] {
+            platform::workbook::SheetData data;
+            QCOMPARE(platform::workbook::readSheet(book, QStringLiteral("Sheet1"), 1, 10, &data),
+                     int(platform::workbook::FileNotOpened));
+        }, book));
+        QVERIFY(messages.texts.isEmpty());
+        // The mapping of a source kept from before says what it is.
+        QVERIFY(testing::returnsWithin(1000, [&] { QVERIFY(!openDialog(csv, QString(), QStringLiteral("通讯录"))); }, csv));
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(testing::irregularKindWord(what)), qPrintable(messages.texts.first()));
+    }
+
     void chooseFileRemembersThePath()
     {
         const QString chosen = m_home->file(QStringLiteral("MixedCase/Data.CSV"));

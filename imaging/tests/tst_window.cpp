@@ -15,6 +15,7 @@
 #include "platform/screencapture.h"
 #include "testing/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -136,6 +137,8 @@ private slots:
     void backslashStaysInName();
     void previewOffWindowThread();
     void dialogsStartInPicturesFolder();
+    void pictureChoiceRefusesWhatIsNoFile_data();
+    void pictureChoiceRefusesWhatIsNoFile();
     void settingsSurviveRestart();
     void oversizedMarkFromSettings();
     void thumbnailsAndClick();
@@ -622,6 +625,51 @@ void TestImagingWindow::backslashStaysInName()
     QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("b.jpg"))));
     QCOMPARE(m_window->Txt(0)->text(), odd);
     QVERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:30×20")));
+}
+
+// A pipe, a folder or a device chosen as a picture (for the list or as the
+// watermark) is refused at once with a message naming it; nothing is
+// listed or opened and the window goes on.
+void TestImagingWindow::pictureChoiceRefusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("way");
+    for (const char *what : {"pipe", "folder", "device"})
+        for (const char *way : {"添加图片", "水印图片"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(what, QString::fromUtf8(way)))) << what << way;
+}
+
+void TestImagingWindow::pictureChoiceRefusesWhatIsNoFile()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, way);
+    const QString path = testing::irregularChoice(what, m_dir->path(), QStringLiteral("x.jpg"));
+    QVERIFY(!path.isEmpty());
+    const mosvel::FileChooser before = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) {
+        r.chosenFiles = {path};
+        return std::optional<QString>(path);
+    });
+    auto restore = qScopeGuard([&] { mosvel::SetFileChooser(before); });
+    // A dialog of another kind left open would hold the test: it goes.
+    QTimer closeOthers;
+    connect(&closeOthers, &QTimer::timeout, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                d->reject();
+    });
+    closeOthers.start(1500);
+    const int rows = m_window->MSF()->Rows();
+    QVERIFY(testing::returnsWithin(1000, [&] {
+        if (way == QStringLiteral("添加图片"))
+            m_window->Com_Click(0);
+        else
+            m_window->ISet(1)->click();
+    }, path));
+    QCOMPARE(m_window->MSF()->Rows(), rows);
+    QCOMPARE(m_window->Txt(16)->text(), QString());
+    QCOMPARE(m_messages->texts.size(), 1);
+    QVERIFY2(m_messages->texts.first().contains(testing::irregularKindWord(what)), qPrintable(m_messages->texts.first()));
+    QVERIFY(m_window->isVisible());
 }
 
 void TestImagingWindow::dialogsStartInPicturesFolder()

@@ -242,6 +242,51 @@ bool runOutlineStep(Fixture &f, const QString &step)
 class TestProjectWindow : public QObject {
     Q_OBJECT
 private slots:
+    // A pipe, a folder or a device chosen as a project is refused at once
+    // with a message naming it; the open project stays. A project the user
+    // keeps through a link opens as the file it leads to.
+    void openingWhatIsNoFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *what : {"pipe", "folder", "device", "link to a project"})
+            QTest::newRow(what) << what;
+    }
+    void openingWhatIsNoFileIsRefused()
+    {
+        QFETCH(QString, what);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.NewProject();
+        addTasks(w, 2);
+        const QString kept = f.home.path() + QStringLiteral("/别处.Pro");
+        f.files << kept;
+        QVERIFY(w.SaveProject(w.projectPath()));
+        f.messages.clear();
+        QString chosen;
+        if (what == "link to a project") {
+            chosen = f.home.path() + QStringLiteral("/链接.Pro");
+            QVERIFY(testing::plantAt(chosen, "link", kept));
+        } else {
+            chosen = testing::irregularChoice(what, f.home.path(), QStringLiteral("x.Pro"));
+        }
+        QVERIFY(!chosen.isEmpty());
+        f.files << chosen;
+        bool opened = false;
+        QVERIFY(testing::returnsWithin(1000, [&] { opened = w.OpenProject(QString()); }, chosen));
+        QVERIFY(w.isVisible());
+        if (what == "link to a project") {
+            QVERIFY(opened);
+            QVERIFY(f.messages.texts.isEmpty());
+            QCOMPARE(w.sheet().count(), 2);
+            return;
+        }
+        QVERIFY(!opened);
+        QCOMPARE(f.messages.texts.size(), 1);
+        QVERIFY2(f.messages.texts.first().contains(testing::irregularKindWord(what)), qPrintable(f.messages.texts.first()));
+        QCOMPARE(w.projectPath(), kept);
+        QCOMPARE(w.sheet().count(), 2);
+    }
+
     void noProjectRefuses()
     {
         Fixture f;
