@@ -4,6 +4,7 @@
 // and a screenshot of every card.
 #include "common/database.h"
 #include "common/settings.h"
+#include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/sqldb.h"
 #include "testing/e2e.h"
@@ -50,6 +51,7 @@ private slots:
     void freshStartTraySecondInstanceAndExit();
     void cardRowOpensToolAndExitStopsIt();
     void dockedWindowAndTrayClick();
+    void linkAtTheDatabaseIsRefused();
 
 private:
     QProcess *startHub();
@@ -175,6 +177,41 @@ void TstShellE2E::freshStartTraySecondInstanceAndExit()
     QCOMPARE(SettingValue("窗口参数：主窗口"), QStringLiteral("%1;%2;3945;5820")
                                                    .arg(main.geometry.x() * 15)
                                                    .arg(main.geometry.y() * 15));
+}
+
+// A link planted at data.mdb to a file outside: the hub says it cannot
+// connect and ends, and the file the link leads to stays byte for byte as
+// it was, also over the time an idle hub would have written to it.
+void TstShellE2E::linkAtTheDatabaseIsRefused()
+{
+    testing::TempHome home;
+    QVERIFY(home.makeSharedDatabase());
+    platform::sql::closeAllConnections();
+    const QString outside = home.path() + QStringLiteral("/outside.mdb");
+    QVERIFY(QFile::rename(home.file("data.mdb"), outside));
+    QVERIFY(QFile::link(outside, home.file("data.mdb")));
+    const QByteArray before = platform::readOwnFile(outside, 1 << 26).data;
+    QVERIFY(!before.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *hub = startHub();
+    XWindow box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = findWindow(hub->processId(), [](const XWindow &w) {
+                                 return w.name == "MosvelAssistant" && w.geometry.width() > 60;
+                             })).viewable,
+                             10000);
+    QVERIFY(!findWindow(hub->processId(), isMainWindow).viewable);
+    testing::saveScreenPicture(QStringLiteral("hub-database-link-refused"));
+    QTest::qWait(int(qMax<qint64>(0, 15000 - clock.elapsed())));
+    QCOMPARE(platform::readOwnFile(outside, 1 << 26).data, before);
+    xdotool({"windowfocus", "--sync", box.id});
+    xdotool({"key", "Return"});
+    QVERIFY(testing::waitForEnd(hub, 10000));
+    QCOMPARE(hub->exitCode(), 1);
+    QCOMPARE(platform::readOwnFile(outside, 1 << 26).data, before);
+    QVERIFY(QFileInfo(home.file("data.mdb")).isSymLink());
+    for (const char *side : {"-wal", "-shm"})
+        QVERIFY(!QFileInfo::exists(outside + side));
 }
 
 void TstShellE2E::cardRowOpensToolAndExitStopsIt()
