@@ -7,7 +7,11 @@
 #include "common/settings.h"
 #include "testing/testsupport.h"
 
+#include "platform/folders.h"
+#include "platform/registry.h"
+
 #include <QCoreApplication>
+#include <QSettings>
 #include <QElapsedTimer>
 
 #include <sqlite3.h>
@@ -128,6 +132,43 @@ int main(int argc, char **argv)
     };
     line("LookupValue", lookup, bareLookup, lookupRatio);
     line("SaveSettingValue", save, bareSave, saveRatio);
+
+    // The settings file (Mosvel.ini): a read through the suite, which looks
+    // at what stands at the name and parses the text in memory, against
+    // QSettings reading the same file.
+    for (int i = 0; i < 20; ++i)
+        platform::setSuiteSetting(QStringLiteral("Bench/键%1").arg(i), QString::number(i));
+    const int reads = 1000;
+    const auto oursReads = [&] {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < reads; ++i)
+            platform::suiteSetting(QStringLiteral("Bench/键%1").arg(i % 20), QString());
+        return t.nsecsElapsed() / 1000.0 / reads;
+    };
+    const auto qtReads = [&] {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < reads; ++i)
+            QSettings(platform::suiteSettingsFile(), QSettings::IniFormat).value(QStringLiteral("Bench/键%1").arg(i % 20));
+        return t.nsecsElapsed() / 1000.0 / reads;
+    };
+    QList<double> settingRead, qtRead, readRatio;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2) {
+            settingRead << oursReads();
+            qtRead << qtReads();
+        } else {
+            qtRead << qtReads();
+            settingRead << oursReads();
+        }
+        readRatio << settingRead.last() / qtRead.last();
+    }
+    const bench::Spread o = bench::spreadOf(settingRead), q = bench::spreadOf(qtRead);
+    std::printf("%-16s %8.2f us/call (%.2f to %.2f)   QSettings  %8.2f us/call (%.2f to %.2f)   ratio %s "
+                "(%d reads a round)\n",
+                "suiteSetting", o.median, o.low, o.high, q.median, q.low, q.high,
+                qPrintable(bench::ratioText(bench::spreadOf(readRatio))), reads);
     std::printf("%s at the end\n", qPrintable(bench::loadAverage()));
     return 0;
 }

@@ -212,9 +212,11 @@ bool returnsWithin(int limitMs, const std::function<void()> &work, const QString
 
 QString irregularChoice(const QString &what, const QString &folder, const QString &name)
 {
-    if (what == QLatin1String("device"))
-        return QStringLiteral("/dev/null");
     const QString path = QDir(folder).filePath(name);
+    // A device under a name of the user's kind: a link to one (followed, as
+    // a user's link is).
+    if (what == QLatin1String("device"))
+        return plantAt(path, QStringLiteral("link"), QStringLiteral("/dev/null")) ? path : QString();
     return plantAt(path, what) ? path : QString();
 }
 

@@ -94,8 +94,8 @@ bool returnsWithoutWaiting(const std::function<void()> &work, const QString &pip
 bool returnsWithin(int limitMs, const std::function<void()> &work, const QString &pipePath);
 
 // Something other than a regular file for a user to choose, made in folder
-// under the name: "pipe" (a FIFO), "folder", or "device" (/dev/null, where
-// the name is not used). Its path; "" when it could not be made.
+// under the name: "pipe" (a FIFO), "folder", or "device" (a link to
+// /dev/null). Its path; "" when it could not be made.
 QString irregularChoice(const QString &what, const QString &folder, const QString &name);
 // The word the suite's messages name it by ("命名管道", "文件夹", "设备文件").
 QString irregularKindWord(const QString &what);

@@ -143,9 +143,9 @@ private slots:
     // it, and never opened; a link the user keeps to a file is that file.
     void openDialogsRefuseWhatIsNoFile_data()
     {
-        QTest::addColumn<QString>("what"); // "pipe", "folder", "device", "link to a file"
+        QTest::addColumn<QString>("what"); // "pipe", "folder", "device", a device's path, "link to a file"
         QTest::addColumn<QString>("way");
-        for (const char *what : {"pipe", "folder", "device", "link to a file"})
+        for (const char *what : {"pipe", "folder", "device", "/dev/zero", "link to a file"})
             for (const char *way : {"AskOpenFileName", "AskOpenFileNames", "ChooseFile"})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(what, way))) << what << way;
     }
@@ -159,6 +159,8 @@ private slots:
             QVERIFY(testing::writeFile(home.file("本子.pro"), "x"));
             chosen = home.file("链接.pro");
             QVERIFY(testing::plantAt(chosen, "link", home.file("本子.pro")));
+        } else if (what.startsWith(QLatin1Char('/'))) {
+            chosen = what;
         } else {
             chosen = testing::irregularChoice(what, home.path(), QStringLiteral("x.pro"));
         }
