@@ -63,6 +63,15 @@ private:
     QHash<QTcpSocket *, QByteArray> m_pending;
 };
 
+// The bytes, repeated `times` times, packed as an HTTP reply's
+// Content-Encoding carries them: "gzip", "deflate" (with the zlib wrapper)
+// or "raw deflate"; made in pieces, so a packed bomb of gigabytes needs no
+// more than its packed size here.
+QByteArray packed(const QByteArray &bytes, const QByteArray &how, qint64 times = 1);
+// A reply of status 200 whose body is packed so (headers included).
+QByteArray packedReply(const QByteArray &packedBody, const QByteArray &how,
+                       const QByteArray &contentType = "text/html; charset=utf-8");
+
 // A server that writes one fixed text on each connection and closes it (the
 // DAYTIME way), or with silent set, accepts and says nothing.
 class LoopbackLineServer : public QObject {
