@@ -15,6 +15,8 @@
 #include "common/csv.h"
 #include "common/database.h"
 #include "common/grid.h"
+#include "common/messages.h"
+#include "common/sheetchooser.h"
 #include "common/transfer.h"
 #include "imaging/picturefile.h"
 #include "imaging/tests/photos.h"
@@ -460,13 +462,14 @@ QString readWorkbookAsImported(const QString &path)
     QStringList names;
     const int e = wb::readSheetNames(path, &names);
     if (e != wb::NoError)
-        return QStringLiteral("sheet list: ") + mosvel::ExcelErrorText(e);
+        return mosvel::SheetListErrorText(e);
     if (names.isEmpty())
         return QStringLiteral("no sheet");
+    // The mapping dialog opens all the same after a sample it could not read.
     wb::SheetData sample;
     const int s = mosvel::ReadSheetLive(path, names.first(), 1, 19, &sample, QStringLiteral("正在读取EXCEL数据……"));
     if (s != wb::NoError)
-        return QStringLiteral("sample: ") + mosvel::ExcelErrorText(s);
+        mosvel::MsgBox(mosvel::ExcelErrorText(s));
     int first = 2, last = 100;
     QStringList specs = {QStringLiteral("A")};
     mosvel::ImportExcel(QStringLiteral("通讯录"), path, names.first(), first, last, {QStringLiteral("Name")}, specs);
@@ -650,6 +653,23 @@ int main(int argc, char **argv)
             .arg(r.body.size())
             .arg(server.endlessSent >> 20)
             .arg(server.endlessOpen == 0 ? QStringLiteral("closed") : QStringLiteral("open"));
+    });
+
+    // 10 GiB of zeros packed with gzip into 10 MB, through the hub's fetch
+    // and the look-ups' page: cut at the cap, not waited for.
+    server.serveRaw(QStringLiteral("/bomb"), testing::packedReply(testing::packedZeros(10240, "gzip"), "gzip"));
+    measure("web reply of 10 GiB packed in 10 MB, hub", [&] {
+        QString page;
+        const QString status = platform::FetchWebPage(server.base() + QStringLiteral("/bomb"), page, QStringLiteral("x"), 40, 1);
+        return (status.isEmpty() ? QStringLiteral("read") : status) + QStringLiteral(", page %1 characters").arg(page.size());
+    });
+    measure("web reply of 10 GiB packed in 10 MB, look-ups", [&] { return loadPage(QUrl(server.base() + QStringLiteral("/bomb"))); });
+    measure("web reply of 10 GiB packed in 10 MB, fetch", [&] {
+        platform::PageRequest req;
+        req.url = QUrl(server.base() + QStringLiteral("/bomb"));
+        const platform::PageReply r = platform::fetchPage(req);
+        return r.outcome == platform::PageReply::TooLarge ? QStringLiteral("cut at the cap, body %1 bytes").arg(r.body.size())
+                                                          : QStringLiteral("outcome %1").arg(int(r.outcome));
     });
 
     measureDeepPages(server, quick);

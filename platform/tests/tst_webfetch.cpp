@@ -290,10 +290,9 @@ private slots:
         damaged.replace(20, 40, QByteArray(40, '\x55'));
         QTest::newRow("damaged gzip") << testing::packedReply(damaged, "gzip", type) << int(PageReply::NetworkError)
                                       << QString();
-        const QByteArray zeros(1 << 20, '\0');
         for (const QByteArray how : {QByteArray("gzip"), QByteArray("deflate")})
-            QTest::newRow(("64 MiB of zeros, " + how).constData())
-                << testing::packedReply(testing::packed(zeros, how, 64), how) << int(PageReply::TooLarge) << QString();
+            QTest::newRow(("10 GiB of zeros, " + how).constData())
+                << testing::packedReply(testing::packedZeros(10240, how), how) << int(PageReply::TooLarge) << QString();
     }
     void packedReplies()
     {
