@@ -163,7 +163,7 @@ private:
         m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
         m_z.avail_in = uInt(packed.size());
         char out[64 * 1024];
-        while (m_z.avail_in > 0 && !tooLarge && !damaged) {
+        for (;;) {
             // Never more than one byte past the cap is unpacked.
             const uInt want = uInt(qMin<qint64>(sizeof out, room() + 1));
             m_z.next_out = reinterpret_cast<Bytef *>(out);
@@ -176,21 +176,28 @@ private:
                 m_z = z_stream{};
                 m_inflating = inflateInit2(&m_z, -15) == Z_OK;
                 damaged = !m_inflating;
+                if (damaged)
+                    return;
                 m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
                 m_z.avail_in = uInt(packed.size());
                 continue;
             }
             append(out, want - m_z.avail_out);
+            if (tooLarge)
+                return;
             if (rc == Z_STREAM_END) {
                 m_ended = true;
                 return;
             }
-            if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            if (rc == Z_BUF_ERROR)
+                return;   // nothing more without more input
+            if (rc != Z_OK) {
                 damaged = true;
                 return;
             }
-            if (rc == Z_BUF_ERROR && m_z.avail_out > 0)
-                return;   // needs more input
+            // A full output buffer may leave more unpacked bytes waiting.
+            if (m_z.avail_in == 0 && m_z.avail_out > 0)
+                return;
         }
     }
 

@@ -280,8 +280,9 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("text");
-        const QByteArray page = gbk(kGbkOnly).repeated(1000);
-        const QString text = kGbkOnly.repeated(1000);
+        // Far more unpacked than one piece of the unpacker's output.
+        const QByteArray page = gbk(kGbkOnly).repeated(20000);
+        const QString text = kGbkOnly.repeated(20000);
         const QByteArray type = "text/html; charset=gbk";
         for (const QByteArray how : {QByteArray("gzip"), QByteArray("deflate"), QByteArray("raw deflate")})
             QTest::newRow(how.constData()) << testing::packedReply(testing::packed(page, how), how, type)
