@@ -364,7 +364,8 @@ PageReply fetchPage(const PageRequest &request)
         }
         result.body = body;
         result.contentType = contentType;
-        result.page = result.httpStatus < 400 && isWebPage(body, contentType);
+        // A damaged packing leaves only a garbled start: no page.
+        result.page = result.httpStatus < 400 && !capped.damaged && isWebPage(body, contentType);
         if (result.page)
             result.text = decodePage(body, contentType, &result.charset);
         if (result.outcome == PageReply::Complete && result.page) {

@@ -312,6 +312,7 @@ private slots:
             QCOMPARE(r.body.size(), kPageSizeCap);
         else
             QCOMPARE(r.text, text);
+        QCOMPARE(r.page, outcome != PageReply::NetworkError);
 
         // The hub's fetch gets the same: no page from a bomb.
         QString hubPage = QStringLiteral("before");
