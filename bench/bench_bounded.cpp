@@ -5,9 +5,18 @@
 // the CSV reader is timed alone, the import steps its progress window
 // about a hundred times over the file) and the outcome.
 //   bench_bounded [--quick]     --quick leaves out the largest inputs
+//   bench_bounded --read KIND FILE…
+//                               KIND csv, workbook, picture or page: reads
+//                               each file as the programs do and prints a
+//                               line per file (time, peak, the window
+//                               thread's longest stall, what the user sees);
+//                               exits 0 whether each was read or refused
 #include "bookkeeping/parameterfile.h"
 #include "common/csv.h"
 #include "common/database.h"
+#include "common/grid.h"
+#include "common/messages.h"
+#include "common/sheetchooser.h"
 #include "common/transfer.h"
 #include "imaging/picturefile.h"
 #include "imaging/tests/photos.h"
@@ -28,6 +37,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -412,12 +422,147 @@ void measureManyScans(const QString &folder)
     });
 }
 
+// ---- bench_bounded --read KIND FILE… ----
+
+// The messages a user saw, joined, or what was read when none came.
+QString seen(const testing::MessageRecorder &messages, const QString &read)
+{
+    if (messages.texts.isEmpty())
+        return read;
+    QString text = messages.texts.join(QStringLiteral(" / "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+// A CSV file as the mapping dialog and its import read it: the source
+// check, the sample of 19 rows and 59 columns, then rows 2 to 100 imported
+// into the contacts with the rows after them counted.
+QString readCsvAsImported(const QString &path)
+{
+    testing::MessageRecorder messages;
+    if (!mosvel::CheckCsvSource(path))
+        return seen(messages, QString());
+    mosvel::RecordGrid grid;
+    grid.setCols(60);
+    grid.setRows(20);
+    grid.setFixedCols(1);
+    grid.setFixedRows(1);
+    mosvel::PreviewCsv(&grid, path);
+    int first = 2, last = 100;
+    QStringList specs = {QStringLiteral("A")};
+    mosvel::ImportCsv(QStringLiteral("通讯录"), path, first, last, {QStringLiteral("Name")}, specs);
+    return seen(messages, QStringLiteral("nothing said"));
+}
+
+// A workbook as the import reads it: the sheet list, the sample of the first
+// sheet, then its rows 2 to 100 imported with the rows after them counted.
+QString readWorkbookAsImported(const QString &path)
+{
+    testing::MessageRecorder messages;
+    QStringList names;
+    const int e = wb::readSheetNames(path, &names);
+    if (e != wb::NoError)
+        return mosvel::SheetListErrorText(e);
+    if (names.isEmpty())
+        return QStringLiteral("no sheet");
+    // The mapping dialog opens all the same after a sample it could not read.
+    wb::SheetData sample;
+    const int s = mosvel::ReadSheetLive(path, names.first(), 1, 19, &sample, QStringLiteral("正在读取EXCEL数据……"));
+    if (s != wb::NoError)
+        mosvel::MsgBox(mosvel::ExcelErrorText(s));
+    int first = 2, last = 100;
+    QStringList specs = {QStringLiteral("A")};
+    mosvel::ImportExcel(QStringLiteral("通讯录"), path, names.first(), first, last, {QStringLiteral("Name")}, specs);
+    return seen(messages, QStringLiteral("nothing said"));
+}
+
+// A picture as the imaging program reads it: the header probe, the
+// thumbnail of the list, then the whole picture for the pipeline.
+QString readPictureAsListed(const QString &path)
+{
+    const imaging::PictureInfo info = imaging::ProbePicture(path);
+    if (info.failure != imaging::PictureFailure::None)
+        return QStringLiteral("probe: ") + imaging::FailureText(info.failure, info.size);
+    const imaging::Thumbnail thumb = imaging::LoadThumbnail(path, QSize(120, 90));
+    const imaging::LoadedPicture full = imaging::ReadPicture(path);
+    if (full.failure != imaging::PictureFailure::None)
+        return QStringLiteral("thumbnail %1; ").arg(thumb.image.isNull() ? QStringLiteral("none") : QStringLiteral("made"))
+            + imaging::FailureText(full.failure, full.size);
+    return QStringLiteral("read, %1 × %2, thumbnail %3")
+        .arg(full.size.width())
+        .arg(full.size.height())
+        .arg(thumb.image.isNull() ? QStringLiteral("none") : QStringLiteral("made"));
+}
+
+// A file served as a web page and loaded as the look-ups load pages (their
+// default wait of 30 s); the outcome in the look-ups' words.
+QString readPageAsLookedUp(testing::LoopbackHttpServer &server, const QString &path, int index)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot open the file");
+    const QString at = QStringLiteral("/read%1").arg(index);
+    server.serve(at, f.readAll(), "text/html");
+    platform::WebPage page;
+    using R = platform::WebPage::Result;
+    switch (page.navigate(QUrl(server.base() + at), 30000)) {
+    case R::Loaded:
+        return QStringLiteral("read, %1 characters of body text").arg(page.bodyText().size());
+    case R::TimedOut:
+        return QStringLiteral("网页等待超时，请稍后再试。");
+    default:
+        return platform::kPageNotOpened;
+    }
+}
+
+int readFiles(const QStringList &args, testing::TempHome &home)
+{
+    const QString kind = args.value(0);
+    const QStringList files = args.mid(1);
+    const QStringList kinds = {QStringLiteral("csv"), QStringLiteral("workbook"), QStringLiteral("picture"),
+                               QStringLiteral("page")};
+    if (!kinds.contains(kind) || files.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_bounded --read csv|workbook|picture|page FILE...\n");
+        return 2;
+    }
+    if (!home.makeSharedDatabase()) {
+        std::fprintf(stderr, "could not make the database for the imports\n");
+        return 1;
+    }
+    imaging::SetPictureAllocationLimit();
+    testing::LoopbackHttpServer server;
+    if (kind == QLatin1String("page") && !server.listen()) {
+        std::fprintf(stderr, "could not start the loopback server\n");
+        return 1;
+    }
+    std::printf("%-44s %12s %12s %10s  %s\n", "file", "time", "peak", "stall", "what the user sees");
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files.at(i);
+        const QByteArray name = QFileInfo(path).fileName().toLocal8Bit();
+        measure(name.constData(), [&]() -> QString {
+            if (!QFileInfo(path).isFile())
+                return QStringLiteral("no such file");
+            if (kind == QLatin1String("csv"))
+                return readCsvAsImported(path);
+            if (kind == QLatin1String("workbook"))
+                return readWorkbookAsImported(path);
+            if (kind == QLatin1String("picture"))
+                return readPictureAsListed(path);
+            return readPageAsLookedUp(server, path, i);
+        });
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     testing::TempHome home;
+    const qsizetype read = app.arguments().indexOf(QStringLiteral("--read"));
+    if (read > 0)
+        return readFiles(app.arguments().mid(read + 1), home);
     QTemporaryDir dir;
     const auto file = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
     std::printf("%-44s %12s %12s %10s  %s\n", "input", "time", "peak", "stall", "outcome");
@@ -508,6 +653,23 @@ int main(int argc, char **argv)
             .arg(r.body.size())
             .arg(server.endlessSent >> 20)
             .arg(server.endlessOpen == 0 ? QStringLiteral("closed") : QStringLiteral("open"));
+    });
+
+    // 10 GiB of zeros packed with gzip into 10 MB, through the hub's fetch
+    // and the look-ups' page: cut at the cap, not waited for.
+    server.serveRaw(QStringLiteral("/bomb"), testing::packedReply(testing::packedZeros(10240, "gzip"), "gzip"));
+    measure("web reply of 10 GiB packed in 10 MB, hub", [&] {
+        QString page;
+        const QString status = platform::FetchWebPage(server.base() + QStringLiteral("/bomb"), page, QStringLiteral("x"), 40, 1);
+        return (status.isEmpty() ? QStringLiteral("read") : status) + QStringLiteral(", page %1 characters").arg(page.size());
+    });
+    measure("web reply of 10 GiB packed in 10 MB, look-ups", [&] { return loadPage(QUrl(server.base() + QStringLiteral("/bomb"))); });
+    measure("web reply of 10 GiB packed in 10 MB, fetch", [&] {
+        platform::PageRequest req;
+        req.url = QUrl(server.base() + QStringLiteral("/bomb"));
+        const platform::PageReply r = platform::fetchPage(req);
+        return r.outcome == platform::PageReply::TooLarge ? QStringLiteral("cut at the cap, body %1 bytes").arg(r.body.size())
+                                                          : QStringLiteral("outcome %1").arg(int(r.outcome));
     });
 
     measureDeepPages(server, quick);

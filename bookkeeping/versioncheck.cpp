@@ -77,6 +77,7 @@ void VersionCheck::CheckNewVersion(QWidget *window, int productNumber)
         m_net = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
     request.setTransferTimeout(15000);
+    platform::prepareCappedRequest(request);
     QNetworkReply *reply = m_net->get(request);
     QPointer<QWidget> owner(window);
     // The page is read as it comes, up to the size cap; a longer answer is

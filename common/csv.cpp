@@ -3,6 +3,7 @@
 #include "common/helpers.h"
 #include "platform/files.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -23,27 +24,51 @@ void CsvRecordParser::reset()
 {
     m_fields.clear();
     m_field.clear();
+    m_index = 0;
+    m_skipped = 0;
     m_inQuote = false;
     m_fieldStarted = false;
     m_pendingEvenRun = false;
     m_evenRunLength = 0;
     m_longField = 0;
+    m_nulField = 0;
+    m_replacementField = 0;
 }
 
 void CsvRecordParser::endField()
 {
-    if (m_pendingEvenRun) {
-        // The field was one even run of quotes and nothing else: a quoted
-        // field, so "" is empty and """" is one quote.
-        m_field = QString(m_evenRunLength / 2 - 1, QLatin1Char('"'));
+    if (keeping()) {
+        if (m_pendingEvenRun) {
+            // The field was one even run of quotes and nothing else: a quoted
+            // field, so "" is empty and """" is one quote.
+            m_field = QString(m_evenRunLength / 2 - 1, QLatin1Char('"'));
+        }
+        if (!m_longField && m_field.size() > kCsvFieldLimit)
+            m_longField = m_index + 1;
+        m_fields << m_field;
+        m_field.clear();
+    } else if (!m_longField && m_skipped > kCsvFieldLimit) {
+        m_longField = m_index + 1;
     }
-    if (!m_longField && m_field.size() > kCsvFieldLimit)
-        m_longField = int(m_fields.size() + 1);
-    m_fields << m_field;
-    m_field.clear();
+    ++m_index;
+    m_skipped = 0;
     m_fieldStarted = false;
     m_pendingEvenRun = false;
     m_evenRunLength = 0;
+}
+
+void CsvRecordParser::noteOdd(QStringView text)
+{
+    // Only the first of each matters, and only when the reader saw bad bytes
+    // or a NUL: the record is then refused naming the field.
+    if (m_nulField && m_replacementField)
+        return;
+    for (const QChar c : text) {
+        if (c.unicode() == 0 && !m_nulField)
+            m_nulField = m_index + 1;
+        else if (c.unicode() == QChar::ReplacementCharacter && !m_replacementField)
+            m_replacementField = m_index + 1;
+    }
 }
 
 void CsvRecordParser::feed(QStringView text)
@@ -52,21 +77,28 @@ void CsvRecordParser::feed(QStringView text)
     // Room for the fields of a usual record at once, not grown field by
     // field (commas inside quotes only make it larger than needed, so a
     // line of many of them reserves no more than a usual record's room).
-    if (m_fields.isEmpty())
-        m_fields.reserve(std::min<qsizetype>(text.count(QLatin1Char(',')) + 1, 256));
+    if (m_fields.isEmpty() && m_index == 0)
+        m_fields.reserve(std::min<qsizetype>({text.count(QLatin1Char(',')) + 1, 256, qsizetype(m_keep)}));
     qsizetype i = 0;
     while (i < n) {
         const QChar ch = text.at(i);
         if (ch == QLatin1Char('"')) {
             const int b = RunLength(text, ch, int(i));
             const bool fieldStart = !m_fieldStarted && !m_inQuote;
+            const bool keep = keeping();
             if (b % 2) {
                 // Opens or closes a quoted stretch; the rest of the run is doubled quotes.
-                m_field += QString((b - 1) / 2, ch);
+                if (keep)
+                    m_field += QString((b - 1) / 2, ch);
+                else
+                    m_skipped += (b - 1) / 2;
                 m_inQuote = !m_inQuote;
                 m_pendingEvenRun = false;
             } else {
-                m_field += QString(b / 2, ch);
+                if (keep)
+                    m_field += QString(b / 2, ch);
+                else
+                    m_skipped += b / 2;
                 m_pendingEvenRun = fieldStart;
                 m_evenRunLength = b;
             }
@@ -82,15 +114,26 @@ void CsvRecordParser::feed(QStringView text)
         // The plain characters up to the next quote (or comma outside a
         // quoted stretch) go in at once, not one by one.
         qsizetype end = i + 1;
-        while (end < n && text.at(end) != QLatin1Char('"') && (m_inQuote || text.at(end) != QLatin1Char(',')))
+        bool odd = ch.unicode() == 0 || ch.unicode() == QChar::ReplacementCharacter;
+        while (end < n) {
+            const char16_t c = text.at(end).unicode();
+            if (c == u'"' || (!m_inQuote && c == u','))
+                break;
+            odd = odd || c == 0 || c == QChar::ReplacementCharacter;
             ++end;
-        m_field += text.mid(i, end - i);
+        }
+        if (odd)
+            noteOdd(text.mid(i, end - i));
+        if (keeping())
+            m_field += text.mid(i, end - i);
+        else
+            m_skipped += end - i;
         m_fieldStarted = true;
         m_pendingEvenRun = false;
         i = end;
     }
-    if (!m_longField && m_field.size() > kCsvFieldLimit)
-        m_longField = int(m_fields.size() + 1);
+    if (!m_longField && fieldSize() > kCsvFieldLimit)
+        m_longField = m_index + 1;
 }
 
 QStringList CsvRecordParser::finish()
@@ -148,6 +191,25 @@ bool LooksLikeUtf16Text(QStringView text)
     return odd * 100 <= text.size();
 }
 
+CsvEightBit JudgeEightBit(QByteArrayView bytes, bool ends)
+{
+    qsizetype first = 0;
+    while (first < bytes.size() && uchar(bytes[first]) < 0x80)
+        ++first;
+    if (first == bytes.size())
+        return CsvEightBit::Undecided;
+    const QByteArrayView stretch = bytes.sliced(first, qMin(bytes.size() - first, kCsvJudgedBytes));
+    // Valid UTF-8 is read as UTF-8; GBK text almost never is.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(stretch);   // the decoder works only when its result is taken
+    Q_UNUSED(decoded);
+    if (ends && stretch.size() == bytes.size() - first) {
+        const QString rest = utf8.decode(QByteArrayView());
+        Q_UNUSED(rest);
+    }
+    return utf8.hasError() ? CsvEightBit::Gbk : CsvEightBit::Utf8;
+}
+
 CsvFileKind DetectCsvFile(const QString &path)
 {
     CsvFileKind k;
@@ -167,7 +229,7 @@ CsvFileKind DetectCsvFile(const QString &path)
         k.bomBytes = 2;
         // The mark alone makes no text: what follows is judged as the 8-bit
         // encodings' bytes are.
-        QByteArray sample = f.peek(64 * 1024 + 2).mid(2);
+        QByteArray sample = f.peek(kCsvJudgedBytes + 2).mid(2);
         sample.chop(sample.size() % 2);
         QStringDecoder decoder(k.encoding);
         const QString text = decoder.decode(sample);
@@ -175,8 +237,10 @@ CsvFileKind DetectCsvFile(const QString &path)
         return k;
     }
     // Text has no NUL bytes and few control characters besides tab, line
-    // ends, form feed and the old end-of-file mark.
-    const QByteArray sample = f.peek(64 * 1024);
+    // ends, form feed and the old end-of-file mark. Only the start is read
+    // (twice the judged stretch at most): the file may be of any size.
+    const QByteArray start = f.peek(2 * kCsvJudgedBytes);
+    const QByteArrayView sample = QByteArrayView(start).first(qMin(start.size(), kCsvJudgedBytes));
     qsizetype controls = 0;
     for (char ch : sample) {
         const uchar c = uchar(ch);
@@ -190,25 +254,15 @@ CsvFileKind DetectCsvFile(const QString &path)
     k.text = true;
     if (!k.gbk)
         return k;
-    // Valid UTF-8 all through is read as UTF-8; GBK text almost never is.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    bool plainAscii = true;
-    while (!f.atEnd()) {
-        const QByteArray chunk = f.read(1 << 20);
-        if (plainAscii)
-            for (char ch : chunk)
-                if (uchar(ch) >= 0x80) {
-                    plainAscii = false;
-                    break;
-                }
-        const QString decoded = utf8.decode(chunk);   // the decoder works only when its result is taken
-        Q_UNUSED(decoded);
-        if (utf8.hasError())
-            return k;   // GBK
+    qsizetype firstHigh = 0;
+    while (firstHigh < sample.size() && uchar(sample[firstHigh]) < 0x80)
+        ++firstHigh;
+    if (firstHigh == sample.size()) {
+        // Plain ASCII so far: the line reader decides where it meets more.
+        k.decided = sample.size() == f.size();
+        return k;
     }
-    const QString rest = utf8.decode(QByteArray());
-    Q_UNUSED(rest);
-    if (!utf8.hasError() && !plainAscii) {
+    if (JudgeEightBit(QByteArrayView(start).sliced(firstHigh), start.size() == f.size()) == CsvEightBit::Utf8) {
         k.gbk = false;
         k.encoding = QStringConverter::Utf8;
     }
@@ -234,13 +288,31 @@ bool CsvLineReader::open(const QString &path)
     if (!platform::openUserFile(m_file))
         return false;
     m_file.read(kind.bomBytes);
+    m_decoder.reset();
+    m_undecided = !kind.decided;
     // GB18030 is a superset of GBK that also decodes GBK-only characters.
     // Made in place: a decoder assigned from another loses its count of
     // unreadable bytes (and the ICU state of a character cut between chunks).
-    m_decoder = kind.gbk ? std::make_unique<QStringDecoder>("GB18030") : std::make_unique<QStringDecoder>(kind.encoding);
+    if (!m_undecided)
+        m_decoder = kind.gbk ? std::make_unique<QStringDecoder>("GB18030") : std::make_unique<QStringDecoder>(kind.encoding);
     m_utf16 = !kind.gbk && kind.encoding != QStringConverter::Utf8;
+    m_bigEndian = m_utf16 && kind.encoding == QStringConverter::Utf16BE;
     m_eof = false;
     return true;
+}
+
+void CsvLineReader::decide(QByteArrayView chunk, qsizetype firstHigh)
+{
+    // The first byte that is not ASCII, far into the file: the encoding is
+    // judged from the stretch that begins there, as DetectCsvFile judges
+    // one near the start.
+    QByteArray stretch = chunk.sliced(firstHigh).toByteArray();
+    if (stretch.size() < kCsvJudgedBytes)
+        stretch += m_file.peek(kCsvJudgedBytes - stretch.size());
+    const bool ends = m_file.atEnd() || m_file.pos() + (stretch.size() - (chunk.size() - firstHigh)) >= m_file.size();
+    const bool utf8 = JudgeEightBit(stretch, ends) == CsvEightBit::Utf8;
+    m_decoder = utf8 ? std::make_unique<QStringDecoder>(QStringConverter::Utf8) : std::make_unique<QStringDecoder>("GB18030");
+    m_undecided = false;
 }
 
 bool CsvLineReader::fill()
@@ -260,6 +332,17 @@ bool CsvLineReader::fill()
         m_pos = 0;
     }
     const qsizetype from = m_buffer.size();
+    if (m_undecided) {
+        qsizetype high = 0;
+        while (high < chunk.size() && uchar(chunk.at(high)) < 0x80)
+            ++high;
+        if (high == chunk.size()) {
+            // ASCII reads the same in every encoding still possible.
+            m_buffer += QLatin1String(chunk);
+            return true;
+        }
+        decide(chunk, high);
+    }
     m_buffer += m_decoder->decode(chunk);
     // The decoder puts U+FFFD for bytes it cannot read and keeps counting.
     m_badBytes = m_badBytes || m_decoder->hasError();
@@ -367,18 +450,7 @@ QString CsvLineReader::readLine()
     }
 }
 
-namespace {
-// The 1-based field of the record that holds the character, 0 when none does.
-int fieldHolding(const QStringList &fields, QChar ch)
-{
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        if (fields.at(i).contains(ch))
-            return int(i + 1);
-    return 0;
-}
-} // namespace
-
-QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader)
+QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader, int keepFields)
 {
     const int startLine = reader.lineCount();
     bool suspect = reader.lastLineSuspect();
@@ -389,7 +461,7 @@ QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader)
         reader.fail(CsvProblem::RecordTooLong, startLine);
         return {};
     }
-    CsvRecordParser p;
+    CsvRecordParser p(keepFields);
     p.feed(firstLine);
     while (p.inQuote() && !p.longField() && !reader.atEnd()) {
         const QString next = reader.readLine();
@@ -410,40 +482,156 @@ QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader)
         reader.fail(CsvProblem::FieldTooLong, startLine, p.longField());
         return {};
     }
-    QStringList fields = p.finish();
-    if (suspect) {
-        if (const int at = fieldHolding(fields, QChar(0))) {
-            reader.fail(CsvProblem::NulCharacter, startLine, at);
-            return {};
-        }
-        if (const int at = fieldHolding(fields, QChar(QChar::ReplacementCharacter))) {
-            reader.fail(CsvProblem::BadBytes, startLine, at);
-            return {};
+    if (suspect && p.nulField()) {
+        reader.fail(CsvProblem::NulCharacter, startLine, p.nulField());
+        return {};
+    }
+    if (suspect && p.replacementField()) {
+        reader.fail(CsvProblem::BadBytes, startLine, p.replacementField());
+        return {};
+    }
+    return p.finish();
+}
+
+namespace {
+// Counts records over a stream of characters (bytes or UTF-16 units): a
+// record begins at the first character of a line while no quoted stretch
+// is open; CR, LF and CR LF end a line; every odd run of quotes opens or
+// closes a stretch, so one is open while the record holds an odd number.
+class RecordCounter {
+public:
+    template <typename Unit>
+    void feed(const Unit *p, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i) {
+            const auto c = p[i];
+            if (c != '\r' && c != '\n' && c != '"') {
+                if (m_lineEmpty)
+                    startLine();
+                m_afterCr = false;
+                continue;
+            }
+            if (c == '"') {
+                if (m_lineEmpty)
+                    startLine();
+                m_open = !m_open;
+                m_afterCr = false;
+            } else if (c == '\n' && m_afterCr) {
+                m_afterCr = false;   // CR LF ends one line
+            } else {
+                m_lineEmpty = true;
+                m_afterCr = c == '\r';
+            }
         }
     }
-    return fields;
+    qint64 records() const { return m_records; }
+private:
+    void startLine()
+    {
+        m_lineEmpty = false;
+        if (!m_open)
+            ++m_records;
+    }
+    qint64 m_records = 0;
+    bool m_lineEmpty = true;
+    bool m_afterCr = false;
+    bool m_open = false;
+};
+} // namespace
+
+qint64 CsvLineReader::Rest::bytesLeft() const
+{
+    return path.isEmpty() ? 0 : qMax<qint64>(0, QFileInfo(path).size() - offset);
+}
+
+CsvLineReader::Rest CsvLineReader::takeRest()
+{
+    Rest rest;
+    rest.unitBytes = m_utf16 ? 2 : 1;
+    rest.bigEndian = m_bigEndian;
+    if (m_pos < m_buffer.size())
+        rest.buffered = m_buffer.mid(m_pos);
+    if (!m_eof && m_file.isOpen()) {
+        rest.path = m_file.fileName();
+        rest.offset = m_file.pos();
+    }
+    m_buffer = QString();
+    m_pos = 0;
+    m_eof = true;
+    m_file.close();
+    return rest;
+}
+
+int CountCsvRecords(const CsvLineReader::Rest &rest, const std::atomic_bool *stop, std::atomic<qint64> *done,
+                    bool *stopped)
+{
+    if (stopped)
+        *stopped = false;
+    RecordCounter counter;
+    counter.feed(reinterpret_cast<const char16_t *>(rest.buffered.constData()), rest.buffered.size());
+    if (rest.path.isEmpty())
+        return int(qMin<qint64>(counter.records(), INT_MAX));
+    QFile f(rest.path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(rest.offset))
+        return -1;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    QList<char16_t> wide;
+    int held = -1;   // a byte of a UTF-16 unit cut at the chunk's end
+    for (;;) {
+        if (stop && stop->load()) {
+            if (stopped)
+                *stopped = true;
+            break;
+        }
+        const qint64 got = f.read(chunk.data(), chunk.size());
+        if (got <= 0)
+            break;
+        if (done)
+            done->fetch_add(got);
+        const uchar *bytes = reinterpret_cast<const uchar *>(chunk.constData());
+        if (rest.unitBytes == 1) {
+            counter.feed(bytes, got);
+            continue;
+        }
+        wide.resize(0);
+        qint64 i = 0;
+        const auto unit = [&](uchar a, uchar b) { return rest.bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a); };
+        if (held >= 0) {
+            wide.append(unit(uchar(held), bytes[0]));
+            held = -1;
+            i = 1;
+        }
+        for (; i + 1 < got; i += 2)
+            wide.append(unit(bytes[i], bytes[i + 1]));
+        if (i < got)
+            held = bytes[i];
+        counter.feed(wide.constData(), wide.size());
+    }
+    return int(qMin<qint64>(counter.records(), INT_MAX));
 }
 
 int CountCsvRecords(CsvLineReader &reader)
 {
-    int records = 0;
-    while (!reader.atEnd()) {
+    if (reader.failed())
+        return 0;
+    return qMax(0, CountCsvRecords(reader.takeRest()));
+}
+
+CsvSample ReadCsvSample(const QString &path, int rows, int columns, std::atomic<qint64> *done)
+{
+    CsvSample sample;
+    CsvLineReader reader;
+    if (!reader.open(path))
+        return sample;
+    sample.opened = true;
+    for (int j = 0; j < rows && !reader.atEnd(); ++j) {
         const QString line = reader.readLine();
-        if (reader.failed())
-            return records + 1;
-        if (line.isEmpty())
-            continue;
-        ++records;
-        // Every odd run of quotes opens or closes a stretch, so the stretch
-        // is open while the record holds an odd number of quotes.
-        qsizetype quotes = line.count(QLatin1Char('"'));
-        while (quotes % 2 && !reader.atEnd()) {
-            quotes += reader.readLine().count(QLatin1Char('"'));
-            if (reader.failed())
-                return records;
-        }
+        sample.rows << (line.isEmpty() ? QStringList() : AssembleCsvRecord(line, reader, columns));
+        if (done)
+            done->fetch_add(1);
     }
-    return records;
+    sample.problem = reader.problem();
+    return sample;
 }
 
 QString CsvProblemMessage(const CsvProblem &problem)

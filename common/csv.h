@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <climits>
+
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -37,24 +41,40 @@ ParsedCsvRecord ParseCsvLine(const QString &record);
 
 // Builds a record incrementally, so a record that runs over many lines is not
 // parsed again from its start for every line.
+// Fields past `keepFields` are read through (their quotes, length and
+// characters still count) but not kept: a reader that shows or maps a few
+// columns never builds millions of fields of a hostile line.
 class CsvRecordParser {
 public:
+    explicit CsvRecordParser(int keepFields = INT_MAX) : m_keep(keepFields) {}
     void feed(QStringView text);
     bool inQuote() const { return m_inQuote; }
     // The 1-based first field longer than kCsvFieldLimit, 0 while none is.
     int longField() const { return m_longField; }
-    // The record's fields; a stretch still open is taken as closed at the end.
+    // The 1-based first field holding a NUL / a U+FFFD character, 0 when none.
+    int nulField() const { return m_nulField; }
+    int replacementField() const { return m_replacementField; }
+    // The record's fields (at most keepFields); a stretch still open is
+    // taken as closed at the end.
     QStringList finish();
     void reset();
 private:
     void endField();
+    void noteOdd(QStringView text);
+    bool keeping() const { return m_index < m_keep; }
+    qsizetype fieldSize() const { return keeping() ? m_field.size() : m_skipped; }
+    int m_keep;
     QStringList m_fields;
     QString m_field;
+    int m_index = 0;               // 0-based index of the field being read
+    qsizetype m_skipped = 0;       // characters of a field not kept
     bool m_inQuote = false;
     bool m_fieldStarted = false;   // anything but a quote run seen in the field
     bool m_pendingEvenRun = false; // the field so far is one even quote run
     int m_evenRunLength = 0;
     int m_longField = 0;
+    int m_nulField = 0;
+    int m_replacementField = 0;
 };
 
 // Number of consecutive copies of c in text from index start (0-based).
@@ -75,14 +95,28 @@ QString CsvProblemMessage(const CsvProblem &problem);
 // a program, a workbook renamed), or text in UTF-8 (with or without a
 // byte-order mark), UTF-16 with its mark, or else the GBK code page (read
 // as GB18030, its superset).
+// Only the file's start is read (kCsvJudgedBytes, and as much again from the
+// first byte that is not ASCII): an 8-bit file that is plain ASCII all
+// through that start is left undecided (`decided` false, read as GBK until
+// then), and the line reader decides at its first byte that is not ASCII.
+// The rest is checked as it is read: bytes that are no character of the
+// encoding chosen refuse the record that holds them.
+constexpr qsizetype kCsvJudgedBytes = 64 * 1024;
 struct CsvFileKind {
     bool readable = false;
     bool text = false;
     bool gbk = true;   // else `encoding`
+    bool decided = true;
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
     int bomBytes = 0;
 };
 CsvFileKind DetectCsvFile(const QString &path);
+// How 8-bit bytes read: UTF-8 when the stretch from their first byte that
+// is not ASCII (at most kCsvJudgedBytes of it) is valid UTF-8 (a character
+// cut at the stretch's end is no fault unless `ends`: the bytes are the
+// file's last), GBK when it is not, undecided when they are all ASCII.
+enum class CsvEightBit { Undecided, Utf8, Gbk };
+CsvEightBit JudgeEightBit(QByteArrayView bytes, bool ends = false);
 // Whether decoded UTF-16 reads as text: no NUL, and at most one in a
 // hundred characters a control character or no character at all (a
 // surrogate without its partner, an unassigned or private-use code point),
@@ -110,11 +144,25 @@ public:
     // True when the line last read held a NUL character or a character
     // put in place of bytes the decoder could not read.
     bool lastLineSuspect() const { return m_suspect; }
+    // Where the reader stands, for a count of the rest that runs elsewhere
+    // (another thread); the reader is at its end afterwards.
+    struct Rest {
+        QString path;
+        qint64 offset = 0;     // the file's bytes from here on are not read yet
+        QString buffered;      // lines read from the file but not yet taken
+        int unitBytes = 1;     // 2 for UTF-16
+        bool bigEndian = false;
+        qint64 bytesLeft() const;
+    };
+    Rest takeRest();
 private:
     bool fill();
+    void decide(QByteArrayView chunk, qsizetype firstHigh);
     void markLoneSurrogates(qsizetype from, bool last);
     CsvProblem m_problem;
     bool m_utf16 = false;
+    bool m_bigEndian = false;
+    bool m_undecided = false;  // 8-bit, only ASCII read so far
     bool m_badBytes = false;   // the decoder met bytes it could not read
     bool m_suspect = false;
     QFile m_file;
@@ -131,13 +179,31 @@ private:
 // ends inside a quote ends the record there. A record or field beyond its
 // limit, unreadable bytes or a NUL character in it stop the reader with a
 // problem (reader.failed()); the record returned then is empty.
-QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader);
+// Fields past keepFields are not returned (see CsvRecordParser).
+QStringList AssembleCsvRecord(const QString &firstLine, CsvLineReader &reader, int keepFields = INT_MAX);
 
 // Counts the records left in the reader (empty lines are none) without
-// keeping them: a quoted stretch still open carries a record over its line
-// end, as AssembleCsvRecord reads it. Stops at a line the reader refuses,
-// counting it as one.
+// keeping them or decoding the file: a quoted stretch still open carries a
+// record over its line end, as AssembleCsvRecord reads it. Line ends and
+// quotes are the same bytes in every 8-bit encoding read here (no GBK or
+// UTF-8 character has them inside), so the bytes are counted as they stand.
 int CountCsvRecords(CsvLineReader &reader);
+// The same from a reader's rest, safe on another thread. `stop` (may be
+// null) ends it early (the count so far, `*stopped` true); `done` (may be
+// null) follows the bytes counted. -1 when the file cannot be read again.
+int CountCsvRecords(const CsvLineReader::Rest &rest, const std::atomic_bool *stop = nullptr,
+                    std::atomic<qint64> *done = nullptr, bool *stopped = nullptr);
+
+// The first `rows` lines or records of a file as the mapping dialog's
+// sample shows them: at most `columns` fields of each, an empty row for an
+// empty line; nothing past them is read. Safe on another thread; `done`
+// (may be null) follows the rows read.
+struct CsvSample {
+    bool opened = false;
+    QList<QStringList> rows;
+    CsvProblem problem;
+};
+CsvSample ReadCsvSample(const QString &path, int rows, int columns, std::atomic<qint64> *done = nullptr);
 
 // ---- column specs ----
 
@@ -175,6 +241,14 @@ public:
         for (const Item &item : m_items)
             v += item.column > 0 ? QString(cell(item.column)) : item.literal;
         return v;
+    }
+    // The highest column the spec names, 0 when it names none.
+    int highestColumn() const
+    {
+        int c = 0;
+        for (const Item &item : m_items)
+            c = std::max(c, item.column);
+        return c;
     }
 private:
     struct Item {

@@ -14,8 +14,10 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/offthread.h"
 #include "platform/workbook.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
@@ -370,6 +372,7 @@ struct ImportReport {
     int unreadableCount = 0;
     int rangeEnd = 0;            // the last line or row the import read
     int notRead = 0;             // rows with content after it, left in the file
+    bool countStopped = false;   // the user stopped the count of those rows
 };
 
 QString rowPlace(int line)
@@ -602,10 +605,20 @@ QString lineList(const QList<int> &lines)
         + QStringLiteral("行");
 }
 
+// The user stopped the count of the rows after the range: where to go on.
+QString CountStoppedText(int rangeEnd)
+{
+    return QStringLiteral("已停止统计文件中第") + QString::number(rangeEnd)
+        + QStringLiteral("行以后的行数，其后的行没有导入。\n如需导入，请从第") + QString::number(rangeEnd + 1)
+        + QStringLiteral("行开始再导入一次。");
+}
+
 // The rows after the range are named, so a file longer than the range the
 // dialog starts with (2 to 100) is never taken in part without a word.
 QString notReadText(const ImportReport &r)
 {
+    if (r.countStopped)
+        return CountStoppedText(r.rangeEnd);
     return RowsNotImportedText(r.rangeEnd, r.notRead);
 }
 
@@ -695,25 +708,141 @@ QList<ColumnSpec> compiledSpecs(const QStringList &specs)
     return out;
 }
 
+// A read of a CSV file runs on a pool thread while the window thread stays
+// live. Past a moment the progress window shows how far it is (done of
+// total); closing the window stops the wait, and `stop` tells the worker.
+struct LiveWork {
+    std::shared_ptr<std::atomic_bool> stop = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<std::atomic<qint64>> done = std::make_shared<std::atomic<qint64>>(0);
+};
+
+bool WaitLive(const QString &caption, qint64 total, const LiveWork &work, std::function<void()> job,
+              int showAfterMs = 300)
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool shown = false;
+    const bool finished = platform::RunOffThread(std::move(job), [&] {
+        if (!shown) {
+            if (clock.elapsed() < showAfterMs)
+                return false;
+            ShowProgress(caption, 100, 0);
+            shown = true;
+        }
+        if (!ProgressShown())
+            return true;
+        const qint64 done = work.done->load();
+        const int share = total > 0 ? int(qMin<qint64>(99, done * 100 / total)) : 0;
+        if (share > CurrentProgress().count)
+            StepProgress(share - CurrentProgress().count, QStringLiteral("pages"));
+        return false;
+    });
+    if (!finished)
+        work.stop->store(true);
+    if (shown)
+        CloseProgress();
+    return finished;
+}
+
+// Below this the rest of a file is counted at once: well under a moment.
+constexpr qint64 kCountHereBelow = 4 << 20;
+
+// How many records follow the reader's place, counted on a pool thread
+// (with the progress window past a moment) when the rest is large; -1 when
+// the user stopped the count.
+int CountRowsAfter(CsvLineReader::Rest rest)
+{
+    if (rest.bytesLeft() < kCountHereBelow)
+        return qMax(0, CountCsvRecords(rest));
+    LiveWork work;
+    auto count = std::make_shared<int>(0);
+    auto stoppedThere = std::make_shared<bool>(false);
+    const bool finished = WaitLive(QStringLiteral("正在统计文件中其余的行数……"), rest.bytesLeft(), work,
+                                   [rest, work, count, stoppedThere] {
+                                       *count = CountCsvRecords(rest, work.stop.get(), work.done.get(),
+                                                                stoppedThere.get());
+                                   });
+    if (!finished || *stoppedThere)
+        return -1;
+    return qMax(0, *count);
+}
+
+// The records of an import's line range, with every spec's value worked
+// out, read on a pool thread.
+struct CsvRangeRead {
+    struct Row {
+        int line = 0;
+        QStringList values;
+    };
+    QList<Row> rows;
+    CsvProblem problem;
+    int rangeEnd = 0;                // the last line read
+    CsvLineReader::Rest rest;        // what follows it, for the count
+};
+
+CsvRangeRead ReadCsvRange(const QString &file, int first, int last, const QList<ColumnSpec> &specs,
+                          const std::atomic_bool &stop, std::atomic<qint64> &done)
+{
+    CsvRangeRead out;
+    // No field past the highest column a spec names is kept.
+    int keep = 0;
+    for (const ColumnSpec &spec : specs)
+        keep = qMax(keep, spec.highestColumn());
+    CsvLineReader reader;
+    if (!reader.open(file))
+        return out;
+    while (reader.lineCount() < first - 1 && !reader.atEnd() && !stop)
+        reader.readLine();
+    for (int n = 1; n <= last - first + 1 && !stop; ++n) {
+        done.store(n);
+        if (reader.atEnd())
+            break;
+        const QString line = reader.readLine();
+        const int lineNumber = reader.lineCount();
+        if (line.isEmpty())
+            continue;
+        const QStringList record = AssembleCsvRecord(line, reader, keep);
+        const auto cell = [&record](int column) { return record.value(column - 1); };
+        QStringList values;
+        values.reserve(specs.size());
+        bool filled = false;
+        for (const ColumnSpec &spec : specs) {
+            values << spec.value(cell);
+            filled = filled || !values.last().isEmpty();
+        }
+        if (filled)
+            out.rows.append({lineNumber, values});
+    }
+    out.problem = reader.problem();
+    out.rangeEnd = reader.lineCount();
+    if (!reader.failed())
+        out.rest = reader.takeRest();
+    return out;
+}
+
 } // namespace
 
 void PreviewCsv(RecordGrid *grid, const QString &file)
 {
     if (!IsCsvFileName(file))
         return;
-    CsvLineReader reader;
-    if (!reader.open(file))
+    // Only what the grid shows is read: its rows, and of each record its columns.
+    const int rows = grid->Rows() - 1;
+    const int columns = grid->Cols() - 1;
+    LiveWork work;
+    auto sample = std::make_shared<CsvSample>();
+    if (!WaitLive(QStringLiteral("正在读取CSV数据……"), rows, work,
+                  [file, rows, columns, work, sample] { *sample = ReadCsvSample(file, rows, columns, work.done.get()); }))
         return;
-    for (int j = 1; j < grid->Rows() && !reader.atEnd(); ++j) {
-        const QString line = reader.readLine();
-        if (line.isEmpty())
-            continue;
-        const QStringList record = AssembleCsvRecord(line, reader);
+    if (!sample->opened)
+        return;
+    for (int j = 1; j <= sample->rows.size() && j < grid->Rows(); ++j) {
+        const QStringList &record = sample->rows.at(j - 1);
         for (int i = 1; i < grid->Cols() && i <= record.size(); ++i)
             grid->setTextMatrix(j, i, record.at(i - 1));
     }
-    if (reader.failed())
-        MsgBox(CsvProblemMessage(reader.problem()), MsgButtons::Ok, MsgIcon::Warning);
+    if (sample->problem.kind != CsvProblem::None)
+        MsgBox(CsvProblemMessage(sample->problem), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 QString NotTextMessage()
@@ -744,15 +873,16 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         return 0;
     }
     OrderPair(last, first);
-    CsvLineReader reader;
-    if (!reader.open(file)) {
-        if (!CheckCsvSource(file))
+    {
+        // Only the file's start is read here: is it there, and is it text.
+        CsvLineReader probe;
+        if (!probe.open(file)) {
+            if (!CheckCsvSource(file))
+                return 0;
+            MsgBox(QStringLiteral("文件打印错误！"));
             return 0;
-        MsgBox(QStringLiteral("文件打印错误！"));
-        return 0;
+        }
     }
-    while (reader.lineCount() < first - 1 && !reader.atEnd())
-        reader.readLine();
     CleanMapItems(specs);
     ImportTarget target;
     if (!target.open(table, fields, specs))
@@ -760,45 +890,54 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
 
-    ImportReport report;
-    QList<PreparedRow> rows;
-    {
-        ProgressSteps progress(QStringLiteral("正在导入CSV数据……"), last - first + 1);
-        for (int n = 1; n <= last - first + 1; ++n) {
-            progress.step();
-            if (reader.atEnd())
-                break;
-            const QString line = reader.readLine();
-            const int lineNumber = reader.lineCount();
-            if (line.isEmpty())
-                continue;
-            const QStringList record = AssembleCsvRecord(line, reader);
-            const auto cell = [&record](int column) { return record.value(column - 1); };
-            QStringList values;
-            values.reserve(compiled.size());
-            bool filled = false;
-            for (const ColumnSpec &spec : compiled) {
-                values << spec.value(cell);
-                filled = filled || !values.last().isEmpty();
+    // The file is read on a pool thread, the window staying live; closing
+    // the progress window stops the reading and nothing is stored.
+    const int total = qMax(1, last - first + 1);
+    ShowProgress(QStringLiteral("正在导入CSV数据……"), total, 0);
+    LiveWork work;
+    auto read = std::make_shared<CsvRangeRead>();
+    bool closed = false;
+    const bool finished = platform::RunOffThread(
+        [file, first, last, compiled, work, read] { *read = ReadCsvRange(file, first, last, compiled, *work.stop, *work.done); },
+        [&] {
+            if (!ProgressShown()) {
+                closed = true;
+                return true;
             }
-            if (filled)
-                rows << target.prepare(lineNumber, values, {}, {}, stamp.values(values), &report);
-        }
-        // Nothing of a file the reader refused is stored.
-        if (!reader.failed()) {
-            progress.storing();
-            target.write(rows, &report);
-        }
-    }
-    if (reader.failed()) {
-        MsgBox(CsvProblemMessage(reader.problem()), MsgButtons::Ok, MsgIcon::Warning);
+            const int done = int(qMin<qint64>(work.done->load(), total));
+            if (done - CurrentProgress().count >= qMax(1, total / 100))
+                StepProgress(done - CurrentProgress().count, QStringLiteral("pages"));
+            return false;
+        });
+    if (!finished || closed) {
+        work.stop->store(true);
+        CloseProgress();
+        MsgBox(QStringLiteral("已停止读取CSV文件，没有导入任何数据。"), MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
+    // Nothing of a file the reader refused is stored.
+    if (read->problem.kind != CsvProblem::None) {
+        CloseProgress();
+        MsgBox(CsvProblemMessage(read->problem), MsgButtons::Ok, MsgIcon::Warning);
+        return 0;
+    }
+    ImportReport report;
+    QList<PreparedRow> rows;
+    rows.reserve(read->rows.size());
+    for (const CsvRangeRead::Row &row : std::as_const(read->rows))
+        rows << target.prepare(row.line, row.values, {}, {}, stamp.values(row.values), &report);
+    StepProgress(0, QStringLiteral("正在保存导入的记录……"));
+    target.write(rows, &report);
+    CloseProgress();
     // What the range left, from the last line read (a record may run past
     // the range's end): counted only, a problem further on is no concern of
     // this import.
-    report.rangeEnd = reader.lineCount();
-    report.notRead = CountCsvRecords(reader);
+    report.rangeEnd = read->rangeEnd;
+    report.notRead = CountRowsAfter(read->rest);
+    if (report.notRead < 0) {
+        report.notRead = 0;
+        report.countStopped = true;
+    }
     reportImportEnd(report);
     return 0;
 }

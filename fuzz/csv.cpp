@@ -44,11 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     mosvel::CsvLineReader reader;
     if (!reader.open(path))
         return 0;
+    int records = 0;
     while (!reader.atEnd()) {
         const QString line = reader.readLine();
         if (line.isEmpty())
             continue;
         const QStringList record = mosvel::AssembleCsvRecord(line, reader);
+        ++records;
         if (reader.failed()) {
             // A refused file gives no record and a message that names the line.
             FUZZ_CHECK(record.isEmpty());
@@ -66,6 +68,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(whole.fields == record);
             checkRoundTrip(whole.fields);
         }
+    }
+    if (reader.failed())
+        return 0;
+    // The count of records from the bytes agrees with the records read, and
+    // a reader keeping two fields keeps the first two of each record.
+    mosvel::CsvLineReader counting;
+    FUZZ_CHECK(counting.open(path));
+    FUZZ_CHECK(mosvel::CountCsvRecords(counting) == records);
+    mosvel::CsvLineReader full, narrow;
+    FUZZ_CHECK(full.open(path) && narrow.open(path));
+    while (!full.atEnd()) {
+        const QString a = full.readLine(), b = narrow.readLine();
+        FUZZ_CHECK(a == b);
+        if (a.isEmpty())
+            continue;
+        const QStringList all = mosvel::AssembleCsvRecord(a, full);
+        FUZZ_CHECK(mosvel::AssembleCsvRecord(b, narrow, 2) == all.mid(0, 2));
     }
     return 0;
 }

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 namespace platform {
 
 namespace {
@@ -65,6 +67,148 @@ QByteArray mediaType(const QByteArray &contentType)
     const int semicolon = contentType.indexOf(';');
     return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
 }
+
+// ---- bodies taken within the cap ----
+
+void askForOwnDecoding(QNetworkRequest &request)
+{
+    // Set by us, the header keeps the network layer from unpacking the
+    // reply itself: every byte it would unpack then passes our count.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
+}
+
+// A reply's body as it comes: unpacked from its Content-Encoding here, the
+// unpacked bytes counted against the cap, so a small packed reply of
+// gigabytes is cut at the cap like a plain one.
+class CappedBody {
+public:
+    explicit CappedBody(qint64 cap) : m_cap(qMax<qint64>(cap, 0)) {}
+    ~CappedBody()
+    {
+        if (m_inflating)
+            inflateEnd(&m_z);
+    }
+    CappedBody(const CappedBody &) = delete;
+    CappedBody &operator=(const CappedBody &) = delete;
+
+    // Takes what the reply holds; aborts it once the body passes the cap or
+    // its packing is damaged. True when the body is complete so far.
+    bool take(QNetworkReply *reply)
+    {
+        if (!m_started)
+            start(reply);
+        while (!tooLarge && !damaged && reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(m_packing == None ? room() + 1 : kReplyReadBuffer);
+            if (chunk.isEmpty())
+                break;
+            if (m_packing == None)
+                append(chunk.constData(), chunk.size());
+            else
+                unpack(chunk);
+        }
+        if (tooLarge || damaged) {
+            reply->abort();
+            return false;
+        }
+        return true;
+    }
+
+    QByteArray body;
+    bool tooLarge = false;
+    bool damaged = false;
+
+private:
+    enum Packing { None, Gzip, Deflate };
+
+    qint64 room() const { return qMax<qint64>(m_cap - body.size(), 0); }
+
+    void start(QNetworkReply *reply)
+    {
+        m_started = true;
+        const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        // The network layer unpacked the reply itself (a caller that asked
+        // for no packing of its own): the bytes come as they are.
+        const bool ours = !reply->request().rawHeader("Accept-Encoding").isEmpty();
+        if (!ours || coding.isEmpty() || coding == "identity")
+            return;
+        if (coding == "gzip" || coding == "x-gzip")
+            m_packing = Gzip;
+        else if (coding == "deflate")
+            m_packing = Deflate;
+        else {
+            damaged = true;   // a packing we did not ask for
+            return;
+        }
+        m_z = z_stream{};
+        // 16: the gzip wrapper; 32: zlib or gzip, as found.
+        if (inflateInit2(&m_z, m_packing == Gzip ? 15 + 16 : 15 + 32) != Z_OK) {
+            damaged = true;
+            return;
+        }
+        m_inflating = true;
+    }
+
+    void append(const char *data, qint64 size)
+    {
+        const qint64 fits = qMin(size, room());
+        body.append(data, fits);
+        if (fits < size)
+            tooLarge = true;
+    }
+
+    void unpack(const QByteArray &packed)
+    {
+        if (m_ended)
+            return;   // bytes after the packed stream's end are not part of the page
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+        m_z.avail_in = uInt(packed.size());
+        char out[64 * 1024];
+        for (;;) {
+            // Never more than one byte past the cap is unpacked.
+            const uInt want = uInt(qMin<qint64>(sizeof out, room() + 1));
+            m_z.next_out = reinterpret_cast<Bytef *>(out);
+            m_z.avail_out = want;
+            const int rc = inflate(&m_z, Z_NO_FLUSH);
+            if (rc == Z_DATA_ERROR && m_packing == Deflate && !m_triedRaw && m_z.total_out == 0) {
+                // "deflate" sent without its zlib wrapper, as some servers do.
+                m_triedRaw = true;
+                inflateEnd(&m_z);
+                m_z = z_stream{};
+                m_inflating = inflateInit2(&m_z, -15) == Z_OK;
+                damaged = !m_inflating;
+                if (damaged)
+                    return;
+                m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+                m_z.avail_in = uInt(packed.size());
+                continue;
+            }
+            append(out, want - m_z.avail_out);
+            if (tooLarge)
+                return;
+            if (rc == Z_STREAM_END) {
+                m_ended = true;
+                return;
+            }
+            if (rc == Z_BUF_ERROR)
+                return;   // nothing more without more input
+            if (rc != Z_OK) {
+                damaged = true;
+                return;
+            }
+            // A full output buffer may leave more unpacked bytes waiting.
+            if (m_z.avail_in == 0 && m_z.avail_out > 0)
+                return;
+        }
+    }
+
+    qint64 m_cap;
+    Packing m_packing = None;
+    z_stream m_z{};
+    bool m_started = false;
+    bool m_inflating = false;
+    bool m_ended = false;
+    bool m_triedRaw = false;
+};
 
 } // namespace
 
@@ -149,29 +293,19 @@ PageReply fetchPage(const PageRequest &request)
     req.setMaximumRedirectsAllowed(5);
     for (const auto &h : request.headers)
         req.setRawHeader(h.first, h.second);
+    askForOwnDecoding(req);
     if (request.post)
         req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
 
     QPointer<QNetworkReply> reply = request.post ? nam->post(req, request.postData) : nam->get(req);
     reply->setReadBufferSize(kReplyReadBuffer);
     QEventLoop loop;
-    bool tooLarge = false;
     bool finished = false;
-    QByteArray body;
+    CappedBody capped(request.maxBytes);
 
     auto take = [&] {
-        while (reply && !tooLarge && reply->bytesAvailable() > 0) {
-            const qint64 room = request.maxBytes - body.size();
-            const QByteArray chunk = reply->read(qMax<qint64>(room, 0) + 1);
-            if (chunk.size() > room) {
-                body.append(chunk.left(room));
-                tooLarge = true;
-                reply->abort();
-                loop.quit();
-                return;
-            }
-            body.append(chunk);
-        }
+        if (reply && !capped.take(reply))
+            loop.quit();
     };
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
@@ -198,13 +332,18 @@ PageReply fetchPage(const PageRequest &request)
         finished = true;
 
     if (reply) {
-        if (finished && !tooLarge)
-            take();
+        if (finished && !capped.tooLarge && !capped.damaged)
+            capped.take(reply);
+        const bool tooLarge = capped.tooLarge;
+        const QByteArray &body = capped.body;
         result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.finalUrl = reply->url();
         const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (tooLarge) {
             result.outcome = PageReply::TooLarge;
+        } else if (capped.damaged) {
+            result.outcome = PageReply::NetworkError;
+            result.errorText = QStringLiteral("the reply's packing is damaged");
         } else if (finished) {
             if (reply->error() == QNetworkReply::NoError) {
                 result.outcome = PageReply::Complete;
@@ -225,7 +364,8 @@ PageReply fetchPage(const PageRequest &request)
         }
         result.body = body;
         result.contentType = contentType;
-        result.page = result.httpStatus < 400 && isWebPage(body, contentType);
+        // A damaged packing leaves only a garbled start: no page.
+        result.page = result.httpStatus < 400 && !capped.damaged && isWebPage(body, contentType);
         if (result.page)
             result.text = decodePage(body, contentType, &result.charset);
         if (result.outcome == PageReply::Complete && result.page) {
@@ -259,34 +399,29 @@ void readCapped(QNetworkReply *reply, qint64 maxBytes,
                 std::function<void(QNetworkReply *, const QByteArray &, bool)> done)
 {
     struct State {
-        QByteArray body;
-        bool tooLarge = false;
+        explicit State(qint64 cap) : body(cap) {}
+        CappedBody body;
         bool reported = false;
     };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<State>(maxBytes);
     reply->setReadBufferSize(kReplyReadBuffer);
-    const auto take = [reply, maxBytes, state] {
-        while (!state->tooLarge && reply->bytesAvailable() > 0) {
-            const qint64 room = qMax<qint64>(maxBytes - state->body.size(), 0);
-            const QByteArray chunk = reply->read(room + 1);
-            if (chunk.size() > room) {
-                state->body.append(chunk.left(room));
-                state->tooLarge = true;
-                reply->abort();   // finished follows
-                return;
-            }
-            state->body.append(chunk);
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, take, done] {
+    // abort() on a cut or damaged body: finished follows.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] { state->body.take(reply); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, done] {
         if (state->reported)
             return;
-        take();
+        if (!state->body.tooLarge && !state->body.damaged)
+            state->body.take(reply);
         state->reported = true;
         reply->deleteLater();
-        done(reply, state->body, state->tooLarge);
+        // A damaged packing is cut short too: no page came.
+        done(reply, state->body.damaged ? QByteArray() : state->body.body, state->body.tooLarge || state->body.damaged);
     });
+}
+
+void prepareCappedRequest(QNetworkRequest &request)
+{
+    askForOwnDecoding(request);
 }
 
 bool checkReachable(const QUrl &url, int timeoutMs)

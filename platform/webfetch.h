@@ -11,7 +11,9 @@
 //     fetchPage waits in a nested event loop, so windows stay responsive; it
 //     gives up at the deadline, when *req.cancel turns true, or when the body
 //     passes req.maxBytes (the transfer is aborted there; the page so far is
-//     kept, outcome TooLarge). An HTTP error status (404, 500, ...) is no
+//     kept, outcome TooLarge). A reply packed with gzip or deflate is
+//     unpacked here and counted unpacked, so a packed bomb is cut at the cap
+//     as quickly as a plain page; a damaged packing is a NetworkError. An HTTP error status (404, 500, ...) is no
 //     answer: outcome HttpError, and its page is never decoded. A page nested
 //     deeper, or making the HTML parser build more, than any real one
 //     (pagedepth.h) is refused: outcome TooCostly. r.text
@@ -35,6 +37,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace platform {
 
@@ -87,8 +90,15 @@ inline constexpr qint64 kReplyReadBuffer = 64 * 1024;
 // more comes. `done` runs once, when the reply has finished or been cut,
 // with the body and whether it was cut; the reply is still valid then (its
 // headers and error can be read) and is deleted later.
+// A reply packed with gzip or deflate is unpacked here and its unpacked
+// bytes count against the cap (a packed reply of gigabytes is cut there
+// too); one whose packing is damaged is cut short (tooLarge, no body). The
+// request must have passed prepareCappedRequest, else the network layer
+// unpacks it out of the count.
 void readCapped(QNetworkReply *reply, qint64 maxBytes,
                 std::function<void(QNetworkReply *reply, const QByteArray &body, bool tooLarge)> done);
+// Asks for the packings the capped readers unpack themselves.
+void prepareCappedRequest(QNetworkRequest &request);
 
 // The charset a page declares: a byte-order mark, else the Content-Type
 // header's charset, else a <meta> in the first 4 KB. Lower case, "" when none.

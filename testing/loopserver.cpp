@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <zlib.h>
+
 namespace testing {
 
 LoopbackHttpServer::LoopbackHttpServer(QObject *parent)
@@ -137,5 +139,63 @@ LoopbackLineServer::LoopbackLineServer(QObject *parent)
 LoopbackLineServer::~LoopbackLineServer() = default;
 bool LoopbackLineServer::listen() { return m_server->listen(QHostAddress::LocalHost, 0); }
 quint16 LoopbackLineServer::port() const { return m_server->serverPort(); }
+
+QByteArray packed(const QByteArray &bytes, const QByteArray &how, qint64 times)
+{
+    z_stream z{};
+    const int bits = how == "gzip" ? 15 + 16 : how == "raw deflate" ? -15 : 15;
+    if (deflateInit2(&z, 9, Z_DEFLATED, bits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out;
+    char buffer[64 * 1024];
+    for (qint64 i = 0; i < times; ++i) {
+        const bool last = i + 1 == times;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        z.avail_in = uInt(bytes.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0 || (last && z.avail_in > 0));
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray packedZeros(qint64 mebibytes, const QByteArray &how)
+{
+    z_stream z{};
+    const int bits = how == "gzip" ? 15 + 16 : how == "raw deflate" ? -15 : 15;
+    if (mebibytes < 2 || deflateInit2(&z, 9, Z_DEFLATED, bits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return packed(QByteArray(1 << 20, '\0'), how, qMax<qint64>(mebibytes, 1));
+    const QByteArray zeros(1 << 20, '\0');
+    const auto pack = [&](int flush) {
+        QByteArray out;
+        char buffer[64 * 1024];
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        z.avail_in = flush == Z_FINISH ? 0 : uInt(zeros.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+        return out;
+    };
+    QByteArray out = pack(Z_FULL_FLUSH);
+    const QByteArray again = pack(Z_FULL_FLUSH);
+    out += again.repeated(mebibytes - 1);
+    out += pack(Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray packedReply(const QByteArray &packedBody, const QByteArray &how, const QByteArray &contentType)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Encoding: "
+        + (how == "gzip" ? QByteArray("gzip") : QByteArray("deflate")) + "\r\nContent-Length: "
+        + QByteArray::number(packedBody.size()) + "\r\nConnection: close\r\n\r\n" + packedBody;
+}
 
 } // namespace testing

@@ -63,6 +63,20 @@ private:
     QHash<QTcpSocket *, QByteArray> m_pending;
 };
 
+// The bytes, repeated `times` times, packed as an HTTP reply's
+// Content-Encoding carries them: "gzip", "deflate" (with the zlib wrapper)
+// or "raw deflate"; made in pieces, so a packed bomb of gigabytes needs no
+// more than its packed size here.
+QByteArray packed(const QByteArray &bytes, const QByteArray &how, qint64 times = 1);
+// `mebibytes` MiB of zero bytes packed so, quickly: each MiB is packed
+// alone (a full flush), so all but the first pack to the same bytes, which
+// are repeated. Its closing checksum covers only the first two MiB: a reader
+// that keeps to its cap stops long before it.
+QByteArray packedZeros(qint64 mebibytes, const QByteArray &how);
+// A reply of status 200 whose body is packed so (headers included).
+QByteArray packedReply(const QByteArray &packedBody, const QByteArray &how,
+                       const QByteArray &contentType = "text/html; charset=utf-8");
+
 // A server that writes one fixed text on each connection and closes it (the
 // DAYTIME way), or with silent set, accepts and says nothing.
 class LoopbackLineServer : public QObject {

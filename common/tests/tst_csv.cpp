@@ -250,6 +250,182 @@ private slots:
         QCOMPARE(reader.lineCount(), 3);
     }
 
+    // The encoding is judged from the file's start (and from its first byte
+    // that is not ASCII, wherever that comes); the rest is checked as it is
+    // read, so bytes of another encoding further on refuse their record.
+    void encodingFromTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("decided");
+        QTest::addColumn<QStringList>("lastRecord");
+        QTest::addColumn<int>("refusedLine");   // 0: read to the end
+        const QByteArray ascii = QByteArray("name,13800138000\r\n").repeated(10000);   // 180 KB
+        QTest::newRow("UTF-8 after 180 KB of ASCII") << ascii + "\xe5\xbc\xa0\xe4\xb8\x89,\xe5\x8c\x97\r\n"
+                                                     << false << QStringList{"张三", "北"} << 0;
+        QTest::newRow("GBK after 180 KB of ASCII") << ascii + "\xd5\xc5\xc8\xfd,\xb1\xb1\r\n" << false
+                                                   << QStringList{"张三", "北"} << 0;
+        QTest::newRow("GBK-only characters after ASCII") << ascii + "\x88\xd2\x86\xb4\r\n" << false
+                                                         << QStringList{"堃喆"} << 0;
+        const QByteArray utf8 = QByteArray("\xe5\xbc\xa0\xe4\xb8\x89,1\r\n").repeated(10000);   // 100 KB
+        QTest::newRow("UTF-8 all through") << utf8 << true << QStringList{"张三", "1"} << 0;
+        QTest::newRow("UTF-8 start, GBK bytes far on") << utf8 + "\xd5\xc5\xc8\xfd,2\r\n" << true << QStringList{}
+                                                       << 10001;
+        QTest::newRow("GBK all through") << QByteArray("\xd5\xc5\xc8\xfd,1\r\n").repeated(30000) << true
+                                         << QStringList{"张三", "1"} << 0;
+    }
+    void encodingFromTheStart()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, decided);
+        QFETCH(QStringList, lastRecord);
+        QFETCH(int, refusedLine);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("t.csv"), bytes);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(DetectCsvFile(path).decided, decided);
+        CsvLineReader reader;
+        QVERIFY(reader.open(path));
+        QStringList last;
+        int records = 0;
+        while (!reader.atEnd()) {
+            const QString line = reader.readLine();
+            if (line.isEmpty())
+                continue;
+            const QStringList record = AssembleCsvRecord(line, reader);
+            if (reader.failed())
+                break;
+            ++records;
+            last = record;
+        }
+        if (refusedLine) {
+            QVERIFY(reader.failed());
+            QCOMPARE(int(reader.problem().kind), int(CsvProblem::BadBytes));
+            QCOMPARE(reader.problem().line, refusedLine);
+            QCOMPARE(records, refusedLine - 1);   // what came before is read as it was written
+        } else {
+            QVERIFY(!reader.failed());
+            QCOMPARE(last, lastRecord);
+        }
+    }
+
+    // A reader that shows or maps a few columns keeps only those; the fields
+    // after them are read through (quotes, line ends, limits and characters
+    // still count) but never built.
+    void fieldsPastTheKeptOnes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<QList<QStringList>>("records");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<int>("field");
+        using R = QList<QStringList>;
+        QTest::newRow("200,000 fields, 3 kept") << QByteArray("x,").repeated(200000) + "\r\na,\"b\r\nc\",d,e"
+                                                << 3 << R{{"x", "x", "x"}, {"a", "b\r\nc", "d"}} << int(CsvProblem::None)
+                                                << 0;
+        QTest::newRow("a quote opened past them runs over the line end")
+            << QByteArray("a,b,\"c\r\nd,\"\"e\",f\r\ng") << 1 << R{{"a"}, {"g"}} << int(CsvProblem::None) << 0;
+        QTest::newRow("a field over the limit past them is refused")
+            << QByteArray("a,b,") + QByteArray(kCsvFieldLimit + 1, 'x') << 1 << R{} << int(CsvProblem::FieldTooLong) << 3;
+        // Far enough on for the file to be taken as text.
+        QTest::newRow("a NUL past them is refused") << QByteArray("a,b\r\n").repeated(20000) + QByteArray("a,b\0c", 5)
+                                                    << 1 << R{} << int(CsvProblem::NulCharacter) << 2;
+        QTest::newRow("bytes no character past them are refused") << QByteArray("\xd5\xc5,\xff\xfe") << 1 << R{}
+                                                                   << int(CsvProblem::BadBytes) << 2;
+    }
+    void fieldsPastTheKeptOnes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, keep);
+        QFETCH(QList<QStringList>, records);
+        QFETCH(int, problem);
+        QFETCH(int, field);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("t.csv"), bytes);
+        CsvLineReader reader;
+        QVERIFY(reader.open(path));
+        QList<QStringList> got;
+        while (!reader.atEnd()) {
+            const QString line = reader.readLine();
+            if (line.isEmpty())
+                continue;
+            const QStringList record = AssembleCsvRecord(line, reader, keep);
+            if (!reader.failed())
+                got << record;
+        }
+        if (problem == CsvProblem::None)
+            QCOMPARE(got, records);
+        QCOMPARE(int(reader.problem().kind), problem);
+        QCOMPARE(reader.problem().field, field);
+    }
+
+    // The mapping dialog's sample: its rows and columns, nothing past them.
+    void sampleReadsWhatItShows()
+    {
+        QTemporaryDir dir;
+        // 19 lines of 200,000 fields, then a line the reader would refuse.
+        const QByteArray wide = QByteArray("x,").repeated(199999) + "y\r\n";
+        const QString path = writeFile(dir, QStringLiteral("t.csv"),
+                                       wide.repeated(18) + "\r\n" + QByteArray(kCsvRecordLimit + 1, 'z'));
+        const CsvSample sample = ReadCsvSample(path, 19, 59);
+        QVERIFY(sample.opened);
+        QCOMPARE(sample.rows.size(), 19);
+        for (int j = 0; j < 18; ++j)
+            QCOMPARE(sample.rows.at(j), QStringList(59, QStringLiteral("x")));
+        QCOMPARE(sample.rows.at(18), QStringList());   // the empty line
+        QCOMPARE(int(sample.problem.kind), int(CsvProblem::None));
+        // One row more reaches the refused line.
+        QCOMPARE(int(ReadCsvSample(path, 20, 59).problem.kind), int(CsvProblem::RecordTooLong));
+        QVERIFY(!ReadCsvSample(dir.filePath(QStringLiteral("missing.csv")), 19, 59).opened);
+    }
+
+    // The records after the reader's place are counted from the bytes as
+    // the reader would read them.
+    void countsTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("skip");       // records read before the count
+        QTest::addColumn<int>("expected");
+        QTest::newRow("CR LF, LF and CR") << QByteArray("h\r\na\r\nb\nc\rd") << 1 << 4;
+        QTest::newRow("empty lines are none") << QByteArray("h\r\n\r\n\na\r\n\r\n\rb\r\n\r\n") << 1 << 2;
+        QTest::newRow("quoted line ends stay in their record")
+            << QByteArray("h\r\n\"a\r\n\r\nb\",c\r\nd,\"e\"\"\r\nf\"\r\ng") << 1 << 3;
+        QTest::newRow("quote open at the end") << QByteArray("h\r\na,\"b\r\nc") << 0 << 2;
+        QTest::newRow("GBK text") << QByteArray("\xd5\xc5\r\n\xc8\xfd,\"\xb1\xb1\r\n\xb1\xb1\"\r\n\xb9\xfb") << 1 << 2;
+        QTest::newRow("a line over the limit is one, the count goes on")
+            << QByteArray("h\r\n") + QByteArray(kCsvRecordLimit + 10, 'x') + "\r\na\r\nb\r\n" << 1 << 3;
+        QByteArray chunked = "h\r\n" + QByteArray((3 << 20) - 4, 'x');
+        chunked += "\r\n\r\n\"a\r\nb\"\r\n";   // a CR LF across the reader's 1 MiB pieces
+        QTest::newRow("across the reader's pieces") << chunked << 1 << 2;
+        QByteArray utf16le("\xFF\xFE"), utf16be("\xFE\xFF");
+        for (QChar c : QStringLiteral("头\r\n张,\"三\r\n\r\n李\"\r\n\r\n四\r四")) {
+            utf16le += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+            utf16be += char(c.unicode() >> 8) + QByteArray(1, char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("UTF-16LE") << utf16le << 1 << 3;
+        QTest::newRow("UTF-16BE") << utf16be << 1 << 3;
+        QByteArray longUtf16("\xFF\xFE");
+        longUtf16 += QByteArray("a\0\r\0\n\0", 6).repeated(300000);   // the rest far past the reader's buffer
+        QTest::newRow("UTF-16LE, 1.8 MB") << longUtf16 << 5 << 299995;
+    }
+    void countsTheRest()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, skip);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("t.csv"), bytes);
+        CsvLineReader reader;
+        QVERIFY(reader.open(path));
+        for (int i = 0; i < skip; ++i) {
+            QString line = reader.readLine();
+            while (line.isEmpty() && !reader.atEnd())
+                line = reader.readLine();
+            AssembleCsvRecord(line, reader);
+        }
+        QCOMPARE(CountCsvRecords(reader), expected);
+        QVERIFY(reader.atEnd());
+    }
+
     void columnLetters_data()
     {
         QTest::addColumn<QString>("text");

@@ -1283,6 +1283,62 @@ print(json.dumps({
                  (QList<QVariantList>{{"张三", "东方"}, {QStringLiteral("김철수😀"), QStringLiteral("堃")}}));
     }
 
+    // Files of the shapes that once froze the window, small enough for a
+    // test: each is refused or read through the dialog as the user meets it,
+    // with what the sample shows and the import's closing message.
+    void hostileCsvShapes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sampleMessage");   // "" when the sample has none
+        QTest::addColumn<QString>("sampleCell");      // M0 (1, 1)
+        QTest::addColumn<QString>("lastCell");        // M0 (19, 59)
+        QTest::addColumn<QString>("importMessage");
+        QTest::addColumn<int>("stored");
+        const QString tooLong = CsvProblemMessage({CsvProblem::RecordTooLong, 1, 0});
+        QTest::newRow("one line of 6 MB without an end") << QByteArray(6 << 20, 'x') << tooLong << QString()
+                                                         << QString() << tooLong << 0;
+        // 20 lines of 250,000 fields (the record limit is 4 M characters).
+        const QByteArray wide = QByteArray("\xd5\xc5,").repeated(249999) + "\xc8\xfd\r\n";
+        QTest::newRow("20 lines of 250,000 fields") << wide.repeated(20) << QString() << QStringLiteral("张")
+                                                    << QStringLiteral("张") << doneText(19) << 19;
+        // The rest after the range is larger than is counted at once.
+        const QByteArray shortLines = QByteArray("\xd5\xc5,1\r\n").repeated(1000000);
+        QTest::newRow("a million short lines, rows 2 to 100")
+            << shortLines << QString() << QStringLiteral("张") << QString()
+            << doneText(99) + QStringLiteral("\n文件中第100行以后的999900行没有导入。\n如需导入，请从第101行开始再导入一次。")
+            << 99;
+        // A line over the limit after the range is one row, and the count goes on past it.
+        QTest::newRow("a line over the limit after the range")
+            << QByteArray("\xd5\xc5,1\r\n").repeated(150) + QByteArray(kCsvRecordLimit + 10, 'x') + "\r\na\r\nb\r\n"
+            << QString() << QStringLiteral("张") << QString()
+            << doneText(99) + QStringLiteral("\n文件中第100行以后的53行没有导入。\n如需导入，请从第101行开始再导入一次。")
+            << 99;
+    }
+    void hostileCsvShapes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sampleMessage);
+        QFETCH(QString, sampleCell);
+        QFETCH(QString, lastCell);
+        QFETCH(QString, importMessage);
+        QFETCH(int, stored);
+        const QString path = m_home->file(QStringLiteral("大.csv"));
+        QVERIFY(testing::writeFile(path, bytes));
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
+        QVERIFY(dlg);
+        QCOMPARE(messages.texts, sampleMessage.isEmpty() ? QStringList() : QStringList{sampleMessage});
+        QCOMPARE(dlg->M0->TextMatrix(1, 1), sampleCell);
+        // The sample shows 59 columns of a wide line.
+        QCOMPARE(dlg->M0->TextMatrix(19, 59), lastCell);
+        messages.clear();
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}});
+        dlg->Com_MouseDown(0);
+        QCOMPARE(messages.texts, QStringList{importMessage});
+        QCOMPARE(countRows(QStringLiteral("通讯录")), stored);
+        QVERIFY(!ProgressShown());
+    }
+
     // A file the CSV reader refuses part-way stores nothing and names the row.
     void refusedCsvStoresNothing_data()
     {

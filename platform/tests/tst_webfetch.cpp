@@ -271,6 +271,72 @@ private slots:
         QVERIFY2(server.endlessSent < 4 * kPageSizeCap, qPrintable(QString::number(server.endlessSent)));
     }
 
+    // A packed reply is unpacked here and counted unpacked: a page comes as
+    // it was sent, a damaged packing brings none, and gigabytes packed into
+    // a few hundred kilobytes are cut at the cap at once, not waited for
+    // until the deadline.
+    void packedReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("text");
+        // Far more unpacked than one piece of the unpacker's output.
+        const QByteArray page = gbk(kGbkOnly).repeated(20000);
+        const QString text = kGbkOnly.repeated(20000);
+        const QByteArray type = "text/html; charset=gbk";
+        for (const QByteArray how : {QByteArray("gzip"), QByteArray("deflate"), QByteArray("raw deflate")})
+            QTest::newRow(how.constData()) << testing::packedReply(testing::packed(page, how), how, type)
+                                           << int(PageReply::Complete) << text;
+        QByteArray damaged = testing::packed(page, "gzip");
+        damaged.replace(20, 40, QByteArray(40, '\x55'));
+        QTest::newRow("damaged gzip") << testing::packedReply(damaged, "gzip", type) << int(PageReply::NetworkError)
+                                      << QString();
+        for (const QByteArray how : {QByteArray("gzip"), QByteArray("deflate")})
+            QTest::newRow(("10 GiB of zeros, " + how).constData())
+                << testing::packedReply(testing::packedZeros(10240, how), how) << int(PageReply::TooLarge) << QString();
+    }
+    void packedReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, outcome);
+        QFETCH(QString, text);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.serveRaw("/packed", reply);
+        PageRequest req;
+        req.url = QUrl(server.base() + "/packed");
+        req.timeoutMs = 20000;
+        const PageReply r = fetchPage(req);
+        QCOMPARE(int(r.outcome), outcome);
+        if (outcome == PageReply::TooLarge)
+            QCOMPARE(r.body.size(), kPageSizeCap);
+        else
+            QCOMPARE(r.text, text);
+        QCOMPARE(r.page, outcome != PageReply::NetworkError);
+
+        // The hub's fetch gets the same: no page from a bomb.
+        QString hubPage = QStringLiteral("before");
+        const QString status = FetchWebPage(server.base() + "/packed", hubPage, kGbkOnly, 20, 1);
+        QCOMPARE(status, outcome == PageReply::Complete ? QString() : kFetchFailed);
+        QCOMPARE(hubPage, outcome == PageReply::Complete ? text : QStringLiteral("before"));
+
+        // And so does the asynchronous reader of a request made for it.
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(server.base() + "/packed"));
+        prepareCappedRequest(request);
+        bool done = false, cut = false;
+        QByteArray body;
+        readCapped(nam.get(request), kPageSizeCap, [&](QNetworkReply *, const QByteArray &b, bool tooLarge) {
+            done = true;
+            cut = tooLarge;
+            body = b;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QCOMPARE(cut, outcome != PageReply::Complete);
+        if (outcome == PageReply::Complete)
+            QCOMPARE(QStringDecoder("GB18030").decode(body).operator QString(), text);
+    }
+
     // The asynchronous reader keeps to the same cap and reports the cut.
     void readCappedEndsEndlessReply()
     {

@@ -31,6 +31,8 @@ private slots:
     void onlyAnAnswerIsLoaded_data();
     void onlyAnAnswerIsLoaded();
     void eventsRunWhileALargePageIsParsed();
+    void packedPages_data();
+    void packedPages();
 };
 
 void TstWebPage::serialisation_data()
@@ -288,6 +290,32 @@ void TstWebPage::eventsRunWhileALargePageIsParsed()
     QVERIFY(page.hasDocument());
     QCOMPARE(page.outerText(page.elementById(QStringLiteral("end"))), QStringLiteral("完"));
     QVERIFY2(during > 0, "no event ran while the page was parsed");
+}
+
+// The look-ups' pages pass the same capped reader: a packed page loads, a
+// packed bomb is cut at the cap at once and loads nothing.
+void TstWebPage::packedPages_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+    const QByteArray answer = QStringLiteral("<body><p id=r>结果</p></body>").toUtf8();
+    QTest::newRow("gzip page") << testing::packedReply(testing::packed(answer, "gzip"), "gzip")
+                               << int(WebPage::Result::Loaded);
+    QTest::newRow("10 GiB of zeros in 10 MB") << testing::packedReply(testing::packedZeros(10240, "gzip"), "gzip")
+                                              << int(WebPage::Result::Failed);
+}
+
+void TstWebPage::packedPages()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+    testing::LoopbackHttpServer server;
+    QVERIFY(server.listen());
+    server.serveRaw(QStringLiteral("/p"), reply);
+    WebPage page;
+    QCOMPARE(int(page.navigate(QUrl(server.base() + QStringLiteral("/p")), 20000)), result);
+    const bool loaded = result == int(WebPage::Result::Loaded);
+    QCOMPARE(page.outerText(page.elementById(QStringLiteral("r"))), loaded ? QStringLiteral("结果") : QString());
 }
 
 QTEST_GUILESS_MAIN(TstWebPage)
