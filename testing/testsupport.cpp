@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -135,6 +136,16 @@ void addUnsavedEditorCloseRows(const char *refusal)
     for (const char *way : ways)
         QTest::newRow(qPrintable(QStringLiteral("%1, 是, %2").arg(QLatin1String(way), QLatin1String(refusal))))
             << QString::fromLatin1(way) << mosvel::MsgResult::Yes << true << qint64(0) << true;
+}
+
+bool EventLoopRunsFor(int ms)
+{
+    constexpr int kRanOn = 77;
+    QTimer ranOn;
+    ranOn.setSingleShot(true);
+    QObject::connect(&ranOn, &QTimer::timeout, [] { QCoreApplication::exit(kRanOn); });
+    ranOn.start(ms);
+    return QCoreApplication::exec() == kRanOn;
 }
 
 QString programFolder()
