@@ -391,10 +391,12 @@ private slots:
             QVERIFY(e->hasUnsavedChanges());
             QVERIFY(!ended); // the program goes on
             QVERIFY(list.isVisible());
+            QVERIFY(testing::EventLoopRunsFor(800));
         } else {
             // Closing only the editor leaves the list; the other ways end the program.
             QCOMPARE(ended, way != "close box");
             QCOMPARE(list.isVisible(), way == "close box");
+            QCOMPARE(testing::EventLoopRunsFor(800), way == "close box");
         }
         QCOMPARE(messages.texts.size(), refused ? 2 : 1);
         if (refused)
@@ -416,6 +418,7 @@ private slots:
     {
         QFETCH(MsgResult, answer);
         QFETCH(bool, runsOn);
+        testing::EventLoopRunsFor(0); // spends an end an earlier case may have left
         const qint64 id = addTimer("闹钟", "2024-03-05 07:00:00", "2024-03-06 07:00:00", true, "天");
         testing::MessageRecorder messages;
         messages.answers = {answer};
