@@ -647,16 +647,8 @@ void MF::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    // The open editors go first, each asking about what is unsaved; one that
-    // stays open (取消, or a save it refused) keeps the program running.
-    for (const QPointer<QWidget> &w : openWindowsBesideThis()) {
-        if (w)
-            w->close();
-        if (w && w->isVisible()) {
-            e->ignore();
-            return;
-        }
-    }
+    // The open editors have gone first, each asking about what is unsaved,
+    // through the program's one close path (CloseOnTerminate).
     m_closing = true;
     const QRect g = geometry();
     mosvel::SaveRegString(QStringLiteral("VeDar"), QStringLiteral("Parameter"), QStringLiteral("Left"), QString::number(g.x() * 15));
@@ -671,19 +663,6 @@ void MF::closeEvent(QCloseEvent *e)
             SaveRegistryWidths(MSF[i], QStringLiteral("MSF%1").arg(i));
     SaveControlsToSettings();
     e->accept();
-    // Closing the main window ends the program with every other window.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != this)
-            w->close();
-}
-
-QList<QPointer<QWidget>> MF::openWindowsBesideThis() const
-{
-    QList<QPointer<QWidget>> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
-            out << w;
-    return out;
 }
 
 } // namespace finance

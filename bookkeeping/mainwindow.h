@@ -86,8 +86,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // The other windows of the program on screen (editors, dialogs).
-    QList<QPointer<QWidget>> openWindowsBesideThis() const;
 
 private:
     void BuildNavigationBar();

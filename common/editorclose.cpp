@@ -3,6 +3,7 @@
 #include "messages.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -23,30 +24,6 @@ bool MayCloseEditor(bool changed, const QString &question, const std::function<b
     default:
         return false;
     }
-}
-
-bool CloseWithList(QWidget *editor, bool &listClosing)
-{
-    const QPointer<QWidget> alive(editor);
-    listClosing = true;
-    const bool closed = editor->close();
-    if (alive && !closed)
-        listClosing = false;
-    return closed;
-}
-
-bool CloseOwnedWindows(QWidget *owner)
-{
-    QList<QPointer<QWidget>> owned;
-    for (QWidget *w : owner->findChildren<QWidget *>()) {
-        if (w->isWindow() && w->isVisible())
-            owned << w;
-    }
-    for (const QPointer<QWidget> &w : owned) {
-        if (w && w->isVisible() && !w->close() && w && w->isVisible())
-            return false;
-    }
-    return true;
 }
 
 QList<QPointer<QWidget>> ClosableWindows(const QList<const QWidget *> &except)
@@ -70,14 +47,23 @@ struct TurnClosing {
     std::function<void(QWidget *)> done;
 };
 
-// Closes one window through its own close handling; false when it stays
-// open. Whatever close() says, a window still on screen has not closed.
-bool closeWindow(const QPointer<QWidget> &w)
+// How a window met a close: gone, kept (its user chose 取消 to its question,
+// or it stays for a reason of its own), or a question box still waiting for
+// its answer (a 是/否 box takes no close).
+enum class CloseOutcome { Closed, Kept, Unanswered };
+
+// Closes one window through its own close handling. Whatever close() says,
+// a window still on screen has not closed; a hidden one (a list behind its
+// editor) has closed when its close handling accepted.
+CloseOutcome closeWindow(const QPointer<QWidget> &w)
 {
     if (!w)
-        return true;
-    w->close();
-    return !w || !w->isVisible();
+        return CloseOutcome::Closed;
+    const bool wasVisible = w->isVisible();
+    const bool accepted = w->close();
+    if (!w || (wasVisible ? !w->isVisible() : accepted))
+        return CloseOutcome::Closed;
+    return qobject_cast<QMessageBox *>(w.data()) ? CloseOutcome::Unanswered : CloseOutcome::Kept;
 }
 
 void closeTurn(const std::shared_ptr<TurnClosing> &c);
@@ -87,17 +73,31 @@ void nextTurn(const std::shared_ptr<TurnClosing> &c, int delayMs)
     QTimer::singleShot(delayMs, qApp, [c] { closeTurn(c); });
 }
 
+// A question that takes no close (a 是/否 box) is left to its user: never
+// closed again, only looked at until it has been answered.
+void waitForModal(const std::shared_ptr<TurnClosing> &c, const QPointer<QWidget> &modal)
+{
+    QTimer::singleShot(250, qApp, [c, modal] {
+        if (modal && modal->isVisible())
+            return waitForModal(c, modal);
+        closeTurn(c);
+    });
+}
+
 void closeTurn(const std::shared_ptr<TurnClosing> &c)
 {
     if (const QPointer<QWidget> modal = QApplication::activeModalWidget()) {
-        if (closeWindow(modal))
+        switch (closeWindow(modal)) {
+        case CloseOutcome::Closed:
             return nextTurn(c, 0);
-        // A box with no way out but its answers (是/否), or a dialog that asked
-        // and was kept: the closing goes on once the user has dealt with it.
-        return nextTurn(c, 250);
+        case CloseOutcome::Kept:
+            return c->done(modal);
+        case CloseOutcome::Unanswered:
+            return waitForModal(c, modal);
+        }
     }
     for (const QPointer<QWidget> &w : c->windows()) {
-        if (!closeWindow(w))
+        if (closeWindow(w) != CloseOutcome::Closed)
             return c->done(w); // kept open by its own answer
     }
     c->done(nullptr);

@@ -17,16 +17,6 @@ namespace mosvel {
 bool MayCloseEditor(bool changed, const QString &question, const std::function<bool()> &save,
                     const QString &title = QString());
 
-// Closes an editor as part of its list window's closing: `listClosing` is
-// set while its close event runs (so the editor knows the list goes too) and
-// put back when the editor stays open. True when it closed.
-bool CloseWithList(QWidget *editor, bool &listClosing);
-
-// Closes the windows that belong to owner (its dialogs), each through its own
-// close handling, before owner goes and takes them with it. False when one
-// stays open (its user kept it, 取消), so owner should stay too.
-bool CloseOwnedWindows(QWidget *owner);
-
 // The windows a user can see and close, apart from those in except: editors,
 // settings windows, pickers, message boxes. Menus, tool tips and windows
 // that are never on screen close by themselves or not at all.
@@ -38,9 +28,12 @@ QList<QPointer<QWidget>> ClosableWindows(const QList<const QWidget *> &except);
 // first and the next step waits for the event loop: the window that asked is
 // still inside its own close handling until that question's loop has ended,
 // and a close there counts for nothing. Closed again afterwards, it asks
-// again. A question that cannot be closed (是/否 only) is waited for. Then
-// every window that windows() names is closed in its order, each through its
-// own close handling. When no step had to wait, done runs before this returns.
+// again. A modal window closed once that stays is never closed again: one
+// that asked and was kept (取消) ends the closing there; one that stays
+// without a word (a 是/否 question) is waited for until its user has
+// answered. Then every window that windows() names is closed in its order,
+// each through its own close handling. When no step had to wait, done runs
+// before this returns.
 void CloseWindowsInTurns(std::function<QList<QPointer<QWidget>>()> windows, std::function<void(QWidget *kept)> done);
 
 } // namespace mosvel

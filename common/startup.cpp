@@ -10,6 +10,7 @@
 #include "platform/screencapture.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
@@ -143,48 +145,86 @@ void quitEventLoop()
     QCoreApplication::quit();
 }
 
-// Ends the program once its main window has closed, however that came (the
-// title bar's ×, the window manager's close, a request from outside). Qt's
-// own end at the last window's close does nothing before main() has entered
-// the event loop, and a program that lets events run while it loads would
-// go on without a window, holding its lock. A close the window refuses (the
-// user kept it through its "save?" question) changes nothing.
-class MainWindowCloseWatch : public QObject {
+bool g_programClosing = false;
+
+// The one way a tool's main window closes, however the close came (the
+// title bar's ×, the window manager, the program's own code, a request from
+// outside): the other windows go first, one step at a time through
+// CloseWindowsInTurns, so each asks about its unsaved work and a 取消 keeps
+// the program; then the main window's own close handling decides, and only
+// a close it accepted ends the program. A main window hidden on purpose (a
+// list behind its editor) is no sign of an ending. Qt's own end at the last
+// window's close does nothing before main() has entered the event loop, so
+// the loop is ended here, also for a close that comes while a program loads.
+class MainWindowClose : public QObject {
 public:
-    explicit MainWindowCloseWatch(QWidget *mainWindow) : QObject(mainWindow), m_window(mainWindow)
+    explicit MainWindowClose(QWidget *mainWindow) : QObject(mainWindow), m_window(mainWindow)
     {
-        m_check.setInterval(100);
-        connect(&m_check, &QTimer::timeout, this, &MainWindowCloseWatch::check);
         mainWindow->installEventFilter(this);
     }
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The window's own close handling runs after this and may ask first:
-        // its outcome is looked at once it is known.
-        if (watched == m_window && event->type() == QEvent::Close)
-            m_check.start();
-        return false;
+        if (watched != m_window || event->type() != QEvent::Close || m_passing)
+            return false;
+        auto *close = static_cast<QCloseEvent *>(event);
+        close->setAccepted(closeOthersFirst() && passToWindow(close));
+        if (close->isAccepted())
+            programEnds();
+        return true;
     }
 private:
-    void check()
+    // True when no other window is left; false when one stays, or when the
+    // closing waits for a question and comes back to the main window later.
+    bool closeOthersFirst()
     {
-        if (!m_window) {
-            m_check.stop();
-            return;
-        }
-        if (m_window->isHidden()) {
-            m_check.stop();
-            // A second start meanwhile waits for this copy to end rather
-            // than pointing the user at what is left on screen of its load.
-            tellUntilTheEnd(CloseAnswer::Closing);
-            quitEventLoop();
-        } else if (!QApplication::activeModalWidget()) {
-            m_check.stop(); // refused, and no question is waiting for an answer
-        }
+        if (m_othersClosing)
+            return false; // the closing under way goes on to this window itself
+        const QPointer<QWidget> main(m_window);
+        auto others = [main] { return ClosableWindows({main.data()}); };
+        if (others().isEmpty() && !QApplication::activeModalWidget())
+            return true;
+        struct Outcome {
+            bool done = false, waited = false;
+            QPointer<QWidget> kept;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        m_othersClosing = true;
+        g_programClosing = true;
+        const QPointer<MainWindowClose> self(this);
+        CloseWindowsInTurns(others, [self, outcome](QWidget *kept) {
+            outcome->done = true;
+            outcome->kept = kept;
+            if (!self)
+                return;
+            self->m_othersClosing = false;
+            g_programClosing = false;
+            // The closing waited for an answer: the main window's turn comes now.
+            if (outcome->waited && !kept && self->m_window)
+                self->m_window->close();
+        });
+        outcome->waited = !outcome->done;
+        return outcome->done && !outcome->kept;
+    }
+    // The main window's own close handling, whose answer is read here.
+    bool passToWindow(QCloseEvent *close)
+    {
+        const QScopedValueRollback<bool> passing(m_passing, true);
+        const QScopedValueRollback<bool> closing(g_programClosing, true);
+        close->accept();
+        QCoreApplication::sendEvent(m_window, close);
+        return close->isAccepted();
+    }
+    static void programEnds()
+    {
+        // A second start meanwhile waits for this copy to end rather than
+        // pointing the user at what is left on screen of its load.
+        tellUntilTheEnd(CloseAnswer::Closing);
+        quitEventLoop();
     }
     QPointer<QWidget> m_window;
-    QTimer m_check;
+    bool m_passing = false;
+    bool m_othersClosing = false;
 };
 
 } // namespace
@@ -231,10 +271,15 @@ void ForgetCloseAnswer(qint64 pid)
     QFile::remove(closeAnswerFile(pid));
 }
 
+bool ProgramClosing()
+{
+    return g_programClosing || g_closing;
+}
+
 void CloseOnTerminate(QWidget *mainWindow)
 {
     if (mainWindow)
-        new MainWindowCloseWatch(mainWindow);
+        new MainWindowClose(mainWindow);
     QPointer<QWidget> main(mainWindow);
     platform::onTerminateRequest([main] { CloseProgramWindows(main); });
 }

@@ -24,15 +24,21 @@ bool HubIsRunning();
 // QApplication is made; a machine without the translation files keeps English.
 void InstallQtTranslations();
 
-// A request to end the program from outside (the hub's exit, a logout: SIGTERM)
-// closes it as the user would: an open modal dialog first, then every other
-// window, then mainWindow, each through its own close handling, so unsaved
-// work gets its "save?" question. A window that stays open (the user chose
-// 取消) keeps the program running; a later request asks again. When mainWindow
-// has closed the program ends; so it does after any close of mainWindow (its
-// ×, the window manager), also one that comes while the program loads before
-// its event loop runs: the loop then ends as soon as it runs.
+// The one close path of a tool's main window, and a request to end the
+// program from outside (the hub's exit, a logout: SIGTERM). However
+// mainWindow is closed (its ×, the window manager, the program's own code, a
+// request), the other windows go first, one step at a time, each through its
+// own close handling, so unsaved work gets its "save?" question; a question
+// the user is answering is waited for. A window that stays open (the user
+// chose 取消) keeps the program running, and so does a main window whose own
+// close handling refuses, also one hidden behind its editor; a later request
+// asks again. Only a close of mainWindow that its handling accepted ends the
+// program, also one that comes while the program loads before its event
+// loop runs: the loop then ends as soon as it runs.
 void CloseOnTerminate(QWidget *mainWindow);
+// True while the program's windows are being closed for its end: an editor
+// closed then does not bring back the list it hid.
+bool ProgramClosing();
 // What CloseOnTerminate does on a request; a test calls it directly.
 void CloseProgramWindows(QWidget *mainWindow);
 

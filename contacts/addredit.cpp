@@ -281,11 +281,6 @@ void AddrEdit::closeEvent(QCloseEvent *event)
     SaveColumnWidths(m_msf, kWidthKey);
     SaveWindowPlacement(this, kCaption);
     event->accept();
-    // The program ends with this window; the others go without their own
-    // closing steps.
-    if (m_dispSet)
-        m_dispSet->setAttribute(Qt::WA_DeleteOnClose, false);
-    QCoreApplication::quit();
 }
 
 } // namespace contacts

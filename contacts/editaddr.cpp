@@ -6,6 +6,7 @@
 #include "button/zbutton.h"
 #include "common/grid.h"
 #include "common/messages.h"
+#include "common/startup.h"
 #include "common/settings.h"
 
 #include <QCloseEvent>
@@ -236,7 +237,9 @@ void EditAddr::closeEvent(QCloseEvent *event)
     if (m_book) {
         if (ContactSaved)
             m_book->DispAddrMSF(m_book->grid(), m_book->CurrentTabCaption());
-        m_book->show();
+        // At the program's end the list goes next: it is not brought back.
+        if (!mosvel::ProgramClosing())
+            m_book->show();
     }
     event->accept();
 }

@@ -3,37 +3,15 @@
 #include "notebook.h"
 
 #include "common/database.h"
-#include "common/helpers.h"
-#include "common/settings.h"
-#include "common/startup.h"
-#include "platform/folders.h"
-
-#include <QApplication>
+#include "common/toolstart.h"
 
 int main(int argc, char **argv)
 {
-    // Only beside the running hub, and one copy at a time; otherwise end
-    // without a word. The hub test needs no display, so it comes first.
-    if (!mosvel::HubIsRunning())
-        return 0;
-    QApplication app(argc, argv);
-    mosvel::InstallQtTranslations();
-    mosvel::InstallWindowPlacement();
-    QApplication::setApplicationName(QStringLiteral("MosvelNotes"));
-
-    mosvel::StartGuard guard(QStringLiteral("MosvelNotes"));
-    if (!guard.acquire())
-        return mosvel::EndRefusedStart(guard);
-
-    mosvel::EnsureSharedDatabase();
-    const QStringList args = app.arguments();
-    const qint64 startNoteId = args.size() > 1 ? notes::NoteIdFromArgument(args.at(1)) : 0;
-
-    notes::Mem window(startNoteId);
-    // A request to end from outside (the hub's exit, a logout) closes the windows
-    // as the user would.
-    mosvel::CloseOnTerminate(&window);
-    window.Form_Load();
-    window.show();
-    return app.exec();
+    // A note's ID on the command line selects that note.
+    auto make = [](const QStringList &arguments) {
+        return std::make_unique<notes::Mem>(arguments.size() > 1 ? notes::NoteIdFromArgument(arguments.at(1)) : 0);
+    };
+    return mosvel::RunTool(
+        argc, argv, {.name = QStringLiteral("MosvelNotes"), .openData = [] { mosvel::EnsureSharedDatabase(); }}, make,
+        mosvel::LoadAndShow<notes::Mem>);
 }

@@ -1054,9 +1054,10 @@ bool ProjectWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ProjectWindow::closeEvent(QCloseEvent *event)
 {
-    // Its settings windows go first, each asking about what was typed there
-    // and not applied (an applied title block then counts as a change here).
-    if (!mosvel::CloseOwnedWindows(this) || !askToSave()) {
+    // Its settings windows have gone first through the program's one close
+    // path, each asking about what was typed there and not applied (an
+    // applied title block then counts as a change here).
+    if (!askToSave()) {
         event->ignore();
         return;
     }

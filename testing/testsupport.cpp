@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -136,6 +137,16 @@ void addUnsavedEditorCloseRows(const char *refusal)
     for (const char *way : ways)
         QTest::newRow(qPrintable(QStringLiteral("%1, 是, %2").arg(QLatin1String(way), QLatin1String(refusal))))
             << QString::fromLatin1(way) << mosvel::MsgResult::Yes << true << qint64(0) << true;
+}
+
+bool EventLoopRunsFor(int ms)
+{
+    constexpr int kRanOn = 77;
+    QTimer ranOn;
+    ranOn.setSingleShot(true);
+    QObject::connect(&ranOn, &QTimer::timeout, [] { QCoreApplication::exit(kRanOn); });
+    ranOn.start(ms);
+    return QCoreApplication::exec() == kRanOn;
 }
 
 QString programFolder()

@@ -52,6 +52,12 @@ private:
 // editorStays (bool).
 void addUnsavedEditorCloseRows(const char *refusal);
 
+// Runs the application's event loop as a program's main() does, for at most
+// ms: true when it ran all that time, false when the program ended it (its
+// main window's close went through). Either way the loop has ended after,
+// and no earlier end is left over for the next case.
+bool EventLoopRunsFor(int ms);
+
 // Folder of the built programs.
 QString programFolder();
 

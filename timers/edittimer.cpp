@@ -380,11 +380,6 @@ void EditTimer::discard()
     close();
 }
 
-bool EditTimer::closeWithList()
-{
-    return mosvel::CloseWithList(this, m_listClosing);
-}
-
 void EditTimer::closeEvent(QCloseEvent *event)
 {
     // However it is closed (its close box, the list, the end of the program),
@@ -398,7 +393,8 @@ void EditTimer::closeEvent(QCloseEvent *event)
     setProperty("mosvelUnloaded", true);
     if (g_editor == this)
         g_editor = nullptr;
-    if (m_listClosing)
+    // At the program's end the list goes next: it is not brought back.
+    if (ProgramClosing())
         return;
     if (IsFormOpen(kListCaption) && MF::instance())
         MF::instance()->show();

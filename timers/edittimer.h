@@ -33,10 +33,6 @@ public:
     bool SaveChecked();
     // Closes and drops what was not saved, without asking (取消).
     void discard();
-    // Closes as the list window goes (the program ends): asks first when
-    // something is unsaved. False when the editor stays open (取消, or a save
-    // that was refused).
-    bool closeWithList();
     // Some control differs from what was loaded or last saved.
     bool hasUnsavedChanges() const;
     // The timer this editor loaded (and saves).
@@ -71,7 +67,6 @@ private:
     qint64 m_id = 0;
     QStringList m_savedValues;
     bool m_dropChanges = false; // 取消: closes without a question
-    bool m_listClosing = false; // the list goes too: it is not shown again
 };
 
 } // namespace mosvel

@@ -225,12 +225,8 @@ void MF::importRecords()
 
 void MF::closeEvent(QCloseEvent *event)
 {
-    // An open editor goes first, asking about what is unsaved; when it stays
-    // (取消), so does the program.
-    if (auto *editor = EditTimer::instance(); editor && !editor->closeWithList()) {
-        event->ignore();
-        return;
-    }
+    // An open editor has gone first, asking about what is unsaved, through
+    // the program's one close path (CloseOnTerminate).
     SaveWindowPlacement(this, kCaption);
     SaveColumnWidths(MSF, kWidthKey);
     event->accept();

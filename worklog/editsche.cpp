@@ -396,11 +396,6 @@ void EditSche::discard()
     close();
 }
 
-bool EditSche::closeWithList()
-{
-    return mosvel::CloseWithList(this, m_listClosing);
-}
-
 bool EditSche::hasUnsavedChanges() const
 {
     return EditWorkID >= 0 && WorkRecordChanged;
@@ -420,7 +415,8 @@ void EditSche::closeEvent(QCloseEvent *event)
     setProperty("mosvelUnloaded", true);
     if (g_editor == this)
         g_editor = nullptr;
-    if (!m_listClosing)
+    // At the program's end the list goes next: it is not brought back.
+    if (!ProgramClosing())
         if (auto *list = Schedule::instance())
             list->show();
 }

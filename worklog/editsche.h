@@ -31,10 +31,6 @@ public:
     void SetViewOnly();
     // Closes and drops what was not saved, without asking (取消).
     void discard();
-    // Closes as the list window goes (the program ends): asks first when
-    // something is unsaved. False when the editor stays open (取消, or a save
-    // that was refused).
-    bool closeWithList();
     // Something was changed that is not saved yet (never in view mode).
     bool hasUnsavedChanges() const;
 
@@ -69,7 +65,6 @@ private:
     int m_pressed = -1;
     bool m_composing = false; // loading sets the pickers without composing
     bool m_dropChanges = false; // 取消: closes without a question
-    bool m_listClosing = false; // the list goes too: it is not shown again
 };
 
 } // namespace mosvel

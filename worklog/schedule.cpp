@@ -278,12 +278,8 @@ void Schedule::ZB_MouseDown(int index)
 
 void Schedule::closeEvent(QCloseEvent *event)
 {
-    // An open editor goes first, asking about what is unsaved; when it stays
-    // (取消), so does the program.
-    if (auto *editor = EditSche::instance(); editor && !editor->closeWithList()) {
-        event->ignore();
-        return;
-    }
+    // An open editor has gone first, asking about what is unsaved, through
+    // the program's one close path (CloseOnTerminate).
     SaveWindowPlacement(this, kPlacementName);
     SaveColumnWidths(MSF, kWidthKey);
     event->accept();

@@ -307,11 +307,15 @@ void TestFinanceLists::unsavedEditorsAskWhateverClosesThem()
         QVERIFY(!mainClosed);
         // The record editor keeps the main window hidden; the transfer dialog sits beside it.
         QCOMPARE(w.isVisible(), editor == QLatin1String("transfer"));
+        // The program runs on, also with its main window hidden.
+        QVERIFY(testing::EventLoopRunsFor(800));
+        QVERIFY(dialog && dialog->isVisible());
     } else {
         const bool programEnds = way == QLatin1String("main window close") || way == QLatin1String("SIGTERM");
         if (way == QLatin1String("main window close"))
             QVERIFY(mainClosed);
         QCOMPARE(w.isVisible(), !programEnds);
+        QCOMPARE(testing::EventLoopRunsFor(800), !programEnds);
     }
 }
 

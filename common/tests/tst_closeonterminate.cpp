@@ -1,5 +1,6 @@
 // A request to end a program from outside (SIGTERM: the hub's exit, a logout)
 // closes its windows as the user would, each with its own question.
+#include "common/editorclose.h"
 #include "common/messages.h"
 #include "common/startup.h"
 #include "platform/folders.h"
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,21 @@ private:
     QStringList *m_log;
 };
 
+// Counts the close events a window gets.
+class CloseCounter : public QObject {
+public:
+    CloseCounter(QWidget *w, int *count) : m_count(count) { w->installEventFilter(this); }
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Close)
+            ++*m_count;
+        return false;
+    }
+private:
+    int *m_count;
+};
+
 void requestEnd()
 {
     ::kill(::getpid(), SIGTERM);
@@ -72,21 +90,35 @@ int runBeforeLoopCase(const QString &how)
     QStringList log;
     WorkWindow main(QStringLiteral("主窗口"), &log);
     main.show();
+    // A list hidden behind its editor on purpose (a tool started with a
+    // record): the program's own close of the list asks the editor first.
+    std::unique_ptr<WorkWindow> editor;
+    if (how.startsWith(QLatin1String("hidden"))) {
+        editor = std::make_unique<WorkWindow>(QStringLiteral("编辑"), &log);
+        editor->show();
+        main.hide();
+    }
     mosvel::CloseOnTerminate(&main);
     if (how.startsWith(QLatin1String("request"))) {
         requestEnd();
+    } else if (editor) {
+        main.close();
     } else {
         // What the window system delivers on the title bar's × or a window
         // manager's close request, to the window itself.
         QCloseEvent close;
         QCoreApplication::sendEvent(main.windowHandle(), &close);
     }
+    // The load goes on and shows the window again at once (a program that
+    // shows its window as its load ends): a close it accepted still ends it.
+    if (how.startsWith(QLatin1String("shown again")))
+        main.show();
     // The rest of a long load, letting events run for its progress window.
     QElapsedTimer loading;
     loading.start();
     while (loading.elapsed() < 600)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (log != QStringList{QStringLiteral("主窗口")})
+    if (log != QStringList{editor ? QStringLiteral("编辑") : QStringLiteral("主窗口")})
         return 4; // the window was not asked to close
     QTimer stillRunning;
     stillRunning.setSingleShot(true);
@@ -94,7 +126,7 @@ int runBeforeLoopCase(const QString &how)
     stillRunning.start(2000);
     const int status = QCoreApplication::exec();
     // A kept window is still there for the user.
-    if (status == kStillRunning && !main.isVisible())
+    if (status == kStillRunning && !(editor ? editor->isVisible() : main.isVisible()))
         return 5;
     // However it ended, it leaves no word for the hub behind.
     if (QFile::exists(platform::dataFile(QStringLiteral("closing-%1").arg(QCoreApplication::applicationPid()))))
@@ -186,6 +218,74 @@ private slots:
         QTRY_VERIFY(!main.isVisible());
         QCOMPARE(log, QStringList{QStringLiteral("主窗口")});
         QVERIFY(main.saved);
+    }
+
+    // A modal window that asks as it closes and is kept (取消) ends the
+    // closing there and is named as kept; it is never closed again while its
+    // user works on in it.
+    void keptModalIsNotClosedAgain()
+    {
+        testing::MessageRecorder messages;
+        messages.answers = {MsgResult::Cancel};
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        WorkWindow dialog(QStringLiteral("对话框"), &log);
+        main.show();
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        bool done = false;
+        QPointer<QWidget> kept;
+        mosvel::CloseWindowsInTurns([&] { return mosvel::ClosableWindows({}); },
+                                    [&](QWidget *k) {
+                                        done = true;
+                                        kept = k;
+                                    });
+        QTest::qWait(1200);
+        QVERIFY(done);
+        QCOMPARE(kept.data(), &dialog);
+        QCOMPARE(log, QStringList{QStringLiteral("对话框")});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(main.isVisible());
+        messages.answers = {MsgResult::No, MsgResult::No};
+        dialog.close();
+        main.close();
+    }
+
+    // A 是/否 question on screen (it takes no close) is closed once, then
+    // left to its user and waited for; once answered, the closing goes on.
+    void unansweredQuestionIsWaitedFor()
+    {
+        QVERIFY(!mosvel::SetMessageHandler(nullptr));
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        main.show();
+        int closes = 0;
+        bool done = false, waited = false;
+        MsgResult answer = MsgResult::Cancel;
+        std::optional<CloseCounter> counter;
+        std::optional<testing::MessageRecorder> mainQuestion;
+        // The question is open (its own loop runs) when the closing starts.
+        QTimer::singleShot(0, [&] { answer = mosvel::MsgBox(QStringLiteral("删除吗？"), mosvel::MsgButtons::YesNo); });
+        QTimer::singleShot(300, [&] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                counter.emplace(box, &closes);
+            mosvel::CloseWindowsInTurns([&] { return QList<QPointer<QWidget>>{&main}; }, [&](QWidget *) { done = true; });
+        });
+        // The user takes a while to answer.
+        QTimer::singleShot(1500, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            waited = box && box->isVisible() && !done && main.isVisible();
+            mainQuestion.emplace(); // the main window's own question, then
+            mainQuestion->answers = {MsgResult::No};
+            if (box)
+                box->button(QMessageBox::Yes)->click();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(waited);
+        QCOMPARE(closes, 1);
+        QCOMPARE(answer, MsgResult::Yes);
+        QVERIFY(!main.isVisible());
+        QCOMPARE(log, QStringList{QStringLiteral("主窗口")});
     }
 
     // What the hub that asked can read: "asking" while the question is on
@@ -309,6 +409,9 @@ private slots:
         QTest::newRow("window manager's close") << "window" << 0;
         QTest::newRow("request from outside, kept by 取消") << "request kept" << kStillRunning;
         QTest::newRow("window manager's close, kept by 取消") << "window kept" << kStillRunning;
+        QTest::newRow("window manager's close, shown again by the load") << "shown again" << 0;
+        QTest::newRow("program's close of a list hidden behind its editor, kept by 取消") << "hidden kept"
+                                                                                       << kStillRunning;
     }
     void closeBeforeTheLoop()
     {

@@ -11,6 +11,7 @@
 
 #include "common/helpers.h"
 #include "common/progress.h"
+#include "common/startup.h"
 #include "platform/clock.h"
 #include "platform/sqldb.h"
 #include "testing/testsupport.h"
@@ -1369,6 +1370,8 @@ print(json.dumps(ws['B3'].value))
         QFETCH(bool, stays);
         Fixture f;
         ProjectWindow &w = f.w;
+        // Closed as the program closes it: its settings windows first.
+        mosvel::CloseOnTerminate(&w);
         w.NewProject();
         w.setModified(false);
         const bool titleBlock = window == "title block";

@@ -391,14 +391,57 @@ private slots:
             QVERIFY(e->hasUnsavedChanges());
             QVERIFY(!ended); // the program goes on
             QVERIFY(list.isVisible());
+            QVERIFY(testing::EventLoopRunsFor(800));
         } else {
             // Closing only the editor leaves the list; the other ways end the program.
             QCOMPARE(ended, way != "close box");
             QCOMPARE(list.isVisible(), way == "close box");
+            QCOMPARE(testing::EventLoopRunsFor(800), way == "close box");
         }
         QCOMPARE(messages.texts.size(), refused ? 2 : 1);
         if (refused)
             QCOMPARE(messages.texts.last(), QString("周期及单位不能为空！"));
+    }
+
+    // Started with a record, the list hides behind its editor. A close of
+    // the hidden list (the program closing it) asks through the editor; 取消
+    // keeps the editor and the program runs on, 是 and 否 end it.
+    void startedWithARecordEndsOnlyWhenClosed_data()
+    {
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<bool>("runsOn");
+        QTest::newRow("取消") << MsgResult::Cancel << true;
+        QTest::newRow("是") << MsgResult::Yes << false;
+        QTest::newRow("否") << MsgResult::No << false;
+    }
+    void startedWithARecordEndsOnlyWhenClosed()
+    {
+        QFETCH(MsgResult, answer);
+        QFETCH(bool, runsOn);
+        testing::EventLoopRunsFor(0); // spends an end an earlier case may have left
+        const qint64 id = addTimer("闹钟", "2024-03-05 07:00:00", "2024-03-06 07:00:00", true, "天");
+        testing::MessageRecorder messages;
+        messages.answers = {answer};
+        MF list;
+        CloseOnTerminate(&list);
+        list.Form_Load(true, id);
+        QPointer<EditTimer> e = EditTimer::instance();
+        QVERIFY(e);
+        QVERIFY(QTest::qWaitForWindowExposed(e.data()));
+        QVERIFY(list.isHidden());
+        e->TXT[0]->setText("改了");
+
+        QCOMPARE(list.close(), !runsOn);
+        QCOMPARE(messages.texts, QStringList{"定时记录已经被修改，是否需要保存？"});
+        QCOMPARE(testing::EventLoopRunsFor(800), runsOn);
+        QCOMPARE(bool(e && e->isVisible()), runsOn);
+        // The list is not brought back on the way out.
+        QVERIFY(list.isHidden());
+        QCOMPARE(LookupValue("定时器", id, "ID", "Tit").toString(), QString(answer == MsgResult::Yes ? "改了" : "闹钟"));
+        if (e) {
+            messages.answers = {MsgResult::No};
+            e->close();
+        }
     }
 
     // Nothing changed, nothing asked: opening and closing an editor, or

@@ -522,10 +522,14 @@ private slots:
             QCOMPARE(e->boxText(2), QString("周五前交报告"));
             QVERIFY(e->WorkRecordChanged);
             QVERIFY(!ended); // the program goes on
+            // Also with its list hidden behind the kept editor.
+            QVERIFY(testing::EventLoopRunsFor(800));
+            QVERIFY(e && e->isVisible());
         } else {
             // Closing only the editor brings the list back; the other ways end the program.
             QCOMPARE(ended, way != "close box");
             QCOMPARE(list.isVisible(), way == "close box");
+            QCOMPARE(testing::EventLoopRunsFor(800), way == "close box");
         }
         // Asked once; a refused write says why.
         QCOMPARE(messages.texts.size(), refused ? 2 : 1);
