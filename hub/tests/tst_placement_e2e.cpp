@@ -354,7 +354,131 @@ private slots:
         QVERIFY2(screen.contains(out.adjusted(0, 0, -1, 0)), qPrintable(describe(out)));
     }
 
+    // Two monitors on one X screen, in both orders: the card kept in the
+    // middle, at the right edge or docked at the top of either monitor comes
+    // back on that monitor, docked where the edge is the desktop's, and
+    // never standing on both.
+    void cardOnTwoMonitors_data()
+    {
+        QTest::addColumn<bool>("wideFirst");
+        QTest::addColumn<int>("monitor");
+        QTest::addColumn<QString>("place");
+        for (bool wideFirst : {true, false})
+            for (int monitor : {0, 1})
+                for (const char *place : {"middle", "right", "top"})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2 monitor, %3")
+                                                 .arg(wideFirst ? "1920+1280" : "1280+1920",
+                                                      monitor == 0 ? "first" : "second", place)))
+                        << wideFirst << monitor << QString::fromLatin1(place);
+    }
+    void cardOnTwoMonitors()
+    {
+        QFETCH(bool, wideFirst);
+        QFETCH(int, monitor);
+        QFETCH(QString, place);
+        const QList<QRect> monitors = twoMonitors(wideFirst);
+        const QRect m = monitors[monitor];
+        const bool rightIsDesktops = monitor == 1;
+        QRect kept(0, 0, 263, 388);
+        if (place == "middle")
+            kept.moveTo(m.x() + (m.width() - 263) / 2, m.y() + (m.height() - 388) / 2);
+        else if (place == "right")
+            kept.moveTo(m.x() + m.width() - 262, 84); // docked: one pixel past the edge
+        else
+            kept.moveTo(m.x() + 200, 4 - 388); // hidden at the top
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"),
+                                         QStringLiteral("%1;%2;3945;5820").arg(kept.x() * 15).arg(kept.y() * 15)));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY(display.start(QStringLiteral("openbox"), QSize(3200, 1080)));
+        QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        const QRect screen = displayGeometry();
+        pointerAway(m);
+        QTest::qWait(1000);
+        const QRect back = settledFrameGeometry(card.id);
+        saveScreenPicture(QStringLiteral("two-monitors-%1-%2-%3").arg(wideFirst ? "wide-first" : "square-first").arg(monitor).arg(place));
+        qInfo() << "kept at" << describe(kept) << "back at" << describe(back);
+        QCOMPARE(mosvel::MonitorHolding(back, monitors), monitor);
+        QVERIFY2(!(back.intersects(monitors[0]) && back.intersects(monitors[1])),
+                 qPrintable(QStringLiteral("the card at %1 stands on both monitors").arg(describe(back))));
+        QRect expected = kept;
+        if (place == "right")
+            expected.moveLeft(rightIsDesktops ? m.x() + m.width() - 2 : m.x() + m.width() - 263);
+        QCOMPARE(back.topLeft(), expected.topLeft());
+        if (place == "middle" || (place == "right" && !rightIsDesktops))
+            return;
+        // Docked: the pointer on its strip slides it out, whole on its monitor.
+        const QRect strip = back & screen;
+        xdotool({"mousemove", QString::number(strip.center().x()), QString::number(strip.center().y())});
+        QRect out = frameGeometry(card.id);
+        for (int i = 0; i < 60 && !m.contains(out.adjusted(0, 0, -1, 0)); ++i) {
+            QTest::qWait(100);
+            out = frameGeometry(card.id);
+        }
+        QVERIFY2(m.contains(out.adjusted(0, 0, -1, 0)), qPrintable(describe(out)));
+    }
+
+    // The work log opened for a record (its list hides) with the list kept
+    // on the second monitor and the card on the first: the editor opens on
+    // the list's monitor, wholly on it.
+    void editorOnItsListsMonitor_data()
+    {
+        QTest::addColumn<bool>("wideFirst");
+        QTest::newRow("1920+1280") << true;
+        QTest::newRow("1280+1920") << false;
+    }
+    void editorOnItsListsMonitor()
+    {
+        QFETCH(bool, wideFirst);
+        const QList<QRect> monitors = twoMonitors(wideFirst);
+        const QRect second = monitors[1];
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        const QRect card(monitors[0].x() + 300, 200, 263, 388);
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"),
+                                         QStringLiteral("%1;%2;3945;5820").arg(card.x() * 15).arg(card.y() * 15)));
+        const QRect list(second.x() + 100, 150, 830, 560);
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：编辑工作表"),
+                                         QStringLiteral("%1;%2;%3;%4")
+                                             .arg(list.x() * 15).arg(list.y() * 15)
+                                             .arg(list.width() * 15).arg(list.height() * 15)));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY(display.start(QStringLiteral("openbox"), QSize(3200, 1080)));
+        QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        QVERIFY2(waitForHubCard(hub->processId(), 20000).viewable, "the hub's card did not show");
+        QProcess *worklog = programs.start(QStringLiteral("MosvelWorklog.exe"), {QStringLiteral("0")});
+        const XWindow editor = waitForWindow(worklog->processId(), [](const XWindow &w) {
+            return w.name == QStringLiteral("添加工作记录");
+        }, 30000);
+        QVERIFY2(editor.viewable, qPrintable("no editor; windows: " + shownWindowTitles(worklog->processId())));
+        QTest::qWait(800);
+        const QRect frame = frameGeometry(editor.id);
+        saveScreenPicture(QStringLiteral("two-monitors-editor-%1").arg(wideFirst ? "wide-first" : "square-first"));
+        qInfo() << "editor at" << describe(frame);
+        QVERIFY2(second.contains(frame), qPrintable(QStringLiteral("the editor at %1 is not wholly on the list's monitor %2")
+                                                        .arg(describe(frame), describe(second))));
+    }
+
 private:
+    // 1920x1080 and 1280x1024 side by side, the left one primary.
+    static QList<QRect> twoMonitors(bool wideFirst)
+    {
+        if (wideFirst)
+            return {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+        return {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
+    }
+
     // Points inside bookkeeping's main window: items of the navigation bar
     // and the add button of the account and subject pages.
     const QPoint kRecordsItem{44, 56};
