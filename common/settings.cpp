@@ -138,6 +138,17 @@ QSize screenTwips(QWidget *w)
     return s->geometry().size() * kTwipsPerPixel;
 }
 
+// The extent of the whole desktop from its origin, all monitors together: a
+// place kept on a second monitor lies beyond the first one's width.
+QSize desktopTwips(QWidget *w)
+{
+    QScreen *s = screenOf(w);
+    if (!s)
+        return {};
+    const QRect v = s->virtualGeometry();
+    return QSize(v.right() + 1, v.bottom() + 1) * kTwipsPerPixel;
+}
+
 } // namespace
 
 void SaveWindowPlacement(QWidget *window, const QString &name)
@@ -159,7 +170,7 @@ void RestoreWindowPlacement(QWidget *window, const QString &name)
 {
     if (!window)
         return;
-    const PlacementDecision d = DecidePlacement(SettingValue(QStringLiteral("窗口参数：") + name), screenTwips(window));
+    const PlacementDecision d = DecidePlacement(SettingValue(QStringLiteral("窗口参数：") + name), desktopTwips(window));
     if (d.move)
         window->move(TwipsToPixels(d.position.x()), TwipsToPixels(d.position.y()));
     if (d.resize)

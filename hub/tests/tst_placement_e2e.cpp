@@ -392,30 +392,41 @@ private slots:
                                          QStringLiteral("%1;%2;3945;5820").arg(kept.x() * 15).arg(kept.y() * 15)));
         platform::sql::closeAllConnections();
         PrivateDisplay display;
-        QVERIFY(display.start(QStringLiteral("openbox"), QSize(3200, 1080)));
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(3200, 1080)), qPrintable(display.problem()));
         QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
         QVERIFY(display.startTray());
         StartedPrograms programs;
         QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
         const XWindow card = waitForHubCard(hub->processId(), 20000);
         QVERIFY2(card.viewable, "the hub's card did not show");
-        const QRect screen = displayGeometry();
         pointerAway(m);
-        QTest::qWait(1000);
+        // A card the pointer never left slides away on the hub's next beat (5 s).
+        QTest::qWait(place == "middle" ? 1000 : 6000);
         const QRect back = settledFrameGeometry(card.id);
         saveScreenPicture(QStringLiteral("two-monitors-%1-%2-%3").arg(wideFirst ? "wide-first" : "square-first").arg(monitor).arg(place));
         qInfo() << "kept at" << describe(kept) << "back at" << describe(back);
         QCOMPARE(mosvel::MonitorHolding(back, monitors), monitor);
         QVERIFY2(!(back.intersects(monitors[0]) && back.intersects(monitors[1])),
                  qPrintable(QStringLiteral("the card at %1 stands on both monitors").arg(describe(back))));
-        QRect expected = kept;
-        if (place == "right")
-            expected.moveLeft(rightIsDesktops ? m.x() + m.width() - 2 : m.x() + m.width() - 263);
-        QCOMPARE(back.topLeft(), expected.topLeft());
-        if (place == "middle" || (place == "right" && !rightIsDesktops))
+        // Slid away at a docking edge, openbox keeps a few more pixels of it
+        // on the screen than the docking asks for (as on one monitor).
+        if (place == "middle") {
+            QCOMPARE(back.topLeft(), kept.topLeft());
             return;
+        }
+        if (place == "right" && !rightIsDesktops) {
+            // The edge the monitors share does not dock: wholly on its monitor, at that edge.
+            QCOMPARE(back.topLeft(), QPoint(m.x() + m.width() - 263, kept.y()));
+            return;
+        }
+        if (place == "right")
+            QVERIFY2(back.y() == kept.y() && back.left() > m.right() - 40 && back.right() > m.right(),
+                     qPrintable(QStringLiteral("not slid away at the right edge: %1").arg(describe(back))));
+        else
+            QVERIFY2(back.x() == kept.x() && back.top() < 0 && back.bottom() < 60,
+                     qPrintable(QStringLiteral("not slid away at the top edge: %1").arg(describe(back))));
         // Docked: the pointer on its strip slides it out, whole on its monitor.
-        const QRect strip = back & screen;
+        const QRect strip = back & m;
         xdotool({"mousemove", QString::number(strip.center().x()), QString::number(strip.center().y())});
         QRect out = frameGeometry(card.id);
         for (int i = 0; i < 60 && !m.contains(out.adjusted(0, 0, -1, 0)); ++i) {
@@ -451,7 +462,7 @@ private slots:
                                              .arg(list.width() * 15).arg(list.height() * 15)));
         platform::sql::closeAllConnections();
         PrivateDisplay display;
-        QVERIFY(display.start(QStringLiteral("openbox"), QSize(3200, 1080)));
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(3200, 1080)), qPrintable(display.problem()));
         QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
         QVERIFY(display.startTray());
         StartedPrograms programs;
