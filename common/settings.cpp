@@ -742,7 +742,7 @@ void CenterForm(QWidget *window)
         return;
     const QRect g = s->geometry();
     const int taskbar = qMax(0, g.bottom() - s->availableGeometry().bottom());
-    const QSize size = window->isVisible() ? window->frameGeometry().size() : window->size().grownBy(FrameMarginsOf(window));
+    const QSize size = window->frameGeometry().size();
     window->move(g.x() + (g.width() - size.width()) / 2, g.y() + (g.height() - size.height() - taskbar) / 2);
     KeepClearOfCard(window);
 }

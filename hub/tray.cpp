@@ -81,14 +81,6 @@ void TrayIcon::AddTrayIcon(MainWindow *window, QMenu *menu)
     }
 }
 
-QWidget *TrayIcon::iconWindow() const
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (IsTrayIconWindow(w))
-            return w;
-    return nullptr;
-}
-
 bool TrayIcon::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() != QEvent::MouseButtonRelease && e->type() != QEvent::MouseButtonPress

@@ -24,9 +24,6 @@ public:
     void RemoveTrayIcon();
     bool isShown() const;
     QSystemTrayIcon *icon() const { return m_icon; }
-    // The icon's own window in an XEmbed notification area as it is now
-    // (nullptr over D-Bus, or while the area is gone).
-    QWidget *iconWindow() const;
 
     // The left-click action (also used by tests).
     void leftClick();

@@ -436,6 +436,48 @@ private slots:
         QVERIFY2(m.contains(out.adjusted(0, 0, -1, 0)), qPrintable(describe(out)));
     }
 
+    // The card kept on the first monitor and moved onto the second: opening
+    // and closing the tray menu (the card gets the focus back and snaps to
+    // its kept place) leaves it on the second, wholly.
+    void movedCardStaysOnItsMonitor()
+    {
+        const QList<QRect> monitors = twoMonitors(true);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"),
+                                         QStringLiteral("%1;%2;3945;5820").arg(828 * 15).arg(346 * 15)));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(3200, 1080)), qPrintable(display.problem()));
+        QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const qint64 hubPid = hub->processId();
+        const XWindow card = waitForHubCard(hubPid, 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        const XWindow tray = waitForWindow(hubPid, suite::isHubTrayIcon, 10000);
+        QVERIFY2(tray.viewable, "the hub's tray icon did not show");
+        xdotool({"windowmove", "--sync", topLevelOf(card.id), "2428", "318"});
+        QTest::qWait(800);
+        QCOMPARE(settledFrameGeometry(card.id).topLeft(), QPoint(2428, 318));
+        for (int round = 0; round < 2; ++round) {
+            const QStringList before = viewableIds(hubPid);
+            xdotool({"mousemove", QString::number(tray.geometry.center().x()), QString::number(tray.geometry.center().y())});
+            QTest::qWait(200);
+            xdotool({"click", "3"});
+            const XWindow menu = waitForNewWindow(hubPid, before, 5000);
+            QVERIFY2(menu.viewable, "the tray menu did not open");
+            QTest::qWait(300);
+            xdotool({"key", "Escape"});
+            QTest::qWait(1500);
+        }
+        const QRect after = settledFrameGeometry(card.id);
+        saveScreenPicture(QStringLiteral("two-monitors-moved-card"));
+        QCOMPARE(mosvel::MonitorHolding(after, monitors), 1);
+        QVERIFY2(!after.intersects(monitors[0]), qPrintable(describe(after)));
+    }
+
     // The work log opened for a record (its list hides) with the list kept
     // on the second monitor and the card on the first: the editor opens on
     // the list's monitor, wholly on it.
