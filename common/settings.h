@@ -44,7 +44,8 @@ void RestoreWindowPlacement(QWidget *window, const QString &name);
 int TaskbarHeight();
 // True when a window of this program, shown or hidden, has exactly this title.
 bool IsFormOpen(const QString &caption);
-// Centres a window on the screen above the taskbar strip. Every window is
+// Centres a window above the taskbar strip of the monitor it opens on (its
+// owner's, its program's other windows', else the card's). Every window is
 // placed as it shows anyway (InstallWindowPlacement): one not moved by its
 // program opens centred there, or over its owner.
 void CenterForm(QWidget *window);

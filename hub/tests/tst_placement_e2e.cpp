@@ -6,7 +6,10 @@
 // the look-up window brought back at a size and place kept on a larger
 // screen. Each frame lies inside the screen, and clear of the card wherever
 // the room beside the card holds the window's smallest frame. A card kept on
-// a large screen comes back on a small one docked at the same edge.
+// a large screen comes back on a small one docked at the same edge. With two
+// monitors on one X screen (both orders) the card comes back on the monitor
+// it was kept on and stays on the one it was moved to, and an editor opens
+// on its list's monitor; nothing stands on both.
 #include "common/settings.h"
 #include "hub/tests/suite_support.h"
 #include "platform/sqldb.h"
