@@ -481,6 +481,52 @@ private slots:
         QVERIFY2(!after.intersects(monitors[0]), qPrintable(describe(after)));
     }
 
+    // On a 640x480 screen bookkeeping's 资金账内转移 (798 px where there is
+    // room) opens narrowed into the work area: its title bar with its close
+    // button, and its 取消 button, on the screen.
+    void transferDialogOnA640Screen()
+    {
+        TempHome home;
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(640, 480)), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *finance = programs.start(QStringLiteral("MosvelFinance.exe"), {});
+        const qint64 financePid = finance->processId();
+        const XWindow main = waitForWindow(
+            financePid, [](const XWindow &w) { return w.name.startsWith(QLatin1String("MosvelFinance1.55")); }, 20000);
+        QVERIFY2(main.viewable, "bookkeeping showed no window");
+        QTest::qWait(500);
+        // The main window is wider than this screen: its navigation bar is
+        // reached with the window moved right, its records page's button
+        // with the window back where it was.
+        const QRect mainFrame = frameGeometry(main.id);
+        const QSize inside = windowSize(main.id);
+        const int opsShift = (inside.width() - 1024) * 308 / 896;
+        XWindow dialog;
+        for (int attempt = 0; attempt < 2 && !dialog.viewable; ++attempt) {
+            xdotool({"windowmove", "--sync", main.id, "0", QString::number(mainFrame.y())});
+            QTest::qWait(500);
+            xdotool({"mousemove", "--window", main.id, QString::number(kRecordsItem.x()), QString::number(kRecordsItem.y())});
+            xdotool({"click", "1"});
+            QTest::qWait(500);
+            xdotool({"windowmove", "--sync", main.id, QString::number(mainFrame.x()), QString::number(mainFrame.y())});
+            QTest::qWait(500);
+            xdotool({"mousemove", "--window", main.id, QString::number(762 + opsShift), "123"});
+            xdotool({"click", "1"});
+            dialog = waitForWindow(financePid, [](const XWindow &w) { return w.name == QStringLiteral("资金账内转移"); }, 4000);
+        }
+        QVERIFY2(dialog.viewable, "资金账内转移 did not open");
+        QTest::qWait(800);
+        const QRect frame = frameGeometry(dialog.id);
+        saveScreenPicture(QStringLiteral("640-transfer"));
+        qInfo() << "transfer at" << describe(frame);
+        const QRect screen = displayGeometry();
+        QVERIFY2(frame.top() >= screen.top() && frame.left() >= screen.left() && frame.right() <= screen.right()
+                     && frame.bottom() <= screen.bottom(),
+                 qPrintable(QStringLiteral("资金账内转移 at %1 runs past the screen %2").arg(describe(frame), describe(screen))));
+    }
+
     // The work log opened for a record (its list hides) with the list kept
     // on the second monitor and the card on the first: the editor opens on
     // the list's monitor, wholly on it.
