@@ -5,6 +5,7 @@
 
 #include "common/editorclose.h"
 #include "common/messages.h"
+#include "common/settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,9 +40,22 @@ void PlaceDialog(QWidget *dialog)
     KeepDialogSize(dialog);
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dialog->adjustSize();
-    if (QScreen *s = QGuiApplication::primaryScreen()) {
-        const QRect a = s->geometry();
-        dialog->move(a.x() + (a.width() - dialog->width()) / 2, a.y() + (a.height() - dialog->height()) / 2);
+    // Centred by the suite's rule: on the monitor it opens on, above the
+    // taskbar, clear of the hub's card.
+    mosvel::CenterForm(dialog);
+    // Larger than that screen's work area: its layout may shrink down to its
+    // minimum, and the rule makes it as small as the screen needs as it
+    // shows, its title bar's buttons on the screen.
+    const QScreen *s = QGuiApplication::screenAt(dialog->geometry().center());
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    QLayout *layout = dialog->layout();
+    if (s && layout) {
+        const QSize room = s->availableGeometry().size();
+        if (dialog->width() > room.width() || dialog->height() > room.height()) {
+            layout->setSizeConstraint(QLayout::SetMinimumSize);
+            layout->activate(); // its minimum now, before the rule reads it
+        }
     }
 }
 

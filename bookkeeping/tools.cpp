@@ -210,6 +210,14 @@ public:
 private:
     QComboBox *m_source;
 };
+// A side's grid: as wide as its three columns where the screen has room,
+// narrower (scrolling) where it has not, so the dialog fits a 640-pixel screen.
+class SideGrid : public mosvel::RecordGrid {
+public:
+    using mosvel::RecordGrid::RecordGrid;
+    QSize sizeHint() const override { return QSize(360, 180); }
+    QSize minimumSizeHint() const override { return QSize(230, 100); }
+};
 } // namespace
 
 TransferDialog::TransferDialog(MF *main)
@@ -249,7 +257,7 @@ TransferDialog::TransferDialog(MF *main)
     for (int g = 0; g < 2; ++g) {
         auto *box = new QGroupBox(sideTitles[g], this);
         auto *bl = new QVBoxLayout(box);
-        auto *grid = new mosvel::RecordGrid(box);
+        auto *grid = new SideGrid(box);
         grid->setCols(3);
         grid->setFixedCols(0);
         grid->setRows(2);
@@ -262,7 +270,7 @@ TransferDialog::TransferDialog(MF *main)
         }
         grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                               | QAbstractItemView::AnyKeyPressed);
-        grid->setMinimumSize(360, 180);
+        grid->setMinimumSize(230, 100);
         MSF[g] = grid;
         bl->addWidget(grid);
         auto *row = new QHBoxLayout;

@@ -138,6 +138,17 @@ QSize screenTwips(QWidget *w)
     return s->geometry().size() * kTwipsPerPixel;
 }
 
+// The extent of the whole desktop from its origin, all monitors together: a
+// place kept on a second monitor lies beyond the first one's width.
+QSize desktopTwips(QWidget *w)
+{
+    QScreen *s = screenOf(w);
+    if (!s)
+        return {};
+    const QRect v = s->virtualGeometry();
+    return QSize(v.right() + 1, v.bottom() + 1) * kTwipsPerPixel;
+}
+
 } // namespace
 
 void SaveWindowPlacement(QWidget *window, const QString &name)
@@ -159,7 +170,7 @@ void RestoreWindowPlacement(QWidget *window, const QString &name)
 {
     if (!window)
         return;
-    const PlacementDecision d = DecidePlacement(SettingValue(QStringLiteral("窗口参数：") + name), screenTwips(window));
+    const PlacementDecision d = DecidePlacement(SettingValue(QStringLiteral("窗口参数：") + name), desktopTwips(window));
     if (d.move)
         window->move(TwipsToPixels(d.position.x()), TwipsToPixels(d.position.y()));
     if (d.resize)
@@ -198,20 +209,8 @@ QRect StoredCardRect(const QString &stored)
     return r.isEmpty() ? QRect() : r;
 }
 
-namespace {
-
-// Room kept between the card and a window beside it, where there is room.
-constexpr int kCardGap = 8;
-// The right end of a title bar: the close, maximise and minimise buttons.
-constexpr int kTitleEndWidth = 90;
-constexpr int kTitleHeight = 32;
-// What a window manager's frame adds, where it cannot say: a guess on the
-// large side, so a window placed by it does not reach under the card.
-const QMargins kGuessedFrame(4, 30, 4, 4);
-
-// The card where it shows: docked at an edge it lies mostly off the screen
-// and slides back in up to that edge. A card that shows (it may stand over a
-// panel's strip, outside the work area) stays where it is.
+// A card that shows (it may stand over a panel's strip, outside the work
+// area) stays where it is.
 QRect CardAsShown(const QRect &card, const QRect &desk)
 {
     QRect r = card;
@@ -230,6 +229,76 @@ QRect CardAsShown(const QRect &card, const QRect &desk)
     }
     return r;
 }
+
+bool IsTrayIconWindow(const QWidget *window)
+{
+    return window && window->isWindow() && qstrcmp(window->metaObject()->className(), "QSystemTrayIconSys") == 0;
+}
+
+bool IsHubCard(const QWidget *window)
+{
+    return window && window->isWindow() && window->windowTitle() == kHubCardTitle
+        && window->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+bool IsSpecialWindow(const QWidget *window)
+{
+    return IsTrayIconWindow(window) || IsHubCard(window);
+}
+
+int MonitorHolding(const QRect &rect, const QList<QRect> &monitors)
+{
+    if (rect.isEmpty())
+        return -1;
+    int best = -1;
+    qint64 bestArea = 0;
+    for (int i = 0; i < monitors.size(); ++i) {
+        const QRect on = rect & monitors[i];
+        const qint64 area = on.isEmpty() ? 0 : qint64(on.width()) * on.height();
+        if (area > bestArea) {
+            best = i;
+            bestArea = area;
+        }
+    }
+    if (best >= 0)
+        return best;
+    // Wholly off every monitor: the nearest one.
+    qint64 bestDistance = 0;
+    const QPoint c = rect.center();
+    for (int i = 0; i < monitors.size(); ++i) {
+        const QRect &m = monitors[i];
+        const QPoint nearest(qBound(m.left(), c.x(), m.right()), qBound(m.top(), c.y(), m.bottom()));
+        const QPoint d = c - nearest;
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QRect CardOnMonitor(const QRect &card, const QRect &monitor, const QList<QRect> &monitors)
+{
+    if (card.isEmpty())
+        return QRect();
+    const int holding = MonitorHolding(card, monitors);
+    if (holding >= 0 && monitors[holding] != monitor)
+        return QRect();
+    return CardAsShown(card, monitor);
+}
+
+namespace {
+
+// Room kept between the card and a window beside it, where there is room.
+constexpr int kCardGap = 8;
+// The right end of a title bar: the close, maximise and minimise buttons.
+constexpr int kTitleEndWidth = 90;
+constexpr int kTitleHeight = 32;
+// What a window manager's frame adds, where it cannot say: a guess on the
+// large side, so a window placed by it does not reach under the card.
+const QMargins kGuessedFrame(4, 30, 4, 4);
+
 
 // A start of an extent moved so the extent lies within [low, high]. An
 // extent longer than that keeps its start on the screen (a title bar), or,
@@ -418,11 +487,28 @@ QRect HubCardRect()
 
 namespace {
 
-// The card as it shows on the window's screen: docked at a screen edge, it
-// slides in up to that edge, over a panel that may stand there.
+QList<QRect> MonitorRects()
+{
+    QList<QRect> rects;
+    for (const QScreen *s : QGuiApplication::screens())
+        rects << s->geometry();
+    return rects;
+}
+
+// The screen (monitor) a rectangle of the desktop stands on.
+QScreen *ScreenHolding(const QRect &rect)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const int i = MonitorHolding(rect, MonitorRects());
+    return i >= 0 && i < screens.size() ? screens[i] : QGuiApplication::primaryScreen();
+}
+
+// The card as it shows on the window's screen (docked at a screen edge, it
+// slides in up to that edge, over a panel that may stand there); null when
+// it stands on another monitor.
 QRect CardOnScreen(const QScreen *screen)
 {
-    return CardAsShown(HubCardRect(), screen->geometry());
+    return CardOnMonitor(HubCardRect(), screen->geometry(), MonitorRects());
 }
 
 } // namespace
@@ -479,6 +565,49 @@ QWidget *OwnerOf(const QWidget *window)
     return nullptr;
 }
 
+// A window without an owner belongs with the program's other windows: the
+// active one, else one that shows, else one put somewhere while it hides (a
+// list that hides while its editor is open); nullptr when there is none.
+QWidget *ProgramWindowBeside(const QWidget *window)
+{
+    auto counts = [window](const QWidget *w) {
+        if (!w || w == window || !w->isWindow() || IsTrayIconWindow(w) || w->testAttribute(Qt::WA_DontShowOnScreen))
+            return false;
+        const Qt::WindowType type = w->windowType();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen;
+    };
+    if (QWidget *active = QApplication::activeWindow(); counts(active))
+        return active;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (counts(w) && w->isVisible())
+            return w;
+    for (QWidget *w : windows)
+        if (counts(w) && (w->testAttribute(Qt::WA_Moved) || w->property("mosvelPlaced").toBool()))
+            return w;
+    return nullptr;
+}
+
+// The monitor a window opens on: where it stands when it is shown or was
+// put somewhere (by its program or a stored placement); else its owner's,
+// shown or hidden (an editor opens where its list is, also while the list
+// hides); else the program's other windows' (ProgramWindowBeside: the hub's
+// own windows and file dialogs stand with the card); else the card's (a
+// tool's window with no kept place); else the primary one.
+QScreen *ScreenToOpenOn(QWidget *window, bool placed)
+{
+    if (window->isVisible() && window->frameGeometry() != window->geometry())
+        return ScreenHolding(window->frameGeometry());
+    if (placed)
+        return ScreenHolding(QRect(window->pos(), window->size()));
+    if (const QWidget *owner = OwnerOf(window))
+        return ScreenHolding(owner->frameGeometry());
+    if (const QWidget *main = ProgramWindowBeside(window))
+        return ScreenHolding(main->frameGeometry());
+    const QRect card = HubCardRect();
+    return card.isEmpty() ? QGuiApplication::primaryScreen() : ScreenHolding(card);
+}
+
 // Where a window's frame would open: where the program or its stored
 // placement put it; else over the middle of its owner when the owner shows
 // on the screen; else in the middle of the work area.
@@ -522,11 +651,13 @@ void MoveAndSize(QWidget *window, const QRect &client)
 // Places a window by the rule: as it shows, or, shown already, again.
 void Place(QWidget *window, bool showing)
 {
-    QScreen *s = screenOf(window);
-    if (!s || window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const bool placedBefore = window->property("mosvelPlaced").toBool();
+    QScreen *s = ScreenToOpenOn(window, window->testAttribute(Qt::WA_Moved) || placedBefore);
+    if (!s)
         return;
     const QRect desk = s->availableGeometry();
-    const bool placedBefore = window->property("mosvelPlaced").toBool();
     window->setProperty("mosvelPlaced", true);
     const QMargins margins = FrameMarginsOf(window);
     const bool framed = !showing && window->frameGeometry() != window->geometry();
@@ -549,8 +680,7 @@ bool PlacedAsItShows(const QWidget *w)
         return false;
     if (w->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint))
         return false;
-    // The tray icon's window lives inside the notification area.
-    return qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") != 0;
+    return !IsSpecialWindow(w);
 }
 
 QWidget *WidgetOf(const QWindow *handle)
@@ -604,11 +734,14 @@ void InstallWindowPlacement()
 
 void CenterForm(QWidget *window)
 {
-    QScreen *s = screenOf(window);
-    if (!window || !s || window->isMaximized() || window->isFullScreen())
+    if (!window || window->isMaximized() || window->isFullScreen())
+        return;
+    // The monitor it opens on (its owner's, the card's), not the first one.
+    QScreen *s = ScreenToOpenOn(window, false);
+    if (!s)
         return;
     const QRect g = s->geometry();
-    const int taskbar = TaskbarHeight() / kTwipsPerPixel;
+    const int taskbar = qMax(0, g.bottom() - s->availableGeometry().bottom());
     const QSize size = window->frameGeometry().size();
     window->move(g.x() + (g.width() - size.width()) / 2, g.y() + (g.height() - size.height() - taskbar) / 2);
     KeepClearOfCard(window);
@@ -616,8 +749,10 @@ void CenterForm(QWidget *window)
 
 void ShowMaximisedClearOfCard(QWidget *window)
 {
-    QScreen *s = screenOf(window);
-    if (!window || !s)
+    if (!window)
+        return;
+    QScreen *s = ScreenToOpenOn(window, window->testAttribute(Qt::WA_Moved));
+    if (!s)
         return;
     const QRect desk = s->availableGeometry();
     window->winId(); // its native window, so the window manager can tell its frame
@@ -632,6 +767,9 @@ void ShowMaximisedClearOfCard(QWidget *window)
     }
     const QRect place = MaximisedFrame(CardOnScreen(s), desk, minimum);
     if (place == desk) {
+        // Onto that monitor first: the window manager maximises a window on
+        // the monitor it stands on.
+        window->move(desk.topLeft());
         window->showMaximized();
         return;
     }

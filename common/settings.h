@@ -44,13 +44,36 @@ void RestoreWindowPlacement(QWidget *window, const QString &name);
 int TaskbarHeight();
 // True when a window of this program, shown or hidden, has exactly this title.
 bool IsFormOpen(const QString &caption);
-// Centres a window on the screen above the taskbar strip. Every window is
+// Centres a window above the taskbar strip of the monitor it opens on (its
+// owner's, its program's other windows', else the card's). Every window is
 // placed as it shows anyway (InstallWindowPlacement): one not moved by its
 // program opens centred there, or over its owner.
 void CenterForm(QWidget *window);
 
 // The title of the hub's card, the always-on-top window docked at a screen edge.
 inline const QString kHubCardTitle = QStringLiteral("MosvelAssistant1.13");
+// The window Qt gives the icon in an XEmbed notification area. It lives
+// inside the area, and the area's restart replaces it with a new one.
+bool IsTrayIconWindow(const QWidget *window);
+// The hub's card: frameless, on top, placed and docked by the hub itself.
+bool IsHubCard(const QWidget *window);
+// The suite's special windows, known by what they are (never by a pointer
+// taken once): the icon's window and the card. The exit does not close
+// them, the placement rule does not place them, and they are no dialogs of
+// the hub.
+bool IsSpecialWindow(const QWidget *window);
+
+// The monitor (of `monitors`, each a rectangle of the desktop) a rectangle
+// stands on: the one holding most of it, else the nearest one; -1 when there
+// is none or the rectangle is empty.
+int MonitorHolding(const QRect &rect, const QList<QRect> &monitors);
+// The card as it counts for a window on `monitor`: the card as it shows
+// there (CardAsShown) when it stands on that monitor, else null: a card on
+// another monitor takes no room from this one.
+QRect CardOnMonitor(const QRect &card, const QRect &monitor, const QList<QRect> &monitors);
+// The card as it shows on `desk`: docked at an edge it lies mostly off the
+// screen and slides back in up to that edge.
+QRect CardAsShown(const QRect &card, const QRect &desk);
 // The card's rectangle in pixels from its stored placement ("L;T;W;H" in
 // twips, as the hub keeps it under "窗口参数：主窗口"); null when none is stored.
 QRect StoredCardRect(const QString &stored);

@@ -127,11 +127,13 @@ void AddrEdit::buildControls()
 
 void AddrEdit::Form_Load(const QString &commandLine)
 {
+    // Placed first: an editor opened for the command line's record opens
+    // on the list's monitor.
+    RestoreWindowPlacement(this, kCaption);
     if (!commandLine.isEmpty()) {
         EditContactID = ContactIdFromArgument(commandLine);
         OpenEditor();
     }
-    RestoreWindowPlacement(this, kCaption);
     // The list fits its columns to the grid's width: lay the window out first.
     layout()->activate();
     const int last = kLetterTabCount - 1;

@@ -1,6 +1,7 @@
 #include "docking.h"
 
 #include "common/helpers.h"
+#include "common/settings.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -14,33 +15,79 @@ int DockStepOf(int extentTwips)
     return int(roundHalfEvenToInt(extentTwips / 10.0));
 }
 
+DesktopEdges DesktopEdgesOf(const QRect &m, const QList<QRect> &monitors)
+{
+    // An edge is shared where the strip just beyond it lies on another monitor.
+    auto shared = [&](const QRect &beyond) {
+        for (const QRect &other : monitors)
+            if (other != m && other.intersects(beyond))
+                return true;
+        return false;
+    };
+    DesktopEdges e;
+    e.top = !shared(QRect(m.left(), m.top() - 1, m.width(), 1));
+    e.left = !shared(QRect(m.left() - 1, m.top(), 1, m.height()));
+    e.right = !shared(QRect(m.right() + 1, m.top(), 1, m.height()));
+    e.bottom = !shared(QRect(m.left(), m.bottom() + 1, m.width(), 1));
+    return e;
+}
+
 QPoint DockStep(const QRect &w, int screenWidth, int stepX, int stepY, bool show)
+{
+    // One screen from 0: its bottom never docks, so its height does not count.
+    return DockStep(w, QRect(0, 0, screenWidth, w.y() + w.height() + 1), DesktopEdges{}, stepX, stepY, show);
+}
+
+namespace {
+// Towards `target` by at most `step`, stopping on it.
+int StepTowards(int from, int target, int step)
+{
+    return from < target ? qMin(target, from + step) : qMax(target, from - step);
+}
+} // namespace
+
+QPoint DockStep(const QRect &w, const QRect &monitor, DesktopEdges edges, int stepX, int stepY, bool show)
 {
     int left = w.x();
     int top = w.y();
     const int width = w.width();
     const int height = w.height();
+    const int mTop = monitor.y();
+    const int mLeft = monitor.x();
+    const int mRight = monitor.x() + monitor.width();
+    const int mBottom = monitor.y() + monitor.height();
 
-    if (top <= 0) {
-        const int hiddenTop = kDockHiddenStrip - height;
+    if (!edges.top && top < mTop) {
+        top = StepTowards(top, mTop, stepY);
+    } else if (top <= mTop) {
+        const int hiddenTop = mTop + kDockHiddenStrip - height;
         if (show) {
-            if (top < 0)
-                top = (top + stepY >= 0) ? 0 : top + stepY;
+            if (top < mTop)
+                top = (top + stepY >= mTop) ? mTop : top + stepY;
         } else {
             top = (top - stepY <= hiddenTop) ? hiddenTop : top - stepY;
         }
     }
-    if (left <= 0) {
-        const int hiddenLeft = kDockHiddenStrip - width;
+    if (!edges.bottom && top + height > mBottom)
+        top = StepTowards(top, qMax(mTop, mBottom - height), stepY);
+    if (!edges.left && left < mLeft) {
+        left = StepTowards(left, mLeft, stepX);
+    } else if (left <= mLeft) {
+        const int hiddenLeft = mLeft + kDockHiddenStrip - width;
         if (show) {
-            if (left < 0)
-                left = (left + stepX >= 0) ? 0 : left + stepX;
+            if (left < mLeft)
+                left = (left + stepX >= mLeft) ? mLeft : left + stepX;
         } else {
             left = (left - stepX <= hiddenLeft) ? hiddenLeft : left - stepX;
         }
     }
-    const int dockedRight = screenWidth - width + kDockRightOverhang;
-    const int hiddenRight = screenWidth - kDockRightHiddenStrip;
+    if (!edges.right) {
+        if (left + width > mRight)
+            left = StepTowards(left, qMax(mLeft, mRight - width), stepX);
+        return {left, top};
+    }
+    const int dockedRight = mRight - width + kDockRightOverhang;
+    const int hiddenRight = mRight - kDockRightHiddenStrip;
     if (left >= dockedRight) {
         if (show) {
             left = (left - stepX <= dockedRight) ? dockedRight : left - stepX;
@@ -53,17 +100,37 @@ QPoint DockStep(const QRect &w, int screenWidth, int stepX, int stepY, bool show
 
 QPoint CardBackOnScreen(const QRect &card, const QRect &screen)
 {
+    return CardBackOnDesktop(card, {screen});
+}
+
+QPoint CardBackOnDesktop(const QRect &card, const QList<QRect> &monitors)
+{
+    const int holding = MonitorHolding(card, monitors);
+    if (holding < 0)
+        return card.topLeft();
+    const QRect screen = monitors[holding];
+    const DesktopEdges edges = DesktopEdgesOf(screen, monitors);
     const int screenRight = screen.x() + screen.width();
     const int screenBottom = screen.y() + screen.height();
     int left = card.x();
     int top = card.y();
     if (left + card.width() > screenRight)
-        left = screenRight - card.width() + kDockRightOverhang;
-    left = qMax(left, screen.x() + kDockHiddenStrip - card.width());
+        left = screenRight - card.width() + (edges.right ? kDockRightOverhang : 0);
+    left = qMax(left, edges.left ? screen.x() + kDockHiddenStrip - card.width() : screen.x());
     if (top + card.height() > screenBottom)
         top = screenBottom - card.height();
-    top = qMax(top, screen.y() + kDockHiddenStrip - card.height());
+    top = qMax(top, edges.top ? screen.y() + kDockHiddenStrip - card.height() : screen.y());
     return {left, top};
+}
+
+QList<QRect> MonitorsTwips()
+{
+    QList<QRect> out;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        out << QRect(g.topLeft() * kTwipsPerPixel, g.size() * kTwipsPerPixel);
+    }
+    return out;
 }
 
 bool CursorOverWindowRect(const QRect &w, const QPoint &p)
@@ -100,12 +167,14 @@ bool DockMainWindowStep(QWidget *window, int stepX, int stepY, bool show)
 {
     if (!window)
         return false;
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return false;
+    // The monitor the card stands on, its edges the desktop's or shared.
+    const QList<QRect> monitors = MonitorsTwips();
     const QRect twips = WindowTwips(window);
-    const int screenWidth = (screen->geometry().x() + screen->geometry().width()) * kTwipsPerPixel;
-    const QPoint next = DockStep(twips, screenWidth, stepX, stepY, show);
+    const int holding = MonitorHolding(twips, monitors);
+    if (holding < 0)
+        return false;
+    const QPoint next =
+        DockStep(twips, monitors[holding], DesktopEdgesOf(monitors[holding], monitors), stepX, stepY, show);
     if (next == twips.topLeft())
         return false;
     window->move(TwipsToPixels(next.x()), TwipsToPixels(next.y()));

@@ -4,6 +4,7 @@
 // back in when the pointer touches the strip left visible. The position is
 // the only state. Geometry is in twips (15 per pixel), as the window's
 // placement is stored.
+#include <QList>
 #include <QPoint>
 #include <QRect>
 
@@ -19,10 +20,27 @@ inline constexpr int kDockRightHiddenStrip = 30; // hidden right
 // The steps the docking timer passes: width / 10 and height / 10, halves to even.
 int DockStepOf(int extentTwips);
 
+// The edges of a monitor that are the desktop's: no other monitor lies
+// beyond them. The card docks only there; across the others it would stand
+// on two monitors.
+struct DesktopEdges {
+    bool top = true;
+    bool left = true;
+    bool right = true;
+    bool bottom = true;
+};
+DesktopEdges DesktopEdgesOf(const QRect &monitor, const QList<QRect> &monitors);
+
 // One docking step. `window` is Left, Top, Width, Height in twips; `show` is
 // true when the pointer is over the window or the window is held out.
 // Returns the new Left and Top.
 QPoint DockStep(const QRect &windowTwips, int screenWidthTwips, int stepX, int stepY, bool show);
+// The same on one monitor of several (`monitorTwips`, the one the window
+// stands on): it docks at the monitor's top, left and right edges where they
+// are the desktop's; across an edge shared with another monitor it slides
+// back onto its own, as it would slide out at a docking edge.
+QPoint DockStep(const QRect &windowTwips, const QRect &monitorTwips, DesktopEdges edges, int stepX, int stepY,
+                bool show);
 
 // Where the card stored at `cardTwips` (perhaps on a larger screen) comes
 // back on `screenTwips`: a card past the right edge is docked at the right
@@ -30,6 +48,13 @@ QPoint DockStep(const QRect &windowTwips, int screenWidthTwips, int stepX, int s
 // the left or top edge stays docked there, never further out than its hidden
 // strip; a card inside the screen stays where it was. Returns Left and Top.
 QPoint CardBackOnScreen(const QRect &cardTwips, const QRect &screenTwips);
+// The same with several monitors (twips): the card comes back on the monitor
+// it was kept on (the one holding most of it, else the nearest), docked at
+// that monitor's edges only where they are the desktop's, and else wholly on
+// that monitor.
+QPoint CardBackOnDesktop(const QRect &cardTwips, const QList<QRect> &monitorsTwips);
+// The monitors of the desktop in twips.
+QList<QRect> MonitorsTwips();
 
 // The pointer test of the docking: the window's rectangle in whole pixels,
 // its edges included.

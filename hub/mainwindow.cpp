@@ -446,15 +446,21 @@ void MainWindow::ResizeMF()
     // at the edge it stood at or inside.
     // The kept place may carry no size (an old or hand-written value): the
     // card's own size counts.
+    // With several monitors it comes back on the one it was kept on. A card
+    // the user dropped on another monitor since stays there: the kept place
+    // belongs to the other one, and the snap back would carry the card off
+    // the monitor the user put it on.
     const QStringList kept = SettingValue(QStringLiteral("窗口参数：") + kPlacementName).split(';');
-    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (kept.size() >= 4 && s) {
-        const QRect g = s->geometry();
+    const QList<QRect> monitors = MonitorsTwips();
+    if (kept.size() >= 4 && !monitors.isEmpty()) {
         const QPoint keptTwips(roundHalfEvenToInt(kept[0].trimmed().toDouble()),
                                roundHalfEvenToInt(kept[1].trimmed().toDouble()));
         const QRect card(keptTwips, size() * kTwipsPerPixel);
-        const QPoint back = CardBackOnScreen(card, QRect(g.topLeft() * kTwipsPerPixel, g.size() * kTwipsPerPixel));
-        move(TwipsToPixels(back.x()), TwipsToPixels(back.y()));
+        const QPoint back = CardBackOnDesktop(card, monitors);
+        const bool droppedElsewhere =
+            m_loaded && MonitorHolding(WindowTwips(this), monitors) != MonitorHolding(QRect(back, card.size()), monitors);
+        if (!droppedElsewhere)
+            move(TwipsToPixels(back.x()), TwipsToPixels(back.y()));
     }
     for (int card = 1; card <= 7; ++card) {
         m_frames[card]->setGeometry(px(490, 1300, 3360, 4050));
@@ -793,9 +799,12 @@ void MainWindow::settleDocking()
 bool MainWindow::slidAway() const
 {
     // Docked and hidden: only a strip at the screen's edge shows.
-    const QScreen *s = screen();
-    const QRect g = frameGeometry();
-    return g.top() < 0 || g.left() < 0 || (s && g.right() > s->geometry().right());
+    // Partly off the monitor it stands on (a docked card only leaves the
+    // desktop's edges).
+    const QList<QRect> monitors = MonitorsTwips();
+    const QRect g = WindowTwips(this);
+    const int holding = MonitorHolding(g, monitors);
+    return holding >= 0 && !monitors[holding].contains(g);
 }
 
 void MainWindow::refreshLines()
@@ -909,10 +918,14 @@ void MainWindow::InSearch_Timer()
 void MainWindow::UnloadOtherForms(std::function<void(QWidget *kept)> then, int rounds)
 {
     // The tray icon is no window of the user's: it goes with the hub, at
-    // the very end, and stays as long as the hub does.
-    const QPointer<QWidget> icon = m_tray ? m_tray->iconWindow() : nullptr;
+    // the very end, and stays as long as the hub does. It is known by what
+    // it is: a restarted notification area gives it a new window.
     const QPointer<QWidget> popMenu = m_popMenu;
-    auto others = [this, icon, popMenu] { return ClosableWindows({this, popMenu.data(), icon.data()}); };
+    auto others = [this, popMenu] {
+        QList<QPointer<QWidget>> windows = ClosableWindows({this, popMenu.data()});
+        windows.removeIf([](const QPointer<QWidget> &w) { return IsSpecialWindow(w.data()); });
+        return windows;
+    };
     const QPointer<MainWindow> self(this);
     CloseWindowsInTurns(others, [self, others, then = std::move(then), rounds](QWidget *kept) {
         if (!self)

@@ -1,6 +1,7 @@
 #include "stacking.h"
 
 #include "common/hubhelpers.h"
+#include "common/settings.h"
 #include "platform/screencapture.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ bool OwnWindowsAbove::isOwnWindow(const QWidget *w) const
     if (type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen)
         return false;
     // The tray icon's window lives inside the notification area.
-    return qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") != 0;
+    return !IsSpecialWindow(w);
 }
 
 bool OwnWindowsAbove::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "common/hubhelpers.h"
+#include "common/settings.h"
 #include "platform/folders.h"
 
 #include <QApplication>
@@ -70,24 +71,34 @@ void TrayIcon::AddTrayIcon(MainWindow *window, QMenu *menu)
     // opens when the right button is released, so that the release cannot
     // pick the entry that happens to open under the pointer. Elsewhere (a
     // notification area over D-Bus) the icon's own context menu is used.
-    m_iconWindow = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0)
-            m_iconWindow = w;
-    if (m_iconWindow)
-        m_iconWindow->installEventFilter(this);
-    else
-        m_icon->setContextMenu(menu);
+    // The area may restart (a panel crash): Qt then makes a new icon window,
+    // so the release is caught for whatever icon window there is now, and
+    // the context menu stays set for an area that comes back over D-Bus.
+    m_icon->setContextMenu(menu);
+    if (!m_watching) {
+        qApp->installEventFilter(this);
+        m_watching = true;
+    }
 }
 
 bool TrayIcon::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == m_iconWindow && e->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(e)->button() == Qt::RightButton && m_menu) {
+    if (e->type() != QEvent::MouseButtonRelease && e->type() != QEvent::MouseButtonPress
+        && e->type() != QEvent::ContextMenu)
+        return false;
+    if (!watched->isWidgetType() || !IsTrayIconWindow(static_cast<QWidget *>(watched)))
+        return false;
+    // The icon window's own handling would open the context menu on the
+    // press; the menu opens on the release instead.
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::RightButton
+        && m_menu) {
         m_menu->popup(QCursor::pos());
         return true;
     }
-    return QObject::eventFilter(watched, e);
+    if (e->type() == QEvent::ContextMenu
+        || (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(e)->button() == Qt::RightButton))
+        return true;
+    return false;
 }
 
 void TrayIcon::leftClick()
@@ -101,9 +112,9 @@ void TrayIcon::leftClick()
 
 void TrayIcon::RemoveTrayIcon()
 {
-    if (m_iconWindow)
-        m_iconWindow->removeEventFilter(this);
-    m_iconWindow = nullptr;
+    if (m_watching && qApp)
+        qApp->removeEventFilter(this);
+    m_watching = false;
     if (m_icon) {
         m_icon->hide();
         m_icon->setContextMenu(nullptr);

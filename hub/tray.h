@@ -24,8 +24,6 @@ public:
     void RemoveTrayIcon();
     bool isShown() const;
     QSystemTrayIcon *icon() const { return m_icon; }
-    // The icon's own window in an XEmbed notification area (nullptr over D-Bus).
-    QWidget *iconWindow() const { return m_iconWindow; }
 
     // The left-click action (also used by tests).
     void leftClick();
@@ -36,7 +34,7 @@ protected:
 private:
     QSystemTrayIcon *m_icon = nullptr;
     QMenu *m_menu = nullptr;
-    QPointer<QWidget> m_iconWindow; // the XEmbed icon, when the area is one
+    bool m_watching = false; // the right button on any icon window of ours
     MainWindow *m_window = nullptr;
 };
 

@@ -454,6 +454,42 @@ bool PrivateDisplay::startTray()
     return m_tray.waitForStarted(5000);
 }
 
+void PrivateDisplay::killTray()
+{
+    if (m_tray.state() == QProcess::NotRunning)
+        return;
+    m_tray.kill();
+    m_tray.waitForFinished(5000);
+}
+
+bool PrivateDisplay::setMonitors(const QList<QRect> &monitors)
+{
+    // The server's own monitor covers the whole display; the first monitor
+    // takes over its output, so the server lists only those set here.
+    for (int i = 0; i < monitors.size(); ++i) {
+        const QRect &m = monitors[i];
+        const QString name = QStringLiteral("%1M%2").arg(i == 0 ? QStringLiteral("*") : QString()).arg(i);
+        // Sizes in millimetres at about 96 dots per inch.
+        const QString geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                     .arg(m.width()).arg(m.width() * 254 / 960)
+                                     .arg(m.height()).arg(m.height() * 254 / 960)
+                                     .arg(m.x()).arg(m.y());
+        QProcess xrandr;
+        xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), name, geometry,
+                                                i == 0 ? QStringLiteral("screen") : QStringLiteral("none")});
+        if (!xrandr.waitForFinished(5000) || xrandr.exitCode() != 0) {
+            m_problem = QStringLiteral("xrandr --setmonitor failed: ") + QString::fromLocal8Bit(xrandr.readAllStandardError());
+            return false;
+        }
+    }
+    const QString listed = programOutput(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    if (!listed.startsWith(QStringLiteral("Monitors: %1").arg(monitors.size()))) {
+        m_problem = QStringLiteral("the server lists other monitors: ") + listed;
+        return false;
+    }
+    return true;
+}
+
 bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
 {
     // The server picks a free display itself and tells its number once it

@@ -180,6 +180,13 @@ public:
     // A notification area (trayer) at the top right, as scripts/test gives
     // the shared display; it ends with the display.
     bool startTray();
+    // Kills the notification area, as a panel crash ends it; startTray()
+    // starts a new one.
+    void killTray();
+    // Splits the display into monitors (xrandr --setmonitor), each a
+    // rectangle of the display, the first one primary. False when xrandr
+    // failed or the server does not list them.
+    bool setMonitors(const QList<QRect> &monitors);
     QString name() const { return m_name; }
     // Why start() failed, where it can tell.
     QString problem() const { return m_problem; }

@@ -127,12 +127,14 @@ void MF::buildControls()
 
 void MF::Form_Load(bool hasCommandLineId, qint64 commandLineId)
 {
+    // Placed first: an editor opened for the command line's record opens
+    // on the list's monitor, also while the list hides.
+    RestoreWindowPlacement(this, kCaption);
     if (hasCommandLineId) {
         EditTimerID = commandLineId;
         OpenEditor();
         hide();
     }
-    RestoreWindowPlacement(this, kCaption);
     // Fitted column widths are capped by the grid's width: lay out first.
     layout()->activate();
     if (SST->currentIndex() == 0)

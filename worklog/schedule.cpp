@@ -162,12 +162,14 @@ bool Schedule::eventFilter(QObject *watched, QEvent *event)
 
 void Schedule::Form_Load(bool hasCommandLineId, qint64 commandLineId)
 {
+    // Placed first: an editor opened for the command line's record opens
+    // on the list's monitor, also while the list hides.
+    RestoreWindowPlacement(this, kPlacementName);
     if (hasCommandLineId) {
         EditWorkID = commandLineId;
         OpenEditor();
         hide();
     }
-    RestoreWindowPlacement(this, kPlacementName);
     // Fitted column widths are capped by the grid's width: lay out first.
     layout()->activate();
     FillDateCombo(SD, true, kWorkTable);

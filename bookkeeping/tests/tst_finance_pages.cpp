@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include "common/settings.h"
+
 #include <QtTest>
 
 using namespace finance;
@@ -59,6 +61,7 @@ private slots:
     void databaseWindowRefusals();
     void dialogsKeepTheirSize_data();
     void dialogsKeepTheirSize();
+    void transferFitsA640Screen();
     void bookChangesReachSettingsAtOnce_data();
     void bookChangesReachSettingsAtOnce();
     void calculator_data();
@@ -722,6 +725,25 @@ void TestFinancePages::exportReadBack()
 // The dialogs have the size of their contents and cannot be resized: a
 // window manager then hangs no resize handle (the strip seen along their
 // bottom edge) under them.
+// 资金账内转移 keeps its 798 px where there is room, and on a 640x480
+// screen (a 24-px panel at the top) the rule narrows it into the work area,
+// its title bar's buttons on the screen.
+void TestFinancePages::transferFitsA640Screen()
+{
+    TransferDialog d(m_window.get());
+    d.setAttribute(Qt::WA_DeleteOnClose, false);
+    QVERIFY2(d.sizeHint().width() >= 780, qPrintable(QString::number(d.sizeHint().width())));
+    const QMargins frame(1, 24, 1, 4);
+    const QRect desk(0, 24, 640, 456);
+    const QSize minimum = d.minimumSizeHint();
+    const QRect client(QPoint(-79, 40), d.sizeHint());
+    const QRect placed = mosvel::PlaceWindow(client, minimum, frame, QRect(), desk);
+    QVERIFY2(desk.contains(placed.marginsAdded(frame)),
+             qPrintable(QStringLiteral("%1,%2 %3x%4, smallest %5x%6")
+                            .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                            .arg(minimum.width()).arg(minimum.height())));
+}
+
 void TestFinancePages::dialogsKeepTheirSize_data()
 {
     QTest::addColumn<QString>("dialog");

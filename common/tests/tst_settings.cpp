@@ -160,6 +160,76 @@ private slots:
         }
     }
 
+    // Two monitors side by side (1920x1080 and 1280x1024, both orders): the
+    // card counts only on the monitor it stands on. A window on the other
+    // one is neither pushed nor narrowed by it, and a maximised one fills its
+    // monitor's work area.
+    void cardOnAnotherMonitor_data()
+    {
+        QTest::addColumn<QList<QRect>>("monitors");
+        QTest::addColumn<int>("on"); // the monitor the window opens on
+        QTest::addColumn<QRect>("card");
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("expected");
+        QTest::addColumn<QRect>("maximised");
+        const QList<QRect> wideFirst{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+        const QList<QRect> squareFirst{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
+        const QRect nearRightOfWide(1100, 200, 800, 600);
+        QTest::newRow("card in the middle of the second, window on the first")
+            << wideFirst << 0 << QRect(2428, 318, 263, 388) << nearRightOfWide << nearRightOfWide << wideFirst[0];
+        QTest::newRow("card hidden right on the second, window on the first")
+            << wideFirst << 0 << QRect(3198, 84, 263, 388) << nearRightOfWide << nearRightOfWide << wideFirst[0];
+        QTest::newRow("card docked top on the second, window on the first")
+            << wideFirst << 0 << QRect(2400, -384, 263, 388) << QRect(1100, 0, 800, 600) << QRect(1100, 0, 800, 600)
+            << wideFirst[0];
+        QTest::newRow("card on the first (1280), window on the second")
+            << squareFirst << 1 << QRect(1013, 84, 263, 388) << QRect(1300, 100, 800, 600)
+            << QRect(1300, 100, 800, 600) << squareFirst[1];
+        QTest::newRow("card hidden left on the first, window on the second")
+            << squareFirst << 1 << QRect(-259, 84, 263, 388) << QRect(1280, 100, 800, 600)
+            << QRect(1280, 100, 800, 600) << squareFirst[1];
+        // Where it stands, it counts as on one screen.
+        QTest::newRow("card on the same monitor: beside it")
+            << wideFirst << 1 << QRect(2428, 318, 263, 388) << QRect(2200, 200, 800, 600)
+            << QRect(2699, 200, 501, 600) << QRect(2699, 0, 501, 1024);
+        QTest::newRow("card hidden right on the same monitor: left of where it shows")
+            << squareFirst << 1 << QRect(3198, 84, 263, 388) << QRect(2300, 200, 800, 600)
+            << QRect(2129, 200, 800, 600) << QRect(1280, 0, 1649, 1080);
+    }
+    void cardOnAnotherMonitor()
+    {
+        QFETCH(QList<QRect>, monitors);
+        QFETCH(int, on);
+        QFETCH(QRect, card);
+        QFETCH(QRect, window);
+        QFETCH(QRect, expected);
+        QFETCH(QRect, maximised);
+        const QRect desk = monitors[on];
+        const QRect counted = CardOnMonitor(card, desk, monitors);
+        QCOMPARE(PlaceFrame(window, QSize(400, 300), counted, desk), expected);
+        QCOMPARE(MaximisedFrame(counted, desk, QSize(400, 300)), maximised);
+    }
+    void monitorHolding_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<int>("monitor");
+        QTest::newRow("inside the second") << QRect(2428, 318, 263, 388) << 1;
+        QTest::newRow("across, mostly on the second (157 of 263 px)") << QRect(1814, 318, 263, 388) << 1;
+        QTest::newRow("across, mostly on the first") << QRect(1750, 318, 263, 388) << 0;
+        QTest::newRow("hidden right: its strip") << QRect(3198, 84, 263, 388) << 1;
+        QTest::newRow("hidden top on the second: its strip") << QRect(2400, -384, 263, 388) << 1;
+        QTest::newRow("wholly off, nearest the second") << QRect(3400, 100, 263, 388) << 1;
+        QTest::newRow("wholly off, nearest the first") << QRect(-600, 100, 263, 388) << 0;
+        QTest::newRow("below the shorter second, nearest it") << QRect(2400, 1050, 263, 10) << 1;
+        QTest::newRow("empty") << QRect() << -1;
+    }
+    void monitorHolding()
+    {
+        QFETCH(QRect, rect);
+        QFETCH(int, monitor);
+        QCOMPARE(MonitorHolding(rect, {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)}), monitor);
+    }
+
     // The one rule every window opens by (1280x1024, frames in pixels): the
     // card undocked at the top right or docked (hidden) at the right, left or
     // top edge, as the hub stores it, against each kind of window: a tool's or

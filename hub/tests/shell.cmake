@@ -43,3 +43,9 @@ mosvel_add_test(NAME tst_toolstart_e2e
 target_compile_definitions(tst_toolstart_e2e PRIVATE PROBE_PATH="${CMAKE_BINARY_DIR}/tests/mosvel-probe")
 add_dependencies(tst_toolstart_e2e mosvel-probe MosvelWorklog MosvelTimer MosvelContacts MosvelNotes
                  MosvelProjects MosvelImaging MosvelSnapshot MosvelLookup MosvelRename)
+
+# The notification area restarts under a running hub: the icon comes back with its menu.
+mosvel_add_test(NAME tst_trayrestart_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_trayrestart_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp
+  LIBS mosvel_common PkgConfig::PLACEMENT_XCB E2E TIMEOUT 300)
+add_dependencies(tst_trayrestart_e2e MosvelAssistant)

@@ -1,6 +1,7 @@
 // Edge docking geometry at the top, left and right edges.
 #include "hub/docking.h"
 #include "hub/skins.h"
+#include "common/settings.h"
 
 #include <QtTest>
 
@@ -19,6 +20,10 @@ private slots:
     void slideRight();
     void cardBackOnScreen_data();
     void cardBackOnScreen();
+    void cardBackOnTwoMonitors_data();
+    void cardBackOnTwoMonitors();
+    void dockingOnTwoMonitors_data();
+    void dockingOnTwoMonitors();
     void pointerTest_data();
     void pointerTest();
     void skinPointerTest_data();
@@ -181,6 +186,139 @@ void TstDocking::cardBackOnScreen()
         out = DockStep(QRect(out, stored.size()), screen.width(), DockStepOf(stored.width()),
                        DockStepOf(stored.height()), true);
     QVERIFY(screen.adjusted(0, 0, kDockRightOverhang, 0).contains(QRect(out, stored.size())));
+}
+
+namespace {
+constexpr int T = 15; // twips per pixel
+// 1920x1080 and 1280x1024 side by side, in both orders (twips).
+QList<QRect> wideThenSquare()
+{
+    return {QRect(0, 0, 1920 * T, 1080 * T), QRect(1920 * T, 0, 1280 * T, 1024 * T)};
+}
+QList<QRect> squareThenWide()
+{
+    return {QRect(0, 0, 1280 * T, 1024 * T), QRect(1280 * T, 0, 1920 * T, 1080 * T)};
+}
+const QSize kCard(3945, 5820);
+
+// The monitor a card at this place stands on, and whether it stands on it alone.
+bool onOneMonitor(const QRect &card, const QList<QRect> &monitors)
+{
+    int touched = 0;
+    for (const QRect &m : monitors)
+        touched += m.intersects(card) ? 1 : 0;
+    return touched == 1;
+}
+} // namespace
+
+// A card kept on either of two monitors comes back on the one it was kept
+// on: in the middle where it was, docked at that monitor's right or top edge
+// where the edge is the desktop's, and else wholly on that monitor.
+void TstDocking::cardBackOnTwoMonitors_data()
+{
+    QTest::addColumn<QList<QRect>>("monitors");
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QPoint>("expected");
+    struct Row {
+        const char *name;
+        QList<QRect> monitors;
+        QRect stored;
+        QPoint expected;
+    };
+    const Row rows[] = {
+        {"middle of the second (right, 1280)", wideThenSquare(), QRect(2428 * T, 318 * T, 3945, 5820),
+         QPoint(2428 * T, 318 * T)},
+        {"docked right on the second", wideThenSquare(), QRect((3200 - 262) * T, 84 * T, 3945, 5820),
+         QPoint((3200 - 262) * T, 84 * T)},
+        {"hidden right on the second: docked there", wideThenSquare(), QRect(3200 * T - 30, 84 * T, 3945, 5820),
+         QPoint((3200 - 262) * T, 84 * T)},
+        {"docked top on the second", wideThenSquare(), QRect(2500 * T, 60 - 5820, 3945, 5820),
+         QPoint(2500 * T, 60 - 5820)},
+        {"middle of the second (right, 1920)", squareThenWide(), QRect(2108 * T, 346 * T, 3945, 5820),
+         QPoint(2108 * T, 346 * T)},
+        {"docked top on the second (1920)", squareThenWide(), QRect(2800 * T, 60 - 5820, 3945, 5820),
+         QPoint(2800 * T, 60 - 5820)},
+        {"docked left on the first", squareThenWide(), QRect(60 - 3945, 200 * T, 3945, 5820),
+         QPoint(60 - 3945, 200 * T)},
+        // Across the shared edge: wholly on the monitor holding most of it.
+        {"across the boundary, mostly on the first", wideThenSquare(), QRect(1750 * T, 318 * T, 3945, 5820),
+         QPoint((1920 - 263) * T, 318 * T)},
+        {"across the boundary at 1814, mostly on the second", wideThenSquare(), QRect(1814 * T, 318 * T, 3945, 5820),
+         QPoint(1920 * T, 318 * T)},
+        // Below the shorter monitor's bottom: up onto it.
+        {"below the second's bottom", wideThenSquare(), QRect(2500 * T, 900 * T, 3945, 5820),
+         QPoint(2500 * T, 1024 * T - 5820)},
+    };
+    for (const Row &r : rows)
+        QTest::newRow(r.name) << r.monitors << r.stored << r.expected;
+}
+
+void TstDocking::cardBackOnTwoMonitors()
+{
+    QFETCH(QList<QRect>, monitors);
+    QFETCH(QRect, stored);
+    QFETCH(QPoint, expected);
+    const QPoint back = CardBackOnDesktop(stored, monitors);
+    QCOMPARE(back, expected);
+    // Slid out on its monitor, it stands on that monitor alone.
+    const int m = MonitorHolding(QRect(back, kCard), monitors);
+    QVERIFY(m >= 0);
+    QPoint out = back;
+    for (int i = 0; i < 30; ++i)
+        out = DockStep(QRect(out, kCard), monitors[m], DesktopEdgesOf(monitors[m], monitors), 394, 582, true);
+    QVERIFY2(onOneMonitor(QRect(out, kCard), monitors),
+             qPrintable(QStringLiteral("out at %1,%2").arg(out.x()).arg(out.y())));
+}
+
+// The docking on two monitors: at the desktop's edges it docks and hides;
+// at the edge the monitors share it never docks, and a card dropped across
+// it slides wholly onto the monitor holding most of it.
+void TstDocking::dockingOnTwoMonitors_data()
+{
+    QTest::addColumn<QList<QRect>>("monitors");
+    QTest::addColumn<QRect>("start");
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<QPoint>("settled");
+    const QList<QRect> a = wideThenSquare();
+    const QList<QRect> b = squareThenWide();
+    QTest::newRow("docked right on the second hides there")
+        << a << QRect((3200 - 262) * T, 84 * T, 3945, 5820) << false << QPoint(3200 * T - 30, 84 * T);
+    QTest::newRow("near the first's right edge (shared): no docking, stays")
+        << a << QRect((1920 - 264) * T, 84 * T, 3945, 5820) << false << QPoint((1920 - 264) * T, 84 * T);
+    QTest::newRow("dropped across the shared edge, mostly on the first")
+        << a << QRect((1920 - 200) * T, 84 * T, 3945, 5820) << false << QPoint((1920 - 263) * T, 84 * T);
+    QTest::newRow("dropped across the shared edge, mostly on the second")
+        << a << QRect(1850 * T, 84 * T, 3945, 5820) << true << QPoint(1920 * T, 84 * T);
+    QTest::newRow("docked top on the second hides upwards")
+        << a << QRect(2500 * T, 0, 3945, 5820) << false << QPoint(2500 * T, 60 - 5820);
+    QTest::newRow("docked top on the second (other order) hides upwards")
+        << b << QRect(2500 * T, 0, 3945, 5820) << false << QPoint(2500 * T, 60 - 5820);
+    QTest::newRow("docked right on the second (other order) hides there")
+        << b << QRect((3200 - 262) * T, 84 * T, 3945, 5820) << false << QPoint(3200 * T - 30, 84 * T);
+    QTest::newRow("the second's left edge is shared: no docking there")
+        << b << QRect(1280 * T, 84 * T, 3945, 5820) << false << QPoint(1280 * T, 84 * T);
+    // The desktop's bottom edge does not dock, as on one screen.
+    QTest::newRow("past the shorter second's bottom: stays, as on one screen")
+        << a << QRect(2500 * T, 800 * T, 3945, 5820) << true << QPoint(2500 * T, 800 * T);
+}
+
+void TstDocking::dockingOnTwoMonitors()
+{
+    QFETCH(QList<QRect>, monitors);
+    QFETCH(QRect, start);
+    QFETCH(bool, show);
+    QFETCH(QPoint, settled);
+    QPoint at = start.topLeft();
+    for (int i = 0; i < 40; ++i) {
+        const QRect card(at, start.size());
+        const int m = MonitorHolding(card, monitors);
+        QVERIFY(m >= 0);
+        at = DockStep(card, monitors[m], DesktopEdgesOf(monitors[m], monitors), DockStepOf(start.width()),
+                      DockStepOf(start.height()), show);
+    }
+    QCOMPARE(at, settled);
+    if (show)
+        QVERIFY(onOneMonitor(QRect(at, start.size()), monitors));
 }
 
 void TstDocking::pointerTest_data()

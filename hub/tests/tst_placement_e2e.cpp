@@ -6,7 +6,10 @@
 // the look-up window brought back at a size and place kept on a larger
 // screen. Each frame lies inside the screen, and clear of the card wherever
 // the room beside the card holds the window's smallest frame. A card kept on
-// a large screen comes back on a small one docked at the same edge.
+// a large screen comes back on a small one docked at the same edge. With two
+// monitors on one X screen (both orders) the card comes back on the monitor
+// it was kept on and stays on the one it was moved to, and an editor opens
+// on its list's monitor; nothing stands on both.
 #include "common/settings.h"
 #include "hub/tests/suite_support.h"
 #include "platform/sqldb.h"
@@ -354,7 +357,230 @@ private slots:
         QVERIFY2(screen.contains(out.adjusted(0, 0, -1, 0)), qPrintable(describe(out)));
     }
 
+    // Two monitors on one X screen, in both orders: the card kept in the
+    // middle, at the right edge or docked at the top of either monitor comes
+    // back on that monitor, docked where the edge is the desktop's, and
+    // never standing on both.
+    void cardOnTwoMonitors_data()
+    {
+        QTest::addColumn<bool>("wideFirst");
+        QTest::addColumn<int>("monitor");
+        QTest::addColumn<QString>("place");
+        for (bool wideFirst : {true, false})
+            for (int monitor : {0, 1})
+                for (const char *place : {"middle", "right", "top"})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2 monitor, %3")
+                                                 .arg(wideFirst ? "1920+1280" : "1280+1920",
+                                                      monitor == 0 ? "first" : "second", place)))
+                        << wideFirst << monitor << QString::fromLatin1(place);
+    }
+    void cardOnTwoMonitors()
+    {
+        QFETCH(bool, wideFirst);
+        QFETCH(int, monitor);
+        QFETCH(QString, place);
+        const QList<QRect> monitors = twoMonitors(wideFirst);
+        const QRect m = monitors[monitor];
+        const bool rightIsDesktops = monitor == 1;
+        QRect kept(0, 0, 263, 388);
+        if (place == "middle")
+            kept.moveTo(m.x() + (m.width() - 263) / 2, m.y() + (m.height() - 388) / 2);
+        else if (place == "right")
+            kept.moveTo(m.x() + m.width() - 262, 84); // docked: one pixel past the edge
+        else
+            kept.moveTo(m.x() + 200, 4 - 388); // hidden at the top
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"),
+                                         QStringLiteral("%1;%2;3945;5820").arg(kept.x() * 15).arg(kept.y() * 15)));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(3200, 1080)), qPrintable(display.problem()));
+        QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        pointerAway(m);
+        // A card the pointer never left slides away on the hub's next beat (5 s).
+        QTest::qWait(place == "middle" ? 1000 : 6000);
+        const QRect back = settledFrameGeometry(card.id);
+        saveScreenPicture(QStringLiteral("two-monitors-%1-%2-%3").arg(wideFirst ? "wide-first" : "square-first").arg(monitor).arg(place));
+        qInfo() << "kept at" << describe(kept) << "back at" << describe(back);
+        QCOMPARE(mosvel::MonitorHolding(back, monitors), monitor);
+        QVERIFY2(!(back.intersects(monitors[0]) && back.intersects(monitors[1])),
+                 qPrintable(QStringLiteral("the card at %1 stands on both monitors").arg(describe(back))));
+        // Slid away at a docking edge, openbox keeps a few more pixels of it
+        // on the screen than the docking asks for (as on one monitor).
+        if (place == "middle") {
+            QCOMPARE(back.topLeft(), kept.topLeft());
+            return;
+        }
+        if (place == "right" && !rightIsDesktops) {
+            // The edge the monitors share does not dock: wholly on its monitor, at that edge.
+            QCOMPARE(back.topLeft(), QPoint(m.x() + m.width() - 263, kept.y()));
+            return;
+        }
+        if (place == "right")
+            QVERIFY2(back.y() == kept.y() && back.left() > m.right() - 40 && back.right() > m.right(),
+                     qPrintable(QStringLiteral("not slid away at the right edge: %1").arg(describe(back))));
+        else
+            QVERIFY2(back.x() == kept.x() && back.top() < 0 && back.bottom() < 60,
+                     qPrintable(QStringLiteral("not slid away at the top edge: %1").arg(describe(back))));
+        // Docked: the pointer on its strip slides it out, whole on its monitor.
+        const QRect strip = back & m;
+        xdotool({"mousemove", QString::number(strip.center().x()), QString::number(strip.center().y())});
+        QRect out = frameGeometry(card.id);
+        for (int i = 0; i < 60 && !m.contains(out.adjusted(0, 0, -1, 0)); ++i) {
+            QTest::qWait(100);
+            out = frameGeometry(card.id);
+        }
+        QVERIFY2(m.contains(out.adjusted(0, 0, -1, 0)), qPrintable(describe(out)));
+    }
+
+    // The card kept on the first monitor and moved onto the second: opening
+    // and closing the tray menu (the card gets the focus back and snaps to
+    // its kept place) leaves it on the second, wholly.
+    void movedCardStaysOnItsMonitor()
+    {
+        const QList<QRect> monitors = twoMonitors(true);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"),
+                                         QStringLiteral("%1;%2;3945;5820").arg(828 * 15).arg(346 * 15)));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(3200, 1080)), qPrintable(display.problem()));
+        QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const qint64 hubPid = hub->processId();
+        const XWindow card = waitForHubCard(hubPid, 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        const XWindow tray = waitForWindow(hubPid, suite::isHubTrayIcon, 10000);
+        QVERIFY2(tray.viewable, "the hub's tray icon did not show");
+        xdotool({"windowmove", "--sync", topLevelOf(card.id), "2428", "318"});
+        QTest::qWait(800);
+        QCOMPARE(settledFrameGeometry(card.id).topLeft(), QPoint(2428, 318));
+        for (int round = 0; round < 2; ++round) {
+            const QStringList before = viewableIds(hubPid);
+            xdotool({"mousemove", QString::number(tray.geometry.center().x()), QString::number(tray.geometry.center().y())});
+            QTest::qWait(200);
+            xdotool({"click", "3"});
+            const XWindow menu = waitForNewWindow(hubPid, before, 5000);
+            QVERIFY2(menu.viewable, "the tray menu did not open");
+            QTest::qWait(300);
+            xdotool({"key", "Escape"});
+            QTest::qWait(1500);
+        }
+        const QRect after = settledFrameGeometry(card.id);
+        saveScreenPicture(QStringLiteral("two-monitors-moved-card"));
+        QCOMPARE(mosvel::MonitorHolding(after, monitors), 1);
+        QVERIFY2(!after.intersects(monitors[0]), qPrintable(describe(after)));
+    }
+
+    // On a 640x480 screen bookkeeping's 资金账内转移 (798 px where there is
+    // room) opens narrowed into the work area: its title bar with its close
+    // button, and its 取消 button, on the screen.
+    void transferDialogOnA640Screen()
+    {
+        TempHome home;
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(640, 480)), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *finance = programs.start(QStringLiteral("MosvelFinance.exe"), {});
+        const qint64 financePid = finance->processId();
+        const XWindow main = waitForWindow(
+            financePid, [](const XWindow &w) { return w.name.startsWith(QLatin1String("MosvelFinance1.55")); }, 20000);
+        QVERIFY2(main.viewable, "bookkeeping showed no window");
+        QTest::qWait(500);
+        // The main window is wider than this screen: its navigation bar is
+        // reached with the window moved right, its records page's button
+        // with the window back where it was.
+        const QRect mainFrame = frameGeometry(main.id);
+        const QSize inside = windowSize(main.id);
+        const int opsShift = (inside.width() - 1024) * 308 / 896;
+        XWindow dialog;
+        for (int attempt = 0; attempt < 2 && !dialog.viewable; ++attempt) {
+            xdotool({"windowmove", "--sync", main.id, "0", QString::number(mainFrame.y())});
+            QTest::qWait(500);
+            xdotool({"mousemove", "--window", main.id, QString::number(kRecordsItem.x()), QString::number(kRecordsItem.y())});
+            xdotool({"click", "1"});
+            QTest::qWait(500);
+            xdotool({"windowmove", "--sync", main.id, QString::number(mainFrame.x()), QString::number(mainFrame.y())});
+            QTest::qWait(500);
+            xdotool({"mousemove", "--window", main.id, QString::number(762 + opsShift), "123"});
+            xdotool({"click", "1"});
+            dialog = waitForWindow(financePid, [](const XWindow &w) { return w.name == QStringLiteral("资金账内转移"); }, 4000);
+        }
+        QVERIFY2(dialog.viewable, "资金账内转移 did not open");
+        QTest::qWait(800);
+        const QRect frame = frameGeometry(dialog.id);
+        saveScreenPicture(QStringLiteral("640-transfer"));
+        qInfo() << "transfer at" << describe(frame);
+        const QRect screen = displayGeometry();
+        QVERIFY2(frame.top() >= screen.top() && frame.left() >= screen.left() && frame.right() <= screen.right()
+                     && frame.bottom() <= screen.bottom(),
+                 qPrintable(QStringLiteral("资金账内转移 at %1 runs past the screen %2").arg(describe(frame), describe(screen))));
+    }
+
+    // The work log opened for a record (its list hides) with the list kept
+    // on the second monitor and the card on the first: the editor opens on
+    // the list's monitor, wholly on it.
+    void editorOnItsListsMonitor_data()
+    {
+        QTest::addColumn<bool>("wideFirst");
+        QTest::newRow("1920+1280") << true;
+        QTest::newRow("1280+1920") << false;
+    }
+    void editorOnItsListsMonitor()
+    {
+        QFETCH(bool, wideFirst);
+        const QList<QRect> monitors = twoMonitors(wideFirst);
+        const QRect second = monitors[1];
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        const QRect card(monitors[0].x() + 300, 200, 263, 388);
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"),
+                                         QStringLiteral("%1;%2;3945;5820").arg(card.x() * 15).arg(card.y() * 15)));
+        const QRect list(second.x() + 100, 150, 830, 560);
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：编辑工作表"),
+                                         QStringLiteral("%1;%2;%3;%4")
+                                             .arg(list.x() * 15).arg(list.y() * 15)
+                                             .arg(list.width() * 15).arg(list.height() * 15)));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(3200, 1080)), qPrintable(display.problem()));
+        QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        QVERIFY2(waitForHubCard(hub->processId(), 20000).viewable, "the hub's card did not show");
+        QProcess *worklog = programs.start(QStringLiteral("MosvelWorklog.exe"), {QStringLiteral("0")});
+        const XWindow editor = waitForWindow(worklog->processId(), [](const XWindow &w) {
+            return w.name == QStringLiteral("添加工作记录");
+        }, 30000);
+        QVERIFY2(editor.viewable, qPrintable("no editor; windows: " + shownWindowTitles(worklog->processId())));
+        QTest::qWait(800);
+        const QRect frame = frameGeometry(editor.id);
+        saveScreenPicture(QStringLiteral("two-monitors-editor-%1").arg(wideFirst ? "wide-first" : "square-first"));
+        qInfo() << "editor at" << describe(frame);
+        QVERIFY2(second.contains(frame), qPrintable(QStringLiteral("the editor at %1 is not wholly on the list's monitor %2")
+                                                        .arg(describe(frame), describe(second))));
+    }
+
 private:
+    // 1920x1080 and 1280x1024 side by side, the left one primary.
+    static QList<QRect> twoMonitors(bool wideFirst)
+    {
+        if (wideFirst)
+            return {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+        return {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
+    }
+
     // Points inside bookkeeping's main window: items of the navigation bar
     // and the add button of the account and subject pages.
     const QPoint kRecordsItem{44, 56};
