@@ -44,6 +44,46 @@ bool allDigits(const QString &s)
     return true;
 }
 
+bool endsTagName(QChar c)
+{
+    return c == QLatin1Char('>') || c == QLatin1Char('/') || c == QLatin1Char(' ') || c == QLatin1Char('\t')
+        || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\f');
+}
+
+// Where the body's content starts in an upper-cased page, as an HTML parser
+// reads the body tag: attributes, a line break after the name, any case, but
+// not "<BODYX" nor a tag inside a comment. -1 without a body tag.
+int bodyContentStart(const QString &upper)
+{
+    const QString open = QStringLiteral("<BODY");
+    for (int at = upper.indexOf(open); at >= 0; at = upper.indexOf(open, at + 1)) {
+        const int after = at + int(open.size());
+        if (after < upper.size() && !endsTagName(upper.at(after)))
+            continue;
+        const int comment = upper.lastIndexOf(QStringLiteral("<!--"), at);
+        if (comment >= 0 && upper.indexOf(QStringLiteral("-->"), comment + 4) > at)
+            continue;
+        // The tag ends at the first ">" outside a quoted attribute value
+        // (a quote opens one only right after its "=").
+        QChar quote, lastSeen;
+        for (int i = after; i < upper.size(); ++i) {
+            const QChar c = upper.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if ((c == QLatin1Char('"') || c == QLatin1Char('\'')) && lastSeen == QLatin1Char('=')) {
+                quote = c;
+            } else if (c == QLatin1Char('>')) {
+                return i + 1;
+            }
+            if (!c.isSpace())
+                lastSeen = c;
+        }
+        return -1;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString DomesticLine(int number, const QString &province, const QString &region, const QString &postcode,
@@ -126,10 +166,10 @@ QString CleanLookupPage(WebLookup kind, const QString &page)
         text.remove(QLatin1Char('\t'));
     if (kind == WebLookup::Mobile)
         text.replace(QStringLiteral("&NBSP;"), QStringLiteral(" "));
-    const int body = text.indexOf(QStringLiteral("<BODY>"));
+    const int body = bodyContentStart(text);
     if (body < 0)
         return QString();
-    text = text.mid(body + 6);
+    text = text.mid(body);
     ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), QString());
     return text.trimmed().isEmpty() ? QString() : text;
 }
