@@ -242,10 +242,11 @@ void TstFinanceStackingE2e::questionShowsAboveTheEditorsOnTop()
     const XWindow main = suite::waitForWindowNamed(pid, kFinanceTitle, 15000);
     QVERIFY2(main.viewable, "no MosvelFinance window");
     QTest::qWait(500);
-    const int height = main.geometry.height();
+    // Its height as it stands now, maximised by the window manager.
+    const int height = findWindow(pid, [&](const XWindow &w) { return w.id == main.id; }).geometry.height();
 
     // Places in the main window as it shows, maximised, on this screen.
-    const bool accounts = editor == QLatin1String("编辑账号");
+    const bool accounts = editor == QStringLiteral("编辑账号");
     const QPoint deleteButton = accounts ? QPoint(183, 25) : QPoint(676, 123);
     const QPoint modifyButton(280, 25), addButton(377, 25);
     const QPoint firstRow = accounts ? QPoint(200, 73) : QPoint(261, 185), secondRow(200, 92);
@@ -265,6 +266,8 @@ void TstFinanceStackingE2e::questionShowsAboveTheEditorsOnTop()
         }
         shown = suite::waitForWindowNamed(pid, editor, 4000);
     }
+    if (!shown.viewable)
+        saveScreenPicture(QStringLiteral("finance-question-%1-no-editor").arg(shot));
     QVERIFY2(shown.viewable, qPrintable(editor + QStringLiteral(" did not open")));
     QTest::qWait(400);
     if (typed) {
@@ -275,10 +278,10 @@ void TstFinanceStackingE2e::questionShowsAboveTheEditorsOnTop()
 
     // The main window's rows lie under the editor only in part: pick the
     // row and press the button there, as the user does.
-    if (button == QLatin1String("修改")) {
+    if (button == QStringLiteral("修改")) {
         clickInside(main, secondRow);
         clickInside(main, modifyButton);
-    } else if (button == QLatin1String("添加")) {
+    } else if (button == QStringLiteral("添加")) {
         clickInside(main, addButton);
     } else {
         clickInside(main, accounts ? secondRow : firstRow);
