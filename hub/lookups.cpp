@@ -51,18 +51,36 @@ bool endsTagName(QChar c)
 }
 
 // Where the body's content starts in an upper-cased page, as an HTML parser
-// reads the body tag: attributes, a line break after the name, any case, but
-// not "<BODYX" nor a tag inside a comment. -1 without a body tag.
+// reads the body tag: attributes, blanks or a line break after the name, but
+// not "<BODYX" nor a tag inside a comment. -1 without a body tag. One pass
+// over the page, however many false starts it holds.
 int bodyContentStart(const QString &upper)
 {
     const QString open = QStringLiteral("<BODY");
-    for (int at = upper.indexOf(open); at >= 0; at = upper.indexOf(open, at + 1)) {
+    int comment = upper.indexOf(QStringLiteral("<!--"));
+    for (int from = 0;;) {
+        const int at = upper.indexOf(open, from);
+        if (at < 0)
+            return -1;
+        // A comment opened before the candidate and still open hides it.
+        int hiddenUntil = -1;
+        while (comment >= 0 && comment < at && hiddenUntil < 0) {
+            const int end = upper.indexOf(QStringLiteral("-->"), comment + 4);
+            if (end < 0)
+                return -1;
+            if (end + 3 > at)
+                hiddenUntil = end + 3;
+            comment = upper.indexOf(QStringLiteral("<!--"), end + 3);
+        }
+        if (hiddenUntil >= 0) {
+            from = hiddenUntil;
+            continue;
+        }
         const int after = at + int(open.size());
-        if (after < upper.size() && !endsTagName(upper.at(after)))
+        if (after < upper.size() && !endsTagName(upper.at(after))) {
+            from = at + 1;
             continue;
-        const int comment = upper.lastIndexOf(QStringLiteral("<!--"), at);
-        if (comment >= 0 && upper.indexOf(QStringLiteral("-->"), comment + 4) > at)
-            continue;
+        }
         // The tag ends at the first ">" outside a quoted attribute value
         // (a quote opens one only right after its "=").
         QChar quote, lastSeen;
@@ -81,7 +99,6 @@ int bodyContentStart(const QString &upper)
         }
         return -1;
     }
-    return -1;
 }
 
 } // namespace
@@ -161,15 +178,16 @@ QString WebLookupUrl(WebLookup kind, const QString &host, const QString &keyword
 QString CleanLookupPage(WebLookup kind, const QString &page)
 {
     QString text = page.toUpper();
+    // The body tag is found before the tabs go: "<BODY\tBGCOLOR=…>" is one.
+    const int body = bodyContentStart(text);
+    if (body < 0)
+        return QString();
+    text = text.mid(body);
     text.replace(QStringLiteral("<BR>"), QStringLiteral("\r\n"));
     if (kind != WebLookup::IpRegion)
         text.remove(QLatin1Char('\t'));
     if (kind == WebLookup::Mobile)
         text.replace(QStringLiteral("&NBSP;"), QStringLiteral(" "));
-    const int body = bodyContentStart(text);
-    if (body < 0)
-        return QString();
-    text = text.mid(body);
     ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), QString());
     return text.trimmed().isEmpty() ? QString() : text;
 }

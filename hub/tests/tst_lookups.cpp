@@ -152,6 +152,10 @@ private slots:
             << 3 << "11010519491231002x" << "/tools/getidcard.asp"
             << QStringLiteral("<HTML><HEAD></HEAD><BODY\r\n  TOPMARGIN=\"0\">归属地：北京</BODY></HTML>").toUtf8()
             << "归属地：北京" << QString();
+        QTest::newRow("body tag with a tab after its name")
+            << 2 << "13800138000" << "/tools/getmobile.asp"
+            << QStringLiteral("<html><body\tbgcolor=#FFFFFF>归属地：北京</body></html>").toUtf8() << "归属地：北京"
+            << QString();
         QTest::newRow("quoted > inside the body tag")
             << 4 << "1.2.3.4" << "/tools/getipregion.asp"
             << QStringLiteral("<html><body onload=\"if(a>b)go()\" class='x'>归属地：北京</body></html>").toUtf8()
