@@ -230,6 +230,15 @@ void ShowSearchResults(mosvel::RecordGrid *grid, const QString &text)
     grid->setProperty(kSearchProperty, true);
     grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: #0000ff; }"));
     hold.reset();
+    // The rows the next action (删除记录, 修改记录) works on are rows the
+    // user sees: a current row the search hid, with no shown row in its
+    // selection, gives way to the first row found.
+    const int selFirst = std::min(grid->Row(), grid->RowSel()), selLast = std::max(grid->Row(), grid->RowSel());
+    bool selectionShown = false;
+    for (int r = std::max(selFirst, fixedRows); r <= selLast && r < rows && !selectionShown; ++r)
+        selectionShown = grid->RowHeight(r) > 0;
+    if (firstMatch >= 0 && !selectionShown)
+        mosvel::SelectGridRow(grid, firstMatch);
     if (firstMatch >= 0)
         grid->setTopRow(std::max(fixedRows, firstMatch - 19) );
     if (progress)

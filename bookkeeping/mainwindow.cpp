@@ -139,6 +139,8 @@ MF::MF()
     testNewEdition->setObjectName(QStringLiteral("TestNewEdition"));
     testNewEdition->setInterval(500);
     connect(testNewEdition, &QTimer::timeout, this, [this] { versionCheck->CheckNewVersion(this, 16); });
+    // The check runs once a run: with it done, nothing is left to tick for.
+    connect(versionCheck, &VersionCheck::finished, testNewEdition, &QTimer::stop);
     testNewEdition->start();
 }
 

@@ -10,7 +10,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWidget>
@@ -88,12 +87,9 @@ void VersionCheck::CheckNewVersion(QWidget *window, int productNumber)
             emit finished();
             return;
         }
-        const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLower();
-        QString html;
-        if (type.contains(QLatin1String("gb")) )
-            html = QStringDecoder("GB18030").decode(body);
-        else
-            html = QString::fromUtf8(body);
+        // Decoded as every page of the suite: the charset of the header, a
+        // byte-order mark or the page's own <meta>.
+        const QString html = platform::decodePage(body, reply->rawHeader("Content-Type"));
         // A page nested deeper, or holding more, than any real one would
         // hold the window for minutes in the HTML reader: it holds no version.
         if (platform::pageBeyondLimits(html)) {

@@ -109,16 +109,28 @@ protected:
     }
 };
 
+// Whether a shown window of the program stays on top: one that could lie
+// over a box that does not, wherever the box opens.
+bool anyShownWindowStaysOnTop()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (canOwnMessages(w) && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+            return true;
+    return false;
+}
+
 // The box belongs to its owner's window: a window manager keeps it above
-// that window (in its layer, for one that stays on top), and it stays on top
-// itself when its owner does. It is not the owner's child, so an owner that
-// goes away while the question is open does not take the box with it.
+// that window. It stays on top itself while any window of the program does
+// (its owner, or an editor beside the main window that raised it), so no
+// window of ours covers a question that blocks them all. It is not the
+// owner's child, so an owner that goes away while the question is open does
+// not take the box with it.
 void attachToOwner(QMessageBox &box, QWidget *owner)
 {
+    if (anyShownWindowStaysOnTop())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (!owner)
         return;
-    if (owner->windowFlags() & Qt::WindowStaysOnTopHint)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.winId(); // makes the box's window, so it can be told its owner
     if (QWindow *handle = box.windowHandle(); handle && owner->windowHandle())
         handle->setTransientParent(owner->windowHandle());

@@ -98,6 +98,24 @@ QString exportFileName(const QString &file, bool csv)
     return file;
 }
 
+// A double gives back any 15 significant digits exactly; an amount with
+// more (14 whole digits and its cents) would be read back changed.
+bool survivesAsDouble(const QString &number)
+{
+    QString digits = number;
+    digits.remove(QLatin1Char('+')).remove(QLatin1Char('-'));
+    const int point = digits.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        digits.remove(point, 1);
+    }
+    int first = 0;
+    while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
+        ++first;
+    return digits.size() - first <= 15;
+}
+
 } // namespace
 
 bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,
@@ -129,9 +147,14 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     }
     if (!text.isEmpty())
         return true;
-    if (csv)
-        return ExportGridToCsv(grid, file);
-    return ExportGridToExcel(grid, file, sheetTitle, moneyColumns);
+    if (!csv)
+        return ExportGridToExcel(grid, file, sheetTitle, moneyColumns);
+    // Every caller takes the result as done: a file that could not be
+    // written (a missing folder, one not ours) must be said here.
+    const bool written = ExportGridToCsv(grid, file);
+    if (!written)
+        MsgBox(QStringLiteral("文件保存出错！"));
+    return written;
 }
 
 bool ExportGridToCsv(RecordGrid *grid, const QString &file, const CsvCellText &cellText)
@@ -186,9 +209,10 @@ bool ExportGridToExcel(RecordGrid *grid, const QString &file, const QString &she
                 ++k;
                 const QString t = grid->TextMatrix(j, i);
                 bool number = false;
-                const double value = j >= grid->FixedRows() && moneyColumns.contains(i)
-                    ? QString(t).remove(QLatin1Char(',')).trimmed().toDouble(&number) : 0;
-                if (number)
+                const QString plain = QString(t).remove(QLatin1Char(',')).trimmed();
+                const double value = j >= grid->FixedRows() && moneyColumns.contains(i) ? plain.toDouble(&number) : 0;
+                // An amount a double cannot hold to the cent keeps its digits as text.
+                if (number && survivesAsDouble(plain))
                     sheet.setNumber(r - 1, k - 1, value, QStringLiteral("0.00"));
                 else if (!t.isEmpty())
                     sheet.setText(r - 1, k - 1, t);

@@ -44,6 +44,63 @@ bool allDigits(const QString &s)
     return true;
 }
 
+bool endsTagName(QChar c)
+{
+    return c == QLatin1Char('>') || c == QLatin1Char('/') || c == QLatin1Char(' ') || c == QLatin1Char('\t')
+        || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\f');
+}
+
+// Where the body's content starts in an upper-cased page, as an HTML parser
+// reads the body tag: attributes, blanks or a line break after the name, but
+// not "<BODYX" nor a tag inside a comment. -1 without a body tag. One pass
+// over the page, however many false starts it holds.
+int bodyContentStart(const QString &upper)
+{
+    const QString open = QStringLiteral("<BODY");
+    int comment = upper.indexOf(QStringLiteral("<!--"));
+    for (int from = 0;;) {
+        const int at = upper.indexOf(open, from);
+        if (at < 0)
+            return -1;
+        // A comment opened before the candidate and still open hides it.
+        int hiddenUntil = -1;
+        while (comment >= 0 && comment < at && hiddenUntil < 0) {
+            const int end = upper.indexOf(QStringLiteral("-->"), comment + 4);
+            if (end < 0)
+                return -1;
+            if (end + 3 > at)
+                hiddenUntil = end + 3;
+            comment = upper.indexOf(QStringLiteral("<!--"), end + 3);
+        }
+        if (hiddenUntil >= 0) {
+            from = hiddenUntil;
+            continue;
+        }
+        const int after = at + int(open.size());
+        if (after < upper.size() && !endsTagName(upper.at(after))) {
+            from = at + 1;
+            continue;
+        }
+        // The tag ends at the first ">" outside a quoted attribute value
+        // (a quote opens one only right after its "=").
+        QChar quote, lastSeen;
+        for (int i = after; i < upper.size(); ++i) {
+            const QChar c = upper.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if ((c == QLatin1Char('"') || c == QLatin1Char('\'')) && lastSeen == QLatin1Char('=')) {
+                quote = c;
+            } else if (c == QLatin1Char('>')) {
+                return i + 1;
+            }
+            if (!c.isSpace())
+                lastSeen = c;
+        }
+        return -1;
+    }
+}
+
 } // namespace
 
 QString DomesticLine(int number, const QString &province, const QString &region, const QString &postcode,
@@ -121,15 +178,16 @@ QString WebLookupUrl(WebLookup kind, const QString &host, const QString &keyword
 QString CleanLookupPage(WebLookup kind, const QString &page)
 {
     QString text = page.toUpper();
+    // The body tag is found before the tabs go: "<BODY\tBGCOLOR=…>" is one.
+    const int body = bodyContentStart(text);
+    if (body < 0)
+        return QString();
+    text = text.mid(body);
     text.replace(QStringLiteral("<BR>"), QStringLiteral("\r\n"));
     if (kind != WebLookup::IpRegion)
         text.remove(QLatin1Char('\t'));
     if (kind == WebLookup::Mobile)
         text.replace(QStringLiteral("&NBSP;"), QStringLiteral(" "));
-    const int body = text.indexOf(QStringLiteral("<BODY>"));
-    if (body < 0)
-        return QString();
-    text = text.mid(body + 6);
     ReplaceBetween(text, QStringLiteral("<"), QStringLiteral(">"), QString());
     return text.trimmed().isEmpty() ? QString() : text;
 }

@@ -3,6 +3,8 @@
 #include "common/hubhelpers.h"
 #include "common/numbertext.h"
 
+#include <QRegularExpression>
+
 namespace mosvel::lookup {
 
 namespace {
@@ -46,6 +48,13 @@ QString textBetween(QString text, const QString &from, const QString &to, bool *
     if (found)
         *found = fromThere && toThere;
     return CutAt(text, to, true);
+}
+
+// Whether a text starts, after blanks, with a figure ("683.52", "-1.5", ".5").
+bool startsWithNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
+    return number.match(text).hasMatch();
 }
 
 void tell(bool *found, bool value)
@@ -407,7 +416,8 @@ QString CurrencyResult(const QString &page, bool *found)
     const int cell = t.lastIndexOf(QStringLiteral("<TD>"));
     if (cell >= 0)
         t = t.mid(cell + 4);
-    tell(found, head && end >= 0 && cell >= 0);
+    // An empty cell or one of words ("暂停服务") holds no amount: no 0 for it.
+    tell(found, head && end >= 0 && cell >= 0 && startsWithNumber(t));
     return NumberText(LeadingValue(t));
 }
 

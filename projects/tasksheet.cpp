@@ -265,8 +265,8 @@ bool TaskSheet::MoveTasksUp(int row1, int row2, bool numbering, int *newFirst, i
         return false;
     for (int r = first; r <= last; ++r)
         swapRows(r - 1, r);
+    // A move changes no date: the block comes back as it was when moved back.
     RenumberOutline(std::min(first - 1, FixLevels()), -1, numbering);
-    CoverSubTasks();
     if (newFirst)
         *newFirst = first - 1;
     if (newLast)
@@ -282,7 +282,6 @@ bool TaskSheet::MoveTasksDown(int row1, int row2, bool numbering, int *newFirst,
     for (int r = last; r >= first; --r)
         swapRows(r, r + 1);
     RenumberOutline(std::min(first, FixLevels()), -1, numbering);
-    CoverSubTasks();
     if (newFirst)
         *newFirst = first + 1;
     if (newLast)

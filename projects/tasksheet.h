@@ -60,8 +60,8 @@ public:
     int AddTaskRow(int pos, const QDate &today);
     // Removes rows first..last (either order); running numbers stay 1, 2, 3 ...
     void DeleteRows(int first, int last);
-    // Moves the block row1..row2 one row up / down. On success returns true
-    // and the new first and last rows of the block.
+    // Moves the block row1..row2 one row up / down, dates untouched. On
+    // success returns true and the new first and last rows of the block.
     bool MoveTasksUp(int row1, int row2, bool numbering, int *newFirst = nullptr, int *newLast = nullptr);
     bool MoveTasksDown(int row1, int row2, bool numbering, int *newFirst = nullptr, int *newLast = nullptr);
     void PromoteTasks(int row1, int row2, bool numbering);
@@ -105,7 +105,7 @@ public:
     void WidenParentDates(int row);
     void ClampChildDates(int row);
     // Widens every task that does not cover its sub-tasks: after rows
-    // change their task (moved, promoted, demoted, inserted, deleted).
+    // change their task (promoted, demoted, inserted, deleted).
     void CoverSubTasks();
     // Writes 1, 2, 3 ... into the running-number column.
     void RenumberRows();

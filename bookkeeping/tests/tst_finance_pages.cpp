@@ -12,6 +12,7 @@
 #include "bookkeeping/tools.h"
 #include "bookkeeping/versioncheck.h"
 
+#include "common/popmenu.h"
 #include "common/transfer.h"
 #include "platform/registry.h"
 #include "platform/sqldb.h"
@@ -24,6 +25,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +60,10 @@ private slots:
     void importRowBoxesRefuseWhatDoesNotFit();
     void exportReadBack_data();
     void exportReadBack();
+    void exportKeepsLargeAmounts_data();
+    void exportKeepsLargeAmounts();
+    void failedExportSaysSo_data();
+    void failedExportSaysSo();
     void databaseWindowRefusals();
     void dialogsKeepTheirSize_data();
     void dialogsKeepTheirSize();
@@ -71,6 +77,8 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void versionCheckEndlessPage();
+    void versionTimerStopsOnceChecked_data();
+    void versionTimerStopsOnceChecked();
 
 private:
     void add(const QString &account, const QString &subject, qint64 cents, const QDate &date);
@@ -722,6 +730,66 @@ void TestFinancePages::exportReadBack()
     QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("sum ") + QString::number(sum, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$"))));
 }
 
+// An amount a double cannot hold to the cent (more than 15 digits with its
+// cents) goes into the workbook as its own digits; the others as numbers.
+void TestFinancePages::exportKeepsLargeAmounts_data()
+{
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("readBack"); // openpyxl's value: its type, then the value
+    QTest::newRow("largest amount the editor takes") << Q_INT64_C(99999999999999999) << "str 999999999999999.99";
+    QTest::newRow("largest, negative") << Q_INT64_C(-99999999999999999) << "str -999999999999999.99";
+    QTest::newRow("14 whole digits and cents") << Q_INT64_C(9999999999999999) << "str 99999999999999.99";
+    QTest::newRow("13 whole digits and cents") << Q_INT64_C(999999999999999) << "float 9999999999999.99";
+    QTest::newRow("15 whole digits, no cents") << Q_INT64_C(99999999999999900) << "int 999999999999999";
+    QTest::newRow("small") << Q_INT64_C(-2850) << "float -28.5";
+}
+
+void TestFinancePages::exportKeepsLargeAmounts()
+{
+    QFETCH(qint64, cents);
+    QFETCH(QString, readBack);
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), cents, QDate(2024, 5, 6));
+    MF &w = *m_window;
+    w.DTP5[2]->setDate(QDate(2024, 1, 1));
+    w.DTP5[3]->setDate(QDate(2024, 12, 31));
+    w.List_ItemClick(1, 1);
+    mosvel::RecordGrid *grid = w.M[3];
+    const QString file = m_home->file(QStringLiteral("大额.xlsx"));
+    QVERIFY(mosvel::ExportGridToExcel(grid, file, QStringLiteral("Mosvel理财"), MoneyColumns(grid)));
+    const QByteArray out = testing::runPython(QStringLiteral(
+        "import sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1])['Mosvel理财']\n"
+        "v = ws.cell(row=2, column=5).value\n"
+        "print(type(v).__name__, repr(v) if isinstance(v, float) else v)\n"), {file});
+    QCOMPARE(QString::fromUtf8(out).trimmed(), readBack);
+}
+
+// A list export that writes nothing (a folder that is not there) says so.
+void TestFinancePages::failedExportSaysSo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("CSV") << "没有的文件夹/收支.csv";
+    QTest::newRow("workbook") << "没有的文件夹/收支.xlsx";
+}
+
+void TestFinancePages::failedExportSaysSo()
+{
+    QFETCH(QString, name);
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -2850, QDate(2024, 5, 6));
+    MF &w = *m_window;
+    w.DTP5[2]->setDate(QDate(2024, 1, 1));
+    w.DTP5[3]->setDate(QDate(2024, 12, 31));
+    w.List_ItemClick(1, 1);
+    const QString path = m_home->file(name);
+    const mosvel::FileChooser before =
+        mosvel::SetFileChooser([path](const mosvel::FileDialogRequest &) { return std::optional(path); });
+    m_messages->clear();
+    w.QQ3_Click(6); // 导出
+    mosvel::SetFileChooser(before);
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("文件保存出错！")});
+    QVERIFY(!QFileInfo::exists(path));
+}
+
 // The dialogs have the size of their contents and cannot be resized: a
 // window manager then hangs no resize handle (the strip seen along their
 // bottom edge) under them.
@@ -929,14 +997,32 @@ void TestFinancePages::versionCheck_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("asks");
+    QTest::addColumn<QByteArray>("encoding");     // of the page's bytes
+    QTest::addColumn<QByteArray>("contentType");  // the header as sent
+    const QByteArray utf8 = "text/html; charset=utf-8";
     const QString newer = QStringLiteral("<p>软件版本：V1.60</p><p>软件售价：免费</p>");
-    QTest::newRow("newer") << newer << 200 << true;
-    QTest::newRow("same") << "<p>软件版本：1.55</p><p>软件售价：免费</p>" << 200 << false;
-    QTest::newRow("no markers") << "<p>hello</p>" << 200 << false;
-    QTest::newRow("offline") << "" << 200 << false;
+    QTest::newRow("newer") << newer << 200 << true << QByteArray("UTF-8") << utf8;
+    QTest::newRow("same") << "<p>软件版本：1.55</p><p>软件售价：免费</p>" << 200 << false << QByteArray("UTF-8") << utf8;
+    QTest::newRow("no markers") << "<p>hello</p>" << 200 << false << QByteArray("UTF-8") << utf8;
+    QTest::newRow("offline") << "" << 200 << false << QByteArray("UTF-8") << utf8;
     // An error page is no answer; a page nested past any real one is not read.
-    QTest::newRow("newer, as 404") << newer << 404 << false;
-    QTest::newRow("newer, nested 20,000 deep") << QStringLiteral("<div>").repeated(20000) + newer << 200 << false;
+    QTest::newRow("newer, as 404") << newer << 404 << false << QByteArray("UTF-8") << utf8;
+    QTest::newRow("newer, nested 20,000 deep") << QStringLiteral("<div>").repeated(20000) + newer << 200 << false
+                                               << QByteArray("UTF-8") << utf8;
+    // Pages that name their code page in a <meta> alone.
+    const auto declaring = [](const QString &charset, const QString &body) {
+        return QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">"
+                              "<title>product</title></head><body>%2</body></html>").arg(charset, body);
+    };
+    QTest::newRow("GB2312 page, charset in a meta")
+        << declaring(QStringLiteral("gb2312"), newer) << 200 << true << QByteArray("GB18030") << QByteArray("text/html");
+    QTest::newRow("GBK page, charset in a meta")
+        << declaring(QStringLiteral("GBK"), QStringLiteral("<p>喆软件版本：V1.60</p><p>软件售价：免费</p>")) << 200 << true
+        << QByteArray("GBK") << QByteArray("text/html");
+    // Big5 has no simplified 软 and 价: the page writes them as references.
+    QTest::newRow("Big5 page, charset in a meta")
+        << declaring(QStringLiteral("big5"), QStringLiteral("<p>&#36719;件版本：V1.60</p><p>&#36719;件售&#20215;：免費</p>"))
+        << 200 << true << QByteArray("Big5") << QByteArray("text/html");
 }
 
 void TestFinancePages::versionCheck()
@@ -944,6 +1030,8 @@ void TestFinancePages::versionCheck()
     QFETCH(QString, page);
     QFETCH(int, status);
     QFETCH(bool, asks);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, contentType);
     // The main window's own once-per-run check stays out of the count.
     if (auto *timer = m_window->findChild<QTimer *>(QStringLiteral("TestNewEdition")))
         timer->stop();
@@ -952,7 +1040,7 @@ void TestFinancePages::versionCheck()
     testing::LoopbackHttpServer server;
     QVERIFY(server.listen());
     if (!page.isEmpty())
-        server.serve(QStringLiteral("/product"), page.toUtf8(), "text/html; charset=utf-8", status);
+        server.serve(QStringLiteral("/product"), QStringEncoder(encoding.constData()).encode(page), contentType, status);
     const QString base = page.isEmpty() ? QStringLiteral("http://127.0.0.1:1/product?ID=") : server.base() + QStringLiteral("/product?ID=");
     platform::setSuiteSetting(QStringLiteral("Finance/VersionPage"), base);
     m_messages->answers << mosvel::MsgResult::No;
@@ -988,6 +1076,36 @@ void TestFinancePages::versionCheckEndlessPage()
     QTRY_COMPARE_WITH_TIMEOUT(server.endlessOpen, 0, 10000);
     QVERIFY(server.endlessSent < 4 * platform::kPageSizeCap);
     QCOMPARE(m_messages->texts.size(), 0);
+}
+
+void TestFinancePages::versionTimerStopsOnceChecked_data()
+{
+    QTest::addColumn<bool>("pageSet");
+    QTest::newRow("no product page set") << false;
+    QTest::newRow("product page read") << true;
+}
+
+// The window's 500 ms timer is there for the one check of a run: once it is
+// done the program has nothing to wake up for.
+void TestFinancePages::versionTimerStopsOnceChecked()
+{
+    QFETCH(bool, pageSet);
+    if (auto *own = m_window->findChild<QTimer *>(QStringLiteral("TestNewEdition")))
+        own->stop(); // the fixture's window stays out of the count
+    testing::LoopbackHttpServer server;
+    QVERIFY(server.listen());
+    server.serve(QStringLiteral("/product"), QStringLiteral("<p>软件版本：1.55</p><p>软件售价：免费</p>").toUtf8());
+    platform::setSuiteSetting(QStringLiteral("Finance/VersionPage"),
+                              pageSet ? server.base() + QStringLiteral("/product?ID=") : QString());
+    auto w = std::make_unique<MF>();
+    w->Form_Load();
+    w->show();
+    auto *timer = w->findChild<QTimer *>(QStringLiteral("TestNewEdition"));
+    QVERIFY(timer && timer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
+    QCOMPARE(server.hits(QStringLiteral("/product")), pageSet ? 1 : 0);
+    QCOMPARE(w->versionCheck->NewVersionText(), pageSet ? QStringLiteral("1.55") : QStringLiteral("0"));
+    QVERIFY(m_messages->texts.isEmpty());
 }
 
 QTEST_MAIN(TestFinancePages)

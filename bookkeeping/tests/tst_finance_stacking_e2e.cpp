@@ -38,6 +38,8 @@ private slots:
     void refusedAmountShowsAboveTheEditor();
     void passwordPromptTakesTheKeys_data();
     void passwordPromptTakesTheKeys();
+    void questionShowsAboveTheEditorsOnTop_data();
+    void questionShowsAboveTheEditorsOnTop();
 };
 
 void TstFinanceStackingE2e::refusedAmountShowsAboveTheEditor_data()
@@ -195,6 +197,122 @@ void TstFinanceStackingE2e::passwordPromptTakesTheKeys()
     QTest::qWait(800);
     QVERIFY2(!refusalShown().viewable, "the password was refused");
     QCOMPARE(finance->state(), QProcess::Running);
+}
+
+void TstFinanceStackingE2e::questionShowsAboveTheEditorsOnTop_data()
+{
+    QTest::addColumn<QString>("editor");   // the window that stays on top
+    QTest::addColumn<bool>("typed");       // text typed into it first
+    QTest::addColumn<QString>("button");   // pressed in the main window
+    QTest::addColumn<QString>("shot");     // the screen picture's name
+    // "账号信息已经被修改，是否需要保存？", then "您确定要删除…？".
+    QTest::newRow("编辑账号 typed, 修改 on another row") << "编辑账号" << true << "修改" << "modify";
+    QTest::newRow("编辑账号 typed, 添加") << "编辑账号" << true << "添加" << "add";
+    QTest::newRow("编辑账号 open, 删除") << "编辑账号" << false << "删除" << "delete";
+    QTest::newRow("资金账内转移 open, 删除记录") << "资金账内转移" << false << "删除记录" << "transfer-delete";
+}
+
+// An editor of the main window stays on top; a question the main window
+// raises while it is open must show above it, where the user can answer
+// it, not under it, blocking the whole program unseen.
+void TstFinanceStackingE2e::questionShowsAboveTheEditorsOnTop()
+{
+    QFETCH(QString, editor);
+    QFETCH(bool, typed);
+    QFETCH(QString, button);
+    QFETCH(QString, shot);
+    MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(),
+                       "needs the window manager (scripts/setup installs openbox)");
+    TempHome home;
+    finance::LoadParameterFile();
+    QVERIFY(finance::EnsureFinanceDatabase());
+    QVERIFY(finance::RunSql(QStringLiteral("INSERT INTO 资金库列表(资金库名) VALUES('现金'), ('银行')")).ok);
+    const QString today = finance::DateToStored(QDate::currentDate());
+    QVERIFY(finance::RunSql(QStringLiteral("INSERT INTO 收支列表(资金库名, 收支项目, 收支金额, 收支日期) VALUES('现金', '午饭', -2850, ?)"),
+                            {today}).ok);
+    QVERIFY(finance::SaveParameterFile());
+    platform::sql::closeAllConnections();
+
+    PrivateDisplay display;
+    QVERIFY(display.start(QStringLiteral("openbox")));
+    StartedPrograms programs;
+    QProcess *finance = programs.start(QStringLiteral("MosvelFinance.exe"), {});
+    QVERIFY(finance->waitForStarted());
+    const qint64 pid = finance->processId();
+    const XWindow main = suite::waitForWindowNamed(pid, kFinanceTitle, 15000);
+    QVERIFY2(main.viewable, "no MosvelFinance window");
+    QTest::qWait(500);
+    // Its height as it stands now, maximised by the window manager.
+    const int height = findWindow(pid, [&](const XWindow &w) { return w.id == main.id; }).geometry.height();
+
+    // Places in the main window as it shows, maximised, on this screen.
+    const bool accounts = editor == QStringLiteral("编辑账号");
+    const QPoint deleteButton = accounts ? QPoint(183, 25) : QPoint(676, 123);
+    const QPoint modifyButton(280, 25), addButton(377, 25);
+    const QPoint firstRow = accounts ? QPoint(200, 73) : QPoint(261, 185), secondRow(200, 92);
+    XWindow shown;
+    for (int attempt = 0; attempt < 3 && !shown.viewable; ++attempt) {
+        if (accounts) {
+            clickInside(main, QPoint(44, height - 45)); // 基础信息设定
+            QTest::qWait(500);
+            clickInside(main, QPoint(31, 89));          // 账号设置
+            QTest::qWait(500);
+            clickInside(main, firstRow);
+            clickInside(main, modifyButton);            // the first account in the editor
+        } else {
+            clickInside(main, QPoint(44, 56));          // 编辑收支信息
+            QTest::qWait(500);
+            clickInside(main, QPoint(772, 123));        // 转账操作
+        }
+        shown = suite::waitForWindowNamed(pid, editor, 4000);
+    }
+    if (!shown.viewable)
+        saveScreenPicture(QStringLiteral("finance-question-%1-no-editor").arg(shot));
+    QVERIFY2(shown.viewable, qPrintable(editor + QStringLiteral(" did not open")));
+    QTest::qWait(400);
+    if (typed) {
+        suite::focusWindow(shown.id);
+        suite::typeText(QStringLiteral("x"));
+        QTest::qWait(200);
+    }
+
+    // The main window's rows lie under the editor only in part: pick the
+    // row and press the button there, as the user does.
+    if (button == QStringLiteral("修改")) {
+        clickInside(main, secondRow);
+        clickInside(main, modifyButton);
+    } else if (button == QStringLiteral("添加")) {
+        clickInside(main, addButton);
+    } else {
+        clickInside(main, accounts ? secondRow : firstRow);
+        clickInside(main, deleteButton);
+    }
+    const XWindow message = suite::waitForWindow(pid, [&](const XWindow &w) {
+        return w.id != main.id && w.id != shown.id && w.geometry.width() > 60
+            && (w.name == QLatin1String("MosvelFinance") || w.name == editor);
+    }, 8000);
+    QVERIFY2(message.viewable, qPrintable(QStringLiteral("no question (%1)").arg(shownWindowTitles(pid))));
+    QTest::qWait(500);
+    saveScreenPicture(QStringLiteral("finance-question-") + shot);
+
+    // Above the editor and the main window as the screen stacks them.
+    const QStringList order = stackingOrder();
+    const int messageAt = stackIndex(order, message.id);
+    QVERIFY2(messageAt >= 0, qPrintable(order.join(' ')));
+    QVERIFY2(messageAt > stackIndex(order, shown.id),
+             qPrintable(QStringLiteral("the question lies below %1: %2").arg(editor, order.join(' '))));
+    QVERIFY2(messageAt > stackIndex(order, main.id), qPrintable(order.join(' ')));
+
+    // Answered from the keyboard, 否: it goes, nothing is deleted or saved.
+    suite::pressKey(QStringLiteral("alt+n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(pid, [&](const XWindow &w) { return w.id == message.id; }).viewable, 5000);
+    QCOMPARE(finance->state(), QProcess::Running);
+    programs.endAll();
+    platform::sql::closeAllConnections();
+    finance::LoadParameterFile();
+    QCOMPARE(finance::RunSql(QStringLiteral("SELECT group_concat(资金库名) FROM 资金库列表")).value(0, 0).toString(),
+             QStringLiteral("现金,银行"));
+    QCOMPARE(finance::RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstFinanceStackingE2e)

@@ -46,6 +46,8 @@ private slots:
     void filters();
     void searchColoursMatches();
     void headerClickSorts();
+    void deleteRightAfterASearch_data();
+    void deleteRightAfterASearch();
     void sortAfterSearchDeletesOnlyTheMatches_data();
     void sortAfterSearchDeletesOnlyTheMatches();
     void changingTheSearchTakesItsMarksAway_data();
@@ -500,6 +502,47 @@ void TestFinanceWindow::sortAfterSearchDeletesOnlyTheMatches_data()
     QTest::newRow("amount, descending") << 5 << 2;
     QTest::newRow("date, ascending") << 6 << 1;
     QTest::newRow("date, descending") << 6 << 2;
+}
+
+void TestFinanceWindow::deleteRightAfterASearch_data()
+{
+    QTest::addColumn<QString>("current"); // the row the user had picked before the search ("": none)
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("deleted");
+    QTest::newRow("the list's first row, hidden by the search") << "" << "糖" << "买糖";
+    QTest::newRow("a picked row the search hid") << "买米" << "盐" << "买盐";
+    QTest::newRow("a picked row the search shows stays current") << "买盐" << "买" << "买盐";
+}
+
+// 查找下一个 hides the rows without the key; the next 删除记录 works on a
+// row the user sees, never on one the search hid.
+void TestFinanceWindow::deleteRightAfterASearch()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, key);
+    QFETCH(QString, deleted);
+    addRecords({{"买米", -500, QDate(2024, 3, 3)}, {"买糖", -300, QDate(2024, 3, 2)}, {"买盐", -200, QDate(2024, 3, 1)}});
+    MF &w = *m_window;
+    w.DTP5[2]->setDate(QDate(2024, 1, 1));
+    w.DTP5[3]->setDate(QDate(2024, 12, 31));
+    w.List_ItemClick(1, 1);
+    mosvel::RecordGrid *g = w.M[3];
+    QCOMPARE(shownItems(), (QStringList{"买米", "买糖", "买盐"}));
+    if (!current.isEmpty())
+        pressRow(g, g->FixedRows() + int(shownItems().indexOf(current)));
+    w.SKey->setText(key);
+    clickButton(w.QQ3[7]);
+    QVERIFY(SearchShown(g));
+    QVERIFY(g->RowHeight(g->Row()) > 0);
+    QCOMPARE(g->TextMatrix(g->Row(), 3), deleted);
+    m_messages->clear();
+    m_messages->answers << mosvel::MsgResult::Yes;
+    clickButton(w.QQ3[1]);
+    QCOMPARE(m_messages->texts.size(), 1);
+    QVERIFY2(m_messages->texts[0].startsWith(QStringLiteral("您确定要删除第")), qPrintable(m_messages->texts[0]));
+    QStringList left{"买米", "买糖", "买盐"};
+    left.removeOne(deleted);
+    QCOMPARE(storedItems(), left);
 }
 
 void TestFinanceWindow::sortAfterSearchDeletesOnlyTheMatches()

@@ -333,18 +333,28 @@ private slots:
     {
         QTest::addColumn<bool>("ownerOnTop");
         QTest::addColumn<bool>("ownerActive");
-        QTest::addRow("active window that stays on top") << true << true;
-        QTest::addRow("active ordinary window") << false << true;
-        QTest::addRow("window on top, nothing active") << true << false;
+        QTest::addColumn<bool>("editorOnTop"); // another window of the program stays on top beside it
+        QTest::addRow("active window that stays on top") << true << true << false;
+        QTest::addRow("active ordinary window") << false << true << false;
+        QTest::addRow("window on top, nothing active") << true << false << false;
+        // The main window raises it while an editor that stays on top is
+        // open: the box must not open under that editor.
+        QTest::addRow("active ordinary window, an editor on top beside it") << false << true << true;
     }
 
     void messageBelongsToTheWindowThatRaisedIt()
     {
         QFETCH(bool, ownerOnTop);
         QFETCH(bool, ownerActive);
+        QFETCH(bool, editorOnTop);
         QWidget other;
         other.setWindowTitle("列表");
         other.show();
+        QDialog editor;
+        editor.setWindowTitle("编辑账号");
+        editor.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (editorOnTop)
+            editor.show();
         QDialog owner;
         owner.setWindowTitle("编辑");
         owner.setWindowFlag(Qt::WindowStaysOnTopHint, ownerOnTop);
@@ -377,7 +387,7 @@ private slots:
         MsgBox(QStringLiteral("收支金额必须是数字，例如 128.50 或 -30。"), MsgButtons::Ok, MsgIcon::Warning);
         QVERIFY(boxSeen);
         QCOMPARE(boxParent.data(), owner.windowHandle());
-        QCOMPARE(boxOnTop, ownerOnTop);
+        QCOMPARE(boxOnTop, ownerOnTop || editorOnTop);
     }
 
     // With the rule installed, as each

@@ -657,6 +657,38 @@ print(json.dumps({
         QVERIFY(bytes.endsWith("33001,\r\n"));
     }
 
+    // An export that writes nothing says so, whatever the kind and whoever
+    // asked (a list window's button, the grid's pop-up menu).
+    void failedExportSaysSo_data()
+    {
+        QTest::addColumn<QString>("name");   // under the home folder
+        QTest::addColumn<bool>("popup");
+        for (const char *kind : {"csv", "xlsx"}) {
+            QTest::addRow("%s in a missing folder", kind) << QStringLiteral("没有的文件夹/表.") + kind << false;
+            QTest::addRow("%s in a folder that is a file", kind) << QStringLiteral("文件/表.") + kind << false;
+            QTest::addRow("%s from the pop-up menu", kind) << QStringLiteral("没有的文件夹/表.") + kind << true;
+        }
+    }
+    void failedExportSaysSo()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, popup);
+        QVERIFY(testing::writeFile(m_home->file(QStringLiteral("文件")), "a file, no folder"));
+        addContact(QStringLiteral("张三"), QString(), QString(), QString());
+        auto grid = contactsGrid(m_form);
+        const QString path = m_home->file(name);
+        testing::MessageRecorder recorder;
+        ChooserScope chooser(path);
+        if (popup) {
+            PopMenu::instance()->MSFCtl = grid.get();
+            PopMenu::instance()->mOutpuMSF->trigger();
+        } else {
+            QVERIFY(!ExportGrid(grid.get(), PopMenu::instance()->Comm, QString(), QStringLiteral("我的通讯录")));
+        }
+        QCOMPARE(recorder.texts, QStringList{QStringLiteral("文件保存出错！")});
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void exportRefusals_data()
     {
         QTest::addColumn<bool>("cancel");

@@ -142,6 +142,29 @@ private slots:
                                  << "北京市 朝阳区\r\nBORN 1949" << QString();
         QTest::newRow("ip keeps tabs") << 4 << "1.2.3.4" << "/tools/getipregion.asp"
                                        << QByteArray("<body><b>\tau</b>  x</body>") << "\tAU  X" << QString();
+        // The body tag as real pages write it.
+        QTest::newRow("body tag with attributes")
+            << 2 << "13800138000" << "/tools/getmobile.asp"
+            << QStringLiteral("<html><head><title>t</title></head><body bgcolor=\"#FFFFFF\" leftmargin=0>"
+                              "归属地：北京</body></html>").toUtf8()
+            << "归属地：北京" << QString();
+        QTest::newRow("body tag broken after its name")
+            << 3 << "11010519491231002x" << "/tools/getidcard.asp"
+            << QStringLiteral("<HTML><HEAD></HEAD><BODY\r\n  TOPMARGIN=\"0\">归属地：北京</BODY></HTML>").toUtf8()
+            << "归属地：北京" << QString();
+        QTest::newRow("body tag with a tab after its name")
+            << 2 << "13800138000" << "/tools/getmobile.asp"
+            << QStringLiteral("<html><body\tbgcolor=#FFFFFF>归属地：北京</body></html>").toUtf8() << "归属地：北京"
+            << QString();
+        QTest::newRow("quoted > inside the body tag")
+            << 4 << "1.2.3.4" << "/tools/getipregion.asp"
+            << QStringLiteral("<html><body onload=\"if(a>b)go()\" class='x'>归属地：北京</body></html>").toUtf8()
+            << "归属地：北京" << QString();
+        QTest::newRow("a body tag in a comment and <bodyx> are no body")
+            << 2 << "13800138000" << "/tools/getmobile.asp"
+            << QStringLiteral("<html><!-- <body>旧</body> --><bodyx>广告</bodyx><body id=main>归属地：北京</body></html>")
+                   .toUtf8()
+            << "归属地：北京" << QString();
         QTest::newRow("bad mobile: no request") << 2 << "138 00" << QString() << QByteArray() << QString()
                                                 << "手机号码输入错误！";
     }

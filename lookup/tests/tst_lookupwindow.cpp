@@ -551,6 +551,13 @@ void TstLookupWindow::pageWithoutItsPartIsNoAnswer_data()
         QTest::addRow("%s: head without cells", l.name) << l.button << QString::fromUtf8(l.source)
                                                         << QString::fromLatin1(l.path) << l.own;
     }
+    // The currency's result cell there, but without a figure.
+    QTest::newRow("currency: empty result cell")
+        << -1 << QString() << "/hl.asp"
+        << html(QStringLiteral("<p>走势图</p><p>汇率兑换结果</p><table><tr><td>100美元</td><td></td></tr></table>"));
+    QTest::newRow("currency: words in the result cell")
+        << -1 << QString() << "/hl.asp"
+        << html(QStringLiteral("<p>走势图</p><p>汇率兑换结果</p><table><tr><td>100美元</td><td>暂停服务</td></tr></table>"));
 }
 
 // A 200 page without the part a look-up cuts out of it (a notice, the

@@ -293,9 +293,18 @@ void TstPageCuts::answerFoundOnlyWithItsPart_data()
     QTest::newRow("currency: result") << "currency"
                                       << "<P>汇率兑换结果</P><TABLE><TR><TD>100美元</TD><TD>683.52</TD></TR></TABLE>"
                                       << true;
-    QTest::newRow("currency: cell without a number") << "currency"
-                                                     << "<P>汇率兑换结果</P><TABLE><TR><TD>约 683</TD></TR></TABLE>"
-                                                     << true;
+    // A result cell without a figure gives no amount (no "0").
+    QTest::newRow("currency: cell starting with words") << "currency"
+                                                        << "<P>汇率兑换结果</P><TABLE><TR><TD>约 683</TD></TR></TABLE>"
+                                                        << false;
+    QTest::newRow("currency: empty result cell")
+        << "currency" << "<P>汇率兑换结果</P><TABLE><TR><TD>100美元</TD><TD></TD></TR></TABLE>" << false;
+    QTest::newRow("currency: blank result cell")
+        << "currency" << "<P>汇率兑换结果</P><TABLE><TR><TD>100美元</TD><TD> </TD></TR></TABLE>" << false;
+    QTest::newRow("currency: words in the result cell")
+        << "currency" << "<P>汇率兑换结果</P><TABLE><TR><TD>100美元</TD><TD>暂停服务</TD></TR></TABLE>" << false;
+    QTest::newRow("currency: negative figure") << "currency"
+                                               << "<P>汇率兑换结果</P><TABLE><TR><TD>-1.5</TD></TR></TABLE>" << true;
     QTest::newRow("currency: front page") << "currency" << front << false;
     QTest::newRow("currency: head, no table") << "currency" << "<P>汇率兑换结果</P><P>暂停</P>" << false;
     QTest::newRow("currency: head, table without cells") << "currency" << "<P>汇率兑换结果</P><TABLE></TABLE>"

@@ -398,10 +398,6 @@ private slots:
             << QStringList{"0:A:2024-03-01:20", "1:B:2024-03-02:2", "1:C:2024-03-10:5"} << "promote" << 1
             << QStringList{"0:A 2024-03-01 2024-03-20 20", "0:B 2024-03-02 2024-03-14 13",
                            "1:C 2024-03-10 2024-03-14 5"};
-        QTest::newRow("move a sub-task under another task")
-            << QStringList{"0:A:2024-03-01:5", "1:B:2024-03-02:2", "0:C:2024-03-20:3", "1:D:2024-03-21:1"} << "up" << 3
-            << QStringList{"0:A 2024-03-01 2024-03-21 21", "1:B 2024-03-02 2024-03-03 2",
-                           "1:D 2024-03-21 2024-03-21 1", "0:C 2024-03-20 2024-03-22 3"};
         QTest::newRow("insert before sub-tasks: the new task spans them")
             << QStringList{"0:A:2024-03-01:20", "1:B:2024-03-02:2", "1:C:2024-03-10:5"} << "insert" << 1
             << QStringList{"0:A 2024-03-01 2024-03-20 20", "0: 2024-03-02 2024-03-14 13",
@@ -421,8 +417,6 @@ private slots:
             s.DemoteTasks(row, row, true);
         else if (operation == "promote")
             s.PromoteTasks(row, row, true);
-        else if (operation == "up")
-            QVERIFY(s.MoveTasksUp(row, row, true));
         else if (operation == "insert")
             s.AddTaskRow(row, QDate(2024, 6, 1));
         else if (operation == "delete")
@@ -433,6 +427,52 @@ private slots:
                        + ' ' + s.cell(r, "EDAT") + ' ' + s.cell(r, "DNum");
         QCOMPARE(got, after);
         QCOMPARE(badDates(s), QStringList());
+    }
+
+    // A move changes no date, also when a task lands under another task
+    // that does not cover it; moved back, every cell is as it was.
+    void movesKeepDates_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<int>("row1");
+        QTest::addColumn<int>("row2");
+        QTest::addColumn<QStringList>("after"); // "level:title start end days"
+        const QStringList rows{"0:A:2024-03-01:5", "1:B:2024-03-02:2", "0:C:2024-03-20:3", "1:D:2024-03-21:1"};
+        QTest::newRow("a sub-task up under another task")
+            << rows << true << 3 << 3
+            << QStringList{"0:A 2024-03-01 2024-03-05 5", "1:B 2024-03-02 2024-03-03 2", "1:D 2024-03-21 2024-03-21 1",
+                           "0:C 2024-03-20 2024-03-22 3"};
+        QTest::newRow("a task down over another's sub-task")
+            << rows << false << 2 << 2
+            << QStringList{"0:A 2024-03-01 2024-03-05 5", "1:B 2024-03-02 2024-03-03 2", "1:D 2024-03-21 2024-03-21 1",
+                           "0:C 2024-03-20 2024-03-22 3"};
+        QTest::newRow("a task and its sub-task up over a sub-task")
+            << rows << true << 2 << 3
+            << QStringList{"0:A 2024-03-01 2024-03-05 5", "0:C 2024-03-20 2024-03-22 3", "1:D 2024-03-21 2024-03-21 1",
+                           "1:B 2024-03-02 2024-03-03 2"};
+    }
+    void movesKeepDates()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(bool, up);
+        QFETCH(int, row1);
+        QFETCH(int, row2);
+        QFETCH(QStringList, after);
+        TaskSheet s = sheetOf(rows);
+        s.RenumberOutline(-1, -1, true); // numbered as a move numbers them
+        const TaskSheet before = s;
+        int first = -1, last = -1;
+        QVERIFY(up ? s.MoveTasksUp(row1, row2, true, &first, &last) : s.MoveTasksDown(row1, row2, true, &first, &last));
+        QStringList got;
+        for (int r = 0; r < s.count(); ++r)
+            got << QString::number(s.level(r)) + ':' + TaskSheet::BareTitle(s.cell(r, "Tit")) + ' ' + s.cell(r, "SDAT")
+                       + ' ' + s.cell(r, "EDAT") + ' ' + s.cell(r, "DNum");
+        QCOMPARE(got, after);
+        QVERIFY(up ? s.MoveTasksDown(first, last, true) : s.MoveTasksUp(first, last, true));
+        for (int r = 0; r < s.count(); ++r)
+            for (int c = 0; c < kFields.size(); ++c)
+                QCOMPARE(s.cell(r, c), before.cell(r, c));
     }
 
     // The TAB ends the outline number; an empty title stays empty.

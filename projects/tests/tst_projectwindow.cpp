@@ -119,6 +119,7 @@ QString projectWith(Fixture &f, const QString &name, const QStringList &rows)
         if (p.size() > 3) {
             sheet.setCell(r, "SDAT", p[2]);
             sheet.setCell(r, "DNum", p[3]);
+            sheet.setCell(r, "EDAT", DateCellText(DateFromCell(p[2]).addDays(p[3].toInt() - 1)));
         }
     }
     ProjectValues values;
@@ -722,6 +723,58 @@ private slots:
         for (const QString &d : dates)
             startAndDays << d.section(' ', 0, 0) + '|' + d.section(' ', 2, 2);
         QCOMPARE(dump(path, "SELECT substr(SDAT, 1, 10), DNum FROM 任务 ORDER BY ORD"), startAndDays);
+    }
+
+    // ↑ and ↓ move rows and change no date: each task keeps its start and
+    // days in the saved file, and ↑ then ↓ gives back the table.
+    void movesKeepDates_data()
+    {
+        QTest::addColumn<int>("row1");
+        QTest::addColumn<int>("row2");
+        QTest::addColumn<bool>("upFirst");
+        QTest::addColumn<QStringList>("moved"); // the file after the first move
+        QTest::addColumn<QStringList>("back");  // after the move the other way
+        const QString p = "P|0|2026-12-20|8", s = "S|1|2026-12-22|6", x = "X|0|2026-12-29|3",
+                      y = "Y|0|2027-01-04|2", s0 = "S|0|2026-12-22|6";
+        QTest::newRow("a task up over another's sub-task, then down")
+            << 2 << 2 << true << QStringList{p, x, s, y} << QStringList{p, s, x, y};
+        QTest::newRow("a task with its sub-task down, then up")
+            << 0 << 1 << false << QStringList{x, p, s, y} << QStringList{p, s, x, y};
+        QTest::newRow("a sub-task up over its task, then down")
+            << 1 << 1 << true << QStringList{s0, p, x, y} << QStringList{p, s0, x, y};
+        QTest::newRow("a block across levels up, then down")
+            << 1 << 2 << true << QStringList{s0, x, p, y} << QStringList{p, s0, x, y};
+        QTest::newRow("a block up over another's sub-task, then down")
+            << 2 << 3 << true << QStringList{p, x, y, s} << QStringList{p, s, x, y};
+    }
+    void movesKeepDates()
+    {
+        QFETCH(int, row1);
+        QFETCH(int, row2);
+        QFETCH(bool, upFirst);
+        QFETCH(QStringList, moved);
+        QFETCH(QStringList, back);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        const QString path =
+            projectWith(f, "移动.Pro", {"0:P:2026-12-20:8", "1:S:2026-12-22:6", "0:X:2026-12-29:3", "0:Y:2027-01-04:2"});
+        QVERIFY(!path.isEmpty());
+        QVERIFY(w.OpenProject(path));
+        // The file keeps each task's start and days; its end follows from them.
+        const char *query = "SELECT Tit, Cls, substr(SDAT, 1, 10), DNum FROM 任务 ORDER BY ORD";
+        const QStringList before = dump(path, query);
+        QCOMPARE(before.size(), 4);
+        w.selectTasks(row1, row2);
+        w.Com_Click(upFirst ? 3 : 4);
+        QVERIFY(w.SaveProject(path));
+        QCOMPARE(dump(path, query), moved);
+        // The moved block stays selected: the other arrow takes it back.
+        w.Com_Click(upFirst ? 4 : 3);
+        QVERIFY(w.SaveProject(path));
+        QCOMPARE(dump(path, query), back);
+        // Where no level had to change, the file is as it was before.
+        if (back.at(1).startsWith("S|1"))
+            QCOMPARE(back, before);
     }
 
     // A task without a title keeps an empty title through open, edit,
