@@ -189,6 +189,7 @@ bool isMainWindow(const testing::XWindow &w)
 struct Start {
     QProcess *process = nullptr;
     qint64 msToTray = -1;
+    double cpuMsToTray = -1; // processor time of all its threads by then
 };
 
 QProcessEnvironment benchEnvironment(const QTemporaryDir &dir, const QString &programDir)
@@ -217,6 +218,10 @@ Start startToTray(const QString &exe, const QStringList &args, const QTemporaryD
     while (t.elapsed() < 15000) {
         if (trayIconShown(s.process->processId())) {
             s.msToTray = t.elapsed();
+            double cpu = 0;
+            for (const double v : cpuSeconds(s.process->processId()))
+                cpu += v;
+            s.cpuMsToTray = cpu * 1000;
             break;
         }
         QThread::msleep(2);
@@ -380,7 +385,7 @@ int main(int argc, char **argv)
     // each beside a start of the plain tray program, the two taking turns
     // (which goes first changes every round); the hub's last start stays for
     // the idle periods.
-    QList<double> startMs, plainStartMs, startRatios;
+    QList<double> startMs, plainStartMs, startRatios, startCpu, plainStartCpu;
     Start second;
     const QString loadBeforeStarts = loadAverage();
     const QString icon = programDir + "/PIC/Mosvel.png";
@@ -390,10 +395,12 @@ int main(int argc, char **argv)
             stop(second);
             QFile::remove(dir.path() + "/home/MosvelAssistant.lock");
         }
+        double plainCpu = -1;
         const auto timePlain = [&] {
             QThread::sleep(1);
             Start plainTray = startToTray(plainTrayExe, {icon}, dir, programDir);
             const qint64 ms = plainTray.msToTray;
+            plainCpu = plainTray.cpuMsToTray;
             QThread::sleep(1);
             stop(plainTray);
             return ms;
@@ -409,13 +416,18 @@ int main(int argc, char **argv)
         startMs << double(second.msToTray);
         plainStartMs << double(plainMs);
         startRatios << double(second.msToTray) / double(std::max<qint64>(1, plainMs));
-        std::printf("  start %d: hub %lld ms, plain tray program %lld ms\n", i + 1, second.msToTray, plainMs);
+        startCpu << second.cpuMsToTray;
+        plainStartCpu << plainCpu;
+        std::printf("  start %d: hub %lld ms (processor %.0f ms), plain tray program %lld ms (processor %.0f ms)\n",
+                    i + 1, second.msToTray, second.cpuMsToTray, plainMs, plainCpu);
     }
     std::printf("start to tray icon: ours %.0f ms, plain tray program %.0f ms, ratio %.2fx (medians over %d starts "
                 "each; ours %s, plain %s, ratio %s; load average %s before, %s after)\n",
                 median(startMs), median(plainStartMs), median(startRatios), rounds, qPrintable(spread(startMs, 0)),
                 qPrintable(spread(plainStartMs, 0)), qPrintable(spread(startRatios, 2)), qPrintable(loadBeforeStarts),
                 qPrintable(loadAverage()));
+    std::printf("  processor time to the tray icon (all threads): ours %s ms, plain tray program %s ms\n",
+                qPrintable(spread(startCpu, 0)), qPrintable(spread(plainStartCpu, 0)));
     QThread::sleep(2);
     const qint64 pid = second.process->processId();
     std::printf("resident memory 2 s after start:          %.1f MB   (target < 80 MB)\n", residentMegabytes(pid));

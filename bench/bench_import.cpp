@@ -51,6 +51,8 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include <valgrind/callgrind.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -217,8 +219,12 @@ private:
 };
 
 struct Timed {
-    double ms = -1, cpuMs = -1;
+    double ms = -1, cpuMs = -1, importMs = -1;
 };
+
+// When the import's closing message came, on the clock of the import.
+QElapsedTimer g_importClock;
+double g_messageAtMs = -1;
 
 // One import as a user runs it: the mapping dialog opened over the list,
 // the fields mapped by name, the line range typed, then the clock from OK
@@ -242,14 +248,20 @@ Timed dialogImport(const QString &csv, contacts::AddrEdit &book, mosvel::RecordG
     QTest::qWait(300);   // the dialog shown and still, as under a user's hand
     messages.clear();
     platform::sql::closeConnection(mosvel::CurrentDb().path);
+    // Under callgrind, each import is counted apart (a no-op otherwise).
+    CALLGRIND_ZERO_STATS;
     const bench::Stopwatch t;
+    g_importClock.start();
+    g_messageAtMs = -1;
     dlg->Com_MouseDown(0);
+    list->viewport()->update();
     paints.reset();
     QElapsedTimer waited;
     waited.start();
     while (!paints.painted() && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    Timed out{t.wallMs(), t.cpuMs()};
+    Timed out{t.wallMs(), t.cpuMs(), g_messageAtMs};
+    CALLGRIND_DUMP_STATS;
     const QString expected = QStringLiteral("导入完成，共导入%1条记录。").arg(kRows);
     const int stored = mosvel::RunSql(QStringLiteral("SELECT COUNT(*) FROM 通讯录")).value(0, 0).toInt();
     if (!paints.painted() || messages.texts != QStringList{expected} || stored != kRows
@@ -270,6 +282,12 @@ int importInFreshProcess(int argc, char **argv, const QString &csv)
     mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelContacts"));
     testing::MessageRecorder messages;
+    const mosvel::MessageHandler recorder = mosvel::SetMessageHandler({});
+    mosvel::SetMessageHandler([recorder](const QString &text, mosvel::MsgButtons b, const QString &title) {
+        if (g_importClock.isValid() && g_messageAtMs < 0)
+            g_messageAtMs = g_importClock.nsecsElapsed() / 1e6;
+        return recorder(text, b, title);
+    });
     if (!mosvel::EnsureSharedDatabase())
         return 1;
     contacts::AddrEdit book;
@@ -283,7 +301,7 @@ int importInFreshProcess(int argc, char **argv, const QString &csv)
     const Timed first = dialogImport(csv, book, list, paints, messages);
     if (first.ms < 0)
         return 1;
-    std::printf("first %.3f %.3f\n", first.ms, first.cpuMs);
+    std::printf("first %.3f %.3f %.3f\n", first.ms, first.cpuMs, first.importMs);
     // Again, on an empty table with the list shown empty, before the clock.
     mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
     mosvel::RunSql(QStringLiteral("VACUUM"));
@@ -292,7 +310,7 @@ int importInFreshProcess(int argc, char **argv, const QString &csv)
     const Timed second = dialogImport(csv, book, list, paints, messages);
     if (second.ms < 0)
         return 1;
-    std::printf("second %.3f %.3f\n", second.ms, second.cpuMs);
+    std::printf("second %.3f %.3f %.3f\n", second.ms, second.cpuMs, second.importMs);
     std::fflush(stdout);
     return 0;
 }
@@ -314,8 +332,8 @@ QList<Timed> oursInFreshProcess(const QString &csv)
     QList<Timed> out;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> f = line.trimmed().split(' ');
-        if (f.size() == 3 && (f[0] == "first" || f[0] == "second"))
-            out << Timed{f[1].toDouble(), f[2].toDouble()};
+        if (f.size() == 4 && (f[0] == "first" || f[0] == "second"))
+            out << Timed{f[1].toDouble(), f[2].toDouble(), f[3].toDouble()};
         else if (!line.trimmed().isEmpty())
             std::printf("  %s\n", line.constData());
     }
@@ -362,7 +380,7 @@ int main(int argc, char **argv)
         + QStringLiteral(" 通讯录\n.mode list\n.output /dev/null\n") + listQuery()
         + QStringLiteral(";\n.output stdout\nSELECT COUNT(*) FROM 通讯录;\n");
     const QString loadBefore = bench::loadAverage();
-    QList<double> first, firstCpu, second, tool, toolStart, firstRatio, secondRatio;
+    QList<double> first, firstCpu, firstImport, second, tool, toolStart, firstRatio, secondRatio;
     for (int run = 1; run <= kRuns; ++run) {
         // Which side goes first changes every round.
         double toolMs = -1, toolOpen = -1;
@@ -389,10 +407,11 @@ int main(int argc, char **argv)
         toolStart << toolOpen;
         firstRatio << ours[0].ms / toolMs;
         secondRatio << ours[1].ms / toolMs;
-        std::printf("run %d: first import %.0f ms (processor %.0f ms), second %.0f ms; sqlcipher tool %.0f ms (its "
-                    "start %.0f ms); ratios %.2f x and %.2f x   (%s)\n",
-                    run, ours[0].ms, ours[0].cpuMs, ours[1].ms, toolMs, toolOpen, firstRatio.last(), secondRatio.last(),
-                    qPrintable(bench::loadAverage()));
+        firstImport << ours[0].importMs;
+        std::printf("run %d: first import %.0f ms (to its closing message %.0f ms, processor %.0f ms), second %.0f ms; "
+                    "sqlcipher tool %.0f ms (its start %.0f ms); ratios %.2f x and %.2f x   (%s)\n",
+                    run, ours[0].ms, ours[0].importMs, ours[0].cpuMs, ours[1].ms, toolMs, toolOpen, firstRatio.last(),
+                    secondRatio.last(), qPrintable(bench::loadAverage()));
     }
     const bench::Spread f = bench::spreadOf(first), fc = bench::spreadOf(firstCpu), s2 = bench::spreadOf(second),
                         tl = bench::spreadOf(tool), ts = bench::spreadOf(toolStart);
@@ -403,8 +422,9 @@ int main(int argc, char **argv)
                 "turns, %s before, %s after:\n",
                 kRows, kRuns, qPrintable(loadBefore), qPrintable(bench::loadAverage()));
     std::printf("  ours, first import in a fresh process, open and key included: median %.0f ms (%.0f to %.0f), "
-                "processor time of its window thread %.0f ms (%.0f to %.0f)\n",
-                f.median, f.low, f.high, fc.median, fc.low, fc.high);
+                "processor time of its window thread %.0f ms (%.0f to %.0f); of it the import to its closing "
+                "message %.0f ms, the list's refresh and paint the rest\n",
+                f.median, f.low, f.high, fc.median, fc.low, fc.high, bench::spreadOf(firstImport).median);
     std::printf("  sqlcipher tool, process start, open, key, .import of the decoded rows and a read of the list's "
                 "rows: median %.0f ms (%.0f to %.0f); its start %.0f ms (%.0f to %.0f)\n",
                 tl.median, tl.low, tl.high, ts.median, ts.low, ts.high);

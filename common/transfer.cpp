@@ -13,6 +13,7 @@
 #include "common/sheetchooser.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/heap.h"
 #include "platform/workbook.h"
 
 #include <QEventLoop>
@@ -686,6 +687,23 @@ private:
     int m_name = -1;
 };
 
+// An import of thousands of rows holds them all before they are stored, and
+// the list then shown takes about as much: in a program's first import
+// every 4 KiB of that memory came fresh, a fault and a cleared page each,
+// which cost more than the work done in it (half a second for 30,000
+// contacts). The room is taken in large pages where the system offers
+// them, and what the import frees is kept for the list that follows.
+void PrepareImportMemory()
+{
+    static const bool prepared = [] {
+        platform::keepFreedMemory(std::size_t(128) << 20);
+        platform::largePagesForHeap(std::size_t(96) << 20);
+        platform::keepLargeBlocksInHeap(std::size_t(32) << 20);
+        return true;
+    }();
+    (void)prepared;
+}
+
 QList<ColumnSpec> compiledSpecs(const QStringList &specs)
 {
     QList<ColumnSpec> out;
@@ -753,6 +771,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
+    PrepareImportMemory();
 
     ImportReport report;
     QList<PreparedRow> rows;
@@ -817,6 +836,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
+    PrepareImportMemory();
     QList<int> singleColumns;
     for (const QString &spec : specs)
         singleColumns << SingleSpecColumn(spec);
