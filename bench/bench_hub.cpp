@@ -203,6 +203,22 @@ QProcessEnvironment benchEnvironment(const QTemporaryDir &dir, const QString &pr
     return env;
 }
 
+// Processor time of the whole process, threads that already ended
+// included (a start may hand work to a thread that is gone by then), in
+// milliseconds; the system counts it in ticks of 10 ms.
+double processCpuMs(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    // utime and stime: fields 14 and 15 of the line, 12 and 13 after the name.
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 // Starts a program and times it to its tray icon, looking every 2 ms.
 Start startToTray(const QString &exe, const QStringList &args, const QTemporaryDir &dir, const QString &programDir)
 {
@@ -218,10 +234,7 @@ Start startToTray(const QString &exe, const QStringList &args, const QTemporaryD
     while (t.elapsed() < 15000) {
         if (trayIconShown(s.process->processId())) {
             s.msToTray = t.elapsed();
-            double cpu = 0;
-            for (const double v : cpuSeconds(s.process->processId()))
-                cpu += v;
-            s.cpuMsToTray = cpu * 1000;
+            s.cpuMsToTray = processCpuMs(s.process->processId());
             break;
         }
         QThread::msleep(2);
@@ -383,18 +396,13 @@ int main(int argc, char **argv)
 
     // Then as a user starts it every day, as many times as there are rounds,
     // each beside a start of the plain tray program, the two taking turns
-    // (which goes first changes every round); the hub's last start stays for
-    // the idle periods.
+    // (which goes first changes every round), never both running at once;
+    // one more start stays for the idle periods.
     QList<double> startMs, plainStartMs, startRatios, startCpu, plainStartCpu;
     Start second;
     const QString loadBeforeStarts = loadAverage();
     const QString icon = programDir + "/PIC/Mosvel.png";
     for (int i = 0; i < rounds; ++i) {
-        if (i > 0) {
-            QThread::sleep(1);
-            stop(second);
-            QFile::remove(dir.path() + "/home/MosvelAssistant.lock");
-        }
         double plainCpu = -1;
         const auto timePlain = [&] {
             QThread::sleep(1);
@@ -406,28 +414,38 @@ int main(int argc, char **argv)
             return ms;
         };
         const qint64 plainFirst = i % 2 ? timePlain() : 0;
-        second = startHub(exe, dir, programDir);
+        QThread::sleep(1);
+        Start hub = startHub(exe, dir, programDir);
+        QThread::sleep(1);
+        stop(hub);
+        QFile::remove(dir.path() + "/home/MosvelAssistant.lock");
         const qint64 plainMs = i % 2 ? plainFirst : timePlain();
-        if (second.msToTray < 0 || plainMs < 0) {
+        if (hub.msToTray < 0 || plainMs < 0) {
             std::printf("the tray icon did not show within 15 s; is a notification area running?\n");
-            stop(second);
             return 1;
         }
-        startMs << double(second.msToTray);
+        startMs << double(hub.msToTray);
         plainStartMs << double(plainMs);
-        startRatios << double(second.msToTray) / double(std::max<qint64>(1, plainMs));
-        startCpu << second.cpuMsToTray;
+        startRatios << double(hub.msToTray) / double(std::max<qint64>(1, plainMs));
+        startCpu << hub.cpuMsToTray;
         plainStartCpu << plainCpu;
         std::printf("  start %d: hub %lld ms (processor %.0f ms), plain tray program %lld ms (processor %.0f ms)\n",
-                    i + 1, second.msToTray, second.cpuMsToTray, plainMs, plainCpu);
+                    i + 1, hub.msToTray, hub.cpuMsToTray, plainMs, plainCpu);
     }
     std::printf("start to tray icon: ours %.0f ms, plain tray program %.0f ms, ratio %.2fx (medians over %d starts "
                 "each; ours %s, plain %s, ratio %s; load average %s before, %s after)\n",
                 median(startMs), median(plainStartMs), median(startRatios), rounds, qPrintable(spread(startMs, 0)),
                 qPrintable(spread(plainStartMs, 0)), qPrintable(spread(startRatios, 2)), qPrintable(loadBeforeStarts),
                 qPrintable(loadAverage()));
-    std::printf("  processor time to the tray icon (all threads): ours %s ms, plain tray program %s ms\n",
+    std::printf("  processor time to the tray icon (all threads, in 10 ms ticks): ours %s ms, plain tray program %s ms\n",
                 qPrintable(spread(startCpu, 0)), qPrintable(spread(plainStartCpu, 0)));
+    QThread::sleep(1);
+    second = startHub(exe, dir, programDir);
+    if (second.msToTray < 0) {
+        std::printf("the tray icon did not show within 15 s; is a notification area running?\n");
+        stop(second);
+        return 1;
+    }
     QThread::sleep(2);
     const qint64 pid = second.process->processId();
     std::printf("resident memory 2 s after start:          %.1f MB   (target < 80 MB)\n", residentMegabytes(pid));
