@@ -51,7 +51,14 @@
 #include <QStringEncoder>
 #include <QTest>
 
+// Under callgrind each import is counted apart; without its header (or
+// outside valgrind) these do nothing.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -248,7 +255,6 @@ Timed dialogImport(const QString &csv, contacts::AddrEdit &book, mosvel::RecordG
     QTest::qWait(300);   // the dialog shown and still, as under a user's hand
     messages.clear();
     platform::sql::closeConnection(mosvel::CurrentDb().path);
-    // Under callgrind, each import is counted apart (a no-op otherwise).
     CALLGRIND_ZERO_STATS;
     const bench::Stopwatch t;
     g_importClock.start();
