@@ -8,9 +8,13 @@
 // own that ended (a timer, an event), a preemption the system taking the
 // core away while it ran, which grows with the machine's load and not with
 // anything the program does. The start to the tray icon is timed over the
-// same number of starts. Runs on the display in DISPLAY (it needs a
-// notification area there), or, with none set, on an Xvfb display of its
-// own with trayer, so it runs with no one at the screen.
+// same number of starts, each beside a start of a plain Qt program with a
+// tray icon and its menu (bench_hub_plaintray), the two taking turns; the
+// icon is watched for over one X connection of the bench's own, so the
+// watching costs both programs the same few requests and no process starts.
+// Runs on the display in DISPLAY (it needs a notification area there), or,
+// with none set, on an Xvfb display of its own with trayer, so it runs with
+// no one at the screen.
 //   bench_hub [seconds per state, 120] [rounds per state, 6]
 #include "testing/e2e.h"
 
@@ -24,20 +28,93 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
 
 using testing::programOutput;
 
-// The hub's small window inside the notification area, if it shows.
+// Watches the notification area (trayer's panel) for a program's icon: a
+// window of that process inside the panel, viewable. Each look walks the
+// panel's few windows with pipelined requests on the bench's own connection.
+class TrayWatch {
+public:
+    TrayWatch()
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_c))
+            return;
+        xcb_intern_atom_reply_t *a = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, 11, "_NET_WM_PID"), nullptr);
+        if (a)
+            m_pidAtom = a->atom;
+        free(a);
+        bool ok = false;
+        m_panel = programOutput("xdotool", {"search", "--name", "^panel$"}).section('\n', 0, 0).trimmed().toUInt(&ok);
+        if (!ok)
+            m_panel = 0;
+    }
+    ~TrayWatch()
+    {
+        if (m_c)
+            xcb_disconnect(m_c);
+    }
+    bool ready() const { return m_c && !xcb_connection_has_error(m_c) && m_pidAtom && m_panel; }
+
+    bool iconShown(qint64 pid)
+    {
+        if (!ready())
+            return false;
+        QList<xcb_window_t> level{m_panel};
+        while (!level.isEmpty()) {
+            QList<xcb_query_tree_cookie_t> trees;
+            QList<xcb_get_property_cookie_t> pids;
+            QList<xcb_get_window_attributes_cookie_t> attributes;
+            for (xcb_window_t w : level) {
+                trees << xcb_query_tree(m_c, w);
+                pids << xcb_get_property(m_c, 0, w, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1);
+                attributes << xcb_get_window_attributes(m_c, w);
+            }
+            QList<xcb_window_t> next;
+            bool shown = false;
+            for (qsizetype i = 0; i < level.size(); ++i) {
+                xcb_query_tree_reply_t *t = xcb_query_tree_reply(m_c, trees.at(i), nullptr);
+                if (t) {
+                    const xcb_window_t *children = xcb_query_tree_children(t);
+                    for (int k = 0; k < xcb_query_tree_children_length(t); ++k)
+                        next << children[k];
+                }
+                free(t);
+                xcb_get_property_reply_t *p = xcb_get_property_reply(m_c, pids.at(i), nullptr);
+                const bool ours = p && xcb_get_property_value_length(p) == 4
+                    && *static_cast<const quint32 *>(xcb_get_property_value(p)) == quint32(pid);
+                free(p);
+                xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(m_c, attributes.at(i), nullptr);
+                shown = shown || (ours && a && a->map_state == XCB_MAP_STATE_VIEWABLE);
+                free(a);
+            }
+            if (shown)
+                return true;
+            level = next;
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t *m_c = nullptr;
+    xcb_atom_t m_pidAtom = 0;
+    xcb_window_t m_panel = 0;
+};
+
+TrayWatch *g_trayWatch = nullptr;
+
 bool trayIconShown(qint64 pid)
 {
-    return testing::findWindow(pid, [](const testing::XWindow &w) {
-               return w.name == "MosvelAssistant" && w.geometry.width() <= 32 && w.geometry.top() < 40;
-           }).viewable;
+    return g_trayWatch && g_trayWatch->iconShown(pid);
 }
 
 // CPU time of each thread of the process, in seconds, from the scheduler's
@@ -112,6 +189,7 @@ bool isMainWindow(const testing::XWindow &w)
 struct Start {
     QProcess *process = nullptr;
     qint64 msToTray = -1;
+    double cpuMsToTray = -1; // processor time of all its threads by then
 };
 
 QProcessEnvironment benchEnvironment(const QTemporaryDir &dir, const QString &programDir)
@@ -125,7 +203,24 @@ QProcessEnvironment benchEnvironment(const QTemporaryDir &dir, const QString &pr
     return env;
 }
 
-Start startHub(const QString &exe, const QTemporaryDir &dir, const QString &programDir)
+// Processor time of the whole process, threads that already ended
+// included (a start may hand work to a thread that is gone by then), in
+// milliseconds; the system counts it in ticks of 10 ms.
+double processCpuMs(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    // utime and stime: fields 14 and 15 of the line, 12 and 13 after the name.
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Starts a program and times it to its tray icon, looking every 2 ms.
+Start startToTray(const QString &exe, const QStringList &args, const QTemporaryDir &dir, const QString &programDir)
 {
     Start s;
     s.process = new QProcess;
@@ -134,16 +229,22 @@ Start startHub(const QString &exe, const QTemporaryDir &dir, const QString &prog
     s.process->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    s.process->start(exe, {});
+    s.process->start(exe, args);
     s.process->waitForStarted();
     while (t.elapsed() < 15000) {
         if (trayIconShown(s.process->processId())) {
             s.msToTray = t.elapsed();
+            s.cpuMsToTray = processCpuMs(s.process->processId());
             break;
         }
-        QThread::msleep(5);
+        QThread::msleep(2);
     }
     return s;
+}
+
+Start startHub(const QString &exe, const QTemporaryDir &dir, const QString &programDir)
+{
+    return startToTray(exe, {}, dir, programDir);
 }
 
 void stop(Start &s)
@@ -266,6 +367,19 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    const QString plainTrayExe = QCoreApplication::applicationDirPath() + "/bench_hub_plaintray";
+    if (!QFile::exists(plainTrayExe)) {
+        std::printf("bench_hub: %s is not built. Nothing measured.\n", qPrintable(plainTrayExe));
+        return 0;
+    }
+    TrayWatch watch;
+    if (!watch.ready()) {
+        std::printf("bench_hub: no notification area (trayer's panel) to watch on %s. Nothing measured.\n",
+                    qPrintable(qEnvironmentVariable("DISPLAY")));
+        return 1;
+    }
+    g_trayWatch = &watch;
+
     QTemporaryDir dir;
     for (const char *sub : {"home", "config", "runtime"})
         QDir(dir.path()).mkpath(sub);
@@ -280,27 +394,58 @@ int main(int argc, char **argv)
     stop(first);
     QFile::remove(dir.path() + "/home/MosvelAssistant.lock");
 
-    // Then as a user starts it every day, as many times as there are rounds;
-    // the last one stays for the idle periods.
-    QList<double> startMs;
+    // Then as a user starts it every day, as many times as there are rounds,
+    // each beside a start of the plain tray program, the two taking turns
+    // (which goes first changes every round), never both running at once;
+    // one more start stays for the idle periods.
+    QList<double> startMs, plainStartMs, startRatios, startCpu, plainStartCpu;
     Start second;
+    const QString loadBeforeStarts = loadAverage();
+    const QString icon = programDir + "/PIC/Mosvel.png";
     for (int i = 0; i < rounds; ++i) {
-        if (i > 0) {
+        double plainCpu = -1;
+        const auto timePlain = [&] {
             QThread::sleep(1);
-            stop(second);
-            QFile::remove(dir.path() + "/home/MosvelAssistant.lock");
-        }
-        second = startHub(exe, dir, programDir);
-        if (second.msToTray < 0) {
+            Start plainTray = startToTray(plainTrayExe, {icon}, dir, programDir);
+            const qint64 ms = plainTray.msToTray;
+            plainCpu = plainTray.cpuMsToTray;
+            QThread::sleep(1);
+            stop(plainTray);
+            return ms;
+        };
+        const qint64 plainFirst = i % 2 ? timePlain() : 0;
+        QThread::sleep(1);
+        Start hub = startHub(exe, dir, programDir);
+        QThread::sleep(1);
+        stop(hub);
+        QFile::remove(dir.path() + "/home/MosvelAssistant.lock");
+        const qint64 plainMs = i % 2 ? plainFirst : timePlain();
+        if (hub.msToTray < 0 || plainMs < 0) {
             std::printf("the tray icon did not show within 15 s; is a notification area running?\n");
-            stop(second);
             return 1;
         }
-        startMs << double(second.msToTray);
+        startMs << double(hub.msToTray);
+        plainStartMs << double(plainMs);
+        startRatios << double(hub.msToTray) / double(std::max<qint64>(1, plainMs));
+        startCpu << hub.cpuMsToTray;
+        plainStartCpu << plainCpu;
+        std::printf("  start %d: hub %lld ms (processor %.0f ms), plain tray program %lld ms (processor %.0f ms)\n",
+                    i + 1, hub.msToTray, hub.cpuMsToTray, plainMs, plainCpu);
     }
-    std::printf("start-up to tray icon, existing data:     %s ms over %d starts   (target < 500 ms; load average %s "
-                "before, %s after)\n",
-                qPrintable(spread(startMs, 0)), rounds, qPrintable(startLoad), qPrintable(loadAverage()));
+    std::printf("start to tray icon: ours %.0f ms, plain tray program %.0f ms, ratio %.2fx (medians over %d starts "
+                "each; ours %s, plain %s, ratio %s; load average %s before, %s after)\n",
+                median(startMs), median(plainStartMs), median(startRatios), rounds, qPrintable(spread(startMs, 0)),
+                qPrintable(spread(plainStartMs, 0)), qPrintable(spread(startRatios, 2)), qPrintable(loadBeforeStarts),
+                qPrintable(loadAverage()));
+    std::printf("  processor time to the tray icon (all threads, in 10 ms ticks): ours %s ms, plain tray program %s ms\n",
+                qPrintable(spread(startCpu, 0)), qPrintable(spread(plainStartCpu, 0)));
+    QThread::sleep(1);
+    second = startHub(exe, dir, programDir);
+    if (second.msToTray < 0) {
+        std::printf("the tray icon did not show within 15 s; is a notification area running?\n");
+        stop(second);
+        return 1;
+    }
     QThread::sleep(2);
     const qint64 pid = second.process->processId();
     std::printf("resident memory 2 s after start:          %.1f MB   (target < 80 MB)\n", residentMegabytes(pid));

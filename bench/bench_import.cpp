@@ -1,23 +1,30 @@
-// Times a 30,000-row CSV import into 通讯录 through the mapping dialog beside
-// the sqlcipher tool's own .import of the same rows, five times each and
-// interleaved, so a machine that gets busier or quieter meanwhile weighs on
-// both alike; then the export of those rows to CSV and to .xlsx.
+// Times a 30,000-row CSV import into 通讯录 as a user waits for it, beside
+// the sqlcipher tool's own .import of the same rows; then the export of
+// those rows to CSV and to .xlsx.
 //
-// Both sides do the same steps: open the keyed file (key derivation
-// included), import the same decoded rows into a table of the same columns,
-// types and indexes, in one transaction, with the shared file's write-ahead
-// log. The tool reads a UTF-8 copy of the file (the rows already decoded;
-// ours decodes GBK as it reads) whose lines carry a value for every column
-// of its table, as the tool wants them: the letter tab, the ordering date
-// and the counter that ours works out for each row are written into the
-// copy before any clock starts. A line short of the table's columns would
-// make the tool print a warning for each of them inside its timed run.
-// Each side's fixed start (ours: opening and keying the file; the tool's:
-// its process start, opening and keying) is timed on its own in every
-// round, and the ratio is printed with it and without it, as the median of
-// the rounds' ratios with the lowest and highest, beside the load average.
-// The import's closing message is answered by the suite's message
-// recorder, so the bench runs to its end offscreen with no one at the keys.
+// Each round, ours is a first import in a fresh process: the address book
+// program's list window (its own code) shown on an X display, the mapping
+// dialog opened for the file with the fields mapped and the line range
+// typed, and the clock running from the OK to the list refreshed and
+// painted, the closing message answered by the suite's message recorder.
+// The same process then imports a second time (the table emptied and the
+// list refreshed before the clock), as a user who imports again. The tool
+// runs in a process of its own each round: open and key a new file, import
+// the rows, and read the rows the list shows, in its order, formatting them
+// as it prints (into /dev/null), as the list's refresh reads and shows them.
+//
+// Both sides open and key the file inside the clock (ours had it open for
+// the dialog; it is closed before the OK) and import the same decoded rows
+// into a table of the same columns, types and indexes, in one transaction,
+// with the shared file's write-ahead log. The tool reads a UTF-8 copy of the
+// file (the rows already decoded; ours decodes GBK as it reads) whose lines
+// carry a value for every column of its table: the letter tab, the ordering
+// date and the counter that ours works out for each row are written into
+// the copy before any clock starts. A line short of the table's columns
+// would make the tool print a warning for each of them inside its timed run.
+// The figures are the medians of the rounds (the ratio the median of the
+// rounds' ratios), with the lowest and highest and the load average. With
+// no DISPLAY set it runs on an Xvfb display of its own.
 //   bench_import [rounds, 5]
 #include "bench/benchsupport.h"
 #include "common/csv.h"
@@ -25,8 +32,12 @@
 #include "common/grid.h"
 #include "common/importmap.h"
 #include "common/pinyin.h"
+#include "common/settings.h"
+#include "common/startup.h"
 #include "common/transfer.h"
+#include "contacts/addredit.h"
 #include "platform/sqldb.h"
+#include "testing/e2e.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
@@ -38,6 +49,16 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTest>
+
+// Under callgrind each import is counted apart; without its header (or
+// outside valgrind) these do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -170,63 +191,186 @@ QString makeUtf8Copy(const QString &gbk, const QString &path, const QStringList 
     return id == kRows ? path : QString();
 }
 
-// The import as a user runs it: the mapping dialog with the fields mapped by
-// name, the line range typed, OK pressed; its closing message is answered
-// by the recorder. The table is emptied before, outside the time, so every
-// run starts alike.
-double mappedImport(const QString &csv, testing::MessageRecorder &messages, int *stored)
+// The columns the address book's list shows, in their order: what the
+// list's refresh reads, and what the tool's run reads after its import.
+QString listQuery()
 {
-    mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
-    mosvel::RunSql(QStringLiteral("VACUUM"));
+    QStringList names, titles;
+    mosvel::LoadFieldLayout(QStringLiteral("通讯录"), names, titles, true);
+    const QStringList fields = mosvel::TableFields(mosvel::CurrentDb(), QStringLiteral("通讯录"));
+    QStringList shown;
+    for (const QString &n : names)
+        if (fields.contains(n))
+            shown << n;
+    return QStringLiteral("SELECT %1 FROM 通讯录 ORDER BY DAT DESC").arg(shown.join(QLatin1Char(',')));
+}
+
+// ---- ours, in a process of its own ----
+
+// Waits until the list has been painted once from now on.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *w) : m_w(w) { w->installEventFilter(this); }
+    void reset() { m_painted = false; }
+    bool painted() const { return m_painted; }
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_w && e->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+private:
+    QWidget *m_w;
+    bool m_painted = false;
+};
+
+struct Timed {
+    double ms = -1, cpuMs = -1, importMs = -1;
+};
+
+// When the import's closing message came, on the clock of the import.
+QElapsedTimer g_importClock;
+double g_messageAtMs = -1;
+
+// One import as a user runs it: the mapping dialog opened over the list,
+// the fields mapped by name, the line range typed, then the clock from OK
+// to the refreshed list painted. The file is closed before the clock, so
+// the import opens and keys it inside, as the tool's run does.
+Timed dialogImport(const QString &csv, contacts::AddrEdit &book, mosvel::RecordGrid *list, PaintWatch &paints,
+                   testing::MessageRecorder &messages)
+{
     mosvel::ImportFile = csv;
-    mosvel::InputMap *dlg = mosvel::ShowImportMapping(QStringLiteral("通讯录"));
+    mosvel::InputMap *dlg = mosvel::ShowImportMapping(QStringLiteral("通讯录"), &book);
+    if (!dlg)
+        return {};
     for (int r = dlg->M1->FixedRows(); r < dlg->M1->Rows(); ++r) {
         const int k = kFields.indexOf(dlg->M1->TextMatrix(r, 0));
-        if (k >= 0)
-            dlg->M1->setTextMatrix(r, 3, mosvel::ColumnNumberToLetters(k + 1));
+        dlg->M1->setTextMatrix(r, 3, k >= 0 ? mosvel::ColumnNumberToLetters(k + 1) : QString());
     }
     dlg->T[0]->setText(QStringLiteral("1"));
     dlg->T[1]->setText(QString::number(kRows));
+    if (!QTest::qWaitForWindowExposed(dlg))
+        return {};
+    QTest::qWait(300);   // the dialog shown and still, as under a user's hand
     messages.clear();
-    // The dialog's own reads opened and keyed the file as it showed; closed
-    // here, the import opens and keys it again inside the clock, as the
-    // tool's run does, and the start timed apart (ourOpenMs) is the one
-    // this run paid.
     platform::sql::closeConnection(mosvel::CurrentDb().path);
-    QElapsedTimer t;
-    t.start();
+    CALLGRIND_ZERO_STATS;
+    const bench::Stopwatch t;
+    g_importClock.start();
+    g_messageAtMs = -1;
     dlg->Com_MouseDown(0);
-    const double ms = t.nsecsElapsed() / 1e6;
-    *stored = mosvel::RunSql(QStringLiteral("SELECT COUNT(*) FROM 通讯录")).value(0, 0).toInt();
+    list->viewport()->update();
+    paints.reset();
+    QElapsedTimer waited;
+    waited.start();
+    while (!paints.painted() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    Timed out{t.wallMs(), t.cpuMs(), g_messageAtMs};
+    CALLGRIND_DUMP_STATS;
     const QString expected = QStringLiteral("导入完成，共导入%1条记录。").arg(kRows);
-    if (messages.texts != QStringList{expected}) {
-        std::printf("the import said: %s\n", qPrintable(messages.texts.join(QStringLiteral(" | "))));
-        *stored = -1;
+    const int stored = mosvel::RunSql(QStringLiteral("SELECT COUNT(*) FROM 通讯录")).value(0, 0).toInt();
+    if (!paints.painted() || messages.texts != QStringList{expected} || stored != kRows
+        || list->Rows() - list->FixedRows() != kRows) {
+        std::printf("the import said: %s; %d rows stored, %d listed\n",
+                    qPrintable(messages.texts.join(QStringLiteral(" | "))), stored, list->Rows() - list->FixedRows());
+        return {};
     }
-    return ms;
+    return out;
 }
 
-// Our fixed start: opening and keying the file, up to its first read.
-double ourOpenMs()
+// The child: the address book's list window on the display, then a first
+// and a second import. Prints "first <ms> <cpu ms>" and "second <ms> <cpu ms>".
+int importInFreshProcess(int argc, char **argv, const QString &csv)
 {
-    platform::sql::closeConnection(mosvel::CurrentDb().path);
-    QElapsedTimer t;
-    t.start();
-    mosvel::RunSql(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    return t.nsecsElapsed() / 1e6;
+    QApplication app(argc, argv);
+    mosvel::InstallQtTranslations();
+    mosvel::InstallWindowPlacement();
+    QApplication::setApplicationName(QStringLiteral("MosvelContacts"));
+    testing::MessageRecorder messages;
+    const mosvel::MessageHandler recorder = mosvel::SetMessageHandler({});
+    mosvel::SetMessageHandler([recorder](const QString &text, mosvel::MsgButtons b, const QString &title) {
+        if (g_importClock.isValid() && g_messageAtMs < 0)
+            g_messageAtMs = g_importClock.nsecsElapsed() / 1e6;
+        return recorder(text, b, title);
+    });
+    if (!mosvel::EnsureSharedDatabase())
+        return 1;
+    contacts::AddrEdit book;
+    book.Form_Load(QString());
+    book.show();
+    auto *list = book.findChild<mosvel::RecordGrid *>(QStringLiteral("MSF"));
+    if (!list || !QTest::qWaitForWindowExposed(&book))
+        return 1;
+    PaintWatch paints(list->viewport());
+    QTest::qWait(300);
+    const Timed first = dialogImport(csv, book, list, paints, messages);
+    if (first.ms < 0)
+        return 1;
+    std::printf("first %.3f %.3f %.3f\n", first.ms, first.cpuMs, first.importMs);
+    // Again, on an empty table with the list shown empty, before the clock.
+    mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
+    mosvel::RunSql(QStringLiteral("VACUUM"));
+    book.SST_Click(0);
+    QTest::qWait(300);
+    const Timed second = dialogImport(csv, book, list, paints, messages);
+    if (second.ms < 0)
+        return 1;
+    std::printf("second %.3f %.3f %.3f\n", second.ms, second.cpuMs, second.importMs);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs the child on the display; the two imports' figures, empty on failure.
+QList<Timed> oursInFreshProcess(const QString &csv)
+{
+    mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
+    mosvel::RunSql(QStringLiteral("VACUUM"));
+    platform::sql::closeAllConnections();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fresh-process-import"), csv});
+    const bool ended = p.waitForFinished(180000);
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    QList<Timed> out;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> f = line.trimmed().split(' ');
+        if (f.size() == 4 && (f[0] == "first" || f[0] == "second"))
+            out << Timed{f[1].toDouble(), f[2].toDouble(), f[3].toDouble()};
+        else if (!line.trimmed().isEmpty())
+            std::printf("  %s\n", line.constData());
+    }
+    if (!ended || p.exitCode() != 0 || out.size() != 2)
+        return {};
+    return out;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 3 && qstrcmp(argv[1], "--fresh-process-import") == 0)
+        return importInFreshProcess(argc, argv, QString::fromLocal8Bit(argv[2]));
+    // The bench itself has no window: its own figures need none.
+    testing::PrivateDisplay display;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        const bool withManager = !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+        if (!display.start(withManager ? QStringLiteral("openbox") : QString())) {
+            std::printf("bench_import: no X display given and none could be started (%s). Nothing measured.\n",
+                        qPrintable(display.problem()));
+            return 1;
+        }
+        std::printf("on a display of its own: Xvfb %s%s\n", qPrintable(display.name()),
+                    withManager ? " with openbox" : "");
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::TempHome home;   // private folders before the application starts
     QApplication app(argc, argv);
     const int kRuns = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    testing::MessageRecorder messages;   // answers the import's closing message
     if (!home.makeSharedDatabase())
         return 1;
     const QString csv = makeCsv(home.file(QStringLiteral("bench.csv")));
@@ -238,45 +382,62 @@ int main(int argc, char **argv)
     }
     const QString schema = toolSchema();
     const QString toolDb = home.file(QStringLiteral("tool.db"));
-    const QString toolImport = QStringLiteral(".mode csv\n.import ") + utf8 + QStringLiteral(" 通讯录\nSELECT COUNT(*) FROM 通讯录;\n");
+    const QString toolImport = QStringLiteral(".mode csv\n.import ") + utf8
+        + QStringLiteral(" 通讯录\n.mode list\n.output /dev/null\n") + listQuery()
+        + QStringLiteral(";\n.output stdout\nSELECT COUNT(*) FROM 通讯录;\n");
     const QString loadBefore = bench::loadAverage();
-    QList<double> ours, ourStart, tool, toolStart, withStart, withoutStart;
+    QList<double> first, firstCpu, firstImport, second, tool, toolStart, firstRatio, secondRatio;
     for (int run = 1; run <= kRuns; ++run) {
-        int stored = 0;
-        const double open = ourOpenMs();
-        const double ms = mappedImport(csv, messages, &stored);
-        const bool made = makeToolFile(toolDb, schema);
-        const double toolOpen = made ? toolRunMs(toolDb, QString()) : -1;
-        const double toolMs = made ? toolRunMs(toolDb, toolImport) : -1;
-        if (stored != kRows || toolMs <= 0 || toolOpen <= 0) {
-            std::printf("run %d: %d of %d rows stored; sqlcipher tool %s\n", run, stored, kRows,
+        // Which side goes first changes every round.
+        double toolMs = -1, toolOpen = -1;
+        const auto runTool = [&] {
+            if (makeToolFile(toolDb, schema)) {
+                toolOpen = toolRunMs(toolDb, QString());
+                toolMs = toolRunMs(toolDb, toolImport);
+            }
+        };
+        if (run % 2 == 0)
+            runTool();
+        const QList<Timed> ours = oursInFreshProcess(csv);
+        if (run % 2 == 1)
+            runTool();
+        if (ours.size() != 2 || toolMs <= 0 || toolOpen <= 0) {
+            std::printf("run %d: %s; sqlcipher tool %s\n", run, ours.size() == 2 ? "ours ran" : "ours FAILED",
                         toolMs > 0 ? "ran" : "missing or FAILED");
             return 1;
         }
-        ours << ms;
-        ourStart << open;
+        first << ours[0].ms;
+        firstCpu << ours[0].cpuMs;
+        second << ours[1].ms;
         tool << toolMs;
         toolStart << toolOpen;
-        withStart << ms / toolMs;
-        withoutStart << (ms - open) / (toolMs - toolOpen);
-        std::printf("run %d: ours %.0f ms (start %.0f), sqlcipher .import %.0f ms (start %.0f), ratio %.2f x, "
-                    "without the starts %.2f x\n",
-                    run, ms, open, toolMs, toolOpen, withStart.last(), withoutStart.last());
+        firstRatio << ours[0].ms / toolMs;
+        secondRatio << ours[1].ms / toolMs;
+        firstImport << ours[0].importMs;
+        std::printf("run %d: first import %.0f ms (to its closing message %.0f ms, processor %.0f ms), second %.0f ms; "
+                    "sqlcipher tool %.0f ms (its start %.0f ms); ratios %.2f x and %.2f x   (%s)\n",
+                    run, ours[0].ms, ours[0].importMs, ours[0].cpuMs, ours[1].ms, toolMs, toolOpen, firstRatio.last(),
+                    secondRatio.last(), qPrintable(bench::loadAverage()));
     }
-    const bench::Spread o = bench::spreadOf(ours), os = bench::spreadOf(ourStart), tl = bench::spreadOf(tool),
-                        ts = bench::spreadOf(toolStart);
-    std::printf("import of %d CSV rows into 通讯录 (one transaction, same columns, indexes and write-ahead log on both "
-                "sides), %d runs interleaved, %s:\n",
-                kRows, kRuns, qPrintable(loadBefore));
-    std::printf("  ours through the mapping, open and key included: median %.0f ms (%.0f to %.0f); "
-                "its start %.0f ms (%.0f to %.0f)\n",
-                o.median, o.low, o.high, os.median, os.low, os.high);
-    std::printf("  sqlcipher tool .import of the decoded rows, process start, open and key included: median %.0f ms "
-                "(%.0f to %.0f); its start %.0f ms (%.0f to %.0f)\n",
+    const bench::Spread f = bench::spreadOf(first), fc = bench::spreadOf(firstCpu), s2 = bench::spreadOf(second),
+                        tl = bench::spreadOf(tool), ts = bench::spreadOf(toolStart);
+    std::printf("first import in a fresh process: ours %.0f ms, tool %.0f ms, ratio %.2fx\n", f.median, tl.median,
+                bench::spreadOf(firstRatio).median);
+    std::printf("  %d CSV rows into 通讯录 through the mapping dialog, the list refreshed and painted (one "
+                "transaction, same columns, indexes and write-ahead log on both sides); %d rounds, sides taking "
+                "turns, %s before, %s after:\n",
+                kRows, kRuns, qPrintable(loadBefore), qPrintable(bench::loadAverage()));
+    std::printf("  ours, first import in a fresh process, open and key included: median %.0f ms (%.0f to %.0f), "
+                "processor time of its window thread %.0f ms (%.0f to %.0f); of it the import to its closing "
+                "message %.0f ms, the list's refresh and paint the rest\n",
+                f.median, f.low, f.high, fc.median, fc.low, fc.high, bench::spreadOf(firstImport).median);
+    std::printf("  sqlcipher tool, process start, open, key, .import of the decoded rows and a read of the list's "
+                "rows: median %.0f ms (%.0f to %.0f); its start %.0f ms (%.0f to %.0f)\n",
                 tl.median, tl.low, tl.high, ts.median, ts.low, ts.high);
-    std::printf("  ratio with the fixed starts: %s (target: within 2 x)\n",
-                qPrintable(bench::ratioText(bench::spreadOf(withStart))));
-    std::printf("  ratio without them: %s\n", qPrintable(bench::ratioText(bench::spreadOf(withoutStart))));
+    std::printf("  ratio of the first import: %s (target: within 2 x)\n",
+                qPrintable(bench::ratioText(bench::spreadOf(firstRatio))));
+    std::printf("  second import in the same process: ours %.0f ms (%.0f to %.0f), ratio %s\n", s2.median, s2.low,
+                s2.high, qPrintable(bench::ratioText(bench::spreadOf(secondRatio))));
 
     QWidget form;
     mosvel::RecordGrid grid(&form);

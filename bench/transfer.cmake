@@ -1,1 +1,1 @@
-mosvel_add_bench(NAME bench_import SOURCES bench_import.cpp LIBS mosvel_testing mosvel_benchsupport)
+mosvel_add_bench(NAME bench_import SOURCES bench_import.cpp LIBS mosvel_testing mosvel_benchsupport mosvel_contacts_ui)

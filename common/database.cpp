@@ -501,6 +501,12 @@ bool EnsureDatabaseFromSeed(const DbBinding &b, const QString &seedFolder, QStri
     return applyMissingSeeds(*c, seeds, error);
 }
 
+void OpenSharedDatabaseAhead()
+{
+    const DbBinding b = SharedDb();
+    sql::openAhead(b.path, DatabaseKey(b), b.journal);
+}
+
 bool EnsureSharedDatabase(QString *error)
 {
     return EnsureDatabaseFromSeed(SharedDb(), QStringLiteral(":/seed/shared"), error);

@@ -144,6 +144,10 @@ QVariant LookupValue(const DbBinding &binding, const QString &table, const QVari
 // shipped table a newer version brought. Returns false (with a reason) when
 // the file cannot be made or opened.
 bool EnsureSharedDatabase(QString *error = nullptr);
+// Starts keying the existing shared file on a thread of its own, so that a
+// program's start does other work meanwhile; its first query takes the
+// connection over.
+void OpenSharedDatabaseAhead();
 // The same for any file from a seed folder of the resources (":/seed/<name>").
 bool EnsureDatabaseFromSeed(const DbBinding &binding, const QString &seedFolder, QString *error = nullptr);
 

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/heap.h"
 #include "platform/offthread.h"
 #include "platform/workbook.h"
 
@@ -724,6 +725,23 @@ private:
     int m_name = -1;
 };
 
+// An import of thousands of rows holds them all before they are stored, and
+// the list then shown takes about as much: in a program's first import
+// every 4 KiB of that memory came fresh, a fault and a cleared page each,
+// which cost more than the work done in it (half a second for 30,000
+// contacts). The room is taken in large pages where the system offers
+// them, and what the import frees is kept for the list that follows.
+void PrepareImportMemory()
+{
+    static const bool prepared = [] {
+        platform::keepFreedMemory(std::size_t(128) << 20);
+        platform::largePagesForHeap(std::size_t(96) << 20);
+        platform::keepLargeBlocksInHeap(std::size_t(32) << 20);
+        return true;
+    }();
+    (void)prepared;
+}
+
 QList<ColumnSpec> compiledSpecs(const QStringList &specs)
 {
     QList<ColumnSpec> out;
@@ -913,6 +931,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
+    PrepareImportMemory();
 
     // The file is read on a pool thread, the window staying live; closing
     // the progress window stops the reading and nothing is stored.
@@ -986,6 +1005,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
+    PrepareImportMemory();
     QList<int> singleColumns;
     for (const QString &spec : specs)
         singleColumns << SingleSpecColumn(spec);

@@ -27,6 +27,11 @@ int main(int argc, char **argv)
     // The card repaints its clock every few seconds all day: keep each
     // repaint to one wake-up.
     platform::PrepareResidentWindowProgram();
+    platform::ReadFontConfigurationAhead();
+    // Keying the shared file takes longer than anything else of the start:
+    // when this is the only hub, it runs while the application starts.
+    if (mosvel::hub::TakeSingleInstanceQuietly())
+        mosvel::OpenSharedDatabaseAhead();
     QApplication app(argc, argv);
     mosvel::InstallQtTranslations();
     mosvel::InstallWindowPlacement();
@@ -35,6 +40,8 @@ int main(int argc, char **argv)
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPointSize(9);
     QApplication::setFont(font);
+    // Every text from here on is laid out with it.
+    platform::WaitForFontConfiguration();
 
     // A second hub only says so; it touches neither the database nor the first hub.
     if (!mosvel::hub::CheckSingleInstance())

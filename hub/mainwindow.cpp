@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace mosvel::hub {
 
@@ -132,10 +133,32 @@ const QStringList &ToolsStoppedAtExit()
     return tools;
 }
 
-bool CheckSingleInstance()
+bool TakeSingleInstanceQuietly()
 {
     if (g_instanceLock && g_instanceLock->isLocked())
         return true;
+    const QString path = platform::dataFile(QStringLiteral("MosvelAssistant.lock"));
+    if (!LockFileProblem(path).isEmpty())
+        return false;
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    platform::makePrivateFile(lock->fileName());
+    g_instanceLock = std::move(lock);
+    return true;
+}
+
+bool CheckSingleInstance()
+{
+    static bool cleaned = false;
+    if (g_instanceLock && g_instanceLock->isLocked()) {
+        // Taken quietly before the application started: the copies a killed
+        // save left are cleared once, as after a lock taken here.
+        if (!std::exchange(cleaned, true))
+            RemoveStaleCopies();
+        return true;
+    }
     const QString path = platform::dataFile(QStringLiteral("MosvelAssistant.lock"));
     // A pipe planted at the lock's name would hold the start for good.
     if (const QString problem = LockFileProblem(path); !problem.isEmpty()) {
@@ -154,6 +177,7 @@ bool CheckSingleInstance()
     }
     platform::makePrivateFile(lock->fileName());
     g_instanceLock = std::move(lock);
+    cleaned = true;
     RemoveStaleCopies();
     return true;
 }

@@ -70,6 +70,9 @@ const QStringList &ToolsStoppedAtExit();
 // Single instance: holds a lock in the data folder for the whole run.
 // False (after the message "该软件已经在运行(0)！") when another hub holds it.
 bool CheckSingleInstance();
+// Takes the same lock without a word, before the application starts; false
+// when it cannot (CheckSingleInstance then says why).
+bool TakeSingleInstanceQuietly();
 // Gives up the lock (tests).
 void ReleaseSingleInstance();
 // Adds the field MTime to 便笺 when it is missing and stamps every note with now.

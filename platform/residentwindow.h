@@ -8,4 +8,11 @@ namespace platform {
 
 void PrepareResidentWindowProgram();
 
+// Starts reading the system's font configuration on a thread of its own
+// (tens of milliseconds of files) while the program's start does other
+// work; WaitForFontConfiguration() before the first window lays out text,
+// so that the library never reads it twice over on two threads.
+void ReadFontConfigurationAhead();
+void WaitForFontConfiguration();
+
 } // namespace platform

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <future>
+
 namespace platform::sql {
 
 ColumnKind kindOfDeclaredType(const QString &declType)
@@ -642,7 +644,34 @@ QString cacheKey(const QString &path)
     const QString canon = fi.canonicalFilePath();
     return canon.isEmpty() ? fi.absoluteFilePath() : canon;
 }
+// Connections being opened ahead on a thread of their own (openAhead).
+QHash<QString, std::shared_future<std::shared_ptr<Connection>>> &opening()
+{
+    static QHash<QString, std::shared_future<std::shared_ptr<Connection>>> o;
+    return o;
+}
+// The connection opened ahead for this cache key, once its opening is done;
+// null when none was, or when it failed (the caller then opens as usual and
+// so gets the failure's text).
+std::shared_ptr<Connection> takeOpenedAhead(const QString &key)
+{
+    const auto ahead = opening().take(key);
+    return ahead.valid() ? ahead.get() : nullptr;
+}
 } // namespace
+
+void openAhead(const QString &path, const QByteArray &key, Journal journal)
+{
+    const QString k = cacheKey(path);
+    if (cache().contains(k) || opening().contains(k) || !QFileInfo(path).isFile())
+        return;
+    // Only this thread ever uses the connection once it is taken over: the
+    // future hands it across.
+    opening().insert(k, std::async(std::launch::async, [path, key, journal] {
+                            QString error;
+                            return Connection::open(path, key, &error, journal);
+                        }).share());
+}
 
 std::shared_ptr<Connection> cachedConnection(const QString &path, const std::function<QByteArray()> &key,
                                              QString *error, Journal journal)
@@ -657,7 +686,9 @@ std::shared_ptr<Connection> cachedConnection(const QString &path, const std::fun
         cache().insert(path, it.value());
         return it.value();
     }
-    auto c = Connection::open(path, key(), error, journal);
+    auto c = takeOpenedAhead(k);
+    if (!c)
+        c = Connection::open(path, key(), error, journal);
     if (c) {
         cache().insert(k, c);
         cache().insert(path, c);
@@ -674,6 +705,7 @@ std::shared_ptr<Connection> cachedConnection(const QString &path, const QByteArr
 void closeConnection(const QString &path)
 {
     const QString canon = cacheKey(path);
+    takeOpenedAhead(canon);
     std::shared_ptr<Connection> target = cache().value(path);
     if (!target)
         target = cache().value(canon);
@@ -687,6 +719,8 @@ void closeConnection(const QString &path)
 
 void closeAllConnections()
 {
+    for (const QString &k : opening().keys())
+        takeOpenedAhead(k);
     cache().clear();
 }
 

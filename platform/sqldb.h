@@ -163,5 +163,10 @@ std::shared_ptr<Connection> cachedConnection(const QString &path, const std::fun
                                              QString *error, Journal journal = Journal::Document);
 void closeConnection(const QString &path);
 void closeAllConnections();
+// Starts opening an existing file's connection (its key derivation above
+// all) on a thread of its own; the first cachedConnection() of the file on
+// this thread takes it over, waiting for it when it is not done. A file
+// that does not exist yet is left alone.
+void openAhead(const QString &path, const QByteArray &key, Journal journal = Journal::Document);
 
 } // namespace platform::sql

@@ -290,6 +290,48 @@ private slots:
         QVERIFY(c.get() != a.get());
         closeAllConnections();
     }
+
+    // A connection opened ahead on another thread is the one the file's
+    // first query gets; one that could not be opened ahead (wrong key, no
+    // file) leaves the usual opening to that query, with its failure text.
+    void openedAheadIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("aheadKey");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("right key") << "ahead.db" << QByteArray("k") << true;
+        QTest::newRow("wrong key ahead") << "ahead.db" << QByteArray("other") << true;
+        QTest::newRow("missing file") << "ahead-absent.db" << QByteArray("k") << false;
+    }
+    void openedAheadIsTakenOver()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, aheadKey);
+        QFETCH(bool, opens);
+        closeAllConnections();
+        QString err;
+        if (opens) {
+            QFile::remove(path(file));
+            auto c = Connection::create(path(file), "k", &err);
+            QVERIFY(c);
+            QVERIFY(c->exec("CREATE TABLE t (a INTEGER)").ok);
+            QVERIFY(c->exec("INSERT INTO t VALUES (7)").ok);
+        }
+        openAhead(path(file), aheadKey, Journal::WriteAhead);
+        QVERIFY(!QFile::exists(path(file)) || opens);
+        auto c = cachedConnection(path(file), QByteArray("k"), &err, Journal::WriteAhead);
+        QCOMPARE(bool(c), opens);
+        QVERIFY(!QFile::exists(path(file)) || opens);
+        if (!opens) {
+            QVERIFY(!err.isEmpty());
+            return;
+        }
+        QCOMPARE(c->exec("SELECT a FROM t").value(0, 0).toInt(), 7);
+        QCOMPARE(cachedConnection(path(file), QByteArray("k"), &err).get(), c.get());
+        // Written on this thread after the take-over.
+        QVERIFY(c->exec("INSERT INTO t VALUES (8)").ok);
+        closeAllConnections();
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSqlDb)
