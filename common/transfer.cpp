@@ -15,6 +15,7 @@
 #include "platform/folders.h"
 #include "platform/workbook.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
@@ -316,19 +317,24 @@ QString ExcelErrorText(int errorNumber)
         return QStringLiteral("Excel文件中的文本或单元格太多（读取需要的内存超过") + SizeText(wb::maxReadBytes())
             + QStringLiteral("），无法导入！请把数据分成几个较小的文件，或只导入其中的部分行。");
     case wb::Stopped: return QStringLiteral("已停止读取Excel文件，没有导入任何数据。");
+    case wb::TooManySheets:
+        return QStringLiteral("Excel文件中的工作表太多（超过") + QString::number(wb::kMaxSheets)
+            + QStringLiteral("张），无法从中选择！请把要导入的工作表另存为一个较小的文件。");
+    case wb::TooManyItems:
+        return QStringLiteral("Excel文件中的单元格、格式或其他项目太多（超过") + QString::number(wb::maxReadItems() / 10000)
+            + QStringLiteral("万个），读取时间过长，无法导入！请把数据分成几个较小的文件。");
     default:
         return QStringLiteral("未知错误，错误号：") + QString::number(errorNumber) + QStringLiteral("　请检查输入值！");
     }
 }
 
-int ReadSheetLive(const QString &file, const QString &sheet, int first, int last, wb::SheetData *data,
-                  const QString &caption)
+void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read)
 {
     std::atomic_bool stop{false};
-    int error = wb::NoError;
-    ShowProgress(caption, 100, 0);
-    std::unique_ptr<QThread> reader(
-        QThread::create([&] { error = wb::readSheet(file, sheet, first, last, data, &stop); }));
+    const bool windows = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    if (windows)
+        ShowProgress(caption, 100, 0);
+    std::unique_ptr<QThread> reader(QThread::create([&] { read(stop); }));
     QEventLoop loop;
     QObject::connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit);
     // The window stays live while the file is read; the bar creeps on so
@@ -340,12 +346,28 @@ int ReadSheetLive(const QString &file, const QString &sheet, int first, int last
         else if (CurrentProgress().count < 99)
             StepProgress(1);
     });
-    tick.start(200);
+    if (windows)
+        tick.start(200);
     reader->start();
     loop.exec();
     reader->wait();
     tick.stop();
-    CloseProgress();
+    if (windows)
+        CloseProgress();
+}
+
+int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &caption)
+{
+    int error = wb::NoError;
+    ReadLive(caption, [&](const std::atomic_bool &stop) { error = wb::readSheetNames(file, names, &stop); });
+    return error;
+}
+
+int ReadSheetLive(const QString &file, const QString &sheet, int first, int last, wb::SheetData *data,
+                  const QString &caption)
+{
+    int error = wb::NoError;
+    ReadLive(caption, [&](const std::atomic_bool &stop) { error = wb::readSheet(file, sheet, first, last, data, &stop); });
     return error;
 }
 
@@ -700,19 +722,41 @@ void PreviewCsv(RecordGrid *grid, const QString &file)
 {
     if (!IsCsvFileName(file))
         return;
-    CsvLineReader reader;
-    if (!reader.open(file))
+    // Read off this thread (ReadLive); the grid is filled here.
+    const int wanted = grid->Rows() - 1;
+    QList<QStringList> records;   // per line; an empty line gives an empty record
+    bool opened = false;
+    CsvProblem problem;
+    bool stopped = false;
+    ReadLive(QStringLiteral("正在读取CSV数据……"), [&](const std::atomic_bool &stop) {
+        CsvLineReader reader;
+        if (!(opened = reader.open(file)))
+            return;
+        while (records.size() < wanted && !reader.atEnd()) {
+            if ((stopped = stop.load()))
+                return;
+            const QString line = reader.readLine();
+            records << (line.isEmpty() ? QStringList() : AssembleCsvRecord(line, reader));
+        }
+        if (reader.failed())
+            problem = reader.problem();
+    });
+    if (!opened)
         return;
-    for (int j = 1; j < grid->Rows() && !reader.atEnd(); ++j) {
-        const QString line = reader.readLine();
-        if (line.isEmpty())
-            continue;
-        const QStringList record = AssembleCsvRecord(line, reader);
+    for (int j = 1; j <= records.size(); ++j) {
+        const QStringList &record = records.at(j - 1);
         for (int i = 1; i < grid->Cols() && i <= record.size(); ++i)
             grid->setTextMatrix(j, i, record.at(i - 1));
     }
-    if (reader.failed())
-        MsgBox(CsvProblemMessage(reader.problem()), MsgButtons::Ok, MsgIcon::Warning);
+    if (stopped)
+        MsgBox(CsvStoppedMessage(), MsgButtons::Ok, MsgIcon::Warning);
+    else if (problem.kind != CsvProblem::None)
+        MsgBox(CsvProblemMessage(problem), MsgButtons::Ok, MsgIcon::Warning);
+}
+
+QString CsvStoppedMessage()
+{
+    return QStringLiteral("已停止读取CSV文件，没有导入任何数据。");
 }
 
 QString NotTextMessage()
@@ -730,6 +774,58 @@ bool CheckCsvSource(const QString &file)
     return true;
 }
 
+namespace {
+
+// The records of a CSV import's line range, read off the window thread.
+struct CsvRange {
+    bool opened = false;
+    bool stopped = false;
+    CsvProblem problem;
+    struct Record {
+        int line = 0;   // the physical line it begins on
+        QStringList fields;
+    };
+    QList<Record> records;
+    int rangeEnd = 0;   // the last line read
+    int notRead = 0;    // records after it
+};
+
+CsvRange ReadCsvRange(const QString &file, int first, int last)
+{
+    CsvRange out;
+    ReadLive(QStringLiteral("正在读取CSV数据……"), [&](const std::atomic_bool &stop) {
+        CsvLineReader reader;
+        if (!(out.opened = reader.open(file)))
+            return;
+        while (reader.lineCount() < first - 1 && !reader.atEnd()) {
+            if ((out.stopped = (reader.lineCount() & 0xFFF) == 0 && stop.load()))
+                return;
+            reader.readLine();
+        }
+        for (int n = 1; n <= last - first + 1 && !reader.atEnd(); ++n) {
+            if ((out.stopped = stop.load()))
+                return;
+            const QString line = reader.readLine();
+            if (line.isEmpty())
+                continue;
+            const int lineNumber = reader.lineCount();
+            out.records.append({lineNumber, AssembleCsvRecord(line, reader)});
+        }
+        if (reader.failed()) {
+            out.problem = reader.problem();
+            return;
+        }
+        // What the range left, from the last line read (a record may run past
+        // the range's end): counted only, a problem further on is no concern of
+        // this import.
+        out.rangeEnd = reader.lineCount();
+        out.notRead = CountCsvRecords(reader);
+    });
+    return out;
+}
+
+} // namespace
+
 int ImportCsv(const QString &table, const QString &file, int &first, int &last, const QStringList &fields,
               QStringList &specs)
 {
@@ -738,15 +834,22 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         return 0;
     }
     OrderPair(last, first);
-    CsvLineReader reader;
-    if (!reader.open(file)) {
+    const CsvRange range = ReadCsvRange(file, first, last);
+    if (!range.opened) {
         if (!CheckCsvSource(file))
             return 0;
         MsgBox(QStringLiteral("文件打印错误！"));
         return 0;
     }
-    while (reader.lineCount() < first - 1 && !reader.atEnd())
-        reader.readLine();
+    if (range.stopped) {
+        MsgBox(CsvStoppedMessage(), MsgButtons::Ok, MsgIcon::Warning);
+        return 0;
+    }
+    // Nothing of a file the reader refused is stored.
+    if (range.problem.kind != CsvProblem::None) {
+        MsgBox(CsvProblemMessage(range.problem), MsgButtons::Ok, MsgIcon::Warning);
+        return 0;
+    }
     CleanMapItems(specs);
     ImportTarget target;
     if (!target.open(table, fields, specs))
@@ -757,17 +860,10 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     ImportReport report;
     QList<PreparedRow> rows;
     {
-        ProgressSteps progress(QStringLiteral("正在导入CSV数据……"), last - first + 1);
-        for (int n = 1; n <= last - first + 1; ++n) {
+        ProgressSteps progress(QStringLiteral("正在导入CSV数据……"), qMax(1, int(range.records.size())));
+        for (const CsvRange::Record &record : range.records) {
             progress.step();
-            if (reader.atEnd())
-                break;
-            const QString line = reader.readLine();
-            const int lineNumber = reader.lineCount();
-            if (line.isEmpty())
-                continue;
-            const QStringList record = AssembleCsvRecord(line, reader);
-            const auto cell = [&record](int column) { return record.value(column - 1); };
+            const auto cell = [&record](int column) { return record.fields.value(column - 1); };
             QStringList values;
             values.reserve(compiled.size());
             bool filled = false;
@@ -776,23 +872,13 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
                 filled = filled || !values.last().isEmpty();
             }
             if (filled)
-                rows << target.prepare(lineNumber, values, {}, {}, stamp.values(values), &report);
+                rows << target.prepare(record.line, values, {}, {}, stamp.values(values), &report);
         }
-        // Nothing of a file the reader refused is stored.
-        if (!reader.failed()) {
-            progress.storing();
-            target.write(rows, &report);
-        }
+        progress.storing();
+        target.write(rows, &report);
     }
-    if (reader.failed()) {
-        MsgBox(CsvProblemMessage(reader.problem()), MsgButtons::Ok, MsgIcon::Warning);
-        return 0;
-    }
-    // What the range left, from the last line read (a record may run past
-    // the range's end): counted only, a problem further on is no concern of
-    // this import.
-    report.rangeEnd = reader.lineCount();
-    report.notRead = CountCsvRecords(reader);
+    report.rangeEnd = range.rangeEnd;
+    report.notRead = range.notRead;
     reportImportEnd(report);
     return 0;
 }

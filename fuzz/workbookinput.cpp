@@ -13,6 +13,10 @@ void ReadWorkbookInput(const QByteArray &bytes, const QString &suffix)
     // stay small. The unpack limit stays, so a part's claimed size is read
     // as the programs read it.
     wb::setMaxReadBytes(4 << 20);
+    // Elements likewise: 150,000 instead of 8 million, so a seed of long
+    // rows or many styles reaches its refusal in a fraction of a second
+    // under the sanitizers, and no input runs into the fuzzer's time limit.
+    wb::setMaxReadItems(150000);
     const QString path = WriteScratchFile(bytes, suffix);
     QStringList names;
     if (wb::readSheetNames(path, &names) != wb::NoError)
