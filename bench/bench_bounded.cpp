@@ -267,7 +267,7 @@ rels = [(b'<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"
 sheet = [(b'<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c>', 1)]
 if shape == 'rels':
     part('xl/workbook.xml', book + [(b'</workbook>', 1)])
-    part('xl/_rels/workbook.xml.rels', rels + [(lambda i: b'<Relationship Id="rX%d" Type="t" Target="worksheets/sheet%d.xml"/>' % (i, i), n), (b'</Relationships>', 1)])
+    part('xl/_rels/workbook.xml.rels', rels + [(lambda i: b'<Relationship Id="r%d" Target="s%d"/>' % (i, i), n), (b'</Relationships>', 1)])
 elif shape == 'sheets':
     part('xl/workbook.xml', [(b'<workbook xmlns:r="r"><sheets>', 1), (lambda i: b'<sheet name="Sheet%d" r:id="rId1"/>' % (i + 1), n), (b'</sheets></workbook>', 1)])
     part('xl/_rels/workbook.xml.rels', rels + [(b'</Relationships>', 1)])
@@ -289,7 +289,7 @@ else:
             part('xl/styles.xml', [(b'<styleSheet><cellXfs>', 1), (b'<xf numFmtId="14"/>', n), (b'</cellXfs></styleSheet>', 1)])
             part('xl/worksheets/sheet1.xml', sheet + [(b'</row></sheetData></worksheet>', 1)])
         elif shape == 'numFmts':
-            part('xl/styles.xml', [(b'<styleSheet><numFmts>', 1), (lambda i: b'<numFmt numFmtId="%d" formatCode="yyyy"/>' % (200 + i), n), (b'</numFmts></styleSheet>', 1)])
+            part('xl/styles.xml', [(b'<styleSheet><numFmts>', 1), (lambda i: b'<numFmt numFmtId="%d" formatCode="d"/>' % (200 + i), n), (b'</numFmts></styleSheet>', 1)])
             part('xl/worksheets/sheet1.xml', sheet + [(b'</row></sheetData></worksheet>', 1)])
         else:
             part('xl/worksheets/sheet1.xml', sheet + [(b'<c/>', n), (b'</row></sheetData></worksheet>', 1)])

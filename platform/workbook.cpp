@@ -22,9 +22,10 @@ qint64 g_maxReadBytes = kDefaultReadBytes;
 qint64 maxReadBytes() { return g_maxReadBytes; }
 void setMaxReadBytes(qint64 bytes) { g_maxReadBytes = bytes > 0 ? bytes : kDefaultReadBytes; }
 
-// About a million number cells with a million shared texts take half of
-// it; going through this many costs the XML reader a few seconds.
-constexpr qint64 kDefaultReadItems = 8000000;
+// A million number cells take half of it (a cell and its value), and so do
+// a million shared texts; going through this many costs the XML reader
+// about two seconds on a busy machine.
+constexpr qint64 kDefaultReadItems = 4000000;
 qint64 g_maxReadItems = kDefaultReadItems;
 qint64 maxReadItems() { return g_maxReadItems; }
 void setMaxReadItems(qint64 items) { g_maxReadItems = items > 0 ? items : kDefaultReadItems; }

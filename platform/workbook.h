@@ -49,7 +49,7 @@ inline constexpr int kMaxSheets = 1000;
 // Most elements (tags, comments, instructions) of all the XML parts of one
 // .xlsx read together, or records of one .xls read: each costs the reader
 // time whether or not it keeps anything, so a small file of millions of
-// empty ones is refused in seconds. 8 million unless lowered (tests and the
+// empty ones is refused in seconds. 4 million unless lowered (tests and the
 // fuzzers lower it to try the refusal on small files). The parts of one
 // read also unpack to no more than maxEntryBytes() together.
 qint64 maxReadItems();

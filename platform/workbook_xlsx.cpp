@@ -468,6 +468,15 @@ private:
     int m_refusal = NoError;
 };
 
+// The value of the attribute of the tag just read, valid until the next token.
+QStringView attrView(const QXmlStreamReader &x, QLatin1StringView local)
+{
+    for (const QXmlStreamAttribute &a : x.attributes())
+        if (a.name() == local)
+            return a.value();
+    return QStringView();
+}
+
 QString attr(const QXmlStreamReader &x, QLatin1StringView local)
 {
     for (const QXmlStreamAttribute &a : x.attributes())
@@ -708,16 +717,38 @@ int readSharedStrings(ZipPackage &zip, SharedStrings *strings, SheetData *out)
 class DateStyles {
 public:
     explicit DateStyles(SheetData *budget) : m_held(budget) {}
-    bool contains(int style) const { return m_styles.contains(style); }
-    NumberFormatKind value(int style) const { return m_styles.value(style); }
+    bool contains(int style) const { return value(style) != NumberFormatKind::Number; }
+    NumberFormatKind value(int style) const
+    {
+        return style >= 0 && style < m_kinds.size() ? NumberFormatKind(m_kinds.at(style)) : NumberFormatKind::Number;
+    }
     int read(ZipPackage &zip);
 private:
-    // A table entry of an int and a kind: its node, its share of the
+    // A custom format's entry in its table: its node, its share of the
     // buckets (twice as many as entries) and the growth of the table.
-    static constexpr qint64 kEntryBytes = 64;
+    static constexpr qint64 kFormatBytes = 64;
+    // The kind of every style up to the last date style, a byte each.
+    bool setKind(int index, NumberFormatKind kind);
     HeldBytes m_held;
-    QHash<int, NumberFormatKind> m_styles;
+    QList<quint8> m_kinds;
 };
+
+bool DateStyles::setKind(int index, NumberFormatKind kind)
+{
+    if (index >= m_kinds.capacity()) {
+        // Grows by doubling: the new block counted while the old one stands.
+        const qsizetype capacity = qMax<qsizetype>(qMax<qsizetype>(64, 2 * m_kinds.capacity()), index + 1);
+        if (!m_held.take(capacity + 32))
+            return false;
+        const qint64 before = m_kinds.capacity() ? m_kinds.capacity() + 32 : 0;
+        m_kinds.reserve(capacity);
+        m_held.give(before);
+    }
+    if (index >= m_kinds.size())
+        m_kinds.resize(index + 1, quint8(NumberFormatKind::Number));
+    m_kinds[index] = quint8(kind);
+    return true;
+}
 
 int DateStyles::read(ZipPackage &zip)
 {
@@ -738,9 +769,9 @@ int DateStyles::read(ZipPackage &zip)
             if (x.name() == QLatin1String("numFmt")) {
                 const int id = attr(x, QLatin1String("numFmtId")).toInt();
                 if (!custom.contains(id)) {
-                    if (!m_held.take(kEntryBytes))
+                    if (!m_held.take(kFormatBytes))
                         return OverBudget;
-                    customBytes += kEntryBytes;
+                    customBytes += kFormatBytes;
                 }
                 custom.insert(id, formatCodeKind(attr(x, QLatin1String("formatCode"))));
             } else if (x.name() == QLatin1String("cellXfs")) {
@@ -748,11 +779,8 @@ int DateStyles::read(ZipPackage &zip)
             } else if (inCellXfs && x.name() == QLatin1String("xf")) {
                 const int id = attr(x, QLatin1String("numFmtId")).toInt();
                 const NumberFormatKind kind = custom.contains(id) ? custom.value(id) : builtInFormatKind(id);
-                if (kind != NumberFormatKind::Number) {
-                    if (!m_held.take(kEntryBytes))
-                        return OverBudget;
-                    m_styles.insert(index, kind);
-                }
+                if (kind != NumberFormatKind::Number && !setKind(index, kind))
+                    return OverBudget;
                 ++index;
             }
         } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
@@ -762,7 +790,7 @@ int DateStyles::read(ZipPackage &zip)
     return part.verdict();
 }
 
-bool parseCellRef(const QString &ref, int *row, int *col)
+bool parseCellRef(QStringView ref, int *row, int *col)
 {
     int c = 0, r = 0, i = 0;
     for (; i < ref.size() && i < 4 && ref.at(i) >= QLatin1Char('A') && ref.at(i).toUpper() <= QLatin1Char('Z'); ++i)
@@ -832,7 +860,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
-            const QString r = attr(x, QLatin1String("r"));
+            const QStringView r = attrView(x, QLatin1String("r"));
             row = r.isEmpty() ? row + 1 : r.toInt();
             col = 0;
             if (row > lastRow && !out->countsRowsAfter())
@@ -843,11 +871,19 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         }
         if (x.name() != QLatin1String("c"))
             continue;
-        const QString ref = attr(x, QLatin1String("r"));
+        // One pass over the tag's attributes, nothing copied but the type.
+        QStringView ref, typeText, styleText;
+        for (const QXmlStreamAttribute &a : x.attributes()) {
+            if (a.name() == QLatin1String("r"))
+                ref = a.value();
+            else if (a.name() == QLatin1String("t"))
+                typeText = a.value();
+            else if (a.name() == QLatin1String("s"))
+                styleText = a.value();
+        }
         if (ref.isEmpty() || !parseCellRef(ref, &row, &col))
             ++col;
-        const QString type = attr(x, QLatin1String("t"));
-        const QString styleText = attr(x, QLatin1String("s"));
+        const QString type = typeText.toString();
         const int style = styleText.isEmpty() ? 0 : styleText.toInt();
         QString value;
         bool haveValue = false;

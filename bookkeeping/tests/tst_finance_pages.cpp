@@ -766,11 +766,11 @@ void TestFinancePages::importReadsBesideTheProgressWindow()
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!ProgressShown())
+        if (!mosvel::ProgressShown())
             return;
-        seen = CurrentProgress().caption;
+        seen = mosvel::CurrentProgress().caption;
         if (stop)
-            ProgressWindow()->close();
+            mosvel::ProgressWindow()->close();
     });
     watch.start();
     const ImportResult res = ImportRecords(req);

@@ -618,7 +618,7 @@ print('ok')
         QTest::newRow("xlsx, 1,001 sheets") << "sheets1001" << true << qint64(0) << qint64(0) << qint64(0) << int(TooManySheets);
         QTest::newRow("xlsx, 1,001 sheets, sample") << "sheets1001" << false << qint64(0) << qint64(0) << qint64(0) << int(TooManySheets);
         QTest::newRow("xls, 1,001 sheets") << "xlsSheets1001" << true << qint64(0) << qint64(0) << qint64(0) << int(TooManySheets);
-        QTest::newRow("xlsx, 100,000 date styles") << "dateStyles" << false << qint64(2 << 20) << qint64(0) << qint64(0) << int(OverBudget);
+        QTest::newRow("xlsx, 100,000 date styles") << "dateStyles" << false << qint64(64 << 10) << qint64(0) << qint64(0) << int(OverBudget);
         QTest::newRow("xlsx, 100,000 number formats") << "numFmts" << false << qint64(2 << 20) << qint64(0) << qint64(0) << int(OverBudget);
         QTest::newRow("xlsx, a million empty cells in a row") << "emptyCells" << false << qint64(0) << qint64(200000) << qint64(0) << int(TooManyItems);
         QTest::newRow("xlsx, sheet part is the shared texts") << "sheetIsStrings" << false << qint64(0) << qint64(0) << qint64(0) << int(Damaged);
