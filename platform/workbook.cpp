@@ -11,7 +11,9 @@
 namespace platform::workbook {
 
 namespace {
-qint64 g_maxEntryBytes = 256ll * 1024 * 1024;
+// A part of a few million cells; reading this much XML is seconds of work.
+constexpr qint64 kDefaultEntryBytes = 128ll * 1024 * 1024;
+qint64 g_maxEntryBytes = kDefaultEntryBytes;
 }
 
 // Counted honestly (tables, blocks and the allocator's share), about a
@@ -31,7 +33,7 @@ qint64 maxReadItems() { return g_maxReadItems; }
 void setMaxReadItems(qint64 items) { g_maxReadItems = items > 0 ? items : kDefaultReadItems; }
 
 qint64 maxEntryBytes() { return g_maxEntryBytes; }
-void setMaxEntryBytes(qint64 bytes) { g_maxEntryBytes = bytes > 0 ? bytes : 256ll * 1024 * 1024; }
+void setMaxEntryBytes(qint64 bytes) { g_maxEntryBytes = bytes > 0 ? bytes : kDefaultEntryBytes; }
 
 // ---- SheetBuilder ----
 

@@ -30,8 +30,10 @@ enum ErrorCode : int {
     OutOfRange = 1004,     // a cell address outside the sheet
 };
 
-// Largest unpacked part of an .xlsx (a sheet, the shared strings) we read;
-// 256 MiB unless lowered (tests lower it to try the refusal on small files).
+// Largest unpacked part of an .xlsx (a sheet, the shared strings) we read,
+// and the most all the parts of one read unpack to together (the largest
+// .xls file likewise); 128 MiB unless lowered (tests lower it to try the
+// refusal on small files).
 qint64 maxEntryBytes();
 void setMaxEntryBytes(qint64 bytes);
 

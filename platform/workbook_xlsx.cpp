@@ -520,7 +520,10 @@ QString resolveTarget(const QString &target)
 // more than kMaxSheets sheets is refused as soon as its next sheet shows.
 int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets, HeldBytes *held)
 {
-    QMultiHash<QString, qsizetype> ids;   // a sheet's relationship id → its place in the list
+    // A sheet's relationship id → its place in the list, keyed by the id's
+    // hash, so the relationships' ids are looked up without a copy each.
+    QMultiHash<size_t, qsizetype> ids;
+    QStringList sheetIds;
     {
         PartReader book(zip, QStringLiteral("xl/workbook.xml"));
         if (book.openResult() != NoError)
@@ -537,7 +540,8 @@ int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets, HeldBytes *held)
             // The entry, its place in the list and in the table of ids.
             if (!held->take(SheetData::textBytes(s.name.size()) + SheetData::textBytes(id.size()) + 2 * sizeof(SheetEntry) + 64))
                 return OverBudget;
-            ids.insert(id, sheets->size());
+            ids.insert(qHash(id), sheets->size());
+            sheetIds.append(id);
             sheets->append(s);
         }
         if (const int e = book.verdict(); e != NoError)
@@ -550,10 +554,13 @@ int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets, HeldBytes *held)
     while (rels.next()) {
         if (!r.isStartElement() || r.name() != QLatin1String("Relationship"))
             continue;
-        const QString id = attr(r, QLatin1String("Id"));
+        const QStringView id = attrView(r, QLatin1String("Id"));
         // The last relationship of an id stands.
-        for (auto it = ids.constFind(id); it != ids.cend() && it.key() == id; ++it) {
+        const size_t key = qHash(id);
+        for (auto it = ids.constFind(key); it != ids.cend() && it.key() == key; ++it) {
             const qsizetype i = it.value();
+            if (sheetIds.at(i) != id)
+                continue;
             const QString part = resolveTarget(attr(r, QLatin1String("Target")));
             held->give(SheetData::textBytes((*sheets)[i].part.size()));
             if (!held->take(SheetData::textBytes(part.size())))
