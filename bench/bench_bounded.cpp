@@ -428,15 +428,24 @@ void measureCountedWorkbooks(const QTemporaryDir &dir, bool quick)
         qint64 n;
         bool list, sampled, imported;
     };
-    const qint64 big = quick ? 20000000 : 62500000;   // 250 MB of <x/> (80 MB quick)
+    // Each at the size first seen (parts of up to 250 MB, refused for their
+    // size as soon as the package's directory gives it) and at a size whose
+    // parts stay within the 128 MiB a read may unpack (refused for their
+    // elements or their memory, or read).
     const QList<Shape> shapes = {
-        {"%1 relationships", "rels", quick ? 1000000 : 4000000, true, false, false},
+        {"%1 relationships", "rels", 4000000, true, false, false},
+        {"%1 relationships", "rels", quick ? 1000000 : 3000000, true, false, false},
         {"%1 sheets", "sheets", quick ? 200000 : 2000000, true, false, false},
-        {"workbook and rels of %1 <x/> each", "emptylists", big, true, false, false},
-        {"one entry as sheet and texts, %1 <x/>", "overlap", big, false, true, false},
-        {"%1 date styles", "cellXfs", quick ? 3000000 : 13000000, false, true, false},
-        {"%1 custom number formats", "numFmts", quick ? 2000000 : 6000000, false, true, false},
-        {"%1 empty cells in a row", "emptyCells", quick ? 20000000 : 60000000, false, true, true},
+        {"workbook and rels of %1 <x/> each", "emptylists", 62500000, true, false, false},
+        {"workbook and rels of %1 <x/> each", "emptylists", 30000000, true, false, false},
+        {"one entry as sheet and texts, %1 <x/>", "overlap", 62500000, false, true, false},
+        {"one entry as sheet and texts, %1 <x/>", "overlap", 30000000, false, true, false},
+        {"%1 date styles", "cellXfs", 13000000, false, true, false},
+        {"%1 date styles", "cellXfs", 6000000, false, true, false},
+        {"%1 custom number formats", "numFmts", 6000000, false, true, false},
+        {"%1 custom number formats", "numFmts", 3000000, false, true, false},
+        {"%1 empty cells in a row", "emptyCells", 60000000, false, true, true},
+        {"%1 empty cells in a row", "emptyCells", 30000000, false, true, true},
     };
     for (const Shape &s : shapes) {
         const QString path = dir.filePath(QStringLiteral("counted.xlsx"));
@@ -452,15 +461,17 @@ void measureCountedWorkbooks(const QTemporaryDir &dir, bool quick)
         if (s.imported)
             measure(qPrintable(name + QStringLiteral(", import")), [&] { return whole(path); });
     }
-    // An .xls of millions of sheets (BOUNDSHEET records).
-    const int sheets = quick ? 1000000 : 7700000;
-    const QString xls = dir.filePath(QStringLiteral("sheets.xls"));
-    writeBytes(xls, [&](QFile &f) {
-        f.write(testing::largeXlsOfStream(testing::xlsManySheetsStream(sheets, {}, testing::xlsLabel(0, 0, QStringLiteral("x")))));
-    });
-    const QString name = QStringLiteral(".xls %1 sheets (%2)").arg(QLocale::c().toString(sheets), sizeText(xls));
-    measure(qPrintable(name + QStringLiteral(", list")), [&] { return sheetList(xls); });
-    measure(qPrintable(name + QStringLiteral(", sample")), [&] { return sample(xls); });
+    // An .xls of millions of sheets (BOUNDSHEET records): at the size first
+    // seen, and within the largest .xls file read.
+    for (const int sheets : {7700000, quick ? 1000000 : 4000000}) {
+        const QString xls = dir.filePath(QStringLiteral("sheets.xls"));
+        writeBytes(xls, [&](QFile &f) {
+            f.write(testing::largeXlsOfStream(testing::xlsManySheetsStream(sheets, {}, testing::xlsLabel(0, 0, QStringLiteral("x")))));
+        });
+        const QString name = QStringLiteral(".xls %1 sheets (%2)").arg(QLocale::c().toString(sheets), sizeText(xls));
+        measure(qPrintable(name + QStringLiteral(", list")), [&] { return sheetList(xls); });
+        measure(qPrintable(name + QStringLiteral(", sample")), [&] { return sample(xls); });
+    }
 }
 
 // A CSV file of random bytes after a UTF-16 mark: judged not text at once.
