@@ -430,22 +430,22 @@ void measureCountedWorkbooks(const QTemporaryDir &dir, bool quick)
     };
     // Each at the size first seen (parts of up to 250 MB, refused for their
     // size as soon as the package's directory gives it) and at a size whose
-    // parts stay within the 128 MiB a read may unpack (refused for their
+    // parts stay within the 64 MiB a read may unpack (refused for their
     // elements or their memory, or read).
     const QList<Shape> shapes = {
         {"%1 relationships", "rels", 4000000, true, false, false},
-        {"%1 relationships", "rels", quick ? 1000000 : 3000000, true, false, false},
+        {"%1 relationships", "rels", quick ? 500000 : 1500000, true, false, false},
         {"%1 sheets", "sheets", quick ? 200000 : 2000000, true, false, false},
         {"workbook and rels of %1 <x/> each", "emptylists", 62500000, true, false, false},
-        {"workbook and rels of %1 <x/> each", "emptylists", 30000000, true, false, false},
+        {"workbook and rels of %1 <x/> each", "emptylists", 15000000, true, false, false},
         {"one entry as sheet and texts, %1 <x/>", "overlap", 62500000, false, true, false},
-        {"one entry as sheet and texts, %1 <x/>", "overlap", 30000000, false, true, false},
+        {"one entry as sheet and texts, %1 <x/>", "overlap", 15000000, false, true, false},
         {"%1 date styles", "cellXfs", 13000000, false, true, false},
-        {"%1 date styles", "cellXfs", 6000000, false, true, false},
+        {"%1 date styles", "cellXfs", 3000000, false, true, false},
         {"%1 custom number formats", "numFmts", 6000000, false, true, false},
-        {"%1 custom number formats", "numFmts", 3000000, false, true, false},
+        {"%1 custom number formats", "numFmts", 1500000, false, true, false},
         {"%1 empty cells in a row", "emptyCells", 60000000, false, true, true},
-        {"%1 empty cells in a row", "emptyCells", 30000000, false, true, true},
+        {"%1 empty cells in a row", "emptyCells", 15000000, false, true, true},
     };
     for (const Shape &s : shapes) {
         const QString path = dir.filePath(QStringLiteral("counted.xlsx"));
@@ -463,7 +463,7 @@ void measureCountedWorkbooks(const QTemporaryDir &dir, bool quick)
     }
     // An .xls of millions of sheets (BOUNDSHEET records): at the size first
     // seen, and within the largest .xls file read.
-    for (const int sheets : {7700000, quick ? 1000000 : 4000000}) {
+    for (const int sheets : {7700000, quick ? 1000000 : 2000000}) {
         const QString xls = dir.filePath(QStringLiteral("sheets.xls"));
         writeBytes(xls, [&](QFile &f) {
             f.write(testing::largeXlsOfStream(testing::xlsManySheetsStream(sheets, {}, testing::xlsLabel(0, 0, QStringLiteral("x")))));

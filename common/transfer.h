@@ -82,7 +82,7 @@ QString NotTextMessage();
 // What an import says when the user stopped the reading of a CSV file.
 QString CsvStoppedMessage();
 
-// A size in a message: "128MB", "64KB".
+// A size in a message: "64MB", "64KB".
 QString SizeText(qint64 bytes);
 // Every reading of an import source (sheet list, sample, import; workbook
 // or CSV) goes through here: `read` runs on a worker thread while this

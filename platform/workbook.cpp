@@ -11,8 +11,10 @@
 namespace platform::workbook {
 
 namespace {
-// A part of a few million cells; reading this much XML is seconds of work.
-constexpr qint64 kDefaultEntryBytes = 128ll * 1024 * 1024;
+// A part of a million or two cells, about what the read budget can hold;
+// the XML reader goes through this much in a few seconds on a busy machine
+// (bytes, more than elements, set its pace).
+constexpr qint64 kDefaultEntryBytes = 64ll * 1024 * 1024;
 qint64 g_maxEntryBytes = kDefaultEntryBytes;
 }
 

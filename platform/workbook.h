@@ -32,7 +32,7 @@ enum ErrorCode : int {
 
 // Largest unpacked part of an .xlsx (a sheet, the shared strings) we read,
 // and the most all the parts of one read unpack to together (the largest
-// .xls file likewise); 128 MiB unless lowered (tests lower it to try the
+// .xls file likewise); 64 MiB unless lowered (tests lower it to try the
 // refusal on small files).
 qint64 maxEntryBytes();
 void setMaxEntryBytes(qint64 bytes);
