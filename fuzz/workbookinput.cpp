@@ -21,6 +21,10 @@ void ReadWorkbookInput(const QByteArray &bytes, const QString &suffix)
     QStringList names;
     if (wb::readSheetNames(path, &names) != wb::NoError)
         return;
+    // The programs read one chosen sheet. A few are enough to reach every
+    // path: read them all and a workbook of a thousand sheets costs a
+    // thousand reads of the file for one input.
+    names = names.mid(0, 3);
     names << QStringLiteral("no such sheet");
     for (const QString &name : names) {
         wb::SheetData sheet;
