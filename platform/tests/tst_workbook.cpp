@@ -714,8 +714,25 @@ print('ok')
         QVERIFY2(d.peakHeldBytes() <= maxReadBytes(), qPrintable(QString::number(d.peakHeldBytes())));
         // Under the programs' own limits the shapes within them are read,
         // and a list of many relationships keeps only the sheets' own.
-        if (refused == int(Damaged) || refused == int(TooManySheets))
+        if (refused == int(Damaged))
             return;
+        if (refused == int(TooManySheets)) {
+            // One sheet fewer, the most a workbook may hold: all are listed, in order.
+            if (xls) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(testing::largeXlsOfStream(
+                    testing::xlsManySheetsStream(kMaxSheets, {}, testing::xlsLabel(0, 0, QStringLiteral("x")))));
+            } else {
+                parts[0].second.replace("<sheet name=\"S1000\" r:id=\"rId1\"/>", "");
+                QVERIFY(testing::writeXlsx(path, parts));
+            }
+            QStringList all;
+            QCOMPARE(readSheetNames(path, &all), int(NoError));
+            QCOMPARE(all.size(), kMaxSheets);
+            QCOMPARE(all.last(), xls ? QStringLiteral("Sheet1000") : QStringLiteral("S999"));
+            return;
+        }
         setMaxReadBytes(0);
         setMaxReadItems(0);
         setMaxEntryBytes(0);
@@ -729,30 +746,6 @@ print('ok')
             QVERIFY(whole.hasCell(1, 1));
         if (testing::heapCounted() && shape == "relationships")
             QVERIFY2(testing::heapPeak() - before < (4 << 20), qPrintable(QString::number(testing::heapPeak() - before)));
-    }
-
-    // The most sheets a workbook may hold are listed, in order.
-    void sheetsUpToTheLimit()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("book.xlsx"));
-        QByteArray workbook = "<workbook xmlns:r=\"r\"><sheets>";
-        for (int i = 1; i <= kMaxSheets; ++i)
-            workbook += "<sheet name=\"S" + QByteArray::number(i) + "\" r:id=\"rId1\"/>";
-        testing::XlsxParts parts = testing::oneSheetXlsx(testing::sheetXml({"<c r=\"A1\"><v>1</v></c>"}));
-        parts[0].second = workbook + "</sheets></workbook>";
-        QVERIFY(testing::writeXlsx(path, parts));
-        const QString xls = dir.filePath(QStringLiteral("book.xls"));
-        QFile f(xls);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(testing::largeXlsOfStream(testing::xlsManySheetsStream(kMaxSheets, {}, testing::xlsLabel(0, 0, QStringLiteral("x")))));
-        f.close();
-        for (const QString &file : {path, xls}) {
-            QStringList names;
-            QCOMPARE(readSheetNames(file, &names), int(NoError));
-            QCOMPARE(names.size(), kMaxSheets);
-            QCOMPARE(names.last(), file == path ? QStringLiteral("S1000") : QStringLiteral("Sheet1000"));
-        }
     }
 
     // A reading asked to stop ends with Stopped and returns no cells.
