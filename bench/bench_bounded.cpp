@@ -38,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -248,6 +249,69 @@ bool makeShortStreamXls(const QString &path, quint32 next)
     return writeBytes(path, [&](QFile &f) { f.write(file); });
 }
 
+// Workbook shapes whose lists, styles or elements cost seconds and hundreds
+// of megabytes before they were counted, written by Python's zipfile
+// streaming each part: relationships or sheets by the million, parts of
+// 250 MB of empty elements (one entry's data named as two parts), style
+// tables of millions of entries, a row of 60 million empty cells.
+bool makeCostlyXlsx(const QString &path, const QString &shape, qint64 n)
+{
+    const QString script = QStringLiteral(R"(
+import copy, sys, zipfile
+path, shape, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED, compresslevel=9)
+def part(name, runs):
+    with z.open(name, 'w', force_zip64=True) as f:
+        for piece, times in runs:
+            if callable(piece):
+                for i in range(0, times, 65536):
+                    f.write(b''.join(piece(j) for j in range(i, min(times, i + 65536))))
+                continue
+            block = piece * 65536
+            while times > 0:
+                k = min(times, 65536)
+                f.write(block if k == 65536 else piece * k)
+                times -= k
+book = [(b'<workbook xmlns:r="r"><sheets><sheet name="Sheet1" r:id="rId1"/></sheets>', 1)]
+rels = [(b'<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/>', 1)]
+sheet = [(b'<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c>', 1)]
+if shape == 'rels':
+    part('xl/workbook.xml', book + [(b'</workbook>', 1)])
+    part('xl/_rels/workbook.xml.rels', rels + [(lambda i: b'<Relationship Id="r%d" Target="s%d"/>' % (i, i), n), (b'</Relationships>', 1)])
+elif shape == 'sheets':
+    part('xl/workbook.xml', [(b'<workbook xmlns:r="r"><sheets>', 1), (lambda i: b'<sheet name="Sheet%d" r:id="rId1"/>' % (i + 1), n), (b'</sheets></workbook>', 1)])
+    part('xl/_rels/workbook.xml.rels', rels + [(b'</Relationships>', 1)])
+elif shape == 'emptylists':
+    part('xl/workbook.xml', book + [(b'<x/>', n), (b'</workbook>', 1)])
+    part('xl/_rels/workbook.xml.rels', rels + [(b'<x/>', n), (b'</Relationships>', 1)])
+else:
+    part('xl/workbook.xml', book + [(b'</workbook>', 1)])
+    if shape == 'overlap':
+        part('xl/_rels/workbook.xml.rels', [(b'<Relationships><Relationship Id="rId1" Target="worksheets/ab.xml"/></Relationships>', 1)])
+        part('xl/worksheets/ab.xml', sheet + [(b'<x/>', n), (b'</row></sheetData></worksheet>', 1)])
+        part('xl/styles.xml', [(b'<styleSheet>', 1), (b'<x/>', n), (b'</styleSheet>', 1)])
+        alias = copy.copy(z.getinfo('xl/worksheets/ab.xml'))
+        alias.filename = alias.orig_filename = 'xl/sharedStrings.xml'
+        z.filelist.append(alias)
+    else:
+        part('xl/_rels/workbook.xml.rels', rels + [(b'</Relationships>', 1)])
+        if shape == 'cellXfs':
+            part('xl/styles.xml', [(b'<styleSheet><cellXfs>', 1), (b'<xf numFmtId="14"/>', n), (b'</cellXfs></styleSheet>', 1)])
+            part('xl/worksheets/sheet1.xml', sheet + [(b'</row></sheetData></worksheet>', 1)])
+        elif shape == 'numFmts':
+            part('xl/styles.xml', [(b'<styleSheet><numFmts>', 1), (lambda i: b'<numFmt numFmtId="%d" formatCode="d"/>' % (200 + i), n), (b'</numFmts></styleSheet>', 1)])
+            part('xl/worksheets/sheet1.xml', sheet + [(b'</row></sheetData></worksheet>', 1)])
+        else:
+            part('xl/worksheets/sheet1.xml', sheet + [(b'<c/>', n), (b'</row></sheetData></worksheet>', 1)])
+z.close()
+)");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, shape, QString::number(n)});
+    if (!(p.waitForFinished(-1) && p.exitCode() == 0))
+        std::printf("could not make %s: %s\n", qPrintable(path), p.readAllStandardError().constData());
+    return p.exitCode() == 0;
+}
+
 } // namespace
 
 // A page loaded through the page class as the look-ups load it.
@@ -347,6 +411,76 @@ void measureHostileWorkbooks(const QTemporaryDir &dir, bool quick)
         writeBytes(path, [&](QFile &f) { f.write(testing::largeXls(testing::xlsMulRkRows(mb << 20))); });
         measure(qPrintable(QStringLiteral(".xls of MULRK records (%1)").arg(sizeText(path))),
                 [&] { return readWholeSheet(path, QStringLiteral("Sheet1")); });
+    }
+}
+
+// Workbooks whose sheet lists, style tables and elements are counted before
+// they are kept or gone through: the sheet list as the chooser reads it,
+// the sample (rows 1 to 19) as the mapping dialog reads it, the whole sheet
+// as an import reads it, all off the window thread.
+void measureCountedWorkbooks(const QTemporaryDir &dir, bool quick)
+{
+    const auto sizeText = [](const QString &path) {
+        const qint64 bytes = QFile(path).size();
+        return bytes < (1 << 20) ? QStringLiteral("%1 KB").arg(bytes >> 10) : QStringLiteral("%1 MB").arg(bytes >> 20);
+    };
+    const auto sheetList = [](const QString &path) {
+        QStringList names;
+        const int e = mosvel::ReadSheetNamesLive(path, &names, QStringLiteral("正在读取EXCEL文件数据……"));
+        return e == wb::NoError ? QStringLiteral("read, %1 sheets").arg(names.size())
+                                : QStringLiteral("refused: ") + mosvel::ExcelErrorText(e);
+    };
+    const auto sample = [](const QString &path) { return readWorkbook(path, QStringLiteral("Sheet1"), 19); };
+    const auto whole = [](const QString &path) { return readWorkbook(path, QStringLiteral("Sheet1"), 65536); };
+    struct Shape {
+        const char *name;
+        const char *shape;
+        qint64 n;
+        bool list, sampled, imported;
+    };
+    // Each at the size first seen (parts of up to 250 MB, refused for their
+    // size as soon as the package's directory gives it) and at a size whose
+    // parts stay within the 64 MiB a read may unpack (refused for their
+    // elements or their memory, or read).
+    const QList<Shape> shapes = {
+        {"%1 relationships", "rels", 4000000, true, false, false},
+        {"%1 relationships", "rels", quick ? 500000 : 1500000, true, false, false},
+        {"%1 sheets", "sheets", quick ? 200000 : 2000000, true, false, false},
+        {"workbook and rels of %1 <x/> each", "emptylists", 62500000, true, false, false},
+        {"workbook and rels of %1 <x/> each", "emptylists", 15000000, true, false, false},
+        {"one entry as sheet and texts, %1 <x/>", "overlap", 62500000, false, true, false},
+        {"one entry as sheet and texts, %1 <x/>", "overlap", 15000000, false, true, false},
+        {"%1 date styles", "cellXfs", 13000000, false, true, false},
+        {"%1 date styles", "cellXfs", 3000000, false, true, false},
+        {"%1 custom number formats", "numFmts", 6000000, false, true, false},
+        {"%1 custom number formats", "numFmts", 1500000, false, true, false},
+        {"%1 empty cells in a row", "emptyCells", 60000000, false, true, true},
+        {"%1 empty cells in a row", "emptyCells", 15000000, false, true, true},
+    };
+    for (const Shape &s : shapes) {
+        const QString path = dir.filePath(QStringLiteral("counted.xlsx"));
+        QFile::remove(path);
+        if (!makeCostlyXlsx(path, QLatin1String(s.shape), s.n))
+            continue;
+        const QString name = QStringLiteral(".xlsx ") + QString::fromLatin1(s.name).arg(QLocale::c().toString(s.n))
+            + QStringLiteral(" (%1)").arg(sizeText(path));
+        if (s.list)
+            measure(qPrintable(name + QStringLiteral(", list")), [&] { return sheetList(path); });
+        if (s.sampled)
+            measure(qPrintable(name + QStringLiteral(", sample")), [&] { return sample(path); });
+        if (s.imported)
+            measure(qPrintable(name + QStringLiteral(", import")), [&] { return whole(path); });
+    }
+    // An .xls of millions of sheets (BOUNDSHEET records): at the size first
+    // seen, and within the largest .xls file read.
+    for (const int sheets : {7700000, quick ? 1000000 : 2000000}) {
+        const QString xls = dir.filePath(QStringLiteral("sheets.xls"));
+        writeBytes(xls, [&](QFile &f) {
+            f.write(testing::largeXlsOfStream(testing::xlsManySheetsStream(sheets, {}, testing::xlsLabel(0, 0, QStringLiteral("x")))));
+        });
+        const QString name = QStringLiteral(".xls %1 sheets (%2)").arg(QLocale::c().toString(sheets), sizeText(xls));
+        measure(qPrintable(name + QStringLiteral(", list")), [&] { return sheetList(xls); });
+        measure(qPrintable(name + QStringLiteral(", sample")), [&] { return sample(xls); });
     }
 }
 
@@ -634,6 +768,7 @@ int main(int argc, char **argv)
     }
 
     measureHostileWorkbooks(dir, quick);
+    measureCountedWorkbooks(dir, quick);
     measureHostileCsv(dir);
 
     // A web page that never ends.

@@ -56,29 +56,47 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>
 {
     const int maxCol = *std::max_element(std::begin(req.columns), std::end(req.columns));
     if (req.file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
-        mosvel::CsvLineReader reader;
-        if (!reader.open(req.file)) {
+        // Read off the window thread, with the progress window and its stop.
+        bool opened = false, stopped = false;
+        mosvel::CsvProblem problem;
+        int record = 0;
+        mosvel::ReadLive(QStringLiteral("正在读取CSV数据……"), [&](const std::atomic_bool &stop) {
+            mosvel::CsvLineReader reader;
+            if (!(opened = reader.open(req.file)))
+                return;
+            while (!reader.atEnd() && record < req.lastRow) {
+                if ((stopped = stop.load()))
+                    return;
+                const QString line = reader.readLine();
+                ++record;
+                const QStringList fields = line.isEmpty() ? QStringList() : mosvel::AssembleCsvRecord(line, reader);
+                if (record >= req.firstRow)
+                    rows->append(fields);
+            }
+            if (reader.failed()) {
+                problem = reader.problem();
+                return;
+            }
+            // Counted only: a problem further on is no concern of this import.
+            // The range counts records, a field over several lines being one:
+            // the row to start again from is counted the same way.
+            left->rangeEnd = record;
+            left->notRead = mosvel::CountCsvRecords(reader);
+        });
+        if (!opened) {
             *errorRow = 0;
             return wb::FileNotOpened;
         }
-        int record = 0;
-        while (!reader.atEnd() && record < req.lastRow) {
-            const QString line = reader.readLine();
-            ++record;
-            const QStringList fields = line.isEmpty() ? QStringList() : mosvel::AssembleCsvRecord(line, reader);
-            if (record >= req.firstRow)
-                rows->append(fields);
-        }
-        if (reader.failed()) {
-            *errorRow = reader.problem().line;
-            *message = mosvel::CsvProblemMessage(reader.problem());
+        if (stopped) {
+            *errorRow = record;
+            *message = mosvel::CsvStoppedMessage();
             return -1;
         }
-        // Counted only: a problem further on is no concern of this import.
-        // The range counts records, a field over several lines being one:
-        // the row to start again from is counted the same way.
-        left->rangeEnd = record;
-        left->notRead = mosvel::CountCsvRecords(reader);
+        if (problem.kind != mosvel::CsvProblem::None) {
+            *errorRow = problem.line;
+            *message = mosvel::CsvProblemMessage(problem);
+            return -1;
+        }
         while (rows->size() < req.lastRow - req.firstRow + 1)
             rows->append(QStringList()); // rows beyond the file's end are empty
         while (lost->size() < rows->size())
@@ -87,7 +105,9 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>
     }
     wb::SheetData data;
     data.setCountRowsAfter(true);
-    const int rc = wb::readSheet(req.file, req.sheet, req.firstRow, req.lastRow, &data);
+    // Off the window thread, with the progress window and its stop.
+    const int rc = mosvel::ReadSheetLive(req.file, req.sheet, req.firstRow, req.lastRow, &data,
+                                         QStringLiteral("正在读取EXCEL数据……"));
     if (rc != wb::NoError) {
         *errorRow = rc == wb::NoSuchSheet || rc == wb::OutOfRange ? req.firstRow : 0;
         return rc;

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -29,6 +30,8 @@ QString SheetListErrorText(int errorNumber)
     case wb::Damaged:
     case wb::OverBudget:
     case wb::Stopped:
+    case wb::TooManySheets:
+    case wb::TooManyItems:
         // These say what is wrong with the file, which the plain text would hide.
         return ExcelErrorText(errorNumber);
     default:
@@ -84,11 +87,17 @@ void Sheets::Form_Load()
     SHL->setColAlignment(0, flexAlignLeftTop);
     SHL->setColAlignment(1, flexAlignCenterCenter);
 
-    ShowProgress(QStringLiteral("正在读取EXCEL文件数据……"), 100, 0);
     QStringList names;
-    const int error = platform::workbook::readSheetNames(ImportFile, &names);
+    // Read off this thread: the windows stay live, and closing the progress
+    // window stops the reading. This one takes no clicks meanwhile; closed
+    // all the same (its close box), it chose nothing.
+    const QPointer<Sheets> self(this);
+    setEnabled(false);
+    const int error = ReadSheetNamesLive(ImportFile, &names, QStringLiteral("正在读取EXCEL文件数据……"));
+    if (!self || property("mosvelUnloaded").toBool())
+        return;
+    setEnabled(true);
     if (error != platform::workbook::NoError) {
-        CloseProgress();
         // The chooser stays on top: shown, it would cover the message (which
         // belongs to the window that was active) and keep it from its clicks.
         hide();

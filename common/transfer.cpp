@@ -18,6 +18,7 @@
 #include "platform/offthread.h"
 #include "platform/workbook.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -344,19 +345,24 @@ QString ExcelErrorText(int errorNumber)
         return QStringLiteral("Excel文件中的文本或单元格太多（读取需要的内存超过") + SizeText(wb::maxReadBytes())
             + QStringLiteral("），无法导入！请把数据分成几个较小的文件，或只导入其中的部分行。");
     case wb::Stopped: return QStringLiteral("已停止读取Excel文件，没有导入任何数据。");
+    case wb::TooManySheets:
+        return QStringLiteral("Excel文件中的工作表太多（超过") + QString::number(wb::kMaxSheets)
+            + QStringLiteral("张），无法从中选择！请把要导入的工作表另存为一个较小的文件。");
+    case wb::TooManyItems:
+        return QStringLiteral("Excel文件中的单元格、格式或其他项目太多（超过") + QString::number(wb::maxReadItems() / 10000)
+            + QStringLiteral("万个），读取时间过长，无法导入！请把数据分成几个较小的文件。");
     default:
         return QStringLiteral("未知错误，错误号：") + QString::number(errorNumber) + QStringLiteral("　请检查输入值！");
     }
 }
 
-int ReadSheetLive(const QString &file, const QString &sheet, int first, int last, wb::SheetData *data,
-                  const QString &caption)
+void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read)
 {
     std::atomic_bool stop{false};
-    int error = wb::NoError;
-    ShowProgress(caption, 100, 0);
-    std::unique_ptr<QThread> reader(
-        QThread::create([&] { error = wb::readSheet(file, sheet, first, last, data, &stop); }));
+    const bool windows = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    if (windows)
+        ShowProgress(caption, 100, 0);
+    std::unique_ptr<QThread> reader(QThread::create([&] { read(stop); }));
     QEventLoop loop;
     QObject::connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit);
     // The window stays live while the file is read; the bar creeps on so
@@ -368,12 +374,28 @@ int ReadSheetLive(const QString &file, const QString &sheet, int first, int last
         else if (CurrentProgress().count < 99)
             StepProgress(1);
     });
-    tick.start(200);
+    if (windows)
+        tick.start(200);
     reader->start();
     loop.exec();
     reader->wait();
     tick.stop();
-    CloseProgress();
+    if (windows)
+        CloseProgress();
+}
+
+int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &caption)
+{
+    int error = wb::NoError;
+    ReadLive(caption, [&](const std::atomic_bool &stop) { error = wb::readSheetNames(file, names, &stop); });
+    return error;
+}
+
+int ReadSheetLive(const QString &file, const QString &sheet, int first, int last, wb::SheetData *data,
+                  const QString &caption)
+{
+    int error = wb::NoError;
+    ReadLive(caption, [&](const std::atomic_bool &stop) { error = wb::readSheet(file, sheet, first, last, data, &stop); });
     return error;
 }
 
@@ -887,6 +909,11 @@ void PreviewCsv(RecordGrid *grid, const QString &file)
         MsgBox(CsvProblemMessage(sample->problem), MsgButtons::Ok, MsgIcon::Warning);
 }
 
+QString CsvStoppedMessage()
+{
+    return QStringLiteral("已停止读取CSV文件，没有导入任何数据。");
+}
+
 QString NotTextMessage()
 {
     return QStringLiteral("所选文件不是文本格式的CSV文件（可能是图片或其他二进制文件），无法导入！");
@@ -955,7 +982,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     if (!finished || closed) {
         work.stop->store(true);
         CloseProgress();
-        MsgBox(QStringLiteral("已停止读取CSV文件，没有导入任何数据。"), MsgButtons::Ok, MsgIcon::Warning);
+        MsgBox(CsvStoppedMessage(), MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
     // Nothing of a file the reader refused is stored.

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <climits>
 #include <functional>
 
@@ -79,9 +80,20 @@ void PreviewCsv(RecordGrid *grid, const QString &file);
 // false then.
 bool CheckCsvSource(const QString &file);
 QString NotTextMessage();
+// What an import says when the user stopped the reading of a CSV file.
+QString CsvStoppedMessage();
 
-// A size in a message: "256MB", "64KB".
+// A size in a message: "64MB", "64KB".
 QString SizeText(qint64 bytes);
+// Every reading of an import source (sheet list, sample, import; workbook
+// or CSV) goes through here: `read` runs on a worker thread while this
+// thread's events run and the progress window (caption) stays live, its bar
+// creeping on; closing the window sets the flag the reading watches. In a
+// program without windows the reading still runs on the worker, unseen.
+void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read);
+// The sheet names of a workbook, read as ReadLive reads. Returns the
+// reader's error number (Stopped when the window was closed).
+int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &caption);
 // Reads rows first..last of a worksheet on a worker thread while the
 // progress window (caption) stays live; closing it stops the reading
 // (Stopped). Returns the reader's error number.

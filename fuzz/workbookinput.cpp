@@ -13,10 +13,18 @@ void ReadWorkbookInput(const QByteArray &bytes, const QString &suffix)
     // stay small. The unpack limit stays, so a part's claimed size is read
     // as the programs read it.
     wb::setMaxReadBytes(4 << 20);
+    // Elements likewise: 150,000 instead of 8 million, so a seed of long
+    // rows or many styles reaches its refusal in a fraction of a second
+    // under the sanitizers, and no input runs into the fuzzer's time limit.
+    wb::setMaxReadItems(150000);
     const QString path = WriteScratchFile(bytes, suffix);
     QStringList names;
     if (wb::readSheetNames(path, &names) != wb::NoError)
         return;
+    // The programs read one chosen sheet. A few are enough to reach every
+    // path: read them all and a workbook of a thousand sheets costs a
+    // thousand reads of the file for one input.
+    names = names.mid(0, 3);
     names << QStringLiteral("no such sheet");
     for (const QString &name : names) {
         wb::SheetData sheet;

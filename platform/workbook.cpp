@@ -12,7 +12,11 @@
 namespace platform::workbook {
 
 namespace {
-qint64 g_maxEntryBytes = 256ll * 1024 * 1024;
+// A part of a million or two cells, about what the read budget can hold;
+// the XML reader goes through this much in a few seconds on a busy machine
+// (bytes, more than elements, set its pace).
+constexpr qint64 kDefaultEntryBytes = 64ll * 1024 * 1024;
+qint64 g_maxEntryBytes = kDefaultEntryBytes;
 }
 
 // Counted honestly (tables, blocks and the allocator's share), about a
@@ -23,8 +27,16 @@ qint64 g_maxReadBytes = kDefaultReadBytes;
 qint64 maxReadBytes() { return g_maxReadBytes; }
 void setMaxReadBytes(qint64 bytes) { g_maxReadBytes = bytes > 0 ? bytes : kDefaultReadBytes; }
 
+// A million number cells take half of it (a cell and its value), and so do
+// a million shared texts; going through this many costs the XML reader
+// about two seconds on a busy machine.
+constexpr qint64 kDefaultReadItems = 4000000;
+qint64 g_maxReadItems = kDefaultReadItems;
+qint64 maxReadItems() { return g_maxReadItems; }
+void setMaxReadItems(qint64 items) { g_maxReadItems = items > 0 ? items : kDefaultReadItems; }
+
 qint64 maxEntryBytes() { return g_maxEntryBytes; }
-void setMaxEntryBytes(qint64 bytes) { g_maxEntryBytes = bytes > 0 ? bytes : 256ll * 1024 * 1024; }
+void setMaxEntryBytes(qint64 bytes) { g_maxEntryBytes = bytes > 0 ? bytes : kDefaultEntryBytes; }
 
 // ---- SheetBuilder ----
 
@@ -425,18 +437,6 @@ Kind kindOf(const QString &path)
 
 } // namespace
 
-int readSheetNames(const QString &path, QStringList *names)
-{
-    names->clear();
-    switch (kindOf(path)) {
-    case Kind::Missing: return FileNotOpened;
-    case Kind::Zip: return detail::xlsxSheetNames(path, names);
-    case Kind::Compound: return detail::xlsSheetNames(path, names);
-    case Kind::Other: break;
-    }
-    return NotAWorkbook;
-}
-
 namespace {
 // The stop flag of the reading running on this thread (readers run on a
 // worker thread while the window stays live).
@@ -450,6 +450,23 @@ public:
 } // namespace
 
 bool detail::stopAsked() { return t_stop && t_stop->load(std::memory_order_relaxed); }
+
+int readSheetNames(const QString &path, QStringList *names, const std::atomic_bool *stop)
+{
+    const StopFlag flag(stop);
+    names->clear();
+    int e = NotAWorkbook;
+    switch (kindOf(path)) {
+    case Kind::Missing: return FileNotOpened;
+    case Kind::Zip: e = detail::xlsxSheetNames(path, names); break;
+    case Kind::Compound: e = detail::xlsSheetNames(path, names); break;
+    case Kind::Other: break;
+    }
+    // A refused list names nothing.
+    if (e != NoError)
+        names->clear();
+    return e;
+}
 
 int readSheet(const QString &path, const QString &sheetName, int firstRow, int lastRow, SheetData *out,
               const std::atomic_bool *stop)

@@ -22,14 +22,18 @@ enum ErrorCode : int {
     TooLarge = 7,          // a part of the file is beyond what we agree to unpack
     Damaged = 8,           // the file's inner structure loops or contradicts itself
     OverBudget = 10,       // its texts and cells would take more memory than a read may
+    TooManySheets = 11,    // more sheets than anyone could choose from (kMaxSheets)
+    TooManyItems = 12,     // more elements or records than a read may go through (maxReadItems)
     Stopped = 18,          // the user stopped the reading
     NoSuchSheet = 9,       // the workbook holds no sheet of that name
     NotAWorkbook = 438,    // neither .xlsx nor .xls inside
     OutOfRange = 1004,     // a cell address outside the sheet
 };
 
-// Largest unpacked part of an .xlsx (a sheet, the shared strings) we read;
-// 256 MiB unless lowered (tests lower it to try the refusal on small files).
+// Largest unpacked part of an .xlsx (a sheet, the shared strings) we read,
+// and the most all the parts of one read unpack to together (the largest
+// .xls file likewise); 64 MiB unless lowered (tests lower it to try the
+// refusal on small files).
 qint64 maxEntryBytes();
 void setMaxEntryBytes(qint64 bytes);
 
@@ -39,6 +43,19 @@ void setMaxEntryBytes(qint64 bytes);
 // 192 MiB unless lowered (tests lower it to try the refusal on small files).
 qint64 maxReadBytes();
 void setMaxReadBytes(qint64 bytes);
+
+// Most sheets a workbook may hold for us to list them: a chooser of more
+// rows than this is no choice a person can make.
+inline constexpr int kMaxSheets = 1000;
+
+// Most elements (tags, comments, instructions) of all the XML parts of one
+// .xlsx read together, or records of one .xls read: each costs the reader
+// time whether or not it keeps anything, so a small file of millions of
+// empty ones is refused in seconds. 4 million unless lowered (tests and the
+// fuzzers lower it to try the refusal on small files). The parts of one
+// read also unpack to no more than maxEntryBytes() together.
+qint64 maxReadItems();
+void setMaxReadItems(qint64 items);
 
 // ---- writing (.xlsx) ----
 
@@ -205,8 +222,8 @@ private:
     int m_lastColumn = 0;
 };
 
-// Sheet names in workbook order. Returns an ErrorCode.
-int readSheetNames(const QString &path, QStringList *names);
+// Sheet names in workbook order. Returns an ErrorCode. `stop` as for readSheet.
+int readSheetNames(const QString &path, QStringList *names, const std::atomic_bool *stop = nullptr);
 // Cells of rows firstRow..lastRow (1-based, inclusive) of the named sheet.
 // Numbers come as their shortest text, dates as "yyyy-MM-dd HH:mm:ss"
 // ("yyyy-MM-dd" at midnight), Booleans as "True"/"False".

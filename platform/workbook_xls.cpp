@@ -228,12 +228,18 @@ struct BiffRecord {
     QByteArray data;
 };
 
+// Walks the records of a workbook stream from an offset. Every record read
+// counts against maxReadItems() (shared by the readers of one read through
+// `items`): past it the walk ends and tooMany() says so.
 class BiffReader {
 public:
-    BiffReader(const QByteArray &stream, qsizetype at) : m_s(stream), m_at(at) {}
+    BiffReader(const QByteArray &stream, qsizetype at, qint64 *items) : m_s(stream), m_at(at), m_items(items) {}
+    bool tooMany() const { return *m_items > maxReadItems(); }
     bool next(BiffRecord *r)
     {
         if (m_at < 0 || m_at + 4 > m_s.size())
+            return false;
+        if (++*m_items > maxReadItems() || ((*m_items & 0xFFFF) == 0 && stopAsked()))
             return false;
         r->id = rec16(m_s, m_at);
         const int len = rec16(m_s, m_at + 2);
@@ -251,6 +257,7 @@ public:
 private:
     const QByteArray &m_s;
     qsizetype m_at;
+    qint64 *m_items;
 };
 
 enum : int {
@@ -305,6 +312,8 @@ struct XlsGlobals {
     QList<int> xfFormats;
     QHash<int, NumberFormatKind> customFormats;
     bool overBudget = false;   // the shared texts were beyond maxReadBytes()
+    int refusal = NoError;     // why the globals were not read to their end
+    qint64 items = 0;          // records read so far by this read
 
     NumberFormatKind formatOf(int xf) const
     {
@@ -482,10 +491,16 @@ bool readSharedStrings(const QByteArray &sst, BiffReader &reader, XlsGlobals *g,
     return true;
 }
 
-// The version and globals of a workbook stream. False when it is none.
+// A table entry of the globals (a sheet, a cell format, a number format):
+// its node or slot, its share of the table and the table's growth.
+constexpr qint64 kGlobalEntryBytes = 64;
+
+// The version and globals of a workbook stream. False when it is none; a
+// read that ended early (too many sheets or records, the budget, a stop)
+// sets g->refusal.
 bool readGlobals(const QByteArray &book, XlsGlobals *g, SheetData *budget)
 {
-    BiffReader reader(book, 0);
+    BiffReader reader(book, 0, &g->items);
     BiffRecord r;
     if (!reader.next(&r) || r.id != kBof || r.data.size() < 4)
         return false;
@@ -493,6 +508,10 @@ bool readGlobals(const QByteArray &book, XlsGlobals *g, SheetData *budget)
     if (version != 0x0600 && version != 0x0500)
         return false;   // older than Excel 5
     g->biff8 = version == 0x0600;
+    const auto refuse = [g](int why) {
+        g->refusal = why;
+        return true;
+    };
     while (reader.next(&r) && r.id != kEof) {
         bool ok = false;
         switch (r.id) {
@@ -504,20 +523,33 @@ bool readGlobals(const QByteArray &book, XlsGlobals *g, SheetData *budget)
             break;
         case kBoundSheet:
             if (r.data.size() >= 7 && quint8(r.data.at(5)) == 0) {   // a worksheet (not a chart or macro sheet)
+                if (g->sheets.size() >= kMaxSheets)
+                    return refuse(TooManySheets);
                 const QString name = g->string(r.data, 6, 1, &ok);
-                if (ok)
+                if (ok) {
+                    if (!holdFor(g, budget, kGlobalEntryBytes + SheetData::textBytes(name.size())))
+                        return refuse(OverBudget);
                     g->sheets.append({name, qsizetype(rec32(r.data, 0))});
+                }
             }
             break;
         case kFormat: {
             const QString code = g->string(r.data, 2, g->biff8 ? 2 : 1, &ok);
-            if (ok)
-                g->customFormats.insert(rec16(r.data, 0), formatCodeKind(code));
+            if (ok) {
+                const int id = rec16(r.data, 0);
+                if (!g->customFormats.contains(id) && !holdFor(g, budget, kGlobalEntryBytes))
+                    return refuse(OverBudget);
+                g->customFormats.insert(id, formatCodeKind(code));
+            }
             break;
         }
         case kXf:
-            if (r.data.size() >= 4)
+            if (r.data.size() >= 4) {
+                // The list grows by doubling: each entry counted at twice its size.
+                if (!holdFor(g, budget, 2 * qint64(sizeof(int))))
+                    return refuse(OverBudget);
                 g->xfFormats << rec16(r.data, 2);
+            }
             break;
         case kSst:
             if (g->biff8 && r.data.size() >= 8 && !readSharedStrings(r.data, reader, g, budget))
@@ -527,6 +559,8 @@ bool readGlobals(const QByteArray &book, XlsGlobals *g, SheetData *budget)
             break;
         }
     }
+    if (reader.tooMany())
+        return refuse(TooManyItems);
     return true;
 }
 
@@ -567,6 +601,8 @@ int readWorkbookStream(const QString &path, XlsGlobals *globals, QByteArray *boo
         return NotAWorkbook;
     if (stopAsked())
         return Stopped;
+    if (globals->refusal != NoError)
+        return globals->refusal;
     return globals->overBudget ? OverBudget : NoError;
 }
 
@@ -617,12 +653,13 @@ bool holdsValue(const XlsGlobals &g, const BiffRecord &r)
     }
 }
 
-void readCells(const XlsGlobals &g, const QByteArray &book, qsizetype at, int firstRow, int lastRow, SheetData *out)
+// Returns an ErrorCode: the cells' budget, the records' bound or a stop may end the walk.
+int readCells(XlsGlobals &g, const QByteArray &book, qsizetype at, int firstRow, int lastRow, SheetData *out)
 {
-    BiffReader cells(book, at);
+    BiffReader cells(book, at, &g.items);
     BiffRecord r;
     if (!cells.next(&r) || r.id != kBof)
-        return;
+        return cells.tooMany() ? TooManyItems : NoError;
     const auto inBand = [&](int row) { return row >= firstRow && row <= lastRow; };
     int pendingRow = -1, pendingCol = -1;   // a string result waits for its STRING record
     // A cell refused for the budget ends the reading there.
@@ -729,6 +766,11 @@ void readCells(const XlsGlobals &g, const QByteArray &book, qsizetype at, int fi
             break;
         }
     }
+    if (stopAsked())
+        return Stopped;
+    if (cells.tooMany())
+        return TooManyItems;
+    return out->overBudget() ? OverBudget : NoError;
 }
 
 } // namespace
@@ -753,8 +795,7 @@ int xlsReadSheet(const QString &path, const QString &sheet, int firstRow, int la
         e = NoSuchSheet;
     for (const XlsGlobals::Sheet &s : g.sheets)
         if (e == NoSuchSheet && s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
-            readCells(g, book, s.offset, firstRow, lastRow, out);
-            e = out->overBudget() ? OverBudget : NoError;
+            e = readCells(g, book, s.offset, firstRow, lastRow, out);
         }
     // What is left held is the cells.
     out->release(g.heldBytes);

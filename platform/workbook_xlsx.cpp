@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -14,6 +15,9 @@ namespace platform::workbook::detail {
 
 namespace {
 
+// The package of one read. What the read's parts unpack to together, and
+// the elements they hold, are counted here: a read of many parts (or of
+// one part named twice) costs no more than a read of one.
 class ZipPackage {
 public:
     explicit ZipPackage(const QString &path) { m_zip = unzOpen64(QFile::encodeName(path).constData()); }
@@ -39,13 +43,60 @@ public:
             return TooLarge;
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return NotAWorkbook;
+        // Two names for one entry's data (or one part read as two, the
+        // sheet named as the shared texts): no real package does that, and
+        // each reading would unpack it again.
+        const quint64 data = unzGetCurrentFileZStreamPos64(m_zip);
+        if (m_opened.contains(data)) {
+            unzCloseCurrentFile(m_zip);
+            return Damaged;
+        }
+        m_opened.insert(data);
         *claimedSize = qint64(info.uncompressed_size);
         return NoError;
     }
     int readOpen(char *buf, int size) { return unzReadCurrentFile(m_zip, buf, unsigned(size)); }
     void closeOpen() { unzCloseCurrentFile(m_zip); }
+    // Bytes unpacked by a part; false once the read's parts together passed maxEntryBytes().
+    bool unpacked(qint64 bytes)
+    {
+        m_unpacked += bytes;
+        return m_unpacked <= maxEntryBytes();
+    }
+    // One more element of a part; false once the read's parts together passed maxReadItems().
+    bool item() { return ++m_items <= maxReadItems(); }
 private:
     unzFile m_zip = nullptr;
+    QSet<quint64> m_opened;
+    qint64 m_unpacked = 0;
+    qint64 m_items = 0;
+};
+
+// Bytes a read holds for a while (its sheet list, its style table), counted
+// against the read's budget and given back when it goes.
+class HeldBytes {
+public:
+    explicit HeldBytes(SheetData *budget) : m_budget(budget) {}
+    ~HeldBytes() { m_budget->release(m_bytes); }
+    HeldBytes(const HeldBytes &) = delete;
+    HeldBytes &operator=(const HeldBytes &) = delete;
+    // False, nothing counted, when the bytes would pass the budget.
+    bool take(qint64 bytes)
+    {
+        if (!m_budget->hold(bytes))
+            return false;
+        m_bytes += qMax<qint64>(0, bytes);
+        return true;
+    }
+    void give(qint64 bytes)
+    {
+        bytes = qMin(bytes, m_bytes);
+        m_budget->release(bytes);
+        m_bytes -= bytes;
+    }
+private:
+    SheetData *m_budget;
+    qint64 m_bytes = 0;
 };
 
 // Deeper than any real workbook part nests (a sheet's text runs sit seven
@@ -304,7 +355,7 @@ protected:
             m_result = Damaged;
             return -1;
         }
-        if (m_unpacked > maxEntryBytes()) {
+        if (!m_zip.unpacked(n)) {
             m_result = TooLarge;
             return -1;
         }
@@ -332,7 +383,7 @@ private:
 // skipCurrentElement() would run past both checks.
 class PartReader {
 public:
-    PartReader(ZipPackage &zip, const QString &name) : m_stream(zip, name), m_xml(&m_stream) {}
+    PartReader(ZipPackage &zip, const QString &name) : m_zip(zip), m_stream(zip, name), m_xml(&m_stream) {}
     // NoError when the part could be opened.
     int openResult() const { return m_stream.result(); }
     const QXmlStreamReader &xml() const { return m_xml; }
@@ -346,6 +397,12 @@ public:
         m_xml.readNext();
         if (m_xml.isStartElement() && ++m_depth > kMaxDepth) {
             refuse(Damaged);
+            return false;
+        }
+        // Every piece of markup costs its time, kept or not; text between
+        // two of them comes with them.
+        if (!m_xml.isCharacters() && !m_xml.isEndElement() && !m_xml.hasError() && !m_zip.item()) {
+            refuse(TooManyItems);
             return false;
         }
         if (m_xml.isEndElement())
@@ -404,11 +461,21 @@ private:
         m_xml.raiseError(QStringLiteral("refused"));
     }
 
+    ZipPackage &m_zip;
     PartStream m_stream;
     QXmlStreamReader m_xml;
     int m_depth = 0;
     int m_refusal = NoError;
 };
+
+// The value of the attribute of the tag just read, valid until the next token.
+QStringView attrView(const QXmlStreamReader &x, QLatin1StringView local)
+{
+    for (const QXmlStreamAttribute &a : x.attributes())
+        if (a.name() == local)
+            return a.value();
+    return QStringView();
+}
 
 QString attr(const QXmlStreamReader &x, QLatin1StringView local)
 {
@@ -447,38 +514,68 @@ QString resolveTarget(const QString &target)
     return parts.join(QLatin1Char('/'));
 }
 
-int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets)
+// The sheets of the workbook part, then the parts the relationships give
+// them. Only the relationships of listed sheets are kept, and every name and
+// target kept is counted against the read's budget in `held`; a workbook of
+// more than kMaxSheets sheets is refused as soon as its next sheet shows.
+int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets, HeldBytes *held)
 {
-    QHash<QString, QString> targets;
+    // A sheet's relationship id → its place in the list, keyed by the id's
+    // hash, so the relationships' ids are looked up without a copy each.
+    QMultiHash<size_t, qsizetype> ids;
+    QStringList sheetIds;
     {
-        PartReader rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
-        if (rels.openResult() != NoError)
-            return rels.openResult();
-        const QXmlStreamReader &r = rels.xml();
-        while (rels.next()) {
-            if (r.isStartElement() && r.name() == QLatin1String("Relationship"))
-                targets.insert(attr(r, QLatin1String("Id")), resolveTarget(attr(r, QLatin1String("Target"))));
-        }
-        if (const int e = rels.verdict(); e != NoError)
-            return e;
-    }
-    PartReader book(zip, QStringLiteral("xl/workbook.xml"));
-    if (book.openResult() != NoError)
-        return book.openResult();
-    const QXmlStreamReader &b = book.xml();
-    while (book.next()) {
-        if (b.isStartElement() && b.name() == QLatin1String("sheet")) {
+        PartReader book(zip, QStringLiteral("xl/workbook.xml"));
+        if (book.openResult() != NoError)
+            return book.openResult();
+        const QXmlStreamReader &b = book.xml();
+        while (book.next()) {
+            if (!b.isStartElement() || b.name() != QLatin1String("sheet"))
+                continue;
+            if (sheets->size() >= kMaxSheets)
+                return TooManySheets;
             SheetEntry s;
             s.name = attr(b, QLatin1String("name"));
-            s.part = targets.value(attr(b, QLatin1String("id")));
-            // A sheet whose part lies outside the package (or nowhere) makes the
-            // whole workbook suspect.
-            if (s.part.isEmpty())
-                return NotAWorkbook;
+            const QString id = attr(b, QLatin1String("id"));
+            // The entry, its place in the list and in the table of ids.
+            if (!held->take(SheetData::textBytes(s.name.size()) + SheetData::textBytes(id.size()) + 2 * sizeof(SheetEntry) + 64))
+                return OverBudget;
+            ids.insert(qHash(id), sheets->size());
+            sheetIds.append(id);
             sheets->append(s);
         }
+        if (const int e = book.verdict(); e != NoError)
+            return e;
     }
-    return book.verdict();
+    PartReader rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (rels.openResult() != NoError)
+        return rels.openResult();
+    const QXmlStreamReader &r = rels.xml();
+    while (rels.next()) {
+        if (!r.isStartElement() || r.name() != QLatin1String("Relationship"))
+            continue;
+        const QStringView id = attrView(r, QLatin1String("Id"));
+        // The last relationship of an id stands.
+        const size_t key = qHash(id);
+        for (auto it = ids.constFind(key); it != ids.cend() && it.key() == key; ++it) {
+            const qsizetype i = it.value();
+            if (sheetIds.at(i) != id)
+                continue;
+            const QString part = resolveTarget(attr(r, QLatin1String("Target")));
+            held->give(SheetData::textBytes((*sheets)[i].part.size()));
+            if (!held->take(SheetData::textBytes(part.size())))
+                return OverBudget;
+            (*sheets)[i].part = part;
+        }
+    }
+    if (const int e = rels.verdict(); e != NoError)
+        return e;
+    // A sheet whose part lies outside the package (or nowhere) makes the
+    // whole workbook suspect.
+    for (const SheetEntry &s : *sheets)
+        if (s.part.isEmpty())
+            return NotAWorkbook;
+    return NoError;
 }
 
 // Excel writes characters XML cannot carry (CR among them) as _xHHHH_.
@@ -622,7 +719,45 @@ int readSharedStrings(ZipPackage &zip, SharedStrings *strings, SheetData *out)
 }
 
 // Which style indexes (cellXfs) show a number as a date or a time of day.
-int readDateStyles(ZipPackage &zip, QHash<int, NumberFormatKind> *dateStyles)
+// Each custom format and each date style kept is counted against the read's
+// budget as it is read.
+class DateStyles {
+public:
+    explicit DateStyles(SheetData *budget) : m_held(budget) {}
+    bool contains(int style) const { return value(style) != NumberFormatKind::Number; }
+    NumberFormatKind value(int style) const
+    {
+        return style >= 0 && style < m_kinds.size() ? NumberFormatKind(m_kinds.at(style)) : NumberFormatKind::Number;
+    }
+    int read(ZipPackage &zip);
+private:
+    // A custom format's entry in its table: its node, its share of the
+    // buckets (twice as many as entries) and the growth of the table.
+    static constexpr qint64 kFormatBytes = 64;
+    // The kind of every style up to the last date style, a byte each.
+    bool setKind(int index, NumberFormatKind kind);
+    HeldBytes m_held;
+    QList<quint8> m_kinds;
+};
+
+bool DateStyles::setKind(int index, NumberFormatKind kind)
+{
+    if (index >= m_kinds.capacity()) {
+        // Grows by doubling: the new block counted while the old one stands.
+        const qsizetype capacity = qMax<qsizetype>(qMax<qsizetype>(64, 2 * m_kinds.capacity()), index + 1);
+        if (!m_held.take(capacity + 32))
+            return false;
+        const qint64 before = m_kinds.capacity() ? m_kinds.capacity() + 32 : 0;
+        m_kinds.reserve(capacity);
+        m_held.give(before);
+    }
+    if (index >= m_kinds.size())
+        m_kinds.resize(index + 1, quint8(NumberFormatKind::Number));
+    m_kinds[index] = quint8(kind);
+    return true;
+}
+
+int DateStyles::read(ZipPackage &zip)
 {
     const QString name = QStringLiteral("xl/styles.xml");
     if (!zip.has(name))
@@ -631,21 +766,28 @@ int readDateStyles(ZipPackage &zip, QHash<int, NumberFormatKind> *dateStyles)
     if (part.openResult() != NoError)
         return part.openResult();
     QHash<int, NumberFormatKind> custom;
+    qint64 customBytes = 0;   // given back when the custom formats go, with this call
+    const auto giveBack = qScopeGuard([&] { m_held.give(customBytes); });
     const QXmlStreamReader &x = part.xml();
     bool inCellXfs = false;
     int index = 0;
     while (part.next()) {
         if (x.isStartElement()) {
-            if (x.name() == QLatin1String("numFmt"))
-                custom.insert(attr(x, QLatin1String("numFmtId")).toInt(),
-                              formatCodeKind(attr(x, QLatin1String("formatCode"))));
-            else if (x.name() == QLatin1String("cellXfs"))
+            if (x.name() == QLatin1String("numFmt")) {
+                const int id = attr(x, QLatin1String("numFmtId")).toInt();
+                if (!custom.contains(id)) {
+                    if (!m_held.take(kFormatBytes))
+                        return OverBudget;
+                    customBytes += kFormatBytes;
+                }
+                custom.insert(id, formatCodeKind(attr(x, QLatin1String("formatCode"))));
+            } else if (x.name() == QLatin1String("cellXfs")) {
                 inCellXfs = true;
-            else if (inCellXfs && x.name() == QLatin1String("xf")) {
+            } else if (inCellXfs && x.name() == QLatin1String("xf")) {
                 const int id = attr(x, QLatin1String("numFmtId")).toInt();
                 const NumberFormatKind kind = custom.contains(id) ? custom.value(id) : builtInFormatKind(id);
-                if (kind != NumberFormatKind::Number)
-                    dateStyles->insert(index, kind);
+                if (kind != NumberFormatKind::Number && !setKind(index, kind))
+                    return OverBudget;
                 ++index;
             }
         } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
@@ -655,7 +797,7 @@ int readDateStyles(ZipPackage &zip, QHash<int, NumberFormatKind> *dateStyles)
     return part.verdict();
 }
 
-bool parseCellRef(const QString &ref, int *row, int *col)
+bool parseCellRef(QStringView ref, int *row, int *col)
 {
     int c = 0, r = 0, i = 0;
     for (; i < ref.size() && i < 4 && ref.at(i) >= QLatin1Char('A') && ref.at(i).toUpper() <= QLatin1Char('Z'); ++i)
@@ -679,8 +821,10 @@ int xlsxSheetNames(const QString &path, QStringList *names)
     ZipPackage zip(path);
     if (!zip.isOpen())
         return NotAWorkbook;
+    SheetData budget;
+    HeldBytes held(&budget);
     QList<SheetEntry> sheets;
-    const int e = readSheetList(zip, &sheets);
+    const int e = readSheetList(zip, &sheets, &held);
     if (e != NoError)
         return e;
     for (const SheetEntry &s : sheets)
@@ -693,21 +837,24 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
     ZipPackage zip(path);
     if (!zip.isOpen())
         return NotAWorkbook;
-    QList<SheetEntry> sheets;
-    int e = readSheetList(zip, &sheets);
-    if (e != NoError)
-        return e;
     QString part;
-    for (const SheetEntry &s : sheets)
-        if (s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
-            part = s.part;
-            break;
-        }
+    int e = NoError;
+    {
+        HeldBytes held(out);
+        QList<SheetEntry> sheets;
+        if ((e = readSheetList(zip, &sheets, &held)) != NoError)
+            return e;
+        for (const SheetEntry &s : sheets)
+            if (s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
+                part = s.part;
+                break;
+            }
+    }
     if (part.isEmpty())
         return NoSuchSheet;
     SharedStrings strings(out);
-    QHash<int, NumberFormatKind> dateStyles;
-    if ((e = readSharedStrings(zip, &strings, out)) != NoError || (e = readDateStyles(zip, &dateStyles)) != NoError)
+    DateStyles dateStyles(out);
+    if ((e = readSharedStrings(zip, &strings, out)) != NoError || (e = dateStyles.read(zip)) != NoError)
         return e;
     PartReader reader(zip, part);
     if (reader.openResult() != NoError)
@@ -720,7 +867,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
-            const QString r = attr(x, QLatin1String("r"));
+            const QStringView r = attrView(x, QLatin1String("r"));
             row = r.isEmpty() ? row + 1 : r.toInt();
             col = 0;
             if (row > lastRow && !out->countsRowsAfter())
@@ -731,11 +878,19 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         }
         if (x.name() != QLatin1String("c"))
             continue;
-        const QString ref = attr(x, QLatin1String("r"));
+        // One pass over the tag's attributes, nothing copied but the type.
+        QStringView ref, typeText, styleText;
+        for (const QXmlStreamAttribute &a : x.attributes()) {
+            if (a.name() == QLatin1String("r"))
+                ref = a.value();
+            else if (a.name() == QLatin1String("t"))
+                typeText = a.value();
+            else if (a.name() == QLatin1String("s"))
+                styleText = a.value();
+        }
         if (ref.isEmpty() || !parseCellRef(ref, &row, &col))
             ++col;
-        const QString type = attr(x, QLatin1String("t"));
-        const QString styleText = attr(x, QLatin1String("s"));
+        const QString type = typeText.toString();
         const int style = styleText.isEmpty() ? 0 : styleText.toInt();
         QString value;
         bool haveValue = false;

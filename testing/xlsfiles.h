@@ -58,6 +58,25 @@ inline QByteArray xlsOneSheetStream(const QByteArray &cellRecords)
     return globals + bof(0x0010) + cellRecords + eof;
 }
 
+// The Workbook stream of a workbook whose globals hold `extraGlobals`
+// (FORMAT, XF… records) and `sheets` sheets "Sheet1", "Sheet2"…, all of them
+// the one substream with the given cell records.
+inline QByteArray xlsManySheetsStream(int sheets, const QByteArray &extraGlobals, const QByteArray &cellRecords)
+{
+    const auto bof = [](quint16 kind) { return biffRecord(0x0809, le16(0x0600) + le16(kind) + le16(0x0DBB) + le16(0x07CC) + le32(0) + le32(6)); };
+    const QByteArray eof = biffRecord(0x000A, {});
+    const auto entry = [](int i) { return le16(0) + biffString(QStringLiteral("Sheet%1").arg(i), false, 1); };
+    qsizetype entriesSize = 0;
+    for (int i = 1; i <= sheets; ++i)
+        entriesSize += 4 + 4 + entry(i).size();
+    QByteArray globals = bof(0x0005) + extraGlobals;
+    const qsizetype sheetAt = globals.size() + entriesSize + eof.size();
+    globals.reserve(sheetAt + cellRecords.size() + 64);
+    for (int i = 1; i <= sheets; ++i)
+        globals += biffRecord(0x0085, le32(quint32(sheetAt)) + entry(i));
+    return globals + eof + bof(0x0010) + cellRecords + eof;
+}
+
 // One 128-byte entry of a compound file's directory.
 inline QByteArray compoundEntry(const QString &name, int type, quint32 child, quint32 start, quint32 size)
 {
@@ -219,9 +238,15 @@ inline QByteArray xlsMulRkRows(qint64 bytes, int cellsPerRow = 1360)
 // An .xls workbook of any size: a compound file of 4096-byte sectors (the
 // allocation tables, the directory, an empty mini stream table, then the
 // Workbook stream) whose one sheet "Sheet1" holds the given cell records.
+inline QByteArray largeXlsOfStream(QByteArray stream);
 inline QByteArray largeXls(const QByteArray &cellRecords)
 {
-    QByteArray stream = xlsOneSheetStream(cellRecords);
+    return largeXlsOfStream(xlsOneSheetStream(cellRecords));
+}
+
+// The same for a Workbook stream of its own.
+inline QByteArray largeXlsOfStream(QByteArray stream)
+{
     constexpr qsizetype kSector = 4096;
     if (stream.size() < kSector)
         stream.append(kSector - stream.size(), '\0');

@@ -62,6 +62,45 @@ inline bool writeXlsx(const QString &path, const XlsxParts &parts)
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
+// Adds to the package's directory a second name for an entry's data (the
+// name `alias`, as long as `existing`): two parts, one data. False when the
+// package has no such entry (or the names' lengths differ).
+inline bool aliasXlsxEntry(const QString &path, const QByteArray &existing, const QByteArray &alias)
+{
+    QFile f(path);
+    if (existing.size() != alias.size() || !f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray zip = f.readAll();
+    f.close();
+    const auto u16 = [&](qsizetype at) { return qsizetype(quint8(zip.at(at))) | qsizetype(quint8(zip.at(at + 1))) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const auto put = [&](qsizetype at, qsizetype v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            zip[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0)
+        return false;
+    const qsizetype dirSize = u32(end + 12), dirAt = u32(end + 16);
+    for (qsizetype at = dirAt; at + 46 <= dirAt + dirSize;) {
+        const qsizetype name = u16(at + 28), length = 46 + name + u16(at + 30) + u16(at + 32);
+        if (zip.mid(at + 46, name) == existing) {
+            QByteArray copy = zip.mid(at, length);
+            copy.replace(46, name, alias);
+            zip.insert(dirAt + dirSize, copy);
+            const qsizetype eocd = end + copy.size();
+            put(eocd + 8, u16(eocd + 8) + 1, 2);
+            put(eocd + 10, u16(eocd + 10) + 1, 2);
+            put(eocd + 12, dirSize + copy.size(), 4);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            return f.write(zip) == zip.size();
+        }
+        at += length;
+    }
+    return false;
+}
+
 // A document type declaration whose entities nest `levels` deep, each ten
 // of the one before ("billion laughs"): the last one's text would be
 // 10^levels characters. Put before a part's root element, with `&lN;` (N =

@@ -3,6 +3,7 @@
 #include "bookkeeping/bkgrid.h"
 #include "bookkeeping/charts.h"
 #include "bookkeeping/dialogs.h"
+#include "bookkeeping/importer.h"
 #include "bookkeeping/financedb.h"
 #include "bookkeeping/mainwindow.h"
 #include "bookkeeping/parameterfile.h"
@@ -13,12 +14,15 @@
 #include "bookkeeping/versioncheck.h"
 
 #include "common/popmenu.h"
+#include "common/progress.h"
 #include "common/transfer.h"
+#include "platform/workbook.h"
 #include "platform/registry.h"
 #include "platform/sqldb.h"
 #include "platform/webfetch.h"
 #include "testing/loopserver.h"
 #include "testing/testsupport.h"
+#include "testing/xlsxfiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +36,7 @@
 #include <QPointer>
 #include "common/settings.h"
 
+#include <QTimer>
 #include <QtTest>
 
 using namespace finance;
@@ -58,6 +63,8 @@ private slots:
     void transferDialog();
     void importRowBoxesRefuseWhatDoesNotFit_data();
     void importRowBoxesRefuseWhatDoesNotFit();
+    void importReadsBesideTheProgressWindow_data();
+    void importReadsBesideTheProgressWindow();
     void exportReadBack_data();
     void exportReadBack();
     void exportKeepsLargeAmounts_data();
@@ -788,6 +795,65 @@ void TestFinancePages::failedExportSaysSo()
     mosvel::SetFileChooser(before);
     QCOMPARE(m_messages->texts, QStringList{QStringLiteral("文件保存出错！")});
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// The import reads its file off the window thread, beside the progress
+// window: the window shows while the file is read, and closing it stops a
+// long reading with nothing stored.
+void TestFinancePages::importReadsBesideTheProgressWindow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("CSV") << "csv" << false << "正在读取CSV数据……";
+    QTest::newRow("workbook") << "xlsx" << false << "正在读取EXCEL数据……";
+    QTest::newRow("workbook of millions of empty cells, stopped") << "slow" << true << "正在读取EXCEL数据……";
+}
+
+void TestFinancePages::importReadsBesideTheProgressWindow()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, stop);
+    QFETCH(QString, caption);
+    ImportRequest req;
+    req.firstRow = 1;
+    req.lastRow = 1;
+    for (int i = 0; i < 7; ++i)
+        req.columns[i] = i + 1;
+    req.sheet = QStringLiteral("Sheet1");
+    const QByteArray row = "<c r=\"A1\" t=\"inlineStr\"><is><t>现金</t></is></c><c r=\"D1\"><v>5</v></c>"
+                           "<c r=\"E1\" t=\"inlineStr\"><is><t>2024-01-02</t></is></c>";
+    if (kind == QLatin1String("csv")) {
+        req.file = m_home->file(QStringLiteral("r.csv"));
+        QVERIFY(testing::writeFile(req.file, "现金,午饭,餐费,5,2024-01-02,我,\r\n"));
+    } else {
+        req.file = m_home->file(QStringLiteral("r.xlsx"));
+        // Three million empty cells after the row's own take the reader seconds.
+        QVERIFY(testing::writeXlsx(req.file, testing::oneSheetXlsx(testing::sheetXml(
+                                                 {kind == QLatin1String("slow") ? row + QByteArray("<c/>").repeated(3000000) : row}))));
+    }
+    // Notes the progress window as events run; closes it when asked to.
+    QString seen;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!mosvel::ProgressShown())
+            return;
+        seen = mosvel::CurrentProgress().caption;
+        if (stop)
+            mosvel::ProgressWindow()->close();
+    });
+    watch.start();
+    const ImportResult res = ImportRecords(req);
+    watch.stop();
+    QCOMPARE(seen, caption);
+    if (stop) {
+        QCOMPARE(res.errorNumber, int(platform::workbook::Stopped));
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(0));
+    } else {
+        QCOMPARE(res.errorNumber, 0);
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(1));
+    }
 }
 
 // The dialogs have the size of their contents and cannot be resized: a

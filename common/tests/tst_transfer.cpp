@@ -1815,6 +1815,51 @@ print('ok')
         QCOMPARE(got.at(2), (QVariantList{"ann", "1", "A", when}));
     }
 
+    // The sheet list is read off the window thread beside the progress
+    // window: closing that window stops a long reading, and the chooser
+    // closes having chosen nothing. A workbook of more sheets than anyone
+    // could choose from is refused with its own message.
+    void sheetListReadBesideTheProgressWindow_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("three million elements, stopped") << "slow" << ExcelErrorText(platform::workbook::Stopped);
+        QTest::newRow("1,001 sheets") << "many" << ExcelErrorText(platform::workbook::TooManySheets);
+    }
+    void sheetListReadBesideTheProgressWindow()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, message);
+        QVERIFY(message.contains(shape == "slow" ? QStringLiteral("已停止") : QStringLiteral("超过1000张")));
+        const QString path = m_home->file(QStringLiteral("slow.xlsx"));
+        testing::XlsxParts parts = testing::oneSheetXlsx(testing::sheetXml({"<c r=\"A1\"><v>1</v></c>"}));
+        if (shape == "slow")
+            parts[0].second = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Sheet1\" r:id=\"rId1\"/></sheets>"
+                + QByteArray("<x/>").repeated(3000000) + "</workbook>";
+        else
+            parts[0].second = "<workbook xmlns:r=\"r\"><sheets>"
+                + QByteArray("<sheet name=\"S\" r:id=\"rId1\"/>").repeated(1001) + "</sheets></workbook>";
+        QVERIFY(testing::writeXlsx(path, parts));
+        ImportFile = path;
+        ImportSheet.clear();
+        testing::MessageRecorder messages;
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (ProgressShown() && shape == "slow")
+                ProgressWindow()->close();
+        });
+        closer.start();
+        auto *s = new Sheets(1);
+        s->show();
+        s->Form_Load();
+        closer.stop();
+        QCOMPARE(messages.texts, QStringList{message});
+        QVERIFY(!IsFormOpen(Sheets::caption()));
+        QCOMPARE(ImportSheet, QString());
+        QCOMPARE(ShowImportMapping(QStringLiteral("通讯录")), nullptr);
+    }
+
     void sheetChoiceModes_data()
     {
         QTest::addColumn<int>("mode");

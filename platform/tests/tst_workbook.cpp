@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <functional>
+
 using namespace platform::workbook;
 
 namespace {
@@ -66,6 +68,7 @@ private slots:
     {
         setMaxEntryBytes(0);
         setMaxReadBytes(0);
+        setMaxReadItems(0);
     }
 
     void writtenWorkbookReadsBackHereAndOutside()
@@ -598,6 +601,151 @@ print('ok')
         QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 1000000, &whole), int(NoError));
         QVERIFY(whole.peakHeldBytes() <= budget * 64);
         QVERIFY(whole.lastRow() >= 1);
+    }
+
+    // Every list and table of a workbook is counted before it is kept, and
+    // every element read counts against the read's bound: each shape is
+    // refused under the limits given, and read under the programs' own.
+    void boundedShapes_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("namesOnly");     // the sheet list, else a sample of rows 1 to 19
+        QTest::addColumn<qint64>("budget");      // read budget, 0 for the programs' own
+        QTest::addColumn<qint64>("items");       // elements a read may go through, 0 for the programs' own
+        QTest::addColumn<qint64>("entryBytes");  // what one read may unpack, 0 for the programs' own
+        QTest::addColumn<int>("refused");        // the error under those limits
+        QTest::newRow("xlsx, 200,000 relationships") << "relationships" << true << qint64(0) << qint64(100000) << qint64(0) << int(TooManyItems);
+        QTest::newRow("xlsx, 1,001 sheets") << "sheets1001" << true << qint64(0) << qint64(0) << qint64(0) << int(TooManySheets);
+        QTest::newRow("xlsx, 1,001 sheets, sample") << "sheets1001" << false << qint64(0) << qint64(0) << qint64(0) << int(TooManySheets);
+        QTest::newRow("xls, 1,001 sheets") << "xlsSheets1001" << true << qint64(0) << qint64(0) << qint64(0) << int(TooManySheets);
+        QTest::newRow("xlsx, 100,000 date styles") << "dateStyles" << false << qint64(64 << 10) << qint64(0) << qint64(0) << int(OverBudget);
+        QTest::newRow("xlsx, 100,000 number formats") << "numFmts" << false << qint64(2 << 20) << qint64(0) << qint64(0) << int(OverBudget);
+        QTest::newRow("xlsx, a million empty cells in a row") << "emptyCells" << false << qint64(0) << qint64(200000) << qint64(0) << int(TooManyItems);
+        QTest::newRow("xlsx, sheet part is the shared texts") << "sheetIsStrings" << false << qint64(0) << qint64(0) << qint64(0) << int(Damaged);
+        QTest::newRow("xlsx, one entry's data named as the sheet and the shared texts") << "aliased" << false << qint64(0) << qint64(0) << qint64(0) << int(Damaged);
+        QTest::newRow("xlsx, two parts past the unpack limit together") << "twoParts" << false << qint64(0) << qint64(0) << qint64(1 << 20) << int(TooLarge);
+        QTest::newRow("xls, 300,000 records") << "xlsRecords" << false << qint64(0) << qint64(100000) << qint64(0) << int(TooManyItems);
+    }
+    void boundedShapes()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, namesOnly);
+        QFETCH(qint64, budget);
+        QFETCH(qint64, items);
+        QFETCH(qint64, entryBytes);
+        QFETCH(int, refused);
+        QTemporaryDir dir;
+        const bool xls = shape.startsWith(QLatin1String("xls"));
+        const QString path = dir.filePath(xls ? QStringLiteral("book.xls") : QStringLiteral("book.xlsx"));
+        const QByteArray cell = testing::sheetXml({"<c r=\"A1\"><v>1</v></c>"});
+        const QByteArray rels = "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>";
+        testing::XlsxParts parts = testing::oneSheetXlsx(cell);
+        QByteArray xlsFile;
+        const auto many = [](int n, const std::function<QByteArray(int)> &one) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i)
+                out += one(i);
+            return out;
+        };
+        if (shape == "relationships") {
+            parts[1].second = rels + many(200000, [](int i) {
+                return "<Relationship Id=\"rX" + QByteArray::number(i) + "\" Target=\"worksheets/sheet" + QByteArray::number(i) + ".xml\"/>";
+            }) + "</Relationships>";
+        } else if (shape == "sheets1001") {
+            parts[0].second = "<workbook xmlns:r=\"r\"><sheets>" + many(1001, [](int i) {
+                return "<sheet name=\"S" + QByteArray::number(i) + "\" r:id=\"rId1\"/>";
+            }) + "</sheets></workbook>";
+            // The first sheet's name is the one read.
+            parts[0].second.replace("name=\"S0\"", "name=\"Sheet1\"");
+        } else if (shape == "dateStyles" || shape == "numFmts") {
+            const bool formats = shape == "numFmts";
+            parts.append({QStringLiteral("xl/styles.xml"),
+                          "<styleSheet><numFmts>" + (formats ? many(100000, [](int i) {
+                              return "<numFmt numFmtId=\"" + QByteArray::number(200 + i) + "\" formatCode=\"yyyy\"/>";
+                          }) : QByteArray()) + "</numFmts><cellXfs>"
+                              + many(formats ? 1 : 100000, [](int) { return QByteArray("<xf numFmtId=\"14\"/>"); })
+                              + "</cellXfs></styleSheet>"});
+        } else if (shape == "emptyCells") {
+            parts[2].second = testing::sheetXml({"<c r=\"A1\"><v>1</v></c>" + QByteArray("<c/>").repeated(1000000)});
+        } else if (shape == "sheetIsStrings") {
+            parts[1].second = rels;
+            parts[1].second.replace("worksheets/sheet1.xml", "sharedStrings.xml");
+            parts[1].second += "</Relationships>";
+            parts.append({QStringLiteral("xl/sharedStrings.xml"),
+                          "<sst><si><t>x</t></si></sst>"});
+        } else if (shape == "aliased") {
+            parts[1].second = rels;
+            parts[1].second.replace("worksheets/sheet1.xml", "worksheets/ab.xml");
+            parts[1].second += "</Relationships>";
+            parts[2].first = QStringLiteral("xl/worksheets/ab.xml");
+        } else if (shape == "twoParts") {
+            // Each part alone within the limit, both together past it.
+            parts[2].second = testing::sheetXml({"<c r=\"A1\" t=\"s\"><v>0</v></c>" + QByteArray(600 << 10, ' ')});
+            parts.append({QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>x</t></si>" + QByteArray(600 << 10, ' ') + "</sst>"});
+        } else if (shape == "xlsSheets1001") {
+            xlsFile = testing::largeXlsOfStream(testing::xlsManySheetsStream(1001, {}, testing::xlsLabel(0, 0, QStringLiteral("x"))));
+        } else if (shape == "xlsRecords") {
+            // BLANK cells, one record each.
+            xlsFile = testing::largeXls(testing::xlsLabel(0, 0, QStringLiteral("x")) + many(300000, [](int i) {
+                return biffRecord(0x0201, le16(quint16(1 + i / 200)) + le16(quint16(i % 200)) + le16(0));
+            }));
+        }
+        if (xls) {
+            QVERIFY(!xlsFile.isEmpty());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(xlsFile);
+        } else {
+            QVERIFY(testing::writeXlsx(path, parts));
+            if (shape == "aliased")
+                QVERIFY(testing::aliasXlsxEntry(path, "xl/worksheets/ab.xml", "xl/sharedStrings.xml"));
+        }
+        const auto read = [&](QStringList *names, SheetData *d) {
+            return namesOnly ? readSheetNames(path, names) : readSheet(path, QStringLiteral("Sheet1"), 1, 19, d);
+        };
+        setMaxReadBytes(budget);
+        setMaxReadItems(items);
+        setMaxEntryBytes(entryBytes);
+        QStringList names;
+        SheetData d;
+        QCOMPARE(read(&names, &d), refused);
+        QVERIFY(names.isEmpty());
+        QCOMPARE(d.lastRow(), 0);
+        QVERIFY2(d.peakHeldBytes() <= maxReadBytes(), qPrintable(QString::number(d.peakHeldBytes())));
+        // Under the programs' own limits the shapes within them are read,
+        // and a list of many relationships keeps only the sheets' own.
+        if (refused == int(Damaged))
+            return;
+        if (refused == int(TooManySheets)) {
+            // One sheet fewer, the most a workbook may hold: all are listed, in order.
+            if (xls) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(testing::largeXlsOfStream(
+                    testing::xlsManySheetsStream(kMaxSheets, {}, testing::xlsLabel(0, 0, QStringLiteral("x")))));
+            } else {
+                parts[0].second.replace("<sheet name=\"S1000\" r:id=\"rId1\"/>", "");
+                QVERIFY(testing::writeXlsx(path, parts));
+            }
+            QStringList all;
+            QCOMPARE(readSheetNames(path, &all), int(NoError));
+            QCOMPARE(all.size(), kMaxSheets);
+            QCOMPARE(all.last(), xls ? QStringLiteral("Sheet1000") : QStringLiteral("S999"));
+            return;
+        }
+        setMaxReadBytes(0);
+        setMaxReadItems(0);
+        setMaxEntryBytes(0);
+        const qint64 before = testing::heapInUse();
+        testing::resetHeapPeak();
+        SheetData whole;
+        QCOMPARE(read(&names, &whole), int(NoError));
+        if (namesOnly)
+            QCOMPARE(names, QStringList{QStringLiteral("Sheet1")});
+        else
+            QVERIFY(whole.hasCell(1, 1));
+        if (testing::heapCounted() && shape == "relationships")
+            QVERIFY2(testing::heapPeak() - before < (4 << 20), qPrintable(QString::number(testing::heapPeak() - before)));
     }
 
     // A reading asked to stop ends with Stopped and returns no cells.
