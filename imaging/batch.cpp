@@ -77,6 +77,7 @@ BatchQueue::BatchQueue(const QStringList &sources, const QString &folder, const 
     , m_quality(quality)
     , m_budget(budgetBytes)
     , m_threads(threads > 0 ? threads : qMax(1, QThreadPool::globalInstance()->maxThreadCount()))
+    , m_receiver(std::make_unique<QObject>())
 {
     m_pool.setMaxThreadCount(m_threads);
 }
@@ -86,11 +87,32 @@ BatchQueue::~BatchQueue()
     for (QFuture<BatchOutcome> &f : m_jobs)
         if (f.isValid())
             f.waitForFinished();
+    m_receiver.reset();
+}
+
+qint64 BatchQueue::held(int i) const
+{
+    if (!m_done.at(i))
+        return m_estimates.at(i);
+    // What a finished picture keeps until it is taken: its result (the
+    // encoded file is already on disk).
+    return qMax<qint64>(m_jobs.at(i).result().result.image.sizeInBytes(), 0);
+}
+
+void BatchQueue::finished(int i)
+{
+    if (i < m_taken || m_done.at(i))
+        return; // already taken, and counted out then
+    m_inFlight -= m_estimates.at(i);
+    m_done[i] = true;
+    m_inFlight += held(i);
+    --m_running;
+    startMore();
 }
 
 void BatchQueue::startMore()
 {
-    while (m_jobs.size() < m_sources.size() && m_jobs.size() - m_taken < m_threads) {
+    while (m_jobs.size() < m_sources.size() && m_running < m_threads) {
         const int i = int(m_jobs.size());
         if (m_estimates.size() <= i)
             m_estimates << EstimatePictureMemory(m_sources.at(i), m_settings);
@@ -100,9 +122,19 @@ void BatchQueue::startMore()
             break;
         m_inFlight += need;
         m_largest = qMax(m_largest, m_inFlight);
-        const QString &source = m_sources.at(i);
-        m_jobs << QtConcurrent::run(&m_pool, MakeBatchOutput, source, m_settings, m_bmp, m_quality,
-                                    BatchOutputPath(m_folder, source, m_bmp));
+        ++m_running;
+        m_done << false;
+        const QString source = m_sources.at(i);
+        const QString output = BatchOutputPath(m_folder, source, m_bmp);
+        QObject *receiver = m_receiver.get();
+        m_jobs << QtConcurrent::run(&m_pool, [this, i, source, output, receiver] {
+            BatchOutcome o = MakeBatchOutput(source, m_settings, m_bmp, m_quality, output);
+            // Queued: counted once the result is in the future, on the
+            // window thread; dropped with the receiver.
+            QMetaObject::invokeMethod(receiver, [this, i] { finished(i); }, Qt::QueuedConnection);
+            return o;
+        });
+        m_furthest = qMax(m_furthest, int(m_jobs.size()) - m_taken);
     }
 }
 
@@ -111,10 +143,13 @@ BatchOutcome BatchQueue::takeNext()
     if (m_taken >= m_sources.size())
         return BatchOutcome();
     startMore();
-    const int i = m_taken++;
+    const int i = m_taken;
     BatchOutcome o = waitLive(m_jobs[i]);
+    if (!m_done.at(i))
+        --m_running; // its word is still on its way
+    m_inFlight -= held(i);
+    m_taken = i + 1;
     m_jobs[i] = QFuture<BatchOutcome>(); // frees the picture
-    m_inFlight -= m_estimates.at(i);
     startMore();
     return o;
 }
