@@ -32,31 +32,51 @@ T waitLive(QFuture<T> future)
 
 } // namespace
 
-BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality,
-                             const QString &output)
-{
-    BatchOutcome o;
-    o.result = ProcessPicture(source, settings);
-    if (!o.result.ok)
-        return o;
+namespace {
+
+// A picture made and encoded, its file not yet written.
+struct Encoded {
+    BatchOutcome outcome;
     QByteArray data;
     bool encoded = false;
+};
+
+Encoded makeEncoded(const QString &source, const PipelineSettings &settings, bool bmp, int quality)
+{
+    Encoded e;
+    BatchOutcome &o = e.outcome;
+    o.result = ProcessPicture(source, settings);
+    if (!o.result.ok)
+        return e;
     if (bmp) {
         DibSection section;
         section.CreateFromPicture(o.result.image);
-        encoded = !section.isEmpty();
-        if (encoded)
-            data = EncodeBmp(section);
+        e.encoded = !section.isEmpty();
+        if (e.encoded)
+            e.data = EncodeBmp(section);
         else
             o.saveError = QStringLiteral("内存不足，无法处理这张图片");
     } else {
-        encoded = EncodeJpeg(o.result.image, quality, &data, &o.saveError);
+        e.encoded = EncodeJpeg(o.result.image, quality, &e.data, &o.saveError);
     }
-    if (!encoded)
-        return o;
-    o.file = std::make_shared<platform::StagedFile>(output);
-    o.written = o.file->write(data, &o.saveError);
-    return o;
+    return e;
+}
+
+BatchOutcome writeEncoded(Encoded e, const QString &output)
+{
+    if (e.encoded) {
+        e.outcome.file = std::make_shared<platform::StagedFile>(output);
+        e.outcome.written = e.outcome.file->write(e.data, &e.outcome.saveError);
+    }
+    return std::move(e.outcome);
+}
+
+} // namespace
+
+BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality,
+                             const QString &output)
+{
+    return writeEncoded(makeEncoded(source, settings, bmp, quality), output);
 }
 
 qint64 DefaultBatchMemoryBudget()
@@ -80,6 +100,7 @@ BatchQueue::BatchQueue(const QStringList &sources, const QString &folder, const 
     , m_receiver(std::make_unique<QObject>())
 {
     m_pool.setMaxThreadCount(m_threads);
+    m_writers.setMaxThreadCount(m_threads);
 }
 
 BatchQueue::~BatchQueue()
@@ -99,15 +120,22 @@ qint64 BatchQueue::held(int i) const
     return qMax<qint64>(m_jobs.at(i).result().result.image.sizeInBytes(), 0);
 }
 
+void BatchQueue::made(int i)
+{
+    if (i < m_taken || m_made.at(i))
+        return; // already taken, and counted out then
+    m_made[i] = true;
+    --m_running;
+    startMore();
+}
+
 void BatchQueue::finished(int i)
 {
     if (i < m_taken || m_done.at(i))
-        return; // already taken, and counted out then
+        return;
     m_inFlight -= m_estimates.at(i);
     m_done[i] = true;
     m_inFlight += held(i);
-    --m_running;
-    startMore();
 }
 
 void BatchQueue::startMore()
@@ -123,17 +151,23 @@ void BatchQueue::startMore()
         m_inFlight += need;
         m_largest = qMax(m_largest, m_inFlight);
         ++m_running;
+        m_made << false;
         m_done << false;
         const QString source = m_sources.at(i);
         const QString output = BatchOutputPath(m_folder, source, m_bmp);
         QObject *receiver = m_receiver.get();
-        m_jobs << QtConcurrent::run(&m_pool, [this, i, source, output, receiver] {
-            BatchOutcome o = MakeBatchOutput(source, m_settings, m_bmp, m_quality, output);
-            // Queued: counted once the result is in the future, on the
-            // window thread; dropped with the receiver.
-            QMetaObject::invokeMethod(receiver, [this, i] { finished(i); }, Qt::QueuedConnection);
-            return o;
-        });
+        // The words go to the window thread queued (and are dropped with the
+        // receiver): made frees a worker for the next picture, finished
+        // counts the picture at what it holds.
+        m_jobs << QtConcurrent::run(&m_pool, [this, i, source, receiver] {
+                      Encoded e = makeEncoded(source, m_settings, m_bmp, m_quality);
+                      QMetaObject::invokeMethod(receiver, [this, i] { made(i); }, Qt::QueuedConnection);
+                      return e;
+                  }).then(&m_writers, [this, i, output, receiver](Encoded e) {
+                      BatchOutcome o = writeEncoded(std::move(e), output);
+                      QMetaObject::invokeMethod(receiver, [this, i] { finished(i); }, Qt::QueuedConnection);
+                      return o;
+                  });
         m_furthest = qMax(m_furthest, int(m_jobs.size()) - m_taken);
     }
 }
@@ -145,7 +179,7 @@ BatchOutcome BatchQueue::takeNext()
     startMore();
     const int i = m_taken;
     BatchOutcome o = waitLive(m_jobs[i]);
-    if (!m_done.at(i))
+    if (!m_made.at(i))
         --m_running; // its word is still on its way
     m_inFlight -= held(i);
     m_taken = i + 1;

@@ -5,8 +5,9 @@
 // peak, a finished one at what it still holds), handed out in list order so
 // that the questions and the files' coming into place still go one picture
 // after another. A worker that finishes takes the next picture at once,
-// whether or not the ones before it are done. The slow part of writing (encoding and syncing to disk) is done
-// on the worker that made the picture.
+// whether or not the ones before it are done. Each picture is encoded on the
+// worker that made it; its file is written and synced to disk on a thread
+// of its own, as that mostly waits for the disk.
 #include "imaging/engine.h"
 #include "platform/files.h"
 
@@ -60,7 +61,9 @@ public:
 
 private:
     void startMore();
-    // On the window thread, once picture i is made.
+    // On the window thread, once picture i is made and encoded, and once
+    // its file is written.
+    void made(int i);
     void finished(int i);
     qint64 held(int i) const;
 
@@ -77,11 +80,16 @@ private:
     // lets fewer pictures run than there are cores, the idle cores still
     // help with each picture.
     QThreadPool m_pool;
+    // Writing and syncing a file mostly waits for the disk: it is done on
+    // threads of its own, so that the workers go on to the next picture
+    // (and a crowded disk does not idle the processors).
+    QThreadPool m_writers;
     QList<QFuture<BatchOutcome>> m_jobs;
     QList<qint64> m_estimates;
-    QList<bool> m_done; // finished and counted at what it holds
+    QList<bool> m_made; // made and encoded: its worker is free
+    QList<bool> m_done; // written and counted at what it holds
     int m_taken = 0;
-    int m_running = 0;  // started, not yet finished
+    int m_running = 0;  // started, not yet made
     qint64 m_inFlight = 0;
     qint64 m_largest = 0;
     int m_furthest = 0;

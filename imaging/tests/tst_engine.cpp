@@ -990,6 +990,11 @@ void TestEngine::hugePngReducedWhileRead()
     QVERIFY2(preview.ok, qPrintable(preview.error));
     QCOMPARE(full, QSize(400, 300));
     QCOMPARE(preview.image.size(), QSize(400, 300));
+    // The batch, scaling it down as much, reads it reduced too.
+    const PipelineResult batch = ProcessPicture(path, PipelineSettings());
+    QVERIFY2(batch.ok, qPrintable(batch.error));
+    QCOMPARE(batch.image.size(), QSize(400, 300));
+    QCOMPARE(batch.image.pixel(200, 150), qRgb(0, 0, 0));
 }
 
 void TestEngine::topDownBmpRead()
