@@ -96,7 +96,7 @@ BatchQueue::BatchQueue(const QStringList &sources, const QString &folder, const 
     , m_bmp(bmp)
     , m_quality(quality)
     , m_budget(budgetBytes)
-    , m_threads(threads > 0 ? threads : qMax(1, QThreadPool::globalInstance()->maxThreadCount()))
+    , m_threads(threads > 0 ? threads : 2 * qMax(1, QThreadPool::globalInstance()->maxThreadCount()))
     , m_receiver(std::make_unique<QObject>())
 {
     m_pool.setMaxThreadCount(m_threads);
