@@ -32,31 +32,51 @@ T waitLive(QFuture<T> future)
 
 } // namespace
 
-BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality,
-                             const QString &output)
-{
-    BatchOutcome o;
-    o.result = ProcessPicture(source, settings);
-    if (!o.result.ok)
-        return o;
+namespace {
+
+// A picture made and encoded, its file not yet written.
+struct Encoded {
+    BatchOutcome outcome;
     QByteArray data;
     bool encoded = false;
+};
+
+Encoded makeEncoded(const QString &source, const PipelineSettings &settings, bool bmp, int quality)
+{
+    Encoded e;
+    BatchOutcome &o = e.outcome;
+    o.result = ProcessPicture(source, settings);
+    if (!o.result.ok)
+        return e;
     if (bmp) {
         DibSection section;
         section.CreateFromPicture(o.result.image);
-        encoded = !section.isEmpty();
-        if (encoded)
-            data = EncodeBmp(section);
+        e.encoded = !section.isEmpty();
+        if (e.encoded)
+            e.data = EncodeBmp(section);
         else
             o.saveError = QStringLiteral("内存不足，无法处理这张图片");
     } else {
-        encoded = EncodeJpeg(o.result.image, quality, &data, &o.saveError);
+        e.encoded = EncodeJpeg(o.result.image, quality, &e.data, &o.saveError);
     }
-    if (!encoded)
-        return o;
-    o.file = std::make_shared<platform::StagedFile>(output);
-    o.written = o.file->write(data, &o.saveError);
-    return o;
+    return e;
+}
+
+BatchOutcome writeEncoded(Encoded e, const QString &output)
+{
+    if (e.encoded) {
+        e.outcome.file = std::make_shared<platform::StagedFile>(output);
+        e.outcome.written = e.outcome.file->write(e.data, &e.outcome.saveError);
+    }
+    return std::move(e.outcome);
+}
+
+} // namespace
+
+BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &settings, bool bmp, int quality,
+                             const QString &output)
+{
+    return writeEncoded(makeEncoded(source, settings, bmp, quality), output);
 }
 
 qint64 DefaultBatchMemoryBudget()
@@ -76,9 +96,11 @@ BatchQueue::BatchQueue(const QStringList &sources, const QString &folder, const 
     , m_bmp(bmp)
     , m_quality(quality)
     , m_budget(budgetBytes)
-    , m_threads(threads > 0 ? threads : qMax(1, QThreadPool::globalInstance()->maxThreadCount()))
+    , m_threads(threads > 0 ? threads : 2 * qMax(1, QThreadPool::globalInstance()->maxThreadCount()))
+    , m_receiver(std::make_unique<QObject>())
 {
     m_pool.setMaxThreadCount(m_threads);
+    m_writers.setMaxThreadCount(m_threads);
 }
 
 BatchQueue::~BatchQueue()
@@ -86,11 +108,39 @@ BatchQueue::~BatchQueue()
     for (QFuture<BatchOutcome> &f : m_jobs)
         if (f.isValid())
             f.waitForFinished();
+    m_receiver.reset();
+}
+
+qint64 BatchQueue::held(int i) const
+{
+    if (!m_done.at(i))
+        return m_estimates.at(i);
+    // What a finished picture keeps until it is taken: its result (the
+    // encoded file is already on disk).
+    return qMax<qint64>(m_jobs.at(i).result().result.image.sizeInBytes(), 0);
+}
+
+void BatchQueue::made(int i)
+{
+    if (i < m_taken || m_made.at(i))
+        return; // already taken, and counted out then
+    m_made[i] = true;
+    --m_running;
+    startMore();
+}
+
+void BatchQueue::finished(int i)
+{
+    if (i < m_taken || m_done.at(i))
+        return;
+    m_inFlight -= m_estimates.at(i);
+    m_done[i] = true;
+    m_inFlight += held(i);
 }
 
 void BatchQueue::startMore()
 {
-    while (m_jobs.size() < m_sources.size() && m_jobs.size() - m_taken < m_threads) {
+    while (m_jobs.size() < m_sources.size() && m_running < m_threads) {
         const int i = int(m_jobs.size());
         if (m_estimates.size() <= i)
             m_estimates << EstimatePictureMemory(m_sources.at(i), m_settings);
@@ -100,9 +150,25 @@ void BatchQueue::startMore()
             break;
         m_inFlight += need;
         m_largest = qMax(m_largest, m_inFlight);
-        const QString &source = m_sources.at(i);
-        m_jobs << QtConcurrent::run(&m_pool, MakeBatchOutput, source, m_settings, m_bmp, m_quality,
-                                    BatchOutputPath(m_folder, source, m_bmp));
+        ++m_running;
+        m_made << false;
+        m_done << false;
+        const QString source = m_sources.at(i);
+        const QString output = BatchOutputPath(m_folder, source, m_bmp);
+        QObject *receiver = m_receiver.get();
+        // The words go to the window thread queued (and are dropped with the
+        // receiver): made frees a worker for the next picture, finished
+        // counts the picture at what it holds.
+        m_jobs << QtConcurrent::run(&m_pool, [this, i, source, receiver] {
+                      Encoded e = makeEncoded(source, m_settings, m_bmp, m_quality);
+                      QMetaObject::invokeMethod(receiver, [this, i] { made(i); }, Qt::QueuedConnection);
+                      return e;
+                  }).then(&m_writers, [this, i, output, receiver](Encoded e) {
+                      BatchOutcome o = writeEncoded(std::move(e), output);
+                      QMetaObject::invokeMethod(receiver, [this, i] { finished(i); }, Qt::QueuedConnection);
+                      return o;
+                  });
+        m_furthest = qMax(m_furthest, int(m_jobs.size()) - m_taken);
     }
 }
 
@@ -111,10 +177,13 @@ BatchOutcome BatchQueue::takeNext()
     if (m_taken >= m_sources.size())
         return BatchOutcome();
     startMore();
-    const int i = m_taken++;
+    const int i = m_taken;
     BatchOutcome o = waitLive(m_jobs[i]);
+    if (!m_made.at(i))
+        --m_running; // its word is still on its way
+    m_inFlight -= held(i);
+    m_taken = i + 1;
     m_jobs[i] = QFuture<BatchOutcome>(); // frees the picture
-    m_inFlight -= m_estimates.at(i);
     startMore();
     return o;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The pictures of a batch run, made ahead on worker threads: as many at once
-// as there are threads and as the memory budget allows (each picture is
-// counted at its estimated peak), handed out in list order so that the
-// questions and the files' coming into place still go one picture after
-// another. The slow part of writing (encoding and syncing to disk) is done
-// on the worker that made the picture.
+// as there are threads, and as far ahead of the picture taken next as the
+// memory budget allows (a picture being made is counted at its estimated
+// peak, a finished one at what it still holds), handed out in list order so
+// that the questions and the files' coming into place still go one picture
+// after another. A worker that finishes takes the next picture at once,
+// whether or not the ones before it are done. Each picture is encoded on the
+// worker that made it; its file is written and synced to disk on a thread
+// of its own, as that mostly waits for the disk.
 #include "imaging/engine.h"
 #include "platform/files.h"
 
@@ -14,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+
+#include <memory>
 
 namespace imaging {
 
@@ -51,9 +56,16 @@ public:
     BatchOutcome takeNext();
     // The largest sum of estimates that was in flight at one time.
     qint64 largestInFlight() const { return m_largest; }
+    // The most pictures started and not yet taken at one time.
+    int furthestAhead() const { return m_furthest; }
 
 private:
     void startMore();
+    // On the window thread, once picture i is made and encoded, and once
+    // its file is written.
+    void made(int i);
+    void finished(int i);
+    qint64 held(int i) const;
 
     QStringList m_sources;
     QString m_folder;
@@ -68,11 +80,22 @@ private:
     // lets fewer pictures run than there are cores, the idle cores still
     // help with each picture.
     QThreadPool m_pool;
+    // Writing and syncing a file mostly waits for the disk: it is done on
+    // threads of its own, so that the workers go on to the next picture
+    // (and a crowded disk does not idle the processors).
+    QThreadPool m_writers;
     QList<QFuture<BatchOutcome>> m_jobs;
     QList<qint64> m_estimates;
+    QList<bool> m_made; // made and encoded: its worker is free
+    QList<bool> m_done; // written and counted at what it holds
     int m_taken = 0;
+    int m_running = 0;  // started, not yet made
     qint64 m_inFlight = 0;
     qint64 m_largest = 0;
+    int m_furthest = 0;
+    // Receives the workers' word that a picture is made, on the window
+    // thread; gone (with any word still queued) before the rest.
+    std::unique_ptr<QObject> m_receiver;
 };
 
 } // namespace imaging

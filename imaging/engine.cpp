@@ -476,6 +476,46 @@ int exactReduction(const PictureInfo &info, const PipelineSettings &s)
     return 1;
 }
 
+// The reduction (a power of 2) that brings what a picture costs to decode
+// within the views' limit.
+int viewReduction(const PictureInfo &info)
+{
+    int reduce = 1;
+    while (info.decodePixels / (qint64(reduce) * reduce) > kMaxWholeViewPixels)
+        reduce *= 2;
+    return reduce;
+}
+
+// The decoder's own reduction for a source of `source` pixels: 2, 4 or 8 for
+// a JPEG, any whole number for a PNG, always leaving at least that size.
+int decoderReduction(const PictureInfo &info, const QSize &source)
+{
+    if (!info.reducible && !info.jpeg)
+        return 1;
+    const int most = qMax(1, qMin(info.size.width() / qMax(1, source.width()),
+                                  info.size.height() / qMax(1, source.height())));
+    if (!info.jpeg)
+        return most;
+    for (int k : {8, 4, 2})
+        if (k <= most)
+            return k;
+    return 1;
+}
+
+// How the batch reads a picture: reduced by exactly what the steps ask
+// for; or, when it costs more than the views' limit to decode whole and the
+// steps scale it down, reduced to no less than the size they scale it to.
+int readReduction(const PictureInfo &info, const PipelineSettings &s)
+{
+    const int exact = exactReduction(info, s);
+    if (exact > 1 || !info.reducible || info.decodePixels <= kMaxWholeViewPixels || !info.size.isValid())
+        return exact;
+    const QSize planned = plannedSize(info.size, s, nullptr);
+    if (planned.width() <= 0 || planned.height() <= 0 || outputTooLarge(planned))
+        return 1;
+    return decoderReduction(info, quarterTurn(s) ? planned.transposed() : planned);
+}
+
 } // namespace
 
 QImage LoadPicture(const QString &path, const PipelineSettings *settings)
@@ -489,8 +529,10 @@ qint64 EstimatePictureMemory(const QString &path, const PipelineSettings &settin
     const PictureInfo info = ProbePicture(path);
     if (info.failure != PictureFailure::None || !info.size.isValid())
         return 1 << 20;
-    const int reduce = exactReduction(info, settings);
-    const qint64 decoded = qint64(info.storedSize.width() / reduce) * (info.storedSize.height() / reduce) * 4;
+    const int reduce = readReduction(info, settings);
+    // A GIF's decoder holds its whole screen, however small its frames.
+    const qint64 decoded = qMax(qint64(info.storedSize.width() / reduce) * (info.storedSize.height() / reduce),
+                                info.decodePixels / (qint64(reduce) * reduce)) * 4;
     const QSize out = plannedSize(info.size, settings, nullptr);
     const qint64 output = out.width() > 0 && out.height() > 0 && !outputTooLarge(out)
                               ? qint64(out.width()) * out.height() * 4
@@ -549,22 +591,43 @@ PipelineResult ProcessPreview(const QString &path, const PipelineSettings &setti
     const QSize planned = plannedSize(info.size, settings, &messages);
     const QSize full = settings.cropStep ? CropRect(planned, settings, nullptr).size() : planned;
     const int longest = qMax(planned.width(), planned.height());
-    if (longest <= longestSide || planned.width() <= 0 || planned.height() <= 0 || outputTooLarge(planned)) {
+    // A picture costing more than the views' limit to decode is read reduced
+    // (or, when its decoder cannot reduce, not at all).
+    const int costReduction = viewReduction(info);
+    if (costReduction > 1 && !info.reducible)
+        return failed(FailureText(PictureFailure::TooLargeToView, info.size));
+    if (planned.width() <= 0 || planned.height() <= 0 || outputTooLarge(planned)) {
+        // The steps' own failure, found before any pixel is read.
+        PipelineResult r = run(QImage(1, 1, QImage::Format_RGB32), info.size, settings);
+        if (fullSize)
+            *fullSize = r.image.size();
+        return r;
+    }
+    if (longest <= longestSide && costReduction == 1) {
         PipelineResult r = ProcessPicture(path, settings);
         if (fullSize)
             *fullSize = r.image.size();
         return r;
     }
-    const double f = double(longestSide) / longest;
+    if (longest <= longestSide) {
+        // A small result made from a picture costly to decode: the steps
+        // run as for the whole picture, on a source reduced to no less than
+        // the size they scale it to.
+        const int reduce = decoderReduction(info, quarterTurn(settings) ? planned.transposed() : planned);
+        if (reduce >= costReduction) {
+            LoadedPicture loaded = ReadPicture(path, reduce);
+            if (loaded.image.isNull())
+                return failed(FailureText(
+                    loaded.failure == PictureFailure::None ? PictureFailure::Unreadable : loaded.failure, loaded.size));
+            PipelineResult r = run(std::move(loaded.image), info.size, settings);
+            if (fullSize)
+                *fullSize = r.image.size();
+            return r;
+        }
+    }
+    const double f = qMin(longest > longestSide ? double(longestSide) / longest : 1.0, 1.0 / costReduction);
     const QSize source(qMax(1, rhe(info.size.width() * f)), qMax(1, rhe(info.size.height() * f)));
-    int reduce = 1;
-    if (info.jpeg)
-        for (int k : {8, 4, 2})
-            if (info.size.width() / k >= source.width() && info.size.height() / k >= source.height()) {
-                reduce = k;
-                break;
-            }
-    const LoadedPicture loaded = ReadPicture(path, reduce);
+    const LoadedPicture loaded = ReadPicture(path, decoderReduction(info, source));
     if (loaded.image.isNull())
         return failed(FailureText(loaded.failure == PictureFailure::None ? PictureFailure::Unreadable : loaded.failure,
                                   loaded.size));
@@ -582,7 +645,7 @@ PipelineResult ProcessPicture(const QString &path, const PipelineSettings &setti
         return failed(FailureText(info.failure, info.size));
     // The quarter turn is made while the picture is read.
     const int quarters = quarterTurn(settings) ? (settings.turn == Turn::Clockwise90 ? 1 : 3) : 0;
-    LoadedPicture loaded = ReadPicture(path, exactReduction(info, settings), quarters);
+    LoadedPicture loaded = ReadPicture(path, readReduction(info, settings), quarters);
     if (loaded.image.isNull())
         return failed(FailureText(loaded.failure == PictureFailure::None ? PictureFailure::Unreadable : loaded.failure,
                                   loaded.size));

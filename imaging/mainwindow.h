@@ -168,6 +168,7 @@ private:
     QWidget *buildThumbnailStrip();
     QLayout *buildPreviewColumn(QWidget *thumbnails);
     void thumbnailsReady();
+    void startThumbnails(const QStringList &paths);
     void startPreview();
     void previewReady();
     // The card 屏幕截图 (capturepage.cpp).
@@ -231,6 +232,8 @@ private:
     mosvel::CommonDialog m_saveDialog;
     QFutureWatcher<QList<Thumbnail>> m_thumbWatcher;
     int m_thumbStart = 1;
+    // Slots' pictures asked for while others are being read.
+    QStringList m_thumbPending;
     bool m_listFitPending = false;
     int m_fittedPathWidth = 0;    // twips, as its texts need
     int m_stretchedPathWidth = -1; // twips, as last stretched

@@ -1,5 +1,7 @@
 #include "imaging/picturefile.h"
 
+#include "imaging/reducedpng.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -163,6 +165,17 @@ void writeStripTurned(const quint32 *strip, int width, int rows, int first, int 
     }
 }
 
+// Every scan of a progressive JPEG is a pass over all of its pixels.
+PictureFailure progressiveFailure(const MappedFile &f, qint64 pixels)
+{
+    const int scans = JpegScanCount(f.data, f.size, kMaxJpegScans);
+    if (scans > kMaxJpegScans)
+        return PictureFailure::TooManyScans;
+    if (qint64(scans) * pixels > kMaxJpegPixelScans)
+        return PictureFailure::TooManyScansForSize;
+    return PictureFailure::None;
+}
+
 // Reads the JPEG's header (and with `out` its pixels, divided by reduce,
 // turned by `quarters` quarter turns clockwise: 0, 1 or 3, written straight
 // into the turned picture). Returns false when libjpeg cannot take the file;
@@ -198,6 +211,15 @@ bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out,
         info->failure = PictureFailure::TooLarge;
         jpeg_destroy_decompress(&cinfo);
         return false;
+    }
+    info->decodePixels = qint64(info->storedSize.width()) * info->storedSize.height();
+    info->reducible = !cinfo.progressive_mode;
+    if (!out && cinfo.progressive_mode) {
+        info->failure = progressiveFailure(f, info->decodePixels);
+        if (info->failure != PictureFailure::None) {
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
     }
     if (!out || *cmyk) {
         jpeg_destroy_decompress(&cinfo);
@@ -267,9 +289,141 @@ int orientationOfQt(QImageIOHandler::Transformations t)
     }
 }
 
-PictureInfo probeWithQt(const QString &path)
+quint32 le16(const uchar *p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8);
+}
+
+quint32 le32(const uchar *p)
+{
+    return le16(p) | (le16(p + 2) << 16);
+}
+
+void setSize(PictureInfo *info, const QSize &size, qint64 decodePixels)
+{
+    info->storedSize = size;
+    info->size = size;
+    info->decodePixels = decodePixels;
+    if (decodePixels > kMaxPicturePixels)
+        info->failure = PictureFailure::TooLarge;
+}
+
+// A GIF's decoder draws every frame onto a picture of the logical screen's
+// size, which the header may make far larger than the frames: it is that
+// screen, grown to hold every frame, that decides what the picture costs.
+// A screen more than ten times a large frame is not believed, as Qt's reader
+// does, and the frame's extent stands for it.
+void probeGif(const MappedFile &f, PictureInfo *info)
+{
+    const uchar *d = f.data;
+    const qint64 n = f.size;
+    qint64 screenWidth = le16(d + 6);
+    qint64 screenHeight = le16(d + 8);
+    qint64 i = 13;
+    if (d[10] & 0x80)
+        i += 3 << ((d[10] & 7) + 1);
+    auto skipSubBlocks = [&] {
+        while (i < n) {
+            const int length = d[i++];
+            if (length == 0)
+                return true;
+            i += length;
+        }
+        return false;
+    };
+    qint64 wide = 0, high = 0;
+    int frames = 0;
+    while (i < n) {
+        const uchar block = d[i++];
+        if (block == 0x21 && i < n) { // extension: label, sub-blocks
+            ++i;
+            if (!skipSubBlocks())
+                break;
+        } else if (block == 0x2C && i + 9 <= n) { // a frame
+            const qint64 left = le16(d + i), top = le16(d + i + 2);
+            const qint64 width = le16(d + i + 4), height = le16(d + i + 6);
+            const uchar flags = d[i + 8];
+            i += 9;
+            if (flags & 0x80)
+                i += 3 << ((flags & 7) + 1);
+            if (frames++ == 0) {
+                if (screenWidth / 10 > qMax<qint64>(width, 16384) || screenWidth == 0)
+                    screenWidth = left + width;
+                if (screenHeight / 10 > qMax<qint64>(height, 16384) || screenHeight == 0)
+                    screenHeight = top + height;
+            }
+            wide = qMax(wide, left + width);
+            high = qMax(high, top + height);
+            ++i; // the code size
+            if (!skipSubBlocks())
+                break;
+        } else {
+            break; // the trailer, or whatever a decoder stops at
+        }
+    }
+    if (frames == 0 || screenWidth <= 0 || screenHeight <= 0) {
+        info->failure = PictureFailure::Unreadable;
+        return;
+    }
+    setSize(info, QSize(int(screenWidth), int(screenHeight)),
+            qMax(screenWidth, wide) * qMax(screenHeight, high));
+}
+
+// A BMP's header: a negative height means rows stored top down (a valid
+// picture of that height). Uncompressed rows must all be in the file: a cut
+// off file is refused rather than read with the rest made up.
+void probeBmp(const MappedFile &f, PictureInfo *info)
+{
+    const uchar *d = f.data;
+    const qint64 n = f.size;
+    const qint64 offset = le32(d + 10);
+    const quint32 headerSize = le32(d + 14);
+    qint64 width = 0, height = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    if (headerSize == 12 && n >= 26) {
+        width = le16(d + 18);
+        height = le16(d + 20);
+        bits = int(le16(d + 24));
+    } else if (headerSize >= 40 && n >= 14 + 40) {
+        width = qint32(le32(d + 18));
+        height = qint32(le32(d + 22));
+        bits = int(le16(d + 28));
+        compression = le32(d + 30);
+    } else {
+        info->failure = PictureFailure::Unreadable;
+        return;
+    }
+    height = qAbs(height);
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX || bits <= 0 || bits > 32) {
+        info->failure = PictureFailure::Unreadable;
+        return;
+    }
+    setSize(info, QSize(int(width), int(height)), width * height);
+    if (info->failure != PictureFailure::None)
+        return;
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    if (uncompressed ? offset + stride * height > n : offset >= n)
+        info->failure = PictureFailure::Damaged;
+}
+
+bool looksLikePng(const MappedFile &f)
+{
+    return f.size > 8 && std::memcmp(f.data, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+PictureInfo probeOther(const MappedFile &f, const QString &path)
 {
     PictureInfo info;
+    if (f.size >= 13 && std::memcmp(f.data, "GIF8", 4) == 0) {
+        probeGif(f, &info);
+        return info;
+    }
+    if (f.size >= 26 && f.data[0] == 'B' && f.data[1] == 'M') {
+        probeBmp(f, &info);
+        return info;
+    }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     info.storedSize = reader.size();
@@ -279,18 +433,27 @@ PictureInfo probeWithQt(const QString &path)
     }
     info.orientation = orientationOfQt(reader.transformation());
     info.size = upright(info.storedSize, info.orientation);
+    info.decodePixels = qint64(info.storedSize.width()) * info.storedSize.height();
+    info.reducible = looksLikePng(f);
     if (tooLarge(info.storedSize))
         info.failure = PictureFailure::TooLarge;
     return info;
 }
 
-LoadedPicture readWithQt(const QString &path)
+LoadedPicture readOther(const MappedFile &f, const QString &path, int reduce)
 {
     LoadedPicture loaded;
-    const PictureInfo info = probeWithQt(path);
+    const PictureInfo info = probeOther(f, path);
     loaded.size = info.size;
-    if (info.failure == PictureFailure::TooLarge) {
+    if (info.failure != PictureFailure::None) {
         loaded.failure = info.failure;
+        return loaded;
+    }
+    if (reduce > 1 && info.reducible && info.orientation == 1) {
+        bool damaged = false;
+        loaded.image = ReadPngReduced(f.data, f.size, reduce, &damaged);
+        if (loaded.image.isNull())
+            loaded.failure = damaged ? PictureFailure::Damaged : PictureFailure::Unreadable;
         return loaded;
     }
     QImageReader reader(path);
@@ -326,6 +489,13 @@ QString FailureText(PictureFailure failure, const QSize &size)
     case PictureFailure::Unreadable: return QStringLiteral("无法读取");
     case PictureFailure::Damaged: return QStringLiteral("图片文件不完整或已损坏");
     case PictureFailure::TooManyScans: return QStringLiteral("图片分为%1次以上扫描，无法处理").arg(kMaxJpegScans);
+    case PictureFailure::TooManyScansForSize:
+        return QStringLiteral("图片(%1×%2像素)分为太多次扫描，无法处理").arg(size.width()).arg(size.height());
+    case PictureFailure::TooLargeToView:
+        return QStringLiteral("图片太大(%1×%2像素)，只在%3百万像素以内显示")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kMaxWholeViewPixels / 1000000);
     case PictureFailure::TooLarge:
         if (size.isValid())
             return QStringLiteral("图片太大(%1×%2像素)，超出可处理的%3百万像素")
@@ -433,12 +603,16 @@ PictureInfo ProbePicture(const QString &path)
     }
     SetPictureAllocationLimit();
     MappedFile f;
-    if (f.open(path) && looksLikeJpeg(f)) {
+    if (!f.open(path)) {
+        info.failure = PictureFailure::Unreadable;
+        return info;
+    }
+    if (looksLikeJpeg(f)) {
         bool cmyk = false;
         decodeJpeg(f, 1, &info, nullptr, &cmyk);
         return info;
     }
-    return probeWithQt(path);
+    return probeOther(f, path);
 }
 
 namespace {
@@ -482,7 +656,7 @@ LoadedPicture ReadPicture(const QString &path, int reduce, int quarters)
         return loaded;
     }
     if (!looksLikeJpeg(f)) {
-        loaded = readWithQt(path);
+        loaded = readOther(f, path, reduce);
         loaded.image = turnedBy(loaded.image, quarters);
         return loaded;
     }
@@ -502,7 +676,7 @@ LoadedPicture ReadPicture(const QString &path, int reduce, int quarters)
         return loaded;
     }
     if (cmyk) {
-        loaded = readWithQt(path);
+        loaded = readOther(f, path, 1);
         loaded.image = turnedBy(loaded.image, quarters);
         return loaded;
     }

@@ -27,10 +27,22 @@ constexpr int kMaxJpegScans = 500;
 // The scans of JPEG data (its start-of-scan markers up to the end-of-image
 // marker, as a decoder meets them), counting stopped once past `stopAbove`.
 int JpegScanCount(const uchar *data, qint64 size, int stopAbove = kMaxJpegScans);
+// A progressive JPEG's decoding costs a pass over every pixel for each scan,
+// and its decoder holds every pixel's coefficients whatever size it is asked
+// for: pixels times scans beyond this (a 100 MP picture of the usual ten
+// scans) are refused unread.
+constexpr qint64 kMaxJpegPixelScans = 1000000000;
+
+// The thumbnails and the preview read a JPEG (not progressive) or a PNG
+// reduced while it is decoded; any other picture (GIF, BMP, TIFF, a
+// progressive JPEG) is decoded whole first, so for them these views take
+// pictures up to this many pixels (200 MB as 32-bit pixels).
+constexpr qint64 kMaxWholeViewPixels = 50000000;
 
 // Why a picture could not be used, in the words the batch's final message
 // lists next to the file.
-enum class PictureFailure { None, Missing, Unreadable, Damaged, TooLarge, TooManyScans };
+enum class PictureFailure { None, Missing, Unreadable, Damaged, TooLarge, TooManyScans, TooManyScansForSize,
+                            TooLargeToView };
 QString FailureText(PictureFailure failure, const QSize &size = QSize());
 
 // What a file's header says: its size as the user sees it (after the
@@ -40,6 +52,11 @@ struct PictureInfo {
     QSize storedSize;    // size of the stored pixel rows
     int orientation = 1; // the EXIF orientation 1..8 (1: upright)
     bool jpeg = false;
+    // What the decoder allocates, in pixels: a GIF's screen grown to hold
+    // every frame, otherwise the stored size.
+    qint64 decodePixels = 0;
+    // Read reduced while decoding (a JPEG not progressive, a PNG).
+    bool reducible = false;
     PictureFailure failure = PictureFailure::None;
 };
 PictureInfo ProbePicture(const QString &path);

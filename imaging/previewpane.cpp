@@ -136,13 +136,23 @@ void MainWindow::LoadThumbnails(int start)
     m_thumbStart = start;
     if (toLoad.isEmpty())
         return;
-    // Large photos take time to read: the window stays live meanwhile.
+    startThumbnails(toLoad);
+}
+
+void MainWindow::startThumbnails(const QStringList &paths)
+{
+    // Large photos take time to read: the window stays live meanwhile, and
+    // slots filled while a read runs wait for it to end.
+    if (m_thumbWatcher.isRunning()) {
+        for (const QString &p : paths)
+            if (!m_thumbPending.contains(p))
+                m_thumbPending << p;
+        return;
+    }
     const QSize box = m_imgs[0]->size();
-    if (m_thumbWatcher.isRunning())
-        m_thumbWatcher.waitForFinished();
-    m_thumbWatcher.setFuture(QtConcurrent::run([toLoad, box] {
+    m_thumbWatcher.setFuture(QtConcurrent::run([paths, box] {
         QList<Thumbnail> out;
-        for (const QString &p : toLoad)
+        for (const QString &p : paths)
             out << LoadThumbnail(p, box);
         return out;
     }));
@@ -164,6 +174,15 @@ void MainWindow::thumbnailsReady()
             }
         }
     }
+    // Of what was asked for meanwhile, the pictures still in a slot.
+    QStringList next;
+    for (const QString &p : std::as_const(m_thumbPending))
+        for (int k = 0; k < 5; ++k)
+            if (m_imgTags[k] == p && !next.contains(p))
+                next << p;
+    m_thumbPending.clear();
+    if (!next.isEmpty())
+        startThumbnails(next);
 }
 
 void MainWindow::Img_Click(int i)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace testphotos {
 
@@ -200,6 +201,97 @@ inline QByteArray withStrayBytes(const QByteArray &jpeg)
     const int scan = int(jpeg.indexOf(QByteArray("\xFF\xDA", 2)));
     const int middle = scan + (int(jpeg.size()) - scan) / 2;
     return jpeg.left(middle) + QByteArray(64, '\x55') + jpeg.mid(middle);
+}
+
+// A GIF of a width x height logical screen holding one 1 x 1 frame: 35 bytes.
+inline QByteArray gifScreen(int width, int height)
+{
+    QByteArray d("GIF89a", 6);
+    auto u16 = [&](int v) { d.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    u16(width);
+    u16(height);
+    d.append(char(0x80)).append(char(0)).append(char(0)); // a global table of 2 colours
+    d.append("\x00\x00\x00\xFF\xFF\xFF", 6);
+    d.append(char(0x2C));
+    u16(0);
+    u16(0);
+    u16(1);
+    u16(1);
+    d.append(char(0));
+    // Code size 2: clear (4), index 0, end (5) in 3-bit codes.
+    d.append("\x02\x02\x44\x01\x00", 5);
+    d.append(char(0x3B));
+    return d;
+}
+
+// A BMP header (and `pixels` bytes after it) of 24-bit rows; a negative
+// height stores the rows top down.
+inline QByteArray bmpHeader(int width, int height, int pixels)
+{
+    QByteArray d(54, '\0');
+    auto put32 = [&](int at, qint64 v) {
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    d[0] = 'B';
+    d[1] = 'M';
+    const qint64 stride = (qint64(width) * 24 + 31) / 32 * 4;
+    put32(2, 54 + stride * qAbs(qint64(height)));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    d[26] = 1;
+    d[28] = 24;
+    return d + QByteArray(pixels, '\0');
+}
+
+// A 24-bit top-down BMP of the picture: its first stored row is the top.
+inline QByteArray topDownBmpOf(const QImage &img)
+{
+    const int stride = (img.width() * 3 + 3) / 4 * 4;
+    QByteArray d = bmpHeader(img.width(), -img.height(), 0);
+    for (int y = 0; y < img.height(); ++y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            row[x * 3] = char(qBlue(c));
+            row[x * 3 + 1] = char(qGreen(c));
+            row[x * 3 + 2] = char(qRed(c));
+        }
+        d += row;
+    }
+    return d;
+}
+
+// A grey PNG of width x height zeros, written a row at a time (a
+// 15,000 x 15,000 one is under a megabyte).
+inline bool writeZeroPng(const QString &path, int width, int height, bool interlaced = false)
+{
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row(size_t(width), 0);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
 }
 
 } // namespace testphotos

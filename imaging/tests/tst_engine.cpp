@@ -2,6 +2,7 @@
 // watermarks, key colours, the writers (read back by an outside reader) and
 // the settings file's text.
 #include "common/dib.h"
+#include "imaging/batch.h"
 #include "imaging/engine.h"
 #include "imaging/parafile.h"
 #include "imaging/picturefile.h"
@@ -94,6 +95,12 @@ private slots:
     void orientationTag();
     void turnWhileDecoding_data();
     void turnWhileDecoding();
+    void picturesBoundedByWhatTheyDecodeTo_data();
+    void picturesBoundedByWhatTheyDecodeTo();
+    void hugePngReducedWhileRead_data();
+    void hugePngReducedWhileRead();
+    void topDownBmpRead();
+    void batchGoesAheadInListOrder();
     void paraTextRoundTrip();
     void dataFilesAreOwnerOnlyFromTheStart();
     void plantedParaFileNotRead_data();
@@ -889,6 +896,171 @@ void TestEngine::paraTooShortLoadsNothing()
     QVERIFY(!DecodeParaValues(text, &back));
     QCOMPARE(back, QStringList{QStringLiteral("kept")});
     QVERIFY(DecodeParaValues(text + QStringLiteral("v**"), &back));
+}
+
+// Each picture is judged by what its decoder would allocate and do, not by
+// the size its header shows first: refused before any pixel is read (the
+// probe, the thumbnail, the preview and the batch alike), with its reason.
+void TestEngine::picturesBoundedByWhatTheyDecodeTo_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("probed");
+    QTest::addColumn<QString>("viewError"); // the thumbnail and the preview
+    QTest::addColumn<QString>("batchError"); // empty: the batch reads it
+    QTest::newRow("GIF screen of 15,000 x 15,000, one 1 x 1 frame")
+        << testphotos::gifScreen(15000, 15000) << "screen.gif" << QSize(15000, 15000)
+        << "图片太大(15000×15000像素)，只在50百万像素以内显示" << "";
+    QTest::newRow("GIF screen of 20,000 x 20,000")
+        << testphotos::gifScreen(20000, 20000) << "screen.gif" << QSize(20000, 20000)
+        << "图片太大(20000×20000像素)，超出可处理的250百万像素"
+        << "图片太大(20000×20000像素)，超出可处理的250百万像素";
+    QTest::newRow("BMP header of 15,000 x -15,000, cut off")
+        << testphotos::bmpHeader(15000, -15000, 100) << "cut.bmp" << QSize(15000, 15000)
+        << "图片文件不完整或已损坏" << "图片文件不完整或已损坏";
+    QTest::newRow("BMP of 15,000 x 15,000, cut off")
+        << testphotos::bmpHeader(15000, 15000, 100000) << "cut.bmp" << QSize(15000, 15000)
+        << "图片文件不完整或已损坏" << "图片文件不完整或已损坏";
+    const QByteArray scans = testphotos::progressiveJpegOf(testphotos::busy(96, 64), 6);
+    QTest::newRow("progressive JPEG of 15,000 x 15,000, 448 scans")
+        << testphotos::withHeaderSize(scans, 15000, 15000) << "scans.jpg" << QSize(15000, 15000)
+        << "图片(15000×15000像素)分为太多次扫描，无法处理" << "图片(15000×15000像素)分为太多次扫描，无法处理";
+    QTest::newRow("progressive JPEG of 3,000 x 3,000, 448 scans")
+        << testphotos::withHeaderSize(scans, 3000, 3000) << "scans.jpg" << QSize(3000, 3000)
+        << "图片(3000×3000像素)分为太多次扫描，无法处理" << "图片(3000×3000像素)分为太多次扫描，无法处理";
+}
+
+void TestEngine::picturesBoundedByWhatTheyDecodeTo()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(QSize, probed);
+    QFETCH(QString, viewError);
+    QFETCH(QString, batchError);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(testing::writeFile(path, content));
+    const PictureInfo info = ProbePicture(path);
+    QCOMPARE(info.size, probed);
+    QVERIFY(LoadThumbnail(path, QSize(65, 57)).image.isNull());
+    QSize full;
+    const PipelineResult preview = ProcessPreview(path, PipelineSettings(), 1600, &full);
+    QVERIFY(!preview.ok);
+    QCOMPARE(preview.error, viewError);
+    if (batchError.isEmpty())
+        return; // within the limit: the batch reads it whole
+    const LoadedPicture read = ReadPicture(path);
+    QVERIFY(read.image.isNull());
+    QCOMPARE(FailureText(read.failure, read.size), batchError);
+    const PipelineResult r = ProcessPicture(path, PipelineSettings());
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, batchError);
+}
+
+// A PNG of 225 million pixels (under the limit) becomes a thumbnail and a
+// preview without being held whole: read a row at a time into the reduced
+// picture.
+void TestEngine::hugePngReducedWhileRead_data()
+{
+    QTest::addColumn<bool>("interlaced");
+    QTest::newRow("rows in order") << false;
+    QTest::newRow("interlaced") << true;
+}
+
+void TestEngine::hugePngReducedWhileRead()
+{
+    QFETCH(bool, interlaced);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zeros.png");
+    const int side = interlaced ? 6000 : 15000;
+    QVERIFY(testphotos::writeZeroPng(path, side, side, interlaced));
+    const PictureInfo info = ProbePicture(path);
+    QCOMPARE(info.size, QSize(side, side));
+    QVERIFY(info.reducible);
+    const LoadedPicture reduced = ReadPicture(path, 100);
+    QCOMPARE(reduced.image.size(), QSize(side / 100, side / 100));
+    QCOMPARE(reduced.size, QSize(side, side));
+    QCOMPARE(reduced.image.pixel(7, 9), qRgb(0, 0, 0));
+    const Thumbnail t = LoadThumbnail(path, QSize(65, 57));
+    QCOMPARE(t.image.size(), QSize(65, 57));
+    QCOMPARE(t.size, QSize(side, side));
+    QCOMPARE(t.image.pixel(30, 30), qRgb(0, 0, 0));
+    QSize full;
+    const PipelineResult preview = ProcessPreview(path, PipelineSettings(), 1600, &full);
+    QVERIFY2(preview.ok, qPrintable(preview.error));
+    QCOMPARE(full, QSize(400, 300));
+    QCOMPARE(preview.image.size(), QSize(400, 300));
+    // The batch, scaling it down as much, reads it reduced too.
+    const PipelineResult batch = ProcessPicture(path, PipelineSettings());
+    QVERIFY2(batch.ok, qPrintable(batch.error));
+    QCOMPARE(batch.image.size(), QSize(400, 300));
+    QCOMPARE(batch.image.pixel(200, 150), qRgb(0, 0, 0));
+}
+
+void TestEngine::topDownBmpRead()
+{
+    // Rows stored top down (a negative height) make an ordinary picture.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("topdown.bmp");
+    QVERIFY(testing::writeFile(path, testphotos::topDownBmpOf(testphotos::quadrants(100, 100))));
+    const PictureInfo info = ProbePicture(path);
+    QCOMPARE(int(info.failure), int(PictureFailure::None));
+    QCOMPARE(info.size, QSize(100, 100));
+    const PipelineResult r = ProcessPicture(path, none());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.image.size(), QSize(100, 100));
+    QCOMPARE(r.image.pixel(10, 10), qRgb(255, 0, 0)); // red top left
+    QCOMPARE(r.image.pixel(10, 90), qRgb(0, 0, 255)); // blue bottom left
+    QSize full;
+    QVERIFY(ProcessPreview(path, none(), 1600, &full).ok);
+    QCOMPARE(full, QSize(100, 100));
+    const Thumbnail t = LoadThumbnail(path, QSize(50, 50));
+    QCOMPARE(t.size, QSize(100, 100));
+    QCOMPARE(t.image.pixel(5, 5), qRgb(255, 0, 0));
+}
+
+// A picture that takes long does not hold the others back: while it is
+// made, the other worker goes on through the list as far as the memory
+// budget allows; the pictures still come out in list order.
+void TestEngine::batchGoesAheadInListOrder()
+{
+    QTemporaryDir dir;
+    QStringList sources;
+    sources << dir.filePath("slow.jpg");
+    QVERIFY(testing::writeFile(sources[0], testphotos::jpegOf(testphotos::busy(3000, 2000), 85)));
+    for (int i = 1; i <= 12; ++i) {
+        sources << dir.filePath(QStringLiteral("quick%1.png").arg(i));
+        QVERIFY(solid(10 + i, 10, Qt::red).save(sources.last()));
+    }
+    PipelineSettings s;
+    s.scaleMode = ScaleMode::Ratio;
+    s.scaleRatio = QStringLiteral("2"); // 6000 x 4000 for the slow one
+    const qint64 budget = 400LL << 20;
+    QTemporaryDir out;
+    BatchQueue queue(sources, out.path() + '/', s, false, 85, budget, 2);
+    for (int i = 0; i < sources.size(); ++i) {
+        const BatchOutcome o = queue.takeNext();
+        QVERIFY2(o.result.ok, qPrintable(o.result.error));
+        QCOMPARE(o.result.image.size(), i == 0 ? QSize(6000, 4000) : QSize(2 * (10 + i), 20));
+        QVERIFY(o.written);
+    }
+    QVERIFY2(queue.furthestAhead() > 2, qPrintable(QString::number(queue.furthestAhead())));
+    QVERIFY(queue.largestInFlight() <= budget);
+
+    // Pictures that finish hold their results until taken: with a budget
+    // for the slow one and about two more of the large ones, the sum of
+    // what is made and held never passes it.
+    QStringList large{sources[0]};
+    for (int i = 1; i <= 8; ++i) {
+        large << dir.filePath(QStringLiteral("large%1.jpg").arg(i));
+        QVERIFY(testing::writeFile(large.last(), testphotos::jpegOf(testphotos::busy(800, 600), 85)));
+    }
+    const qint64 tightBudget = EstimatePictureMemory(large[0], s) + 5 * EstimatePictureMemory(large[1], s) / 2;
+    BatchQueue tight(large, out.path() + '/', s, false, 85, tightBudget, 2);
+    for (int i = 0; i < large.size(); ++i)
+        QCOMPARE(tight.takeNext().result.image.size(), i == 0 ? QSize(6000, 4000) : QSize(1600, 1200));
+    QVERIFY(tight.largestInFlight() <= tightBudget);
+    QVERIFY(tight.furthestAhead() < large.size());
 }
 
 QTEST_MAIN(TestEngine)

@@ -50,6 +50,7 @@ struct OverwriteAnswerer {
     QString button;
     bool all = false;
     int asked = 0;
+    QStringList questions;
     QTimer timer;
     OverwriteAnswerer(const QString &b, bool a) : button(b), all(a)
     {
@@ -60,6 +61,9 @@ struct OverwriteAnswerer {
                 if (!d || !d->isVisible() || d->windowTitle() != QStringLiteral("选择操作"))
                     continue;
                 ++asked;
+                for (QLabel *l : d->findChildren<QLabel *>())
+                    if (l->text().contains(QStringLiteral("已经存在")))
+                        questions << l->text();
                 d->findChild<QCheckBox *>(QStringLiteral("Chk"))->setChecked(all);
                 for (QPushButton *p : d->findChildren<QPushButton *>())
                     if (p->text() == button)
@@ -133,6 +137,8 @@ private slots:
     void batchFailuresListed_data();
     void batchFailuresListed();
     void batchStaysWithinMemoryBudget();
+    void batchAsksInListOrder();
+    void topDownBmpInEveryView();
     void phonePhotosUpright();
     void backslashStaysInName();
     void previewOffWindowThread();
@@ -578,6 +584,61 @@ void TestImagingWindow::batchStaysWithinMemoryBudget()
     QCOMPARE(QImageReader(out.filePath("big12.jpg")).size(), QSize(4500, 3000));
     // Within the budget, plus the picture the window shows and the one being written.
     QVERIFY2(grown < 450 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown / 1024)));
+}
+
+void TestImagingWindow::batchAsksInListOrder()
+{
+    // The first picture takes far longer than the rest, which are made
+    // meanwhile: the questions, the final message and the files still go
+    // in list order, one question per existing file.
+    QTemporaryDir out;
+    QStringList files{m_dir->filePath("slow.jpg")};
+    QVERIFY(testing::writeFile(files[0], testphotos::jpegOf(testphotos::busy(2000, 1500), 85)));
+    for (int i = 1; i <= 8; ++i)
+        files << makePicture(m_dir->filePath(QStringLiteral("p%1.png").arg(i)), {20 + i, 10}, Qt::red);
+    for (const char *name : {"slow.jpg", "p2.jpg", "p7.jpg"})
+        QVERIFY(testing::writeFile(out.filePath(name), "old"));
+    m_window->AddPictureFiles(files);
+    m_window->Txt(1)->setText(out.path());
+    m_window->Op(5)->click();
+    m_window->Op1(14)->click();
+    m_window->Txt(7)->setText(QStringLiteral("2"));
+    OverwriteAnswerer answer(QStringLiteral("覆   盖"), false);
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("图片处理完成(成功处理图片9张)!")});
+    QCOMPARE(answer.questions.size(), 3);
+    int at = -1;
+    for (const char *name : {"/slow.jpg", "/p2.jpg", "/p7.jpg"}) {
+        QVERIFY2(answer.questions.value(++at).contains(out.path() + name), qPrintable(answer.questions.join('\n')));
+    }
+    QCOMPARE(QImageReader(out.filePath("slow.jpg")).size(), QSize(4000, 3000));
+    for (int i = 1; i <= 8; ++i)
+        QCOMPARE(QImageReader(out.filePath(QStringLiteral("p%1.jpg").arg(i))).size(), QSize(2 * (20 + i), 20));
+    // The last picture made is the one shown.
+    QCOMPARE(m_window->Txt(0)->text(), files.last());
+}
+
+void TestImagingWindow::topDownBmpInEveryView()
+{
+    // A BMP of rows stored top down: its thumbnail, preview and batch output.
+    const QString path = m_dir->filePath("topdown.bmp");
+    QVERIFY(testing::writeFile(path, testphotos::topDownBmpOf(testphotos::quadrants(100, 100))));
+    m_window->AddPictureFiles({path});
+    m_window->Op(7)->click();
+    m_window->Op1(24)->click();
+    m_window->SST()->setCurrentIndex(1);
+    QTRY_COMPARE(m_window->thumbnailSize(0)->text(), QStringLiteral("100×100"));
+    m_window->Img_Click(0);
+    QTRY_VERIFY(m_window->preview()->boxToolTip().startsWith(QStringLiteral("尺寸:100×100")));
+    QTemporaryDir out;
+    m_window->Txt(1)->setText(out.path());
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("图片处理完成(成功处理图片1张)!"));
+    const QImage written(out.filePath("topdown.jpg"));
+    QCOMPARE(written.size(), QSize(100, 100));
+    QVERIFY(qRed(written.pixel(10, 10)) > 200 && qBlue(written.pixel(10, 10)) < 60); // red top left
 }
 
 void TestImagingWindow::phonePhotosUpright()
