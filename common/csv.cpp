@@ -287,6 +287,7 @@ bool CsvLineReader::open(const QString &path)
     m_file.setFileName(path);
     if (!platform::openUserFile(m_file))
         return false;
+    m_path = path;
     m_file.read(kind.bomBytes);
     m_decoder.reset();
     m_undecided = !kind.decided;
@@ -552,7 +553,7 @@ CsvLineReader::Rest CsvLineReader::takeRest()
     if (m_pos < m_buffer.size())
         rest.buffered = m_buffer.mid(m_pos);
     if (!m_eof && m_file.isOpen()) {
-        rest.path = m_file.fileName();
+        rest.path = m_path;
         rest.offset = m_file.pos();
     }
     m_buffer = QString();
@@ -572,7 +573,7 @@ int CountCsvRecords(const CsvLineReader::Rest &rest, const std::atomic_bool *sto
     if (rest.path.isEmpty())
         return int(qMin<qint64>(counter.records(), INT_MAX));
     QFile f(rest.path);
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(rest.offset))
+    if (!platform::openUserFile(f) || !f.seek(rest.offset))
         return -1;
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     QList<char16_t> wide;

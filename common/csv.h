@@ -166,6 +166,7 @@ private:
     bool m_badBytes = false;   // the decoder met bytes it could not read
     bool m_suspect = false;
     QFile m_file;
+    QString m_path;   // m_file, opened from its descriptor, keeps no name
     std::unique_ptr<QStringDecoder> m_decoder;
     QString m_buffer;
     qsizetype m_pos = 0;

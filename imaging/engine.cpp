@@ -486,22 +486,6 @@ int viewReduction(const PictureInfo &info)
     return reduce;
 }
 
-// The decoder's own reduction for a source of `source` pixels: 2, 4 or 8 for
-// a JPEG, any whole number for a PNG, always leaving at least that size.
-int decoderReduction(const PictureInfo &info, const QSize &source)
-{
-    if (!info.reducible && !info.jpeg)
-        return 1;
-    const int most = qMax(1, qMin(info.size.width() / qMax(1, source.width()),
-                                  info.size.height() / qMax(1, source.height())));
-    if (!info.jpeg)
-        return most;
-    for (int k : {8, 4, 2})
-        if (k <= most)
-            return k;
-    return 1;
-}
-
 // How the batch reads a picture: reduced by exactly what the steps ask
 // for; or, when it costs more than the views' limit to decode whole and the
 // steps scale it down, reduced to no less than the size they scale it to.
@@ -513,7 +497,7 @@ int readReduction(const PictureInfo &info, const PipelineSettings &s)
     const QSize planned = plannedSize(info.size, s, nullptr);
     if (planned.width() <= 0 || planned.height() <= 0 || outputTooLarge(planned))
         return 1;
-    return decoderReduction(info, quarterTurn(s) ? planned.transposed() : planned);
+    return DecoderReduction(info, quarterTurn(s) ? planned.transposed() : planned);
 }
 
 } // namespace
@@ -613,7 +597,7 @@ PipelineResult ProcessPreview(const QString &path, const PipelineSettings &setti
         // A small result made from a picture costly to decode: the steps
         // run as for the whole picture, on a source reduced to no less than
         // the size they scale it to.
-        const int reduce = decoderReduction(info, quarterTurn(settings) ? planned.transposed() : planned);
+        const int reduce = DecoderReduction(info, quarterTurn(settings) ? planned.transposed() : planned);
         if (reduce >= costReduction) {
             LoadedPicture loaded = ReadPicture(path, reduce);
             if (loaded.image.isNull())
@@ -627,7 +611,7 @@ PipelineResult ProcessPreview(const QString &path, const PipelineSettings &setti
     }
     const double f = qMin(longest > longestSide ? double(longestSide) / longest : 1.0, 1.0 / costReduction);
     const QSize source(qMax(1, rhe(info.size.width() * f)), qMax(1, rhe(info.size.height() * f)));
-    const LoadedPicture loaded = ReadPicture(path, decoderReduction(info, source));
+    const LoadedPicture loaded = ReadPicture(path, DecoderReduction(info, source));
     if (loaded.image.isNull())
         return failed(FailureText(loaded.failure == PictureFailure::None ? PictureFailure::Unreadable : loaded.failure,
                                   loaded.size));

@@ -642,6 +642,20 @@ QImage turnedBy(const QImage &picture, int quarters)
 
 } // namespace
 
+int DecoderReduction(const PictureInfo &info, const QSize &source)
+{
+    if (!info.reducible && !info.jpeg)
+        return 1;
+    const int most = qMax(1, qMin(info.size.width() / qMax(1, source.width()),
+                                  info.size.height() / qMax(1, source.height())));
+    if (!info.jpeg)
+        return most;
+    for (int k : {8, 4, 2})
+        if (k <= most)
+            return k;
+    return 1;
+}
+
 LoadedPicture ReadPicture(const QString &path, int reduce, int quarters)
 {
     LoadedPicture loaded;

@@ -73,6 +73,11 @@ struct LoadedPicture {
 // decoded, without a second copy of the picture.
 LoadedPicture ReadPicture(const QString &path, int reduce = 1, int quarters = 0);
 
+// The decoder's own reduction for a picture read to no less than `source`
+// pixels: 2, 4 or 8 for a JPEG, any whole number for a PNG read reduced, 1
+// for a picture that is decoded whole.
+int DecoderReduction(const PictureInfo &info, const QSize &source);
+
 // Turns stored rows upright by the EXIF orientation (1..8).
 QImage ApplyOrientation(const QImage &stored, int orientation);
 

@@ -87,7 +87,9 @@ QString followedFileText(const QString &path);
 // reading, never waiting on it: opened without blocking, looked at once
 // open, and only a regular file (a link followed) is kept, then read as
 // usual. A pipe, a device or a folder is closed again at once, with the
-// reason in `error` (Chinese, for the user).
+// reason in `error` (Chinese, for the user). The file is opened from its
+// descriptor, so fileName() is empty afterwards: a caller that needs the
+// name again keeps it.
 bool openUserFile(QFile &file, QString *error = nullptr);
 
 // Removes the hidden temporary copies a whole-database copy leaves when its

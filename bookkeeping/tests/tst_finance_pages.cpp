@@ -15,6 +15,7 @@
 
 #include "common/popmenu.h"
 #include "common/progress.h"
+#include "common/startup.h"
 #include "common/transfer.h"
 #include "platform/workbook.h"
 #include "platform/registry.h"
@@ -478,12 +479,13 @@ void TestFinancePages::listEditorAsksAboutTypedText()
         e->close();
     else if (way == "Escape")
         QTest::keyClick(e->T[0], Qt::Key_Escape);
-    else if (way == "list close")
+    else if (way == "list close") {
+        mosvel::CloseOnTerminate(&w); // the program's own close path, as it starts
         w.close();
-    else
+    } else
         e->QQB_Click(1);
 
-    QCOMPARE(m_messages->texts.contains(question), !way.startsWith(QStringLiteral("取")));
+    QTRY_COMPARE(m_messages->texts.contains(question), !way.startsWith(QStringLiteral("取")));
     QCOMPARE(sql(count), stored);
     if (stays) {
         QVERIFY(e && e->isVisible());
