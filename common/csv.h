@@ -243,7 +243,7 @@ public:
             v += item.column > 0 ? QString(cell(item.column)) : item.literal;
         return v;
     }
-    // The highest column the spec names, 0 when it names none.
+    // The highest column this mapping entry takes from, 0 when it takes none.
     int highestColumn() const
     {
         int c = 0;

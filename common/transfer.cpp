@@ -831,7 +831,7 @@ int CountRowsAfter(CsvLineReader::Rest rest)
     return qMax(0, *count);
 }
 
-// The records of an import's line range, with every spec's value worked
+// The records of an import's line range, with every mapped column's value worked
 // out, read on a pool thread.
 struct CsvRangeRead {
     struct Row {
@@ -848,7 +848,7 @@ CsvRangeRead ReadCsvRange(const QString &file, int first, int last, const QList<
                           const std::atomic_bool &stop, std::atomic<qint64> &done)
 {
     CsvRangeRead out;
-    // No field past the highest column a spec names is kept.
+    // No field past the highest column the mapping takes from is kept.
     int keep = 0;
     for (const ColumnSpec &spec : specs)
         keep = qMax(keep, spec.highestColumn());
