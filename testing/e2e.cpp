@@ -68,7 +68,8 @@ QString programOutput(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(5000);
+    // A heavily loaded X server can keep a query waiting for seconds.
+    p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -287,11 +288,16 @@ void clickInside(const XWindow &window, const QPoint &point)
     QTest::qWait(200);
 }
 
-void clickCloseBox(const XWindow &window)
+bool clickCloseBox(const XWindow &window)
 {
+    if (window.id.isEmpty())
+        return false;
     const QRect frame = frameGeometry(window.id);
+    if (!frame.isValid())
+        return false;
     xdotool({QStringLiteral("mousemove"), QString::number(frame.right() - 10), QString::number(frame.top() + 10),
              QStringLiteral("click"), QStringLiteral("1")});
+    return true;
 }
 
 void pickMenuBarEntry(const QString &window, int x, int n)

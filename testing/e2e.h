@@ -150,8 +150,10 @@ void clickInside(const XWindow &window, const QPoint &point);
 
 // A left click on the close box (×) of a window's frame, where openbox puts
 // it: at the right end of the title bar. The window manager then asks the
-// window to close, as for a user's click.
-void clickCloseBox(const XWindow &window);
+// window to close, as for a user's click. False when the window or its frame
+// could not be read (a busy X server may keep xwininfo waiting): nothing was
+// clicked, and the caller may look for the window again.
+bool clickCloseBox(const XWindow &window);
 
 // Opens the menu of a window's menu bar whose title lies x pixels from the
 // window's left edge, and picks its n-th entry with the keyboard.

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -204,6 +205,24 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool, bool leaveCell)
         }
         return e;
     }
+    if (tool == "new note") {
+        // 新增便笺 stores an empty note at once; the title and the content
+        // typed after it belong to that note.
+        m_tool = m_programs->start("MosvelNotes.exe", {});
+        const XWindow e = suite::waitForWindowNamed(m_tool->processId(), "便笺", 15000);
+        if (e.viewable) {
+            notes::Mem layout;
+            suite::layOutLike(layout, e.geometry.size());
+            activate(e);
+            suite::clickAt(placeOf(e, layout, layout.button(1)));
+            QTest::qWait(600);
+            suite::clickAt(placeOf(e, layout, layout.titleBox()));
+            type("shopping list");
+            suite::clickAt(placeOf(e, layout, layout.contentBox()));
+            type("milk and eggs");
+        }
+        return e;
+    }
     if (tool == "record" || tool == "transfer") {
         m_tool = m_programs->start("MosvelFinance.exe", {});
         m_list = suite::waitForWindowNamed(m_tool->processId(), kFinanceTitle, 15000);
@@ -285,6 +304,9 @@ qint64 TstTypedWorkE2E::stored(const QString &tool)
         return fresh(shared, "SELECT count(*) FROM 通讯录 WHERE Name=?", {"Zhao Lei"});
     if (tool == "note")
         return fresh(shared, "SELECT count(*) FROM 便笺 WHERE Tit=?", {"shopping list"});
+    if (tool == "new note") // the one note 新增便笺 made, holding what was typed
+        return fresh(shared, "SELECT count(*) FROM 便笺 WHERE Tit=? AND Con=? AND (SELECT count(*) FROM 便笺)=1",
+                     {"shopping list", "milk and eggs"});
     if (tool == "record")
         return fresh(finance::FinanceDb(), "SELECT count(*) FROM 收支列表 WHERE 收支项目=?", {"rent"});
     if (tool == "transfer")
@@ -325,6 +347,9 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped_data()
         {"note", "close box", "是", 1, false},
         {"note", "SIGTERM", "是", 1, false},
         {"note", "hub 退出", "是", 1, false},
+        {"new note", "hub 退出", "是", 1, false},
+        {"new note", "SIGTERM", "是", 1, false},
+        {"new note", "close box", "否", 0, false},
         {"record", "close box", "是", 1, false},
         {"record", "Escape", "是", 1, false},
         {"record", "Escape", "取消", 0, true},
@@ -378,7 +403,9 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped()
         const XWindow box = waitForQuestion(pid, {editor.id, m_list.id}, 15000);
         QVERIFY2(box.viewable, "nothing was asked");
         testing::saveScreenPicture(QStringLiteral("question-") + tool);
-        QTest::qWait(500);
+        // The user reads the question a while; meanwhile the hub's exit
+        // keeps looking at the tool.
+        QTest::qWait(tool == "new note" ? 5000 : 500);
         QCOMPARE(m_tool->state(), QProcess::Running); // nobody ends it while it asks
         activate(box);
         suite::pressKey(key);
@@ -402,7 +429,7 @@ void TstTypedWorkE2E::typedWorkIsKeptUnlessDropped()
     }
     // The notes window and the planner are their programs' main windows.
     const bool programEnds = way == "SIGTERM" || way == "hub 退出" || way == "list close box"
-                             || (way == "close box" && (tool == "note" || tool == "planner"));
+                             || (way == "close box" && (tool.endsWith("note") || tool == "planner"));
     QTRY_VERIFY_WITH_TIMEOUT(!testing::findWindow(pid, [&](const XWindow &w) { return w.id == editor.id; }).viewable,
                              10000);
     if (programEnds) {

@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(hub->state(), QProcess::Running);
         QCOMPARE(planner->state(), QProcess::Running);
         QVERIFY(findWindow(planner->processId(), [&](const XWindow &w) { return w.id == save.id; }).viewable);
-        clickCloseBox(save); // 取消
+        QVERIFY(clickCloseBox(save)); // 取消
 
         // The hub's exit stops: its card is back, with a message naming the planner.
         const XWindow message = waitForQuestion(hub->processId(), kCardTitle, 10000);

@@ -184,7 +184,8 @@ private slots:
         if (afterMs > 0)
             QTest::qWait(afterMs); // the moment of the request, not a wait for a result
         if (closeBox)
-            clickCloseBox(findWindow(pid, isPlanner));
+            QVERIFY2(QTest::qWaitFor([&] { return clickCloseBox(findWindow(pid, isPlanner)); }, 30000),
+                     "the planner's close box could not be found");
         else
             QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
         // A start while the copy is still ending waits for it to go, and is
