@@ -50,6 +50,7 @@ namespace {
 struct RowsLeft {
     int rangeEnd = 0;
     int notRead = 0;
+    bool countStopped = false; // the user stopped the count of those rows
 };
 int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>> *lost, int *errorRow,
              QString *message, RowsLeft *left)
@@ -60,6 +61,7 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>
         bool opened = false, stopped = false;
         mosvel::CsvProblem problem;
         int record = 0;
+        mosvel::CsvLineReader::Rest rest;
         mosvel::ReadLive(QStringLiteral("正在读取CSV数据……"), [&](const std::atomic_bool &stop) {
             mosvel::CsvLineReader reader;
             if (!(opened = reader.open(req.file)))
@@ -77,11 +79,8 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>
                 problem = reader.problem();
                 return;
             }
-            // Counted only: a problem further on is no concern of this import.
-            // The range counts records, a field over several lines being one:
-            // the row to start again from is counted the same way.
             left->rangeEnd = record;
-            left->notRead = mosvel::CountCsvRecords(reader);
+            rest = reader.takeRest();
         });
         if (!opened) {
             *errorRow = 0;
@@ -97,6 +96,13 @@ int ReadRows(const ImportRequest &req, QList<QStringList> *rows, QList<QSet<int>
             *message = mosvel::CsvProblemMessage(problem);
             return -1;
         }
+        // Counted only, as every import counts them (with its own progress
+        // and stop): a problem further on is no concern of this import. The
+        // range counts records, a field over several lines being one: the
+        // row to start again from is counted the same way.
+        left->notRead = mosvel::CountRowsAfter(rest);
+        left->countStopped = left->notRead < 0;
+        left->notRead = qMax(0, left->notRead);
         while (rows->size() < req.lastRow - req.firstRow + 1)
             rows->append(QStringList()); // rows beyond the file's end are empty
         while (lost->size() < rows->size())
@@ -270,7 +276,9 @@ ImportResult ImportRecords(const ImportRequest &req, const std::function<bool(co
     if (!refused.isEmpty())
         result.message += QStringLiteral("\n未导入以下%1行：\n").arg(refused.size()) + RefusedList(refused);
     result.rowsLeft = left.notRead;
-    const QString leftOver = mosvel::RowsNotImportedText(left.rangeEnd, left.notRead, kLastImportRow);
+    const QString leftOver = left.countStopped
+                                 ? mosvel::CountStoppedText(left.rangeEnd)
+                                 : mosvel::RowsNotImportedText(left.rangeEnd, left.notRead, kLastImportRow);
     if (!leftOver.isEmpty())
         result.message += QLatin1Char('\n') + leftOver;
     return result;

@@ -652,13 +652,16 @@ QString lineList(const QList<int> &lines)
         + QStringLiteral("行");
 }
 
-// The user stopped the count of the rows after the range: where to go on.
+} // namespace
+
 QString CountStoppedText(int rangeEnd)
 {
     return QStringLiteral("已停止统计文件中第") + QString::number(rangeEnd)
         + QStringLiteral("行以后的行数，其后的行没有导入。\n如需导入，请从第") + QString::number(rangeEnd + 1)
         + QStringLiteral("行开始再导入一次。");
 }
+
+namespace {
 
 // The rows after the range are named, so a file longer than the range the
 // dialog starts with (2 to 100) is never taken in part without a word.
@@ -811,9 +814,8 @@ bool WaitLive(const QString &caption, qint64 total, const LiveWork &work, std::f
 // Below this the rest of a file is counted at once: well under a moment.
 constexpr qint64 kCountHereBelow = 4 << 20;
 
-// How many records follow the reader's place, counted on a pool thread
-// (with the progress window past a moment) when the rest is large; -1 when
-// the user stopped the count.
+} // namespace
+
 int CountRowsAfter(CsvLineReader::Rest rest)
 {
     if (rest.bytesLeft() < kCountHereBelow)
@@ -830,6 +832,8 @@ int CountRowsAfter(CsvLineReader::Rest rest)
         return -1;
     return qMax(0, *count);
 }
+
+namespace {
 
 // The records of an import's line range, with every mapped column's value worked
 // out, read on a pool thread.

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/csv.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -106,6 +108,13 @@ QString ExcelErrorText(int errorNumber);
 // (left out when that row is past lastRowAllowed, the highest row the
 // import's range can name). "" when none was left.
 QString RowsNotImportedText(int rangeEnd, int notRead, int lastRowAllowed = INT_MAX);
+// What an import says when the user stopped the count of the rows after its
+// range (line rangeEnd): they were not imported, and where to start again.
+QString CountStoppedText(int rangeEnd);
+// How many CSV records follow a reader's place, counted on a pool thread
+// (with the progress window and its stop past a moment) when the rest is
+// large; -1 when the user stopped the count.
+int CountRowsAfter(CsvLineReader::Rest rest);
 
 // Adds one record per CSV record of the line range (1-based physical lines,
 // either order; put in ascending order in the caller's variables). fields and

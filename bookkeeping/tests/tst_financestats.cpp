@@ -494,6 +494,10 @@ void TestFinanceStats::importNamesRowsLeft_data()
     QTest::newRow("xlsx, 101 rows, range 2-10")
         << "xlsx" << 101 << 10
         << stored + QStringLiteral("\n文件中第10行以后的92行没有导入。\n如需导入，请从第11行开始再导入一次。") << false;
+    // Megabytes after the range are counted on a thread of their own.
+    QTest::newRow("csv, 150,000 rows, range 2-10")
+        << "csv" << 150000 << 10
+        << stored + QStringLiteral("\n文件中第10行以后的149991行没有导入。\n如需导入，请从第11行开始再导入一次。") << false;
     QTest::newRow("csv, range to the file's end") << "csv" << 9 << 10 << stored << false;
     QTest::newRow("csv, past the last row the boxes hold")
         << "csv" << 10005 << 9999
@@ -545,7 +549,7 @@ void TestFinanceStats::importNamesRowsLeft()
     QCOMPARE(res.errorNumber, 0);
     QCOMPARE(res.message, expected);
     QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), qint64(qMin(dataRows, lastRow - 1)));
-    if (!expected.contains(QStringLiteral("请从第")))
+    if (!expected.contains(QStringLiteral("请从第")) || dataRows > kLastImportRow)
         return;
     // Following the advice stores the rest: every record once.
     req.firstRow = lastRow + 1;
