@@ -522,6 +522,24 @@ void measureCostlyPages(testing::LoopbackHttpServer &server)
         server.serve(path, shapes.at(i).page.toUtf8());
         measure(qPrintable(shapes.at(i).name), [&] { return loadPage(QUrl(server.base() + path)); });
     }
+    // Fields after their forms (as a form in a table leaves them): each
+    // belongs to the last form before it. Loaded, then the first and the
+    // last field of each form looked up as the look-ups look them up.
+    server.serve(QStringLiteral("/fields"),
+                 (QStringLiteral("<body><form></form><form></form><form></form>") + QStringLiteral("<input>").repeated(20000))
+                     .toUtf8());
+    measure("page of 20,000 fields after 3 forms, their fields", [&] {
+        platform::WebPage page;
+        if (page.navigate(QUrl(server.base() + QStringLiteral("/fields")), 600000) != platform::WebPage::Result::Loaded)
+            return QStringLiteral("not loaded");
+        QStringList counts;
+        for (int f = 0; f < 3; ++f) {
+            const int form = page.formByIndex(f);
+            const bool all = page.formField(form, 19999) >= 0 && page.formField(form, 20000) < 0;
+            counts << (page.formField(form, 0) < 0 ? QStringLiteral("none") : all ? QStringLiteral("20000") : QStringLiteral("some"));
+        }
+        return QStringLiteral("fields per form: ") + counts.join(QStringLiteral(", "));
+    });
     measure("misnested formatting, 50 kinds, shared fetch", [&] {
         platform::PageRequest req;
         req.url = QUrl(server.base() + QStringLiteral("/costly1"));

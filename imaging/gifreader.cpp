@@ -206,7 +206,7 @@ private:
             if (m_next < 4096) {
                 m_prefix[size_t(m_next)] = quint16(m_previous);
                 m_suffix[size_t(m_next)] = m_first;
-                if (++m_next == (1 << m_codeSize) && m_codeSize < 12)
+                if (++m_next >= (1 << m_codeSize) && m_codeSize < 12)
                     ++m_codeSize;
             }
             m_previous = code;
