@@ -18,6 +18,7 @@
 #include "common/messages.h"
 #include "common/sheetchooser.h"
 #include "common/transfer.h"
+#include "imaging/engine.h"
 #include "imaging/picturefile.h"
 #include "imaging/tests/photos.h"
 #include "imaging/thumbnail.h"
@@ -521,6 +522,24 @@ void measureCostlyPages(testing::LoopbackHttpServer &server)
         server.serve(path, shapes.at(i).page.toUtf8());
         measure(qPrintable(shapes.at(i).name), [&] { return loadPage(QUrl(server.base() + path)); });
     }
+    // Fields after their forms (as a form in a table leaves them): each
+    // belongs to the last form before it. Loaded, then the first and the
+    // last field of each form looked up as the look-ups look them up.
+    server.serve(QStringLiteral("/fields"),
+                 (QStringLiteral("<body><form></form><form></form><form></form>") + QStringLiteral("<input>").repeated(20000))
+                     .toUtf8());
+    measure("page of 20,000 fields after 3 forms, their fields", [&] {
+        platform::WebPage page;
+        if (page.navigate(QUrl(server.base() + QStringLiteral("/fields")), 600000) != platform::WebPage::Result::Loaded)
+            return QStringLiteral("not loaded");
+        QStringList counts;
+        for (int f = 0; f < 3; ++f) {
+            const int form = page.formByIndex(f);
+            const bool all = page.formField(form, 19999) >= 0 && page.formField(form, 20000) < 0;
+            counts << (page.formField(form, 0) < 0 ? QStringLiteral("none") : all ? QStringLiteral("20000") : QStringLiteral("some"));
+        }
+        return QStringLiteral("fields per form: ") + counts.join(QStringLiteral(", "));
+    });
     measure("misnested formatting, 50 kinds, shared fetch", [&] {
         platform::PageRequest req;
         req.url = QUrl(server.base() + QStringLiteral("/costly1"));
@@ -611,21 +630,27 @@ QString readWorkbookAsImported(const QString &path)
 }
 
 // A picture as the imaging program reads it: the header probe, the
-// thumbnail of the list, then the whole picture for the pipeline.
+// thumbnail of the list, then the batch's run at its default settings
+// (scaled to 400 x 300) and at the picture's own size (no step).
 QString readPictureAsListed(const QString &path)
 {
     const imaging::PictureInfo info = imaging::ProbePicture(path);
     if (info.failure != imaging::PictureFailure::None)
         return QStringLiteral("probe: ") + imaging::FailureText(info.failure, info.size);
     const imaging::Thumbnail thumb = imaging::LoadThumbnail(path, QSize(120, 90));
-    const imaging::LoadedPicture full = imaging::ReadPicture(path);
-    if (full.failure != imaging::PictureFailure::None)
-        return QStringLiteral("thumbnail %1; ").arg(thumb.image.isNull() ? QStringLiteral("none") : QStringLiteral("made"))
-            + imaging::FailureText(full.failure, full.size);
-    return QStringLiteral("read, %1 × %2, thumbnail %3")
-        .arg(full.size.width())
-        .arg(full.size.height())
-        .arg(thumb.image.isNull() ? QStringLiteral("none") : QStringLiteral("made"));
+    QString seen = QStringLiteral("%1 × %2, thumbnail %3")
+                       .arg(info.size.width())
+                       .arg(info.size.height())
+                       .arg(thumb.image.isNull() ? QStringLiteral("none") : QStringLiteral("made"));
+    imaging::PipelineSettings kept;
+    kept.scaleStep = false;
+    for (const imaging::PipelineSettings &s : {imaging::PipelineSettings(), kept}) {
+        const imaging::PipelineResult r = imaging::ProcessPicture(path, s);
+        seen += QStringLiteral("; batch %1: %2")
+                    .arg(s.scaleStep ? QStringLiteral("400×300") : QStringLiteral("own size"),
+                         r.ok ? QStringLiteral("%1 × %2").arg(r.image.width()).arg(r.image.height()) : r.error);
+    }
+    return seen;
 }
 
 // A file served as a web page and loaded as the look-ups load pages (their

@@ -476,28 +476,50 @@ int exactReduction(const PictureInfo &info, const PipelineSettings &s)
     return 1;
 }
 
+// The pixels a picture's decoder holds when it reads it reduced by `reduce`.
+qint64 heldPixels(const PictureInfo &info, int reduce)
+{
+    if (info.gif)
+        return GifReadPixels(info, reduce);
+    return qMax(qint64(info.storedSize.width() / reduce) * (info.storedSize.height() / reduce),
+                info.decodePixels / (qint64(reduce) * reduce));
+}
+
+// The most pixels a picture is decoded into before it is read reduced: a
+// GIF's own limit, else the views'.
+qint64 wholeLimit(const PictureInfo &info)
+{
+    return info.gif ? kMaxGifPixels : kMaxWholeViewPixels;
+}
+
 // The reduction (a power of 2) that brings what a picture costs to decode
 // within the views' limit.
 int viewReduction(const PictureInfo &info)
 {
     int reduce = 1;
-    while (info.decodePixels / (qint64(reduce) * reduce) > kMaxWholeViewPixels)
+    while (heldPixels(info, reduce) > wholeLimit(info) && reduce < (1 << 20))
         reduce *= 2;
     return reduce;
 }
 
 // How the batch reads a picture: reduced by exactly what the steps ask
-// for; or, when it costs more than the views' limit to decode whole and the
-// steps scale it down, reduced to no less than the size they scale it to.
+// for; or, when it costs more than its limit to decode whole and the steps
+// scale it down, reduced to no less than the size they scale it to. A GIF
+// that the steps bring within its limit is read within it, a little below
+// their size when need be.
 int readReduction(const PictureInfo &info, const PipelineSettings &s)
 {
     const int exact = exactReduction(info, s);
-    if (exact > 1 || !info.reducible || info.decodePixels <= kMaxWholeViewPixels || !info.size.isValid())
+    if (exact > 1 || !info.reducible || heldPixels(info, 1) <= wholeLimit(info) || !info.size.isValid())
         return exact;
     const QSize planned = plannedSize(info.size, s, nullptr);
     if (planned.width() <= 0 || planned.height() <= 0 || outputTooLarge(planned))
         return 1;
-    return DecoderReduction(info, quarterTurn(s) ? planned.transposed() : planned);
+    int reduce = DecoderReduction(info, quarterTurn(s) ? planned.transposed() : planned);
+    if (info.gif && qint64(planned.width()) * planned.height() <= kMaxGifPixels)
+        while (GifReadPixels(info, reduce) > kMaxGifPixels)
+            ++reduce;
+    return reduce;
 }
 
 } // namespace
@@ -514,9 +536,7 @@ qint64 EstimatePictureMemory(const QString &path, const PipelineSettings &settin
     if (info.failure != PictureFailure::None || !info.size.isValid())
         return 1 << 20;
     const int reduce = readReduction(info, settings);
-    // A GIF's decoder holds its whole screen, however small its frames.
-    const qint64 decoded = qMax(qint64(info.storedSize.width() / reduce) * (info.storedSize.height() / reduce),
-                                info.decodePixels / (qint64(reduce) * reduce)) * 4;
+    const qint64 decoded = heldPixels(info, reduce) * 4;
     const QSize out = plannedSize(info.size, settings, nullptr);
     const qint64 output = out.width() > 0 && out.height() > 0 && !outputTooLarge(out)
                               ? qint64(out.width()) * out.height() * 4
@@ -611,7 +631,10 @@ PipelineResult ProcessPreview(const QString &path, const PipelineSettings &setti
     }
     const double f = qMin(longest > longestSide ? double(longestSide) / longest : 1.0, 1.0 / costReduction);
     const QSize source(qMax(1, rhe(info.size.width() * f)), qMax(1, rhe(info.size.height() * f)));
-    const LoadedPicture loaded = ReadPicture(path, DecoderReduction(info, source));
+    // A GIF takes any factor: never less than the one that keeps it within
+    // its limit, whatever the rounding of the source's size.
+    const int reduce = DecoderReduction(info, source);
+    const LoadedPicture loaded = ReadPicture(path, info.gif ? qMax(reduce, costReduction) : reduce);
     if (loaded.image.isNull())
         return failed(FailureText(loaded.failure == PictureFailure::None ? PictureFailure::Unreadable : loaded.failure,
                                   loaded.size));

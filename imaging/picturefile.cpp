@@ -1,5 +1,6 @@
 #include "imaging/picturefile.h"
 
+#include "imaging/gifreader.h"
 #include "imaging/reducedpng.h"
 
 #include <QFile>
@@ -308,65 +309,21 @@ void setSize(PictureInfo *info, const QSize &size, qint64 decodePixels)
         info->failure = PictureFailure::TooLarge;
 }
 
-// A GIF's decoder draws every frame onto a picture of the logical screen's
-// size, which the header may make far larger than the frames: it is that
-// screen, grown to hold every frame, that decides what the picture costs.
-// A screen more than ten times a large frame is not believed, as Qt's reader
-// does, and the frame's extent stands for it.
+// A GIF is read by our own decoder (gifreader.h): its first frame on its
+// screen. What it costs is that screen, made at the size asked for, and the
+// frame's pixels, decoded whatever part of them lands on the screen; later
+// frames are never decoded.
 void probeGif(const MappedFile &f, PictureInfo *info)
 {
-    const uchar *d = f.data;
-    const qint64 n = f.size;
-    qint64 screenWidth = le16(d + 6);
-    qint64 screenHeight = le16(d + 8);
-    qint64 i = 13;
-    if (d[10] & 0x80)
-        i += 3 << ((d[10] & 7) + 1);
-    auto skipSubBlocks = [&] {
-        while (i < n) {
-            const int length = d[i++];
-            if (length == 0)
-                return true;
-            i += length;
-        }
-        return false;
-    };
-    qint64 wide = 0, high = 0;
-    int frames = 0;
-    while (i < n) {
-        const uchar block = d[i++];
-        if (block == 0x21 && i < n) { // extension: label, sub-blocks
-            ++i;
-            if (!skipSubBlocks())
-                break;
-        } else if (block == 0x2C && i + 9 <= n) { // a frame
-            const qint64 left = le16(d + i), top = le16(d + i + 2);
-            const qint64 width = le16(d + i + 4), height = le16(d + i + 6);
-            const uchar flags = d[i + 8];
-            i += 9;
-            if (flags & 0x80)
-                i += 3 << ((flags & 7) + 1);
-            if (frames++ == 0) {
-                if (screenWidth / 10 > qMax<qint64>(width, 16384) || screenWidth == 0)
-                    screenWidth = left + width;
-                if (screenHeight / 10 > qMax<qint64>(height, 16384) || screenHeight == 0)
-                    screenHeight = top + height;
-            }
-            wide = qMax(wide, left + width);
-            high = qMax(high, top + height);
-            ++i; // the code size
-            if (!skipSubBlocks())
-                break;
-        } else {
-            break; // the trailer, or whatever a decoder stops at
-        }
-    }
-    if (frames == 0 || screenWidth <= 0 || screenHeight <= 0) {
+    const GifHeader header = ReadGifHeader(f.data, f.size);
+    if (!header.ok) {
         info->failure = PictureFailure::Unreadable;
         return;
     }
-    setSize(info, QSize(int(screenWidth), int(screenHeight)),
-            qMax(screenWidth, wide) * qMax(screenHeight, high));
+    info->gif = true;
+    info->reducible = true;
+    const qint64 screen = qint64(header.screen.width()) * header.screen.height();
+    setSize(info, header.screen, qMax(screen, header.framePixels));
 }
 
 // A BMP's header: a negative height means rows stored top down (a valid
@@ -440,6 +397,23 @@ PictureInfo probeOther(const MappedFile &f, const QString &path)
     return info;
 }
 
+// The screen is made at the size asked for; a GIF is never held larger than
+// kMaxGifPixels, however few bytes ask for it.
+LoadedPicture readGif(const MappedFile &f, const PictureInfo &info, int reduce)
+{
+    LoadedPicture loaded;
+    loaded.size = info.size;
+    if (GifReadPixels(info, reduce) > kMaxGifPixels) {
+        loaded.failure = PictureFailure::GifTooLarge;
+        return loaded;
+    }
+    GifResult result = GifResult::Unreadable;
+    loaded.image = ReadGif(f.data, f.size, reduce, &result);
+    if (loaded.image.isNull())
+        loaded.failure = result == GifResult::Damaged ? PictureFailure::Damaged : PictureFailure::Unreadable;
+    return loaded;
+}
+
 LoadedPicture readOther(const MappedFile &f, const QString &path, int reduce)
 {
     LoadedPicture loaded;
@@ -449,6 +423,8 @@ LoadedPicture readOther(const MappedFile &f, const QString &path, int reduce)
         loaded.failure = info.failure;
         return loaded;
     }
+    if (info.gif)
+        return readGif(f, info, reduce);
     if (reduce > 1 && info.reducible && info.orientation == 1) {
         bool damaged = false;
         loaded.image = ReadPngReduced(f.data, f.size, reduce, &damaged);
@@ -496,6 +472,11 @@ QString FailureText(PictureFailure failure, const QSize &size)
             .arg(size.width())
             .arg(size.height())
             .arg(kMaxWholeViewPixels / 1000000);
+    case PictureFailure::GifTooLarge:
+        return QStringLiteral("GIF图片太大(%1×%2像素)，只能缩小到%3百万像素以内处理")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kMaxGifPixels / 1000000);
     case PictureFailure::TooLarge:
         if (size.isValid())
             return QStringLiteral("图片太大(%1×%2像素)，超出可处理的%3百万像素")
@@ -641,6 +622,12 @@ QImage turnedBy(const QImage &picture, int quarters)
 }
 
 } // namespace
+
+qint64 GifReadPixels(const PictureInfo &info, int reduce)
+{
+    const int r = qBound(1, reduce, kMaxGifReduction);
+    return qint64(qMax(1, info.size.width() / r)) * qMax(1, info.size.height() / r);
+}
 
 int DecoderReduction(const PictureInfo &info, const QSize &source)
 {

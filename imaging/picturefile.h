@@ -33,16 +33,23 @@ int JpegScanCount(const uchar *data, qint64 size, int stopAbove = kMaxJpegScans)
 // scans) are refused unread.
 constexpr qint64 kMaxJpegPixelScans = 1000000000;
 
-// The thumbnails and the preview read a JPEG (not progressive) or a PNG
-// reduced while it is decoded; any other picture (GIF, BMP, TIFF, a
+// The thumbnails and the preview read a JPEG (not progressive), a PNG or a
+// GIF reduced while it is decoded; any other picture (BMP, TIFF, a
 // progressive JPEG) is decoded whole first, so for them these views take
 // pictures up to this many pixels (200 MB as 32-bit pixels).
 constexpr qint64 kMaxWholeViewPixels = 50000000;
 
+// A GIF's screen is set by four bytes of its header and costs the same
+// whatever the file holds (a 35-byte file can ask for 15,000 x 15,000): it is
+// made at the size the steps or the views ask for, and never larger than
+// this many pixels (120 MB as 32-bit pixels, twice that while turned or
+// scaled). A larger screen is read only reduced while it is decoded.
+constexpr qint64 kMaxGifPixels = 30000000;
+
 // Why a picture could not be used, in the words the batch's final message
 // lists next to the file.
 enum class PictureFailure { None, Missing, Unreadable, Damaged, TooLarge, TooManyScans, TooManyScansForSize,
-                            TooLargeToView };
+                            TooLargeToView, GifTooLarge };
 QString FailureText(PictureFailure failure, const QSize &size = QSize());
 
 // What a file's header says: its size as the user sees it (after the
@@ -52,11 +59,12 @@ struct PictureInfo {
     QSize storedSize;    // size of the stored pixel rows
     int orientation = 1; // the EXIF orientation 1..8 (1: upright)
     bool jpeg = false;
-    // What the decoder allocates, in pixels: a GIF's screen grown to hold
-    // every frame, otherwise the stored size.
+    // What the decoder allocates or goes through, in pixels: a GIF's screen
+    // or its first frame, whichever is larger; otherwise the stored size.
     qint64 decodePixels = 0;
-    // Read reduced while decoding (a JPEG not progressive, a PNG).
+    // Read reduced while decoding (a JPEG not progressive, a PNG, a GIF).
     bool reducible = false;
+    bool gif = false;
     PictureFailure failure = PictureFailure::None;
 };
 PictureInfo ProbePicture(const QString &path);
@@ -68,10 +76,14 @@ struct LoadedPicture {
 };
 // Reads the file upright, then turned by `quarters` quarter turns clockwise
 // (-1 or 3 is a quarter anticlockwise). reduce (1, 2, 4 or 8) asks a JPEG
-// decoder for the picture divided by that much (other formats ignore it).
+// decoder for the picture divided by that much; a PNG or GIF takes any whole
+// factor (other formats ignore it).
 // A JPEG that ends up turned by a quarter in all is turned while it is
 // decoded, without a second copy of the picture.
 LoadedPicture ReadPicture(const QString &path, int reduce = 1, int quarters = 0);
+
+// The pixels a GIF's screen is made of when read reduced by `reduce`.
+qint64 GifReadPixels(const PictureInfo &info, int reduce);
 
 // The decoder's own reduction for a picture read to no less than `source`
 // pixels: 2, 4 or 8 for a JPEG, any whole number for a PNG read reduced, 1

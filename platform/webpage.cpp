@@ -10,6 +10,8 @@
 
 #include <gumbo.h>
 
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -396,11 +398,25 @@ QList<int> WebPage::fieldsOf(int form) const
     QList<int> fields;
     if (form < 0 || form >= m_nodes.size())
         return fields;
-    // Nodes are stored in document order, so a form's fields are the field
-    // elements after it whose nearest form is this one.
-    for (int i = form + 1; i < m_nodes.size(); ++i) {
-        if (isField(m_nodes.at(i).tag) && findForm(i) == form)
-            fields.append(i);
+    // Nodes are stored in document order (a parent before its children), so
+    // a form's fields are the field elements after it whose nearest form is
+    // this one, as findForm() finds it: the form among their ancestors, else
+    // the last form before them. Both are carried along in one pass, as a
+    // page of thousands of fields after its forms would otherwise cost a
+    // walk back over the page for each.
+    std::vector<int> formAbove(size_t(m_nodes.size()), -1); // the nearest form among a node and its ancestors
+    int lastForm = -1;
+    for (int i = 0; i < m_nodes.size(); ++i) {
+        const Node &n = m_nodes.at(i);
+        const bool isForm = n.tag == u"form";
+        formAbove[size_t(i)] = isForm ? i : n.parent >= 0 ? formAbove[size_t(n.parent)] : -1;
+        if (i > form && isField(n.tag)) {
+            const int owner = formAbove[size_t(i)] >= 0 ? formAbove[size_t(i)] : lastForm;
+            if (owner == form)
+                fields.append(i);
+        }
+        if (isForm)
+            lastForm = i;
     }
     return fields;
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPair>
 #include <QString>
@@ -222,6 +223,99 @@ inline QByteArray gifScreen(int width, int height)
     d.append("\x02\x02\x44\x01\x00", 5);
     d.append(char(0x3B));
     return d;
+}
+
+// One frame of a GIF: its place on the screen, its colour indices row by row
+// from the top (written in the interlaced order when asked), a transparent
+// index (-1 for none) and a table of its own (RGB triples, empty for none).
+struct GifFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    QByteArray indices;
+    bool interlaced = false;
+    int transparent = -1;
+    QByteArray table;
+};
+
+// The frame's indices as LZW codes in sub-blocks: every index a code of its
+// own, a clear code before the table would widen the codes.
+inline QByteArray gifPixelData(const QByteArray &indices, int codeSize)
+{
+    const int clear = 1 << codeSize;
+    const int width = codeSize + 1;
+    const int run = clear - 3;
+    QByteArray bytes;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += width;
+        while (count >= 8) {
+            bytes.append(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    put(clear);
+    int inRun = 0;
+    for (char c : indices) {
+        if (inRun == run) {
+            put(clear);
+            inRun = 0;
+        }
+        put(uchar(c));
+        ++inRun;
+    }
+    put(clear + 1);
+    if (count > 0)
+        bytes.append(char(bits & 0xFF));
+    QByteArray d(1, char(codeSize));
+    for (qsizetype at = 0; at < bytes.size(); at += 255) {
+        const QByteArray block = bytes.mid(at, 255);
+        d.append(char(block.size())).append(block);
+    }
+    return d.append(char(0));
+}
+
+// A GIF of a screen, a table of 2^n colours (RGB triples; empty for none),
+// its background index and its frames.
+inline QByteArray gifOf(int screenWidth, int screenHeight, const QByteArray &table, int background,
+                        const QList<GifFrame> &frames)
+{
+    QByteArray d("GIF89a", 6);
+    auto u16 = [&](int v) { d.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto tableBits = [](const QByteArray &t) {
+        int bits = 1;
+        while ((3 << bits) < t.size())
+            ++bits;
+        return bits;
+    };
+    u16(screenWidth);
+    u16(screenHeight);
+    d.append(char(table.isEmpty() ? 0 : 0x80 | (tableBits(table) - 1)));
+    d.append(char(background)).append(char(0));
+    d.append(table);
+    for (const GifFrame &f : frames) {
+        if (f.transparent >= 0)
+            d.append("\x21\xF9\x04\x01\x00\x00", 6).append(char(f.transparent)).append(char(0));
+        d.append(char(0x2C));
+        u16(f.left);
+        u16(f.top);
+        u16(f.width);
+        u16(f.height);
+        const QByteArray &t = f.table.isEmpty() ? table : f.table;
+        d.append(char((f.interlaced ? 0x40 : 0) | (f.table.isEmpty() ? 0 : 0x80 | (tableBits(f.table) - 1))));
+        d.append(f.table);
+        QByteArray indices = f.indices;
+        if (f.interlaced) {
+            indices.clear();
+            const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (int row = start[pass]; row < f.height; row += step[pass])
+                    indices.append(f.indices.mid(qsizetype(row) * f.width, f.width));
+        }
+        d.append(gifPixelData(indices, qMax(2, t.isEmpty() ? 2 : tableBits(t))));
+    }
+    return d.append(char(0x3B));
 }
 
 // A BMP header (and `pixels` bytes after it) of 24-bit rows; a negative

@@ -99,6 +99,9 @@ private slots:
     void picturesBoundedByWhatTheyDecodeTo();
     void hugePngReducedWhileRead_data();
     void hugePngReducedWhileRead();
+    void gifDrawnAsItsFirstFrame_data();
+    void gifDrawnAsItsFirstFrame();
+    void hugeGifScreenMadeAtTheSizeAskedFor();
     void topDownBmpRead();
     void batchGoesAheadInListOrder();
     void paraTextRoundTrip();
@@ -908,9 +911,6 @@ void TestEngine::picturesBoundedByWhatTheyDecodeTo_data()
     QTest::addColumn<QSize>("probed");
     QTest::addColumn<QString>("viewError"); // the thumbnail and the preview
     QTest::addColumn<QString>("batchError"); // empty: the batch reads it
-    QTest::newRow("GIF screen of 15,000 x 15,000, one 1 x 1 frame")
-        << testphotos::gifScreen(15000, 15000) << "screen.gif" << QSize(15000, 15000)
-        << "图片太大(15000×15000像素)，只在50百万像素以内显示" << "";
     QTest::newRow("GIF screen of 20,000 x 20,000")
         << testphotos::gifScreen(20000, 20000) << "screen.gif" << QSize(20000, 20000)
         << "图片太大(20000×20000像素)，超出可处理的250百万像素"
@@ -995,6 +995,182 @@ void TestEngine::hugePngReducedWhileRead()
     QVERIFY2(batch.ok, qPrintable(batch.error));
     QCOMPARE(batch.image.size(), QSize(400, 300));
     QCOMPARE(batch.image.pixel(200, 150), qRgb(0, 0, 0));
+}
+
+namespace {
+
+// Red, green, blue and white: the table of the GIFs below.
+const QByteArray kGifTable("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+
+// Rows of r, g, b, w (the table's colours) and "." (transparent, which is
+// the transparent blue with no alpha).
+QImage pictureOf(const QStringList &rows)
+{
+    const bool alpha = rows.join(QString()).contains(QLatin1Char('.'));
+    QImage p(int(rows.value(0).size()), int(rows.size()), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x)
+            switch (rows.at(y).at(x).toLatin1()) {
+            case 'r': p.setPixel(x, y, qRgb(255, 0, 0)); break;
+            case 'g': p.setPixel(x, y, qRgb(0, 255, 0)); break;
+            case 'b': p.setPixel(x, y, qRgb(0, 0, 255)); break;
+            case 'w': p.setPixel(x, y, qRgb(255, 255, 255)); break;
+            default: p.setPixel(x, y, qRgba(0, 0, 255, 0)); break;
+            }
+    return p;
+}
+
+// Indices of the table from the same letters.
+QByteArray indicesOf(const QString &letters)
+{
+    QByteArray d;
+    for (QChar c : letters)
+        d.append(char(QStringLiteral("rgbw").indexOf(c)));
+    return d;
+}
+
+// The picture divided by `reduce`: each pixel the rounded mean of its block,
+// the last column and row taking the remainder.
+QImage blockMeans(const QImage &p, int reduce)
+{
+    QImage out(qMax(1, p.width() / reduce), qMax(1, p.height() / reduce), p.format());
+    for (int oy = 0; oy < out.height(); ++oy)
+        for (int ox = 0; ox < out.width(); ++ox) {
+            const int x1 = ox == out.width() - 1 ? p.width() : (ox + 1) * reduce;
+            const int y1 = oy == out.height() - 1 ? p.height() : (oy + 1) * reduce;
+            int sum[4] = {0, 0, 0, 0}, n = 0;
+            for (int y = oy * reduce; y < y1; ++y)
+                for (int x = ox * reduce; x < x1; ++x, ++n) {
+                    const QRgb c = p.pixel(x, y);
+                    sum[0] += qRed(c), sum[1] += qGreen(c), sum[2] += qBlue(c), sum[3] += qAlpha(c);
+                }
+            out.setPixel(ox, oy, qRgba((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n,
+                                       (sum[3] + n / 2) / n));
+        }
+    return out;
+}
+
+testphotos::GifFrame gifFrame(int left, int top, int width, int height, const QString &letters)
+{
+    testphotos::GifFrame f;
+    f.left = left;
+    f.top = top;
+    f.width = width;
+    f.height = height;
+    f.indices = indicesOf(letters);
+    return f;
+}
+
+} // namespace
+
+// A GIF is its first frame drawn on its screen (the background colour
+// around it, or transparent with a transparent colour), the same whole and
+// read reduced while it is decoded; the frames after it cost nothing.
+void TestEngine::gifDrawnAsItsFirstFrame_data()
+{
+    using testphotos::gifOf;
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("rows"); // empty: damaged
+    QTest::newRow("frame on the background colour")
+        << gifOf(4, 3, kGifTable, 0, {gifFrame(1, 1, 2, 1, "gb")}) << QStringList{"rrrr", "rgbr", "rrrr"};
+    testphotos::GifFrame clear = gifFrame(1, 1, 2, 1, "gb");
+    clear.transparent = 2;
+    QTest::newRow("transparent colour: the screen is transparent too")
+        << gifOf(4, 3, kGifTable, 0, {clear}) << QStringList{"....", ".g..", "...."};
+    QTest::newRow("frame larger than its screen, cut at its edge")
+        << gifOf(4, 3, kGifTable, 3, {gifFrame(2, 1, 5, 4, "rgbrg" "gbwgb" "bwrbw" "wrgwr")})
+        << QStringList{"wwww", "wwrg", "wwgb"};
+    QTest::newRow("frame placed outside its screen")
+        << gifOf(4, 3, kGifTable, 3, {gifFrame(10, 10, 2, 2, "rgbr")}) << QStringList{"wwww", "wwww", "wwww"};
+    QTest::newRow("screen of 0 x 0: the frame's extent")
+        << gifOf(0, 0, kGifTable, 0, {gifFrame(2, 1, 2, 2, "gbwg")}) << QStringList{"rrrr", "rrgb", "rrwg"};
+    testphotos::GifFrame interlaced = gifFrame(0, 0, 3, 9, "rgbrgb" "gbwgbw" "bwrbwr" "wrgwrg" "wrg");
+    interlaced.interlaced = true;
+    QTest::newRow("interlaced rows in their places")
+        << gifOf(3, 9, kGifTable, 0, {interlaced})
+        << QStringList{"rgb", "rgb", "gbw", "gbw", "bwr", "bwr", "wrg", "wrg", "wrg"};
+    QList<testphotos::GifFrame> animation{gifFrame(0, 0, 2, 2, "gggg"), gifFrame(2, 1, 2, 2, "bbbb")};
+    for (int i = 0; i < 300; ++i)
+        animation << gifFrame(i % 4, i % 3, 1, 1, "w");
+    animation << gifFrame(65000, 65000, 1, 1, "b") << gifFrame(0, 0, 20000, 20000, "bbbb");
+    QTest::newRow("animation of 304 frames, one far outside, one of 20,000 x 20,000: the first drawn")
+        << gifOf(4, 3, kGifTable, 0, animation) << QStringList{"ggrr", "ggrr", "rrrr"};
+    testphotos::GifFrame own = gifFrame(0, 0, 2, 1, "rg");
+    own.table = QByteArray("\x00\x00\xFF\xFF\xFF\xFF", 6); // blue, white
+    QTest::newRow("table of the frame's own")
+        << gifOf(2, 2, kGifTable, 1, {own}) << QStringList{"bw", "gg"};
+    QTest::newRow("pixels cut off") << gifOf(4, 3, kGifTable, 0, {gifFrame(0, 0, 4, 3, "rgb")}) << QStringList();
+    QTest::newRow("frame of 10,000 x 10,000 on a screen of 4 x 3, 4 pixels")
+        << gifOf(4, 3, kGifTable, 0, {gifFrame(0, 0, 10000, 10000, "rgbw")}) << QStringList();
+    testphotos::GifFrame stray = gifFrame(0, 0, 2, 1, "rg");
+    stray.indices = QByteArray("\x01\x06", 2); // 6 is no code yet after a clear
+    QTest::newRow("code with nothing to refer to") << gifOf(2, 1, kGifTable, 0, {stray}) << QStringList();
+}
+
+void TestEngine::gifDrawnAsItsFirstFrame()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("frames.gif");
+    QVERIFY(testing::writeFile(path, content));
+    const PictureInfo info = ProbePicture(path);
+    QCOMPARE(int(info.failure), int(PictureFailure::None));
+    QVERIFY(info.reducible);
+    for (int reduce : {1, 2, 3}) {
+        const LoadedPicture read = ReadPicture(path, reduce);
+        if (rows.isEmpty()) {
+            QVERIFY(read.image.isNull());
+            QCOMPARE(int(read.failure), int(PictureFailure::Damaged));
+            continue;
+        }
+        const QImage whole = pictureOf(rows);
+        QCOMPARE(info.size, whole.size());
+        QCOMPARE(read.size, whole.size());
+        QCOMPARE(read.image, reduce == 1 ? whole : blockMeans(whole, reduce));
+    }
+}
+
+// A 35-byte GIF whose screen is 15,000 x 15,000 is made at the size asked
+// for: the thumbnail, the preview and a batch that scales it down read it
+// reduced while it is decoded; a batch that keeps its size is refused with
+// the reason, as no GIF is held larger than its limit.
+void TestEngine::hugeGifScreenMadeAtTheSizeAskedFor()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("screen.gif");
+    const QByteArray gif = testphotos::gifOf(15000, 15000, kGifTable, 3, {gifFrame(0, 0, 1, 1, "r")});
+    QVERIFY(gif.size() < 64);
+    QVERIFY(testing::writeFile(path, gif));
+    const PictureInfo info = ProbePicture(path);
+    QCOMPARE(info.size, QSize(15000, 15000));
+    const Thumbnail t = LoadThumbnail(path, QSize(65, 57));
+    QCOMPARE(t.size, QSize(15000, 15000));
+    QCOMPARE(t.image.size(), QSize(65, 57));
+    QCOMPARE(t.image.pixel(30, 30), qRgb(255, 255, 255));
+    QSize full;
+    const PipelineResult preview = ProcessPreview(path, PipelineSettings(), 1600, &full);
+    QVERIFY2(preview.ok, qPrintable(preview.error));
+    QCOMPARE(full, QSize(400, 300));
+    QVERIFY(EstimatePictureMemory(path, PipelineSettings()) < (32 << 20));
+    const PipelineResult batch = ProcessPicture(path, PipelineSettings());
+    QVERIFY2(batch.ok, qPrintable(batch.error));
+    QCOMPARE(batch.image.size(), QSize(400, 300));
+    QCOMPARE(batch.image.pixel(200, 150), qRgb(255, 255, 255));
+    // Scaled to just within the limit: read a little below it, not at twice.
+    PipelineSettings within;
+    within.sizeWidth = 5400;
+    within.sizeHeight = 5400;
+    const PipelineResult large = ProcessPicture(path, within);
+    QVERIFY2(large.ok, qPrintable(large.error));
+    QCOMPARE(large.image.size(), QSize(5400, 5400));
+    const QString refused = QStringLiteral("GIF图片太大(15000×15000像素)，只能缩小到30百万像素以内处理");
+    const PipelineResult kept = ProcessPicture(path, none());
+    QVERIFY(!kept.ok);
+    QCOMPARE(kept.error, refused);
+    const LoadedPicture whole = ReadPicture(path);
+    QVERIFY(whole.image.isNull());
+    QCOMPARE(FailureText(whole.failure, whole.size), refused);
 }
 
 void TestEngine::topDownBmpRead()

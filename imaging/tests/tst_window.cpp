@@ -499,6 +499,8 @@ void TestImagingWindow::batchFailuresListed_data()
     QTest::newRow("cut-off JPEG") << "" << "图片文件不完整或已损坏";
     QTest::newRow("size 0") << "size 0" << "输出尺寸为0×300像素，请检查尺寸设置";
     QTest::newRow("crop to nothing") << "crop 0" << "裁切后没有剩余的图片，请检查裁切设置";
+    QTest::newRow("GIF screen of 6,000 x 6,000 kept at its size")
+        << "gif" << "GIF图片太大(6000×6000像素)，只能缩小到30百万像素以内处理";
 }
 
 void TestImagingWindow::batchFailuresListed()
@@ -511,11 +513,17 @@ void TestImagingWindow::batchFailuresListed()
     const QString good = m_dir->filePath("good.jpg");
     const QByteArray whole = testphotos::jpegOf(testphotos::busy(320, 240));
     QVERIFY(testing::writeFile(good, whole));
-    const QString bad = m_dir->filePath("bad.jpg");
-    QVERIFY(testing::writeFile(bad, setting.isEmpty() ? whole.left(whole.size() / 3) : whole));
+    const bool gif = setting == "gif";
+    const QString bad = m_dir->filePath(gif ? "bad.gif" : "bad.jpg");
+    QVERIFY(testing::writeFile(bad, gif                 ? testphotos::gifScreen(6000, 6000)
+                                    : setting.isEmpty() ? whole.left(whole.size() / 3)
+                                                        : whole));
     m_window->AddPictureFiles({good, bad});
     m_window->Txt(1)->setText(out.path());
-    if (setting == "size 0") {
+    if (gif) {
+        m_window->Op(7)->click(); // turned 180 degrees: kept at its size
+        m_window->Op1(2)->click();
+    } else if (setting == "size 0") {
         m_window->Op(5)->click();
         m_window->Op1(21)->click();
         m_window->Txt(12)->setText(QStringLiteral("0"));
@@ -531,7 +539,8 @@ void TestImagingWindow::batchFailuresListed()
     const QString done = m_messages->texts.value(0);
     QVERIFY2(done.contains(bad + QStringLiteral("：") + reason), qPrintable(done));
     QVERIFY2(!done.contains(QStringLiteral("无法读取")), qPrintable(done));
-    QCOMPARE(QFileInfo::exists(out.filePath("good.jpg")), setting.isEmpty());
+    QCOMPARE(QFileInfo::exists(out.filePath("good.jpg")), setting.isEmpty() || gif);
+    QVERIFY(!QFileInfo::exists(out.filePath("bad.jpg")));
 }
 
 namespace {
