@@ -552,7 +552,8 @@ private slots:
 
     // On a 640x480 screen bookkeeping's 资金账内转移 (798 px where there is
     // room) opens narrowed into the work area: its title bar with its close
-    // button, and its 取消 button, on the screen.
+    // button, and its 取消 button, on the screen. It is opened from the main
+    // window as a user does there: from the page scrolled to its end.
     void transferDialogOnA640Screen()
     {
         TempHome home;
@@ -566,23 +567,21 @@ private slots:
             financePid, [](const XWindow &w) { return w.name.startsWith(QLatin1String("MosvelFinance1.55")); }, 20000);
         QVERIFY2(main.viewable, "bookkeeping showed no window");
         QTest::qWait(500);
-        // The main window is wider than this screen: its navigation bar is
-        // reached with the window moved right, its records page's button
-        // with the window back where it was.
-        const QRect mainFrame = frameGeometry(main.id);
+        // The main window's controls need more than this screen: it fits
+        // and its contents scroll. The navigation bar shows at its left; the
+        // records page's 转账操作 is reached by scrolling to the page's
+        // right end (the horizontal wheel over the page's filters), where
+        // it stands 244 px left of the view's right edge.
         const QSize inside = windowSize(main.id);
-        const int opsShift = (inside.width() - 1024) * 308 / 896;
         XWindow dialog;
         for (int attempt = 0; attempt < 2 && !dialog.viewable; ++attempt) {
-            xdotool({"windowmove", "--sync", main.id, "0", QString::number(mainFrame.y())});
+            clickInside(main, kRecordsItem);
             QTest::qWait(500);
-            xdotool({"mousemove", "--window", main.id, QString::number(kRecordsItem.x()), QString::number(kRecordsItem.y())});
-            xdotool({"click", "1"});
+            xdotool({"mousemove", "--window", main.id, "300", "40"});
+            for (int i = 0; i < 15; ++i)
+                xdotool({"click", "7"});
             QTest::qWait(500);
-            xdotool({"windowmove", "--sync", main.id, QString::number(mainFrame.x()), QString::number(mainFrame.y())});
-            QTest::qWait(500);
-            xdotool({"mousemove", "--window", main.id, QString::number(762 + opsShift), "123"});
-            xdotool({"click", "1"});
+            clickInside(main, QPoint(inside.width() - 244, 123));
             dialog = waitForWindow(financePid, [](const XWindow &w) { return w.name == QStringLiteral("资金账内转移"); }, 4000);
         }
         QVERIFY2(dialog.viewable, "资金账内转移 did not open");
