@@ -575,10 +575,14 @@ QScrollArea *FittingScroller(QWidget *parent)
 // as the window always did. A main window's central part moves (its menus
 // and bars stay); any other window's layout moves whole. A window whose
 // controls stand where its own code puts them has nothing to move; false.
-bool ScrollContentsToFit(QWidget *window)
+// The window keeps as its smallest size what its controls need, as far as
+// `room` (the inside the work area leaves) holds it: it is narrowed to the
+// screen, never squeezed beside the card to a sliver that shows nothing.
+bool ScrollContentsToFit(QWidget *window, const QSize &room)
 {
     if (window->property(kContentsScroll).toBool() || window->minimumSize() == window->maximumSize())
         return false;
+    const QSize need = SmallestSize(window);
     if (auto *main = qobject_cast<QMainWindow *>(window)) {
         if (!main->centralWidget())
             return false;
@@ -607,6 +611,7 @@ bool ScrollContentsToFit(QWidget *window)
         return false;
     }
     window->setProperty(kContentsScroll, true);
+    window->setMinimumSize(need.boundedTo(room));
     if (QLayout *layout = window->layout())
         layout->activate();
     return true;
@@ -621,7 +626,8 @@ QSize SmallestFitting(QWidget *window, const QMargins &frame, const QRect &desk)
     const QSize smallestFrame = smallest.grownBy(frame);
     if (smallestFrame.width() <= desk.width() && smallestFrame.height() <= desk.height())
         return smallest;
-    return ScrollContentsToFit(window) ? SmallestSize(window) : smallest;
+    const QSize room = desk.size().shrunkBy(frame);
+    return ScrollContentsToFit(window, room) ? SmallestSize(window) : smallest;
 }
 
 // The window a window belongs to: its parent's, or the one it is kept above.

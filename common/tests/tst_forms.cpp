@@ -395,6 +395,12 @@ private slots:
         const QString where = QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
         QVERIFY2(desk.contains(frame), qPrintable(where));
         QVERIFY2(frame.left() >= desk.left() && frame.top() >= desk.top(), qPrintable(where));
+        // Narrowed to the screen, no further: along the side its controls
+        // overflow it takes all the room.
+        if (scrolls && need.width() > desk.width())
+            QCOMPARE(frame.width(), desk.width());
+        if (scrolls && need.height() > desk.height())
+            QCOMPARE(frame.height(), desk.height());
         auto inView = [&](const QWidget *control) {
             const QRect at(control->mapTo(w.get(), QPoint(0, 0)), control->size());
             // Whole: not clipped by a scroll area's view nor past the window.

@@ -539,7 +539,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 at %2 runs past the screen %3").arg(exe, describe(frame), describe(screen))));
         // The control at its left, clicked where it shows.
         const QStringList before = viewableIds(pid);
-        clickInside(window, finance ? kCalculatorItem : kWorkStartDateArrow);
+        clickInside(window, finance ? kCalculatorText : kWorkStartDateArrow);
         // The calculator by its title; the date box's list, a popup of one
         // line or more, as any new window.
         const XWindow opened = waitForWindow(pid, [&](const XWindow &w) {
@@ -656,6 +656,9 @@ private:
     const QPoint kAccountsItem{32, 91};
     const QPoint kSubjectsItem{32, 148};
     const QPoint kAddListButton{377, 25};
+    // The end of 计算器's caption, clear of a card docked at the left edge
+    // (whose strip stands over the bar's first pixels).
+    const QPoint kCalculatorText{40, 321};
     // The arrow of the work log's start date box, at the list window's top left.
     const QPoint kWorkStartDateArrow{224, 80};
 };
