@@ -596,7 +596,7 @@ bool ScrollContentsToFit(QWidget *window, const QSize &room)
         auto *inside = new QWidget;
         inside->setObjectName(QStringLiteral("mosvelFitContents"));
         // A minimum the window declares goes with the controls it was set
-        // for; the window itself may then be as small as the screen.
+        // for; the window keeps only as much of it as the screen holds.
         inside->setMinimumSize(window->minimumSize());
         window->setMinimumSize(0, 0);
         inside->setLayout(layout); // takes the layout and its controls off the window
