@@ -9,7 +9,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QBoxLayout>
 #include <QLayout>
+#include <QMainWindow>
+#include <QScrollArea>
 #include <QPointer>
 #include <QList>
 #include <QScreen>
@@ -119,6 +122,8 @@ QScreen *screenOf(QWidget *w)
 // the rule made it smaller, and the size the rule gave it.
 constexpr char kSizeBeforePlacement[] = "mosvelSizeBeforePlacement";
 constexpr char kPlacedSize[] = "mosvelPlacedSize";
+// Set on a window whose contents were put into a scroll area to fit the screen.
+constexpr char kContentsScroll[] = "mosvelContentsScroll";
 
 // The size a window is stored with: its own, unless the placement rule made
 // it smaller and the user has not resized it since.
@@ -301,18 +306,20 @@ const QMargins kGuessedFrame(4, 30, 4, 4);
 
 
 // A start of an extent moved so the extent lies within [low, high]. An
-// extent longer than that keeps its start on the screen (a title bar), or,
-// with `keepEnd`, its end (the close button at a title bar's right end).
-int KeptWithin(int start, int extent, int low, int high, bool keepEnd = false)
+// extent longer than that keeps its start on the screen: a window's title
+// bar at the top, and at the left the part that reads first (a navigation
+// bar, a list's first columns); its close button stays reachable by the
+// keyboard and the window menu.
+int KeptWithin(int start, int extent, int low, int high)
 {
     if (extent > high - low + 1)
-        return keepEnd ? high - extent + 1 : low;
+        return low;
     return qBound(low, start, high - extent + 1);
 }
 
 QRect KeptOnDesk(const QPoint &at, const QSize &size, const QRect &desk)
 {
-    return QRect(KeptWithin(at.x(), size.width(), desk.left(), desk.right(), true),
+    return QRect(KeptWithin(at.x(), size.width(), desk.left(), desk.right()),
                  KeptWithin(at.y(), size.height(), desk.top(), desk.bottom()), size.width(), size.height());
 }
 
@@ -549,6 +556,80 @@ QSize SmallestSize(const QWidget *window)
     return window->size();
 }
 
+QScrollArea *FittingScroller(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("mosvelFitScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The contents take the whole room, and scroll only along the side where
+    // the room is less than their controls need.
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+// The contents of a window whose controls need more room than the work area
+// go into a scroll area, once: the window then fits the screen at any size
+// and its controls keep their sizes and places, the rest reached by
+// scrolling. Where the room suffices the scroll area shows no bar and looks
+// as the window always did. A main window's central part moves (its menus
+// and bars stay); any other window's layout moves whole. A window whose
+// controls stand where its own code puts them has nothing to move; false.
+// The window keeps as its smallest size what its controls need, as far as
+// `room` (the inside the work area leaves) holds it: it is narrowed to the
+// screen, never squeezed beside the card to a sliver that shows nothing.
+bool ScrollContentsToFit(QWidget *window, const QSize &room)
+{
+    if (window->property(kContentsScroll).toBool() || window->minimumSize() == window->maximumSize())
+        return false;
+    const QSize need = SmallestSize(window);
+    if (auto *main = qobject_cast<QMainWindow *>(window)) {
+        if (!main->centralWidget())
+            return false;
+        QWidget *central = main->takeCentralWidget();
+        QScrollArea *scroll = FittingScroller(main);
+        scroll->setWidget(central);
+        main->setCentralWidget(scroll);
+        central->show();
+        scroll->show();
+    } else if (QLayout *layout = window->layout()) {
+        auto *inside = new QWidget;
+        inside->setObjectName(QStringLiteral("mosvelFitContents"));
+        // A minimum the window declares goes with the controls it was set
+        // for; the window keeps only as much of it as the screen holds.
+        inside->setMinimumSize(window->minimumSize());
+        window->setMinimumSize(0, 0);
+        inside->setLayout(layout); // takes the layout and its controls off the window
+        QScrollArea *scroll = FittingScroller(window);
+        scroll->setWidget(inside);
+        auto *outer = new QVBoxLayout(window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(scroll);
+        inside->show();
+        scroll->show();
+    } else {
+        return false;
+    }
+    window->setProperty(kContentsScroll, true);
+    window->setMinimumSize(need.boundedTo(room));
+    if (QLayout *layout = window->layout())
+        layout->activate();
+    return true;
+}
+
+// The smallest inside a window's controls allow, once a window whose
+// controls need more than the work area `desk` (with the window manager's
+// frame) has had its contents put into a scroll area where it can.
+QSize SmallestFitting(QWidget *window, const QMargins &frame, const QRect &desk)
+{
+    const QSize smallest = SmallestSize(window);
+    const QSize smallestFrame = smallest.grownBy(frame);
+    if (smallestFrame.width() <= desk.width() && smallestFrame.height() <= desk.height())
+        return smallest;
+    const QSize room = desk.size().shrunkBy(frame);
+    return ScrollContentsToFit(window, room) ? SmallestSize(window) : smallest;
+}
+
 // The window a window belongs to: its parent's, or the one it is kept above.
 QWidget *OwnerOf(const QWidget *window)
 {
@@ -660,10 +741,10 @@ void Place(QWidget *window, bool showing)
     const QRect desk = s->availableGeometry();
     window->setProperty("mosvelPlaced", true);
     const QMargins margins = FrameMarginsOf(window);
+    const QSize smallest = SmallestFitting(window, margins, desk);
     const bool framed = !showing && window->frameGeometry() != window->geometry();
     const QRect frame = framed ? window->frameGeometry() : IntendedFrame(window, margins, desk, placedBefore);
-    const QRect client =
-        PlaceWindow(frame.marginsRemoved(margins), SmallestSize(window), margins, CardOnScreen(s), desk);
+    const QRect client = PlaceWindow(frame.marginsRemoved(margins), smallest, margins, CardOnScreen(s), desk);
     MoveAndSize(window, client);
 }
 
@@ -758,9 +839,10 @@ void ShowMaximisedClearOfCard(QWidget *window)
     window->winId(); // its native window, so the window manager can tell its frame
     const QMargins margins = FrameMarginsOf(window);
     const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
-    const QSize minimum = SmallestSize(window) + extra;
-    // A window whose controls need more than the screen cannot be maximised
-    // into it: it opens at its own size, placed by the rule.
+    const QSize minimum = SmallestFitting(window, margins, desk) + extra;
+    // A window whose controls need more than the screen (and cannot scroll
+    // them) cannot be maximised into it: it opens at its own size, placed by
+    // the rule.
     if (minimum.width() > desk.width() || minimum.height() > desk.height()) {
         window->show();
         return;

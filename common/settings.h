@@ -91,8 +91,9 @@ QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, 
 // `window` would open with is kept inside the work area `desk`, made smaller
 // where it does not fit but never below `minimum`, and then moved clear of
 // the card (ClearOfCard). A frame whose minimum is larger than the work area
-// keeps its title bar on the screen: its top and its right end, where the
-// close button is; the user can move it to reach the rest.
+// (a window that cannot scroll its contents, see InstallWindowPlacement)
+// keeps its title bar's top and its left edge on the screen, so what reads
+// first shows; the user can move it to reach the rest.
 QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk);
 // PlaceFrame for a window's inside: `client` and `minimum` without the frame,
 // `frame` what the window manager's frame adds on each side. The result is
@@ -114,12 +115,17 @@ void KeepClearOfCard(QWidget *window);
 // as it shows, Qt's own file and input dialogs included (which then open as
 // Qt's dialogs, not a desktop's), with the frame the window manager says it
 // gives the window. A window its program did not move opens over the middle
-// of its owner, or in the middle of the work area. Each program calls it
-// once at start-up, right after making its QApplication.
+// of its owner, or in the middle of the work area. A resizable window whose
+// controls need more than the work area gets its contents (a main window's
+// central part, any other window's layout) put into a scroll area first, so
+// it fits the screen; on a screen with the room it looks as it always did.
+// Each program calls it once at start-up, right after making its
+// QApplication.
 void InstallWindowPlacement();
 // Shows a window maximised, or, when the card stands on the screen, filling
 // the work area less the card's side (MaximisedFrame). A window whose
-// minimum does not fit the work area opens at its size instead.
+// minimum does not fit the work area scrolls its contents as the rule says
+// (InstallWindowPlacement); one that cannot opens at its size instead.
 void ShowMaximisedClearOfCard(QWidget *window);
 // Makes a window belong to another one: the window manager keeps it above
 // its owner (also when a message closes and hands the focus back).

@@ -4,10 +4,13 @@
 #include "common/startup.h"
 #include "testing/testsupport.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QWindow>
 
 #include <ctime>
@@ -324,6 +327,97 @@ private slots:
         QVERIFY2(desk.contains(frame),
                  qPrintable(QStringLiteral("frame %1,%2 %3x%4 past the screen's edge")
                                 .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    }
+
+    // A window whose controls need more than the screen (offscreen: 800x600)
+    // fits it, its contents scrolling: its frame inside the work area, its
+    // left edge at the work area's, the control at its left (a navigation
+    // bar, a list's date box) in view at once and the one at its far right
+    // reached by scrolling. One whose controls fit is left as it was built.
+    void windowWiderThanTheScreenScrollsItsContents_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("need"); // what its controls need
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("main window, opened maximised") << "maximised" << QSize(980, 300) << true;
+        QTest::newRow("list window") << "window" << QSize(980, 300) << true;
+        QTest::newRow("dialog taller than the screen") << "dialog" << QSize(400, 900) << true;
+        QTest::newRow("declared minimum wider than the screen") << "declared" << QSize(980, 300) << true;
+        QTest::newRow("main window that fits") << "maximised" << QSize(600, 300) << false;
+        QTest::newRow("list window that fits") << "window" << QSize(600, 300) << false;
+    }
+    void windowWiderThanTheScreenScrollsItsContents()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QSize, need);
+        QFETCH(bool, scrolls);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        InstallWindowPlacement();
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        // A bar at the start, a button at the far end, and what lies between.
+        auto fill = [&](QWidget *contents) {
+            auto *row = new QBoxLayout(kind == "dialog" ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, contents);
+            auto *first = new QPushButton(QStringLiteral("编辑收支信息"), contents);
+            first->setObjectName("first");
+            auto *middle = new QWidget(contents);
+            if (kind == "declared")
+                middle->setMinimumSize(100, 100);
+            else
+                middle->setMinimumSize(kind == "dialog" ? QSize(10, need.height()) : QSize(need.width(), 10));
+            auto *last = new QPushButton(QStringLiteral("转账操作"), contents);
+            last->setObjectName("last");
+            row->addWidget(first);
+            row->addWidget(middle, 1);
+            row->addWidget(last);
+        };
+        std::unique_ptr<QWidget> w;
+        if (kind == "maximised") {
+            auto *main = new QMainWindow;
+            auto *central = new QWidget(main);
+            fill(central);
+            main->setCentralWidget(central);
+            w.reset(main);
+        } else {
+            w.reset(kind == "dialog" ? new QDialog : new QWidget);
+            fill(w.get());
+            if (kind == "declared")
+                w->setMinimumSize(need);
+        }
+        w->resize(desk.size() * 9 / 10);
+        if (kind == "maximised")
+            ShowMaximisedClearOfCard(w.get());
+        else
+            w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QApplication::processEvents();
+        const QRect frame = supposedFrame(*w);
+        const QString where = QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        QVERIFY2(desk.contains(frame), qPrintable(where));
+        QVERIFY2(frame.left() >= desk.left() && frame.top() >= desk.top(), qPrintable(where));
+        // Narrowed to the screen, no further: along the side its controls
+        // overflow it takes all the room.
+        if (scrolls && need.width() > desk.width())
+            QCOMPARE(frame.width(), desk.width());
+        if (scrolls && need.height() > desk.height())
+            QCOMPARE(frame.height(), desk.height());
+        auto inView = [&](const QWidget *control) {
+            const QRect at(control->mapTo(w.get(), QPoint(0, 0)), control->size());
+            // Whole: not clipped by a scroll area's view nor past the window.
+            return control->isVisible() && control->visibleRegion().boundingRect() == control->rect()
+                && w->rect().contains(at);
+        };
+        auto *first = w->findChild<QPushButton *>("first");
+        auto *last = w->findChild<QPushButton *>("last");
+        QVERIFY(first && last);
+        QVERIFY2(inView(first), "the control at the start is out of view");
+        if (auto *scroll = w->findChild<QScrollArea *>()) {
+            scroll->ensureWidgetVisible(last);
+            QApplication::processEvents();
+        }
+        QVERIFY2(inView(last), "the control at the far end cannot be reached");
+        // Only a window that needs it scrolls.
+        QCOMPARE(w->findChild<QScrollArea *>() != nullptr, scrolls);
     }
 
     // A message raised from a window belongs to it: a window manager keeps it

@@ -34,7 +34,7 @@ pkg_check_modules(PLACEMENT_XCB REQUIRED IMPORTED_TARGET xcb)
 mosvel_add_test(NAME tst_placement_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_placement_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp
   LIBS mosvel_common PkgConfig::PLACEMENT_XCB E2E TIMEOUT 600)
-add_dependencies(tst_placement_e2e MosvelAssistant MosvelTimer MosvelLookup MosvelFinance)
+add_dependencies(tst_placement_e2e MosvelAssistant MosvelTimer MosvelLookup MosvelFinance MosvelWorklog)
 
 # Every tool beside a stand-in hub, with a data folder where its lock cannot be made.
 mosvel_add_test(NAME tst_toolstart_e2e

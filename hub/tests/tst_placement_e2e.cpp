@@ -481,9 +481,79 @@ private slots:
         QVERIFY2(!after.intersects(monitors[0]), qPrintable(describe(after)));
     }
 
+    // Windows whose controls need more than a small screen (bookkeeping's
+    // main window some 962 px, the work log's list 830 px) on 800x600 and on
+    // a portrait 768x1024, the card where the hub first puts it or docked at
+    // a side: the frame lies inside the screen, its left edge on it, and a
+    // control at its left works where the user sees it: the navigation bar's
+    // 计算器 opens the calculator, the list's start date box opens its list.
+    void wideWindowOnASmallScreen_data()
+    {
+        QTest::addColumn<QSize>("screenSize");
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<QString>("storedCard"); // "" where the hub first puts it
+        const QString left = QStringLiteral("-3885;900;3945;5820");
+        const QString right800 = QStringLiteral("11970;900;3945;5820");
+        for (const char *exe : {"MosvelFinance.exe", "MosvelWorklog.exe"}) {
+            const QString name = QString::fromLatin1(exe).section('.', 0, 0);
+            QTest::addRow("800x600, %s", exe) << QSize(800, 600) << name << QString();
+            QTest::addRow("800x600, card docked left, %s", exe) << QSize(800, 600) << name << left;
+            QTest::addRow("800x600, card docked right, %s", exe) << QSize(800, 600) << name << right800;
+            QTest::addRow("768x1024, %s", exe) << QSize(768, 1024) << name << QString();
+        }
+    }
+    void wideWindowOnASmallScreen()
+    {
+        QFETCH(QSize, screenSize);
+        QFETCH(QString, exe);
+        QFETCH(QString, storedCard);
+        const bool finance = exe == QLatin1String("MosvelFinance");
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        if (!storedCard.isEmpty())
+            QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"), storedCard));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), screenSize), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        QVERIFY2(waitForHubCard(hub->processId(), 20000).viewable, "the hub's card did not show");
+        const QRect screen = displayGeometry();
+        pointerAway(screen);
+        QProcess *tool = programs.start(exe + QStringLiteral(".exe"), {});
+        const qint64 pid = tool->processId();
+        const QString title = finance ? QStringLiteral("MosvelFinance1.55") : QStringLiteral("工作安排");
+        const XWindow window = waitForWindow(pid, [&](const XWindow &w) { return w.name.startsWith(title); }, 30000);
+        QVERIFY2(window.viewable, qPrintable(exe + " showed no window"));
+        QTest::qWait(800);
+        const QRect frame = frameGeometry(window.id);
+        const QString tag = QStringLiteral("%1x%2-%3-%4")
+                                .arg(screenSize.width()).arg(screenSize.height())
+                                .arg(storedCard.isEmpty() ? "card" : storedCard.startsWith('-') ? "left" : "right", exe);
+        saveScreenPicture(QStringLiteral("small-%1").arg(tag));
+        qInfo() << exe << "at" << describe(frame) << "on" << describe(screen);
+        QVERIFY2(frame.left() >= screen.left() && frame.top() >= screen.top(),
+                 qPrintable(QStringLiteral("%1 at %2: its left part is off the screen").arg(exe, describe(frame))));
+        QVERIFY2(screen.contains(frame),
+                 qPrintable(QStringLiteral("%1 at %2 runs past the screen %3").arg(exe, describe(frame), describe(screen))));
+        // The control at its left, clicked where it shows.
+        const QStringList before = viewableIds(pid);
+        clickInside(window, finance ? kCalculatorText : kWorkStartDateArrow);
+        // The calculator by its title; the date box's list, a popup of one
+        // line or more, as any new window.
+        const XWindow opened = waitForWindow(pid, [&](const XWindow &w) {
+            return !before.contains(w.id) && (!finance || w.name == QStringLiteral("Mosvel计算器"));
+        }, 5000);
+        saveScreenPicture(QStringLiteral("small-%1-clicked").arg(tag));
+        QVERIFY2(opened.viewable, qPrintable(QStringLiteral("%1: %2 does not answer where it shows")
+                                                 .arg(exe, finance ? "计算器" : "the start date box")));
+    }
+
     // On a 640x480 screen bookkeeping's 资金账内转移 (798 px where there is
     // room) opens narrowed into the work area: its title bar with its close
-    // button, and its 取消 button, on the screen.
+    // button, and its 取消 button, on the screen. It is opened from the main
+    // window as a user does there: from the page scrolled to its end.
     void transferDialogOnA640Screen()
     {
         TempHome home;
@@ -497,23 +567,21 @@ private slots:
             financePid, [](const XWindow &w) { return w.name.startsWith(QLatin1String("MosvelFinance1.55")); }, 20000);
         QVERIFY2(main.viewable, "bookkeeping showed no window");
         QTest::qWait(500);
-        // The main window is wider than this screen: its navigation bar is
-        // reached with the window moved right, its records page's button
-        // with the window back where it was.
-        const QRect mainFrame = frameGeometry(main.id);
+        // The main window's controls need more than this screen: it fits
+        // and its contents scroll. The navigation bar shows at its left; the
+        // records page's 转账操作 is reached by scrolling to the page's
+        // right end (the horizontal wheel over the page's filters), where
+        // it stands 244 px left of the view's right edge.
         const QSize inside = windowSize(main.id);
-        const int opsShift = (inside.width() - 1024) * 308 / 896;
         XWindow dialog;
         for (int attempt = 0; attempt < 2 && !dialog.viewable; ++attempt) {
-            xdotool({"windowmove", "--sync", main.id, "0", QString::number(mainFrame.y())});
+            clickInside(main, kRecordsItem);
             QTest::qWait(500);
-            xdotool({"mousemove", "--window", main.id, QString::number(kRecordsItem.x()), QString::number(kRecordsItem.y())});
-            xdotool({"click", "1"});
+            xdotool({"mousemove", "--window", main.id, "300", "40"});
+            for (int i = 0; i < 15; ++i)
+                xdotool({"click", "7"});
             QTest::qWait(500);
-            xdotool({"windowmove", "--sync", main.id, QString::number(mainFrame.x()), QString::number(mainFrame.y())});
-            QTest::qWait(500);
-            xdotool({"mousemove", "--window", main.id, QString::number(762 + opsShift), "123"});
-            xdotool({"click", "1"});
+            clickInside(main, QPoint(inside.width() - 244, 123));
             dialog = waitForWindow(financePid, [](const XWindow &w) { return w.name == QStringLiteral("资金账内转移"); }, 4000);
         }
         QVERIFY2(dialog.viewable, "资金账内转移 did not open");
@@ -588,6 +656,11 @@ private:
     const QPoint kAccountsItem{32, 91};
     const QPoint kSubjectsItem{32, 148};
     const QPoint kAddListButton{377, 25};
+    // The end of 计算器's caption, clear of a card docked at the left edge
+    // (whose strip stands over the bar's first pixels).
+    const QPoint kCalculatorText{40, 321};
+    // The arrow of the work log's start date box, at the list window's top left.
+    const QPoint kWorkStartDateArrow{224, 80};
 };
 
 QTEST_MAIN(TstPlacementE2E)

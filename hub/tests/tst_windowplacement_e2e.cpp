@@ -293,7 +293,18 @@ private:
         check(shown.list, QStringLiteral("timers"));
         if (QTest::currentTestFailed())
             return shown;
-        clickInside(shown.list, kImportButton);
+        // On a screen narrower than the list's controls (1005 px) its
+        // contents scroll: 导入记录 is reached at the toolbar's right end.
+        const QSize listInside = windowSize(shown.list.id);
+        if (listInside.width() < kTimersListWidth) {
+            xdotool({"mousemove", "--window", shown.list.id, "300", QString::number(kImportButton.y())});
+            for (int i = 0; i < 15; ++i)
+                xdotool({"click", "7"});
+            QTest::qWait(300);
+            clickInside(shown.list, QPoint(listInside.width() - (kTimersListWidth - kImportButton.x()), kImportButton.y()));
+        } else {
+            clickInside(shown.list, kImportButton);
+        }
         const XWindow files = waitForWindow(
             timers->processId(),
             [&](const XWindow &w) { return !w.name.startsWith(listTitle) && w.geometry.width() > 200; }, 15000);
@@ -339,6 +350,7 @@ private:
     // dialog, as each window counts them: the last row's box from the
     // dialog's bottom left corner, 确定 from its bottom right one.
     const QPoint kImportButton{941, 51};
+    const int kTimersListWidth = 1005; // what the list's controls need
     const QPoint kLastRowBox{272, 28};
     const QPoint kOkButton{184, 27};
 };
