@@ -306,20 +306,20 @@ const QMargins kGuessedFrame(4, 30, 4, 4);
 
 
 // A start of an extent moved so the extent lies within [low, high]. An
-// extent longer than that keeps its start on the screen: a window's title
-// bar at the top, and at the left the part that reads first (a navigation
-// bar, a list's first columns); its close button stays reachable by the
-// keyboard and the window menu.
-int KeptWithin(int start, int extent, int low, int high)
+// extent longer than that keeps its start on the screen (a title bar), or,
+// with `keepEnd`, its end (the close button at a title bar's right end).
+// Only a window that cannot scroll its contents is ever longer than the
+// screen (see SmallestFitting).
+int KeptWithin(int start, int extent, int low, int high, bool keepEnd = false)
 {
     if (extent > high - low + 1)
-        return low;
+        return keepEnd ? high - extent + 1 : low;
     return qBound(low, start, high - extent + 1);
 }
 
 QRect KeptOnDesk(const QPoint &at, const QSize &size, const QRect &desk)
 {
-    return QRect(KeptWithin(at.x(), size.width(), desk.left(), desk.right()),
+    return QRect(KeptWithin(at.x(), size.width(), desk.left(), desk.right(), true),
                  KeptWithin(at.y(), size.height(), desk.top(), desk.bottom()), size.width(), size.height());
 }
 

@@ -92,8 +92,8 @@ QRect ClearOfCard(const QRect &window, const QSize &minimum, const QRect &card, 
 // where it does not fit but never below `minimum`, and then moved clear of
 // the card (ClearOfCard). A frame whose minimum is larger than the work area
 // (a window that cannot scroll its contents, see InstallWindowPlacement)
-// keeps its title bar's top and its left edge on the screen, so what reads
-// first shows; the user can move it to reach the rest.
+// keeps its title bar on the screen: its top and its right end, where the
+// close button is; the user can move it to reach the rest.
 QRect PlaceFrame(const QRect &window, const QSize &minimum, const QRect &card, const QRect &desk);
 // PlaceFrame for a window's inside: `client` and `minimum` without the frame,
 // `frame` what the window manager's frame adds on each side. The result is

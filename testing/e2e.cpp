@@ -417,8 +417,8 @@ QString placementFault(const WindowFrame &w, const QRect &card, const QRect &wor
     const QString at = QStringLiteral("at %1 (inside %2)").arg(describeRect(w.frame), describeRect(w.client));
     if (w.minimum.isValid() && (w.client.width() < w.minimum.width() || w.client.height() < w.minimum.height()))
         return QStringLiteral("%1 is smaller than its minimum %2x%3").arg(at).arg(w.minimum.width()).arg(w.minimum.height());
-    if (w.frame.top() < work.top() || w.frame.left() < work.left())
-        return QStringLiteral("%1 has its title bar or its left edge off the work area %2").arg(at, describeRect(work));
+    if (w.frame.top() < work.top() || w.frame.right() > work.right())
+        return QStringLiteral("%1 has its title bar's buttons off the work area %2").arg(at, describeRect(work));
     const QSize smallest = (w.minimum.isValid() ? w.minimum : w.client.size()) + (w.frame.size() - w.client.size());
     if (smallest.width() <= work.width() && smallest.height() <= work.height() && !work.contains(w.frame))
         return QStringLiteral("%1 runs past the work area %2").arg(at, describeRect(work));

@@ -94,8 +94,8 @@ WindowFrame readWindowFrame(const QString &window);
 // card stops sliding), read as frameGeometry reads it.
 QRect settledFrameGeometry(const QString &window);
 // Whether a window's frame opens where the placement rule puts it: its
-// inside no smaller than its program's minimum, its title bar's top and its
-// left edge on the screen, inside the work area where its minimum fits
+// inside no smaller than its program's minimum, its title bar (top and
+// right end) on the screen, inside the work area where its minimum fits
 // there, and clear of the card (as it shows) where a side of the card in the
 // work area holds its minimum frame. "" when it does; else what is wrong.
 QString placementFault(const WindowFrame &window, const QRect &card, const QRect &work);

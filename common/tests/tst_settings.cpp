@@ -347,9 +347,9 @@ private slots:
     // resized, none below one that cannot), on the small screens where a
     // few pixels decide: a side with just the window's room holds it; a
     // window whose minimum no side holds keeps its size, the card over it;
-    // one whose minimum is larger than the screen keeps its title bar's top
-    // and its left edge on it; a window is made smaller beside the card down to its
-    // minimum and no further.
+    // one whose minimum is larger than the screen (it cannot scroll its
+    // contents) keeps its title bar's buttons on it; a window is made
+    // smaller beside the card down to its minimum and no further.
     void placeWindowWithItsFrame_data()
     {
         QTest::addColumn<QRect>("desk");
@@ -382,29 +382,28 @@ private slots:
             << desk << QRect(268, 0, 263, 388) << QRect(250, 240, 300, 120) << QSize(300, 120) << fixed
             << QRect(250, 416, 300, 120);
         // A window whose controls need 962 px on an 800 px screen (one that
-        // cannot scroll them): its title bar's top and its left edge on the
-        // screen, so its left part (a navigation bar) shows, wherever it
-        // would have opened and wherever the card stands.
+        // cannot scroll them): its title bar's top and its buttons on the
+        // screen, wherever it would have opened and wherever the card stands.
         QTest::newRow("wider than the screen, no card") << desk << QRect() << QRect(0, 0, 962, 560)
-                                                        << QSize(962, 500) << resizable << QRect(1, 20, 962, 560);
+                                                        << QSize(962, 500) << resizable << QRect(-163, 20, 962, 560);
         QTest::newRow("wider than the screen, opened past its left edge")
-            << desk << QRect() << QRect(-300, 10, 962, 560) << QSize(962, 500) << resizable << QRect(1, 20, 962, 560);
+            << desk << QRect() << QRect(-300, 10, 962, 560) << QSize(962, 500) << resizable << QRect(-163, 20, 962, 560);
         QTest::newRow("wider than the screen, opened past its right edge")
-            << desk << QRect() << QRect(200, 10, 962, 560) << QSize(962, 500) << resizable << QRect(1, 20, 962, 560);
+            << desk << QRect() << QRect(200, 10, 962, 560) << QSize(962, 500) << resizable << QRect(-163, 20, 962, 560);
         QTest::newRow("wider and taller than the screen") << desk << QRect() << QRect(40, 40, 962, 700)
-                                                          << QSize(962, 640) << resizable << QRect(1, 20, 962, 640);
+                                                          << QSize(962, 640) << resizable << QRect(-163, 20, 962, 640);
         QTest::newRow("wider than the screen, card docked right")
             << desk << QRect(537, 60, 263, 388) << QRect(0, 0, 962, 560) << QSize(962, 500) << resizable
-            << QRect(1, 20, 962, 560);
+            << QRect(-163, 20, 962, 560);
         QTest::newRow("wider than the screen, card docked left")
             << desk << QRect(0, 60, 263, 388) << QRect(0, 0, 962, 560) << QSize(962, 500) << resizable
-            << QRect(1, 20, 962, 560);
+            << QRect(-163, 20, 962, 560);
         // The work log's 830 px on a portrait 768 px screen, the card in the
-        // middle: above the card, made as low as the room there, its left
-        // edge on the screen.
+        // middle: above the card, made as low as the room there, its close
+        // button on the screen.
         QTest::newRow("wider than the screen: above the card")
             << QRect(0, 0, 768, 1024) << QRect(252, 318, 263, 388) << QRect(0, 0, 830, 620) << QSize(830, 248)
-            << resizable << QRect(1, 20, 830, 286);
+            << resizable << QRect(-63, 20, 830, 286);
         // Rename on 1280x800 with the card at the top right: narrowed to the
         // room at the card's left, down to its minimum.
         QTest::newRow("narrowed beside the card to the room")
@@ -429,11 +428,11 @@ private slots:
         // Never smaller than its controls need.
         QVERIFY(place.width() >= minimum.width() && place.height() >= minimum.height());
         const QRect outer = place.marginsAdded(frame);
-        // Its title bar's top and its left edge on the screen; all of it
-        // where it fits.
-        QVERIFY(outer.top() >= desk.top() && outer.left() >= desk.left());
+        // Its title bar on the screen: the top, and the right end with its
+        // buttons; all of it where it fits.
+        QVERIFY(outer.top() >= desk.top() && outer.right() <= desk.right());
         if (outer.width() <= desk.width())
-            QVERIFY(outer.right() <= desk.right());
+            QVERIFY(outer.left() >= desk.left());
     }
 
     void placementText()
