@@ -239,8 +239,9 @@ MainWindow::MainWindow(QWidget *parent)
         if (now && now == windowHandle() && fromOwnWindow && m_loaded && !m_leaving)
             ResizeMF();
     });
-    if (!m_background.load(platform::programFile(QStringLiteral("PIC/MFBack.png"))))
-        m_background.load(QStringLiteral(":/design/MFBack.png"));
+    m_background = LoadPicture(platform::programFile(QStringLiteral("PIC/MFBack.png")));
+    if (m_background.isNull())
+        m_background = LoadPicture(QStringLiteral(":/design/MFBack.png"));
     buildControls();
     buildCards();
     setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
@@ -298,11 +299,12 @@ void MainWindow::buildControls()
         b->setGeometry(px(d.l, d.t, d.w, d.h));
         b->setTag(QString::fromUtf8(d.tag));
         b->setCardMark(d.index >= 1 && d.index <= 7 ? 1 : 0);
-        // The design picture, shown until a skin file is loaded (and kept when none exists).
-        b->setPixmap(QPixmap(QStringLiteral(":/design/") + b->tag().section(';', 0, 0)));
         if (d.index >= 1 && d.index <= 7)
             b->setToolTip(QString::fromUtf8(kCardTools[d.index].tooltip));
         ShowSkinNormal(b);
+        // Without its skin file the button shows the design picture.
+        if (b->shownFile().isEmpty())
+            b->setPixmap(LoadPicture(QStringLiteral(":/design/") + b->tag().section(';', 0, 0)));
         connect(b, &ImageButton::MouseDown, this, &MainWindow::comMouseDown);
         connect(b, &ImageButton::MouseUp, this, &MainWindow::comMouseUp);
         connect(b, &ImageButton::MouseMove, this, &MainWindow::comMouseMove);
@@ -387,8 +389,6 @@ void MainWindow::buildCards()
         else if (!SetFront.isActive() && m_loaded && !m_leaving)
             SetFront.start();
     });
-    if (MainServices().createLookupCard)
-        m_lookup = MainServices().createLookupCard(m_frames[6]);
     m_calendar = new CalendarCard(m_frames[7]);
 }
 
@@ -430,6 +430,12 @@ bool MainWindow::Form_Load()
             SetFront.start();
     });
 
+    // The look-up card restores its last query from the settings: made once
+    // the database is open, before the cards are laid out and filled.
+    if (!m_lookup && MainServices().createLookupCard)
+        m_lookup = MainServices().createLookupCard(m_frames[6]);
+    if (m_lookup)
+        m_lookup->show(); // the frame may be on screen already (a test shows the window first)
     ResizeMF();
     InitDisp();
     // Pure red is see-through (after the cards exist, so the mask is final).
