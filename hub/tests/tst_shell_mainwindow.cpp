@@ -119,6 +119,7 @@ private slots:
     void init();
     void cleanup();
     void startLoadsOnlyTheImagePluginItNeeds();
+    void startLoadsNoSoundLibrary();
     void notesUpgradeOnce();
     void notesUpgradeWholeOrNotAtAll();
     void secondInstanceSaysSo();
@@ -222,6 +223,18 @@ void TstShellMainWindow::startLoadsOnlyTheImagePluginItNeeds()
     QVERIFY(!m_mf->Com(1)->pixmap().isNull());
     for (const QString &plugin : loadedImagePlugins())
         QCOMPARE(plugin, QStringLiteral("libqgif.so"));
+}
+
+// The sound libraries (Qt Multimedia and some twenty under it) are loaded
+// at the first sound, not with every start.
+void TstShellMainWindow::startLoadsNoSoundLibrary()
+{
+    QVERIFY(load());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(!mapped.contains("libQt6Multimedia"));
+    QVERIFY(!mapped.contains("libpulse"));
 }
 
 void TstShellMainWindow::notesUpgradeOnce()
