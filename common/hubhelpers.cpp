@@ -7,11 +7,14 @@
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QRegion>
 #include <QTableWidget>
 #include <QTransform>
@@ -20,15 +23,48 @@
 
 namespace mosvel {
 
+QPixmap LoadPicture(const QString &path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        return QPixmap();
+    // The file's size and time are part of the key, so a picture replaced
+    // on disk is read again.
+    const QString key = QStringLiteral("mosvel-picture:%1:%2:%3")
+                            .arg(file.absoluteFilePath())
+                            .arg(file.size())
+                            .arg(file.lastModified().toMSecsSinceEpoch());
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    // Left to guess, Qt loads every image plugin it has to ask each about a
+    // format it reads itself (a PNG); the name's ending is the format here.
+    QImageReader reader(path, file.suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        image = QImage(path); // a picture whose name does not tell its format
+    if (image.isNull())
+        return QPixmap();
+    picture = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
 void SetWindowColorKey(QWidget *window, qint64 bgrKey)
 {
     if (!window)
         return;
     // X11 has no colour-keyed windows; the shape of the window (its mask) is
-    // what the key colour leaves of the window's own rendering.
-    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (image.isNull())
+    // what the key colour leaves of the window's own picture. Its controls
+    // are not drawn for it: none shows the key colour, and drawing every
+    // card and list once more cost the start more than the rest of the mask.
+    if (window->size().isEmpty())
         return;
+    QImage image(window->size() * window->devicePixelRatioF(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(window->devicePixelRatioF());
+    image.fill(Qt::white);
+    window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     const QColor key = ColorFromBgr(bgrKey);
     // The pixels of the key colour, as a region (whichever bit value the
     // bitmap gives them).

@@ -6,14 +6,20 @@
 #include <QString>
 #include <QVariant>
 
+class QPixmap;
 class QWidget;
 class QTableWidget;
 
 namespace mosvel {
 
-// Makes every pixel of exactly this colour (stored as &HBBGGRR) in the window
-// see-through. Call again after the window's look changed.
+// Makes every pixel of exactly this colour (stored as &HBBGGRR) in the window's
+// own picture (its background, not its controls) see-through. Call again
+// after the window's look changed.
 void SetWindowColorKey(QWidget *window, qint64 bgrKey);
+// Reads a picture file (a resource path too) by the format its name ends
+// in; a name that does not tell it is read as Qt guesses. Null when it cannot
+// be read. A file read before comes from the pixmap cache.
+QPixmap LoadPicture(const QString &path);
 // Keeps the window above ordinary windows, without moving or resizing it.
 void SetTopmost(QWidget *window);
 // With the left button (1): starts the window system's own move of the window.

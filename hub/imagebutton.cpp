@@ -1,5 +1,7 @@
 #include "imagebutton.h"
 
+#include "common/hubhelpers.h"
+
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -29,7 +31,7 @@ bool ImageButton::showFile(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
-    QPixmap pm(path);
+    const QPixmap pm = LoadPicture(path);
     if (pm.isNull())
         return false;
     clear();

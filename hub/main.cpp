@@ -46,14 +46,15 @@ int main(int argc, char **argv)
     // A second hub only says so; it touches neither the database nor the first hub.
     if (!mosvel::hub::CheckSingleInstance())
         return 0;
+    installServices();
+    // The window's controls need no database: they are made while the shared
+    // file is still being keyed, and the first query waits for it.
+    mosvel::hub::MainWindow mf;
     QString error;
     if (!mosvel::EnsureSharedDatabase(&error)) {
         mosvel::MsgBox(mosvel::ConnectionFailureText(error), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
         return 1;
     }
-    installServices();
-
-    mosvel::hub::MainWindow mf;
     if (!mf.Form_Load())
         return 0;
     mf.show();

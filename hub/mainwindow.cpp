@@ -239,8 +239,9 @@ MainWindow::MainWindow(QWidget *parent)
         if (now && now == windowHandle() && fromOwnWindow && m_loaded && !m_leaving)
             ResizeMF();
     });
-    if (!m_background.load(platform::programFile(QStringLiteral("PIC/MFBack.png"))))
-        m_background.load(QStringLiteral(":/design/MFBack.png"));
+    m_background = LoadPicture(platform::programFile(QStringLiteral("PIC/MFBack.png")));
+    if (m_background.isNull())
+        m_background = LoadPicture(QStringLiteral(":/design/MFBack.png"));
     buildControls();
     buildCards();
     setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
@@ -298,11 +299,12 @@ void MainWindow::buildControls()
         b->setGeometry(px(d.l, d.t, d.w, d.h));
         b->setTag(QString::fromUtf8(d.tag));
         b->setCardMark(d.index >= 1 && d.index <= 7 ? 1 : 0);
-        // The design picture, shown until a skin file is loaded (and kept when none exists).
-        b->setPixmap(QPixmap(QStringLiteral(":/design/") + b->tag().section(';', 0, 0)));
         if (d.index >= 1 && d.index <= 7)
             b->setToolTip(QString::fromUtf8(kCardTools[d.index].tooltip));
         ShowSkinNormal(b);
+        // Without its skin file the button shows the design picture.
+        if (b->shownFile().isEmpty())
+            b->setPixmap(LoadPicture(QStringLiteral(":/design/") + b->tag().section(';', 0, 0)));
         connect(b, &ImageButton::MouseDown, this, &MainWindow::comMouseDown);
         connect(b, &ImageButton::MouseUp, this, &MainWindow::comMouseUp);
         connect(b, &ImageButton::MouseMove, this, &MainWindow::comMouseMove);
@@ -368,18 +370,47 @@ void MainWindow::buildCards()
         f->setAttribute(Qt::WA_StyledBackground);
         f->hide();
         m_frames[card] = f;
-        if (card <= 4) {
-            auto *g = new RecordGrid(f);
-            g->setObjectName(QStringLiteral("MSF%1").arg(card));
-            g->setFrameShape(QFrame::NoFrame);
-            connect(g, &RecordGrid::DblClick, this, [this, card] { MSF_DblClick(card); });
-            connect(g, &RecordGrid::MouseDown, this, [this, g](int, int, double x, double y) {
-                GridHeaderClick(this, g, x, y, 0);
-            });
-            m_grids[card] = g;
-        }
     }
-    m_calculator = new CalculatorCard(m_frames[5]);
+}
+
+RecordGrid *MainWindow::MSF(int card)
+{
+    if (card >= 1 && card <= 4)
+        buildCard(card);
+    return m_grids.at(card);
+}
+
+CalendarCard *MainWindow::calendarCard()
+{
+    buildCard(7);
+    return m_calendar;
+}
+
+CalculatorCard *MainWindow::calculatorCard()
+{
+    buildCard(5);
+    return m_calculator;
+}
+
+// The content of cards 1 to 5 and 7 is built when first shown or asked for,
+// and filled then once the cards are: at start only the card on screen is,
+// so the tray icon is not kept waiting for cards no one sees yet. Card 6
+// (the look-ups) is made at start (Form_Load).
+void MainWindow::buildCard(int card)
+{
+    if (card >= 1 && card <= 4 && !m_grids[card])
+        buildCardGrid(card);
+    else if (card == 5 && !m_calculator)
+        buildCalculatorCard();
+    else if (card == 7 && !m_calendar)
+        buildCalendarCard();
+}
+
+void MainWindow::buildCalculatorCard()
+{
+    QWidget *f = m_frames[5];
+    m_calculator = new CalculatorCard(f);
+    m_calculator->setGeometry(0, 0, f->width(), f->height());
     connect(m_calculator, &CalculatorCard::holdWindowRequested, this, [this](bool hold) {
         // A box's context menu keeps the window still; editing or leaving a box lets it dock again.
         if (hold)
@@ -387,9 +418,34 @@ void MainWindow::buildCards()
         else if (!SetFront.isActive() && m_loaded && !m_leaving)
             SetFront.start();
     });
-    if (MainServices().createLookupCard)
-        m_lookup = MainServices().createLookupCard(m_frames[6]);
-    m_calendar = new CalendarCard(m_frames[7]);
+    m_calculator->show();
+}
+
+void MainWindow::buildCalendarCard()
+{
+    QWidget *f = m_frames[7];
+    m_calendar = new CalendarCard(f);
+    m_calendar->setGeometry(0, 0, f->width(), f->height());
+    m_calendar->show();
+    if (m_cardsFilled)
+        m_calendar->FillCalendarCard();
+}
+
+void MainWindow::buildCardGrid(int card)
+{
+    QWidget *f = m_frames[card];
+    auto *g = new RecordGrid(f);
+    g->setObjectName(QStringLiteral("MSF%1").arg(card));
+    g->setFrameShape(QFrame::NoFrame);
+    g->setGeometry(0, 0, f->width(), f->height());
+    connect(g, &RecordGrid::DblClick, this, [this, card] { MSF_DblClick(card); });
+    connect(g, &RecordGrid::MouseDown, this, [this, g](int, int, double x, double y) {
+        GridHeaderClick(this, g, x, y, 0);
+    });
+    g->show();
+    m_grids[card] = g;
+    if (m_cardsFilled)
+        reloadCard(card);
 }
 
 void MainWindow::paintEvent(QPaintEvent *)
@@ -430,6 +486,12 @@ bool MainWindow::Form_Load()
             SetFront.start();
     });
 
+    // The look-up card restores its last query from the settings: made once
+    // the database is open, before the cards are laid out and filled.
+    if (!m_lookup && MainServices().createLookupCard)
+        m_lookup = MainServices().createLookupCard(m_frames[6]);
+    if (m_lookup)
+        m_lookup->show(); // the frame may be on screen already (a test shows the window first)
     ResizeMF();
     InitDisp();
     // Pure red is see-through (after the cards exist, so the mask is final).
@@ -499,12 +561,14 @@ void MainWindow::ResizeMF()
 
 void MainWindow::InitDisp()
 {
-    FillRemindersCard(m_grids[1]);
-    FillContactsCard(m_grids[2]);
-    FillTodayWork(m_grids[3]);
-    FillNotesCard(m_grids[4]);
-    m_calendar->FillCalendarCard();
-    // The look-up card restores its own last query ("查询记录") when it is built.
+    // Lists not built yet are filled when they are (MSF), the shown one below.
+    m_cardsFilled = true;
+    for (int card = 1; card <= 4; ++card)
+        reloadCard(card);
+    if (m_calendar)
+        m_calendar->FillCalendarCard();
+    // The look-up card restored its own last query ("查询记录") when it was
+    // built, just before.
     DispCurFrm(StartupCardNumber(SettingValue(kCardSetting)));
 }
 
@@ -512,6 +576,7 @@ void MainWindow::DispCurFrm(int card)
 {
     if (card <= 0 || card > 7)
         return;
+    buildCard(card); // built and filled before it shows
     for (int i = 1; i <= 7; ++i)
         m_frames[i]->setVisible(i == card);
 }
@@ -629,7 +694,7 @@ void MainWindow::comMouseMove(int index)
 
 void MainWindow::MSF_DblClick(int card)
 {
-    RecordGrid *g = m_grids.at(card);
+    RecordGrid *g = MSF(card);
     if (!g)
         return;
     qint64 id = 0;
@@ -700,6 +765,8 @@ void MainWindow::setWeatherVisible(bool visible)
 
 void MainWindow::reloadCard(int card)
 {
+    if (card < 1 || card > 4 || !m_grids[card])
+        return; // a list not built yet is filled when it is
     switch (card) {
     case 1: FillRemindersCard(m_grids[1]); break;
     case 2: FillContactsCard(m_grids[2]); break;
@@ -1000,8 +1067,8 @@ void MainWindow::SaveMainWindowState()
         return;
     SaveWindowPlacement(this, kPlacementName);
     for (int card = 1; card <= 4; ++card)
-        SaveColumnWidths(m_grids[card], QStringLiteral("列宽：MF.MSF(%1)").arg(card));
-    m_calendar->SaveColumnWidths();
+        SaveColumnWidths(MSF(card), QStringLiteral("列宽：MF.MSF(%1)").arg(card));
+    calendarCard()->SaveColumnWidths();
 }
 
 void MainWindow::Form_Unload()

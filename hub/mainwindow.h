@@ -144,11 +144,14 @@ public:
 
     ImageButton *Com(int index) const;
     QWidget *Frm(int card) const { return m_frames.at(card); }
-    RecordGrid *MSF(int card) const { return m_grids.at(card); }
+    // The list of card 1 to 4, built (and filled, after the start's InitDisp)
+    // when first asked for; null for the other cards.
+    RecordGrid *MSF(int card);
     QLabel *LFW(int i) const { return m_lfw.at(i); }
     QLabel *FW(int i) const { return m_fw.at(i); }
-    CalendarCard *calendarCard() const { return m_calendar; }
-    CalculatorCard *calculatorCard() const { return m_calculator; }
+    // Built when first asked for, as the lists are.
+    CalendarCard *calendarCard();
+    CalculatorCard *calculatorCard();
     PopMenu *popMenu() const { return m_popMenu; }
     TrayIcon *trayIcon() const { return m_tray; }
     // Card shown now (1..7), 0 when none.
@@ -178,6 +181,10 @@ private:
     void comMouseMove(int index);
     void lfwDoubleClick(int index);
     void reloadCard(int card);
+    void buildCard(int card);
+    void buildCardGrid(int card);
+    void buildCalculatorCard();
+    void buildCalendarCard();
     void setWeatherVisible(bool visible);
     // Sets the weather report and lays the line and its pictures out so the
     // whole text shows with the pictures beside it.
@@ -221,6 +228,7 @@ private:
     bool m_weatherCityRead = false;
     QString m_tcomTag;
     bool m_loaded = false;
+    bool m_cardsFilled = false; // InitDisp ran: a list built from now on is filled
     bool m_leaving = false;
     bool m_loggingOut = false;
     // Between show() and the window's first exposure: the window manager is

@@ -4,6 +4,7 @@
 #include "imagebutton.h"
 
 #include "common/helpers.h"
+#include "common/hubhelpers.h"
 #include "platform/folders.h"
 
 #include <QCursor>
@@ -72,7 +73,7 @@ void LoadSkinPicture(QWidget *control, const QString &path)
     if (auto *label = qobject_cast<QLabel *>(control)) {
         if (path.isEmpty() || !QFileInfo::exists(path))
             return;
-        QPixmap pm(path);
+        const QPixmap pm = LoadPicture(path);
         if (!pm.isNull()) {
             label->clear();
             label->setPixmap(pm);

@@ -22,9 +22,9 @@ namespace mosvel::hub {
 namespace {
 QIcon hubIcon()
 {
-    QPixmap pm(platform::programFile(QStringLiteral("PIC/Mosvel.png")));
+    QPixmap pm = LoadPicture(platform::programFile(QStringLiteral("PIC/Mosvel.png")));
     if (pm.isNull())
-        pm.load(QStringLiteral(":/design/Mosvel.png"));
+        pm = LoadPicture(QStringLiteral(":/design/Mosvel.png"));
     if (!pm.isNull())
         return QIcon(pm);
     // Without the picture: a plain tile in the suite's colours.

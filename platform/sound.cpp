@@ -1,11 +1,10 @@
 #include "platform/sound.h"
 
-#include <QAudioOutput>
+#include "platform/folders.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QPointer>
-#include <QUrl>
+#include <QLibrary>
 
 namespace platform {
 
@@ -17,52 +16,53 @@ bool playableFile(const QString &file)
     return !file.isEmpty() && info.isFile() && info.isReadable();
 }
 
-// Qt Multimedia on its default (gstreamer) backend. Without an audio device
-// gstreamer still runs the file to its end, so the alarm's repeat logic works
-// the same way with or without speakers.
-class MediaSoundDevice : public SoundDevice {
+// The multimedia device lives in a module of its own, loaded at the first
+// sound: linking Qt Multimedia brought some twenty sound libraries into
+// every start of the hub. Without the module the device stays silent.
+class ModuleSoundDevice : public SoundDevice {
 public:
     bool play(const QString &file) override
     {
         if (!QCoreApplication::instance())
             return false;
-        ensurePlayer();
-        m_player->stop();
-        if (!playableFile(file)) {
-            m_player->setSource(QUrl());
+        SoundDevice *d = device();
+        if (!d) {
+            qWarning("platform: the sound module %s cannot be loaded", MOSVEL_SOUND_MODULE);
             return false;
         }
-        m_player->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-        m_player->play();
-        return true;
+        return d->play(file);
     }
 
     void stop() override
     {
-        if (m_player)
-            m_player->stop();
+        if (m_device)
+            m_device->stop();
     }
 
-    bool isPlaying() const override
-    {
-        return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
-    }
+    bool isPlaying() const override { return m_device && m_device->isPlaying(); }
 
 private:
-    void ensurePlayer()
+    SoundDevice *device()
     {
-        if (m_player)
-            return;
-        // Owned by the application object so they go before the multimedia backend does.
-        m_output = new QAudioOutput(QCoreApplication::instance());
-        m_player = new QMediaPlayer(QCoreApplication::instance());
-        m_player->setAudioOutput(m_output);
-        // A file the backend cannot decode ends as silence, never as a message.
-        QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player, [this] { m_player->stop(); });
+        if (m_device || m_tried)
+            return m_device;
+        m_tried = true;
+        using Create = SoundDevice *(*)();
+        const QString name = QStringLiteral(MOSVEL_SOUND_MODULE);
+        for (const QString &path : {QCoreApplication::applicationDirPath() + '/' + name, programFile(name)}) {
+            QLibrary module(path);
+            // Never unloaded: the device and its player live to the end.
+            module.setLoadHints(QLibrary::PreventUnloadHint);
+            if (auto create = reinterpret_cast<Create>(module.resolve("mosvelMediaSoundDevice"))) {
+                m_device = create();
+                break;
+            }
+        }
+        return m_device;
     }
 
-    QPointer<QMediaPlayer> m_player;
-    QPointer<QAudioOutput> m_output;
+    SoundDevice *m_device = nullptr;
+    bool m_tried = false;
 };
 
 SoundDevice *g_installed = nullptr;
@@ -73,7 +73,7 @@ SoundDevice &soundDevice()
 {
     if (g_installed)
         return *g_installed;
-    static MediaSoundDevice media;
+    static ModuleSoundDevice media;
     return media;
 }
 

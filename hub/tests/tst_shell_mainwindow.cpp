@@ -1,6 +1,8 @@
 // The main window on the offscreen platform: start-up, card switching and
 // skins, launching tools with record IDs, the 6 s timer's card reloads, and
 // the exit (tools stopped, state saved).
+#include "hub/calculator.h"
+#include "hub/calendarcard.h"
 #include "hub/cardlists.h"
 #include "hub/daynote.h"
 #include "hub/daynoteeditor.h"
@@ -116,12 +118,16 @@ class TstShellMainWindow : public QObject
 private slots:
     void init();
     void cleanup();
+    void startLoadsOnlyTheImagePluginItNeeds();
+    void startLoadsNoSoundLibrary();
     void notesUpgradeOnce();
     void notesUpgradeWholeOrNotAtAll();
     void secondInstanceSaysSo();
     void startupCard_data();
     void startupCard();
     void cardButtonsAndSkins();
+    void hiddenCardBuiltWhenFirstShown_data();
+    void hiddenCardBuiltWhenFirstShown();
     void rowDoubleClickPassesId_data();
     void rowDoubleClickPassesId();
     void wtmReloadsCardWhenToolEnds();
@@ -194,6 +200,41 @@ void TstShellMainWindow::cleanup()
     delete m_scoped;
     delete m_messages;
     delete m_home;
+}
+
+// The start reads its pictures by their own formats: Qt reads PNG itself,
+// so no image plugin is loaded but the one for the skins' GIFs (asked to
+// guess, Qt loads all of them to ask each about a PNG).
+void TstShellMainWindow::startLoadsOnlyTheImagePluginItNeeds()
+{
+    const auto loadedImagePlugins = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            return QStringList{QStringLiteral("(no maps)")};
+        QStringList names;
+        for (const QByteArray &line : maps.readAll().split('\n'))
+            if (line.contains("/imageformats/"))
+                names << QFileInfo(QString::fromLocal8Bit(line.mid(line.indexOf('/')))).fileName();
+        names.removeDuplicates();
+        return names;
+    };
+    QVERIFY2(loadedImagePlugins().isEmpty(), "runs before anything else in this process reads a picture");
+    QVERIFY(load());
+    QVERIFY(!m_mf->Com(1)->pixmap().isNull());
+    for (const QString &plugin : loadedImagePlugins())
+        QCOMPARE(plugin, QStringLiteral("libqgif.so"));
+}
+
+// The sound libraries (Qt Multimedia and some twenty under it) are loaded
+// at the first sound, not with every start.
+void TstShellMainWindow::startLoadsNoSoundLibrary()
+{
+    QVERIFY(load());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(!mapped.contains("libQt6Multimedia"));
+    QVERIFY(!mapped.contains("libpulse"));
 }
 
 void TstShellMainWindow::notesUpgradeOnce()
@@ -298,6 +339,60 @@ void TstShellMainWindow::cardButtonsAndSkins()
     m_mf->TInButton_Timer();
     QVERIFY(!m_mf->TInButton.isActive());
     QCOMPARE(Hub().HoveredControl, nullptr);
+}
+
+void TstShellMainWindow::hiddenCardBuiltWhenFirstShown_data()
+{
+    QTest::addColumn<int>("card");
+    QTest::addColumn<QString>("insert"); // a row added after the start
+    QTest::addColumn<int>("column");     // where its text shows on the card
+    QTest::addColumn<QString>("text");
+    QTest::newRow("reminders") << 1 << "INSERT INTO 定时器(Tit,nTim) VALUES('新提醒','2011-04-03 09:00:00')" << 3
+                               << "新提醒";
+    QTest::newRow("contacts") << 2 << "INSERT INTO 通讯录(Name,DAT) VALUES('王五','2011-04-02 08:00:00')" << 1
+                              << "王五";
+    QTest::newRow("notes") << 4 << "INSERT INTO 便笺(Tit,MTime) VALUES('新便笺','2011-04-02 08:00:00')" << 2
+                           << "新便笺";
+    QTest::newRow("calculator") << 5 << "" << -1 << "";
+    QTest::newRow("calendar") << 7 << "" << -1 << "";
+}
+
+// Only the card on screen is built at start; another card is built when it
+// is first shown, its list then filled with the rows of that moment.
+void TstShellMainWindow::hiddenCardBuiltWhenFirstShown()
+{
+    QFETCH(int, card);
+    QFETCH(QString, insert);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QVERIFY(load());
+    QCOMPARE(m_mf->shownCard(), 3);
+    QVERIFY(m_mf->Frm(3)->findChild<RecordGrid *>());
+    for (int other : {1, 2, 4, 5, 7})
+        QVERIFY2(m_mf->Frm(other)->findChildren<QWidget *>().isEmpty(), qPrintable(QString::number(other)));
+    if (!insert.isEmpty())
+        QVERIFY(ExecuteSql(insert));
+
+    emit m_mf->Com(card)->MouseMove(card);
+    QCOMPARE(m_mf->shownCard(), card);
+    const QList<QWidget *> content = m_mf->Frm(card)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(content.size(), 1);
+    QVERIFY(content.first()->isVisible());
+    QCOMPARE(content.first()->geometry(), m_mf->Frm(card)->rect());
+    if (card <= 4) {
+        RecordGrid *g = m_mf->MSF(card);
+        QCOMPARE(g, content.first());
+        bool found = false;
+        for (int row = g->FixedRows(); row < g->Rows(); ++row)
+            found = found || g->TextMatrix(row, column) == text;
+        QVERIFY2(found, qPrintable(text));
+    } else if (card == 7) {
+        RecordGrid *g = m_mf->calendarCard()->grid();
+        QVERIFY(g->Rows() - g->FixedRows() >= 5);
+        QCOMPARE(g->TextMatrix(g->FixedRows(), 1).isEmpty(), false);
+    } else {
+        QCOMPARE(static_cast<QWidget *>(m_mf->calculatorCard()), content.first());
+    }
 }
 
 void TstShellMainWindow::rowDoubleClickPassesId_data()
