@@ -2,6 +2,7 @@
 #include "files.h"
 #include "folders.h"
 #include "digits.h"
+#include "filekey.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -288,6 +289,12 @@ void Connection::finalizeAll()
     m_statements.clear();
 }
 
+namespace {
+// An open flag of our own, never one of the engine's: key with the
+// passphrase itself, not with the key derived here.
+constexpr int kPassphraseOnly = 0x40000000;
+} // namespace
+
 std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByteArray &key, int flags,
                                                  Journal journal, QString *error)
 {
@@ -303,8 +310,15 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
     };
     if (rc != SQLITE_OK)
         return fail(QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), errorText(db, rc)));
-    if (!key.isEmpty()) {
-        rc = sqlite3_key(db, key.constData(), key.size());
+    // An existing file is keyed with the key derived here from its salt
+    // (the same key, in a fraction of the time); should the engine read the
+    // file differently, it is opened again with the passphrase.
+    const bool derive = !key.isEmpty() && !(flags & (SQLITE_OPEN_CREATE | kPassphraseOnly));
+    flags &= ~kPassphraseOnly;
+    const QByteArray derived = derive ? derivedFileKey(path, key) : QByteArray();
+    const QByteArray &used = derived.isEmpty() ? key : derived;
+    if (!used.isEmpty()) {
+        rc = sqlite3_key(db, used.constData(), used.size());
         if (rc != SQLITE_OK)
             return fail(QStringLiteral("cannot key %1: %2").arg(path, errorText(db, rc)));
     }
@@ -312,6 +326,12 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
     std::shared_ptr<Connection> c(new Connection(db, path));
     // A wrong key only shows on the first real read.
     Result probe = c->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!probe.ok && !derived.isEmpty() && (probe.code & 0xff) == SQLITE_NOTADB) {
+        c->finalizeAll();
+        c.reset(); // closes the handle
+        db = nullptr;
+        return openWith(path, key, flags | kPassphraseOnly, journal, error);
+    }
     if (!probe.ok) {
         c->m_db = nullptr;
         c->finalizeAll();

@@ -1,9 +1,13 @@
+#include "platform/filekey.h"
 #include "platform/sqldb.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
 
 using namespace platform::sql;
 
@@ -50,6 +54,84 @@ private slots:
         QVERIFY(!err.contains("right-key"));
         QCOMPARE(digest(path("key.db")), before);
         QVERIFY(Connection::open(path("key.db"), "right-key", &err));
+    }
+
+    // The derivation against published vectors (RFC 6070) and against the
+    // crypto library's own, for a passphrase longer than a hash block and a
+    // key of more than one block.
+    void derivationMatchesTheStandard_data()
+    {
+        QTest::addColumn<QByteArray>("passphrase");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QByteArray>("expected"); // hex; empty: the library's answer
+        QTest::newRow("one round") << QByteArray("password") << QByteArray("salt") << 1 << 20
+                                   << QByteArray("0c60c80f961f0e71f3a9b524af6012062fe037a6");
+        QTest::newRow("two rounds") << QByteArray("password") << QByteArray("salt") << 2 << 20
+                                    << QByteArray("ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957");
+        QTest::newRow("4096 rounds") << QByteArray("password") << QByteArray("salt") << 4096 << 20
+                                     << QByteArray("4b007901b765489abead49d926f721d065a429c1");
+        QTest::newRow("two blocks") << QByteArray("passwordPASSWORDpassword")
+                                    << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096 << 25
+                                    << QByteArray("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
+        QTest::newRow("a zero byte inside") << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096 << 16
+                                            << QByteArray("56fa6aa75548099dcc37d7f03425e0c3");
+        QTest::newRow("passphrase longer than a block, the file key's shape")
+            << QByteArray(100, 'p') << QByteArray("0123456789abcdef") << 64000 << 32 << QByteArray();
+    }
+    void derivationMatchesTheStandard()
+    {
+        QFETCH(QByteArray, passphrase);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, rounds);
+        QFETCH(int, length);
+        QFETCH(QByteArray, expected);
+        if (expected.isEmpty()) {
+            QByteArray library(length, '\0');
+            QVERIFY(PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), int(passphrase.size()),
+                                           reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                                           rounds, length, reinterpret_cast<unsigned char *>(library.data())) == 1);
+            expected = library.toHex();
+        }
+        QCOMPARE(pbkdf2HmacSha1(passphrase, salt, rounds, length).toHex(), expected);
+    }
+
+    // The key derived here opens a file the engine keyed with the passphrase,
+    // taken by the engine as it stands; a file without a salt gets none.
+    void derivedKeyOpensTheFile()
+    {
+        QString err;
+        {
+            auto c = Connection::create(path("derived.db"), "口令-1", &err);
+            QVERIFY2(c, qPrintable(err));
+            QVERIFY(c->exec("CREATE TABLE t (a TEXT)").ok);
+            QVERIFY(c->exec("INSERT INTO t VALUES ('kept')").ok);
+        }
+        const QByteArray raw = derivedFileKey(path("derived.db"), "口令-1");
+        QCOMPARE(raw.size(), 67);
+        QVERIFY(raw.startsWith("x'") && raw.endsWith("'"));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path("derived.db")).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_key(db, raw.constData(), int(raw.size())), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "SELECT a FROM t", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(db);
+        auto c = Connection::open(path("derived.db"), "口令-1", &err);
+        QVERIFY2(c, qPrintable(err));
+        QCOMPARE(c->exec("SELECT a FROM t").value(0, 0).toString(), QStringLiteral("kept"));
+
+        QFile plain(path("plain.db"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write(QByteArray("SQLite format 3") + QByteArray(100, '\0'));
+        plain.close();
+        QVERIFY(derivedFileKey(path("plain.db"), "k").isEmpty());
+        QFile tiny(path("tiny.db"));
+        QVERIFY(tiny.open(QIODevice::WriteOnly));
+        tiny.write("short");
+        tiny.close();
+        QVERIFY(derivedFileKey(path("tiny.db"), "k").isEmpty());
+        QVERIFY(derivedFileKey(path("absent.db"), "k").isEmpty());
     }
 
     void missingFileIsNeverCreated()
