@@ -298,6 +298,12 @@ constexpr int kPassphraseOnly = 0x40000000;
 std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByteArray &key, int flags,
                                                  Journal journal, QString *error)
 {
+    // An existing file is keyed with the key derived here from its salt
+    // (the same key, in a fraction of the time); should the engine read the
+    // file differently, it is opened again with the passphrase. The flag
+    // saying so is ours alone and never reaches the engine.
+    const bool derive = !key.isEmpty() && !(flags & (SQLITE_OPEN_CREATE | kPassphraseOnly));
+    flags &= ~kPassphraseOnly;
     sqlite3 *db = nullptr;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
     int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
@@ -310,11 +316,6 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
     };
     if (rc != SQLITE_OK)
         return fail(QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), errorText(db, rc)));
-    // An existing file is keyed with the key derived here from its salt
-    // (the same key, in a fraction of the time); should the engine read the
-    // file differently, it is opened again with the passphrase.
-    const bool derive = !key.isEmpty() && !(flags & (SQLITE_OPEN_CREATE | kPassphraseOnly));
-    flags &= ~kPassphraseOnly;
     const QByteArray derived = derive ? derivedFileKey(path, key) : QByteArray();
     const QByteArray &used = derived.isEmpty() ? key : derived;
     if (!used.isEmpty()) {
