@@ -193,33 +193,25 @@ XWindow TstTypedWorkE2E::openAndType(const QString &tool, bool leaveCell)
         }
         return e;
     }
-    if (tool == "note") {
+    if (tool == "note" || tool == "new note") {
         m_tool = m_programs->start("MosvelNotes.exe", {});
         const XWindow e = suite::waitForWindowNamed(m_tool->processId(), "便笺", 15000);
         if (e.viewable) {
             notes::Mem layout;
             suite::layOutLike(layout, e.geometry.size());
             activate(e);
+            // 新增便笺 stores an empty note at once; the title and the
+            // content typed after it belong to that note.
+            if (tool == "new note") {
+                suite::clickAt(placeOf(e, layout, layout.button(1)));
+                QTest::qWait(600);
+            }
             suite::clickAt(placeOf(e, layout, layout.titleBox()));
             type("shopping list");
-        }
-        return e;
-    }
-    if (tool == "new note") {
-        // 新增便笺 stores an empty note at once; the title and the content
-        // typed after it belong to that note.
-        m_tool = m_programs->start("MosvelNotes.exe", {});
-        const XWindow e = suite::waitForWindowNamed(m_tool->processId(), "便笺", 15000);
-        if (e.viewable) {
-            notes::Mem layout;
-            suite::layOutLike(layout, e.geometry.size());
-            activate(e);
-            suite::clickAt(placeOf(e, layout, layout.button(1)));
-            QTest::qWait(600);
-            suite::clickAt(placeOf(e, layout, layout.titleBox()));
-            type("shopping list");
-            suite::clickAt(placeOf(e, layout, layout.contentBox()));
-            type("milk and eggs");
+            if (tool == "new note") {
+                suite::clickAt(placeOf(e, layout, layout.contentBox()));
+                type("milk and eggs");
+            }
         }
         return e;
     }
