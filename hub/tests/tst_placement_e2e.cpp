@@ -90,6 +90,19 @@ bool closeAndWait(qint64 pid, const XWindow &w)
     return false;
 }
 
+// Puts the pointer on a docked card's strip and waits up to 6 s for the card
+// to slide out whole into `area`; the card's frame as it then stands.
+QRect slideOutFromStrip(const QString &card, const QRect &strip, const QRect &area)
+{
+    xdotool({"mousemove", QString::number(strip.center().x()), QString::number(strip.center().y())});
+    QRect out = frameGeometry(card);
+    for (int i = 0; i < 60 && !area.contains(out.adjusted(0, 0, -1, 0)); ++i) {
+        QTest::qWait(100);
+        out = frameGeometry(card);
+    }
+    return out;
+}
+
 } // namespace
 
 class TstPlacementE2E : public QObject {
@@ -347,12 +360,7 @@ private slots:
                  qPrintable(QStringLiteral("the card stands at %1").arg(describe(docked))));
         // The pointer on its strip slides it out whole.
         const QRect strip = docked & screen;
-        xdotool({"mousemove", QString::number(strip.center().x()), QString::number(strip.center().y())});
-        QRect out = frameGeometry(card.id);
-        for (int i = 0; i < 60 && !screen.contains(out.adjusted(0, 0, -1, 0)); ++i) {
-            QTest::qWait(100);
-            out = frameGeometry(card.id);
-        }
+        const QRect out = slideOutFromStrip(card.id, strip, screen);
         saveScreenPicture(QStringLiteral("card-from-1920-on-1024"));
         QVERIFY2(screen.contains(out.adjusted(0, 0, -1, 0)), qPrintable(describe(out)));
     }
@@ -430,12 +438,7 @@ private slots:
                      qPrintable(QStringLiteral("not slid away at the top edge: %1").arg(describe(back))));
         // Docked: the pointer on its strip slides it out, whole on its monitor.
         const QRect strip = back & m;
-        xdotool({"mousemove", QString::number(strip.center().x()), QString::number(strip.center().y())});
-        QRect out = frameGeometry(card.id);
-        for (int i = 0; i < 60 && !m.contains(out.adjusted(0, 0, -1, 0)); ++i) {
-            QTest::qWait(100);
-            out = frameGeometry(card.id);
-        }
+        const QRect out = slideOutFromStrip(card.id, strip, m);
         QVERIFY2(m.contains(out.adjusted(0, 0, -1, 0)), qPrintable(describe(out)));
     }
 
