@@ -16,10 +16,17 @@ namespace mosvel {
 // own picture (its background, not its controls) see-through. Call again
 // after the window's look changed.
 void SetWindowColorKey(QWidget *window, qint64 bgrKey);
+// The same from the picture the window draws as its background over its
+// whole area, when the caller has it: the window itself is not drawn.
+void SetWindowColorKey(QWidget *window, qint64 bgrKey, const QImage &picture);
 // Reads a picture file (a resource path too) by the format its name ends
 // in; a name that does not tell it is read as Qt guesses. Null when it cannot
 // be read. A file read before comes from the pixmap cache.
 QPixmap LoadPicture(const QString &path);
+// Starts reading these picture files on a thread of its own, in this order,
+// while the program goes on; LoadPicture then takes each from there (waiting
+// for it when it is not read yet). Call only after the application exists.
+void ReadPicturesAhead(const QStringList &paths);
 // Keeps the window above ordinary windows, without moving or resizing it.
 void SetTopmost(QWidget *window);
 // With the left button (1): starts the window system's own move of the window.

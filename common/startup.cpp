@@ -306,10 +306,10 @@ QString LockFileProblem(const QString &lockPath)
     return QString();
 }
 
-QString LockFailureText(const QString &lockPath, QLockFile::LockError error)
+QString LockFailureText(const QString &lockPath, platform::InstanceLock::Result result)
 {
     const QString folder = QDir::toNativeSeparators(QFileInfo(lockPath).absolutePath());
-    if (error == QLockFile::PermissionError)
+    if (result == platform::InstanceLock::Result::PermissionDenied)
         return QStringLiteral("无法在数据文件夹中建立锁文件（没有写入权限），程序不能启动：\n") + folder;
     return QStringLiteral("无法建立锁文件，程序不能启动：\n") + QDir::toNativeSeparators(lockPath);
 }
@@ -321,19 +321,18 @@ bool StartGuard::acquire()
     m_problem = LockFileProblem(m_path);
     if (!m_problem.isEmpty())
         return false;
-    auto lock = std::make_unique<QLockFile>(m_path);
-    // A lock left by a crashed copy is taken over (QLockFile checks its PID);
-    // one held by a running copy never goes stale, however old it is.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        m_anotherCopy = lock->error() == QLockFile::LockFailedError;
+    // A lock left by a crashed copy is taken over; one held by a running copy
+    // never goes stale, however old it is.
+    auto lock = std::make_unique<platform::InstanceLock>(m_path);
+    const platform::InstanceLock::Result result = lock->tryLock();
+    if (result != platform::InstanceLock::Result::Taken) {
+        m_anotherCopy = result == platform::InstanceLock::Result::HeldByAnother;
         if (m_anotherCopy)
-            lock->getLockInfo(&m_anotherPid, nullptr, nullptr);
+            m_anotherPid = lock->holderPid();
         else
-            m_problem = LockFailureText(m_path, lock->error());
+            m_problem = LockFailureText(m_path, result);
         return false;
     }
-    platform::makePrivateFile(m_path);
     if (m_needsHub && !HubIsRunning())
         return false; // the lock is released with `lock`
     m_lock = std::move(lock);

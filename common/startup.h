@@ -1,5 +1,6 @@
 #pragma once
-#include <QLockFile>
+#include "platform/instancelock.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -71,7 +72,7 @@ void SayAlreadyRunning();
 QString LockFileProblem(const QString &lockPath);
 // The message for a lock that could not be made although no other copy
 // holds it (a read-only data folder): what failed and where.
-QString LockFailureText(const QString &lockPath, QLockFile::LockError error);
+QString LockFailureText(const QString &lockPath, platform::InstanceLock::Result result);
 
 class StartGuard;
 // The end of a start that acquire() refused, as the exit status: another
@@ -106,7 +107,7 @@ private:
     qint64 m_anotherPid = 0;
     QString m_path;
     QString m_problem;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<platform::InstanceLock> m_lock;
     bool m_needsHub = true;
 };
 

@@ -5,6 +5,7 @@
 #include "hub/webservices.h"
 
 #include "common/database.h"
+#include "common/hubhelpers.h"
 #include "common/settings.h"
 #include "common/startup.h"
 #include "common/messages.h"
@@ -30,9 +31,14 @@ int main(int argc, char **argv)
     platform::ReadFontConfigurationAhead();
     // Keying the shared file takes longer than anything else of the start:
     // when this is the only hub, it runs while the application starts.
-    if (mosvel::hub::TakeSingleInstanceQuietly())
+    const bool took = mosvel::hub::TakeSingleInstanceQuietly();
+    if (took)
         mosvel::OpenSharedDatabaseAhead();
     QApplication app(argc, argv);
+    // The pictures of the window and its tray icon are read while the
+    // window is made.
+    if (took)
+        mosvel::ReadPicturesAhead(mosvel::hub::StartPictures());
     mosvel::InstallQtTranslations();
     mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelAssistant"));

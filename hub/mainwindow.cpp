@@ -25,6 +25,7 @@
 #include "common/startup.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/instancelock.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/sqldb.h"
@@ -34,7 +35,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
-#include <QLockFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -71,7 +71,7 @@ void drawDegreeSign(QLabel *label)
     f.setFamilies({QStringLiteral("DejaVu Sans"), f.family()});
     label->setFont(f);
 }
-std::unique_ptr<QLockFile> g_instanceLock;
+std::unique_ptr<platform::InstanceLock> g_instanceLock;
 
 // Geometry in twips as the window was designed; converted once here.
 QRect px(int l, int t, int w, int h)
@@ -140,11 +140,9 @@ bool TakeSingleInstanceQuietly()
     const QString path = platform::dataFile(QStringLiteral("MosvelAssistant.lock"));
     if (!LockFileProblem(path).isEmpty())
         return false;
-    auto lock = std::make_unique<QLockFile>(path);
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    auto lock = std::make_unique<platform::InstanceLock>(path);
+    if (lock->tryLock() != platform::InstanceLock::Result::Taken)
         return false;
-    platform::makePrivateFile(lock->fileName());
     g_instanceLock = std::move(lock);
     return true;
 }
@@ -165,17 +163,16 @@ bool CheckSingleInstance()
         MsgBox(problem, MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
-    auto lock = std::make_unique<QLockFile>(path);
     // A lock is stale only when the process that took it is gone.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
+    auto lock = std::make_unique<platform::InstanceLock>(path);
+    const platform::InstanceLock::Result result = lock->tryLock();
+    if (result != platform::InstanceLock::Result::Taken) {
+        if (result == platform::InstanceLock::Result::HeldByAnother)
             SayAlreadyRunning();
         else
-            MsgBox(LockFailureText(path, lock->error()), MsgButtons::Ok, MsgIcon::Critical);
+            MsgBox(LockFailureText(path, result), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
-    platform::makePrivateFile(lock->fileName());
     g_instanceLock = std::move(lock);
     cleaned = true;
     RemoveStaleCopies();
@@ -193,6 +190,41 @@ void UpgradeNotesTable()
 void ReleaseSingleInstance()
 {
     g_instanceLock.reset();
+}
+
+namespace {
+// The picture buttons: index, place and size in twips, and their skin
+// files (normal;hover;pressed).
+struct ButtonDesign {
+    int index, l, t, w, h;
+    const char *tag;
+};
+const ButtonDesign kButtons[] = {
+    {0, 3645, 105, 150, 150, "CLOSE1.gif;CLOSE2.gif;CLOSE3.gif"},
+    {1, 60, 1425, 405, 450, "BIMG1.gif;BIMG1_1.gif;BIMG1_2.gif"},
+    {2, 60, 1980, 405, 450, "BIMG2.gif;BIMG2_1.gif;BIMG2_2.gif"},
+    {3, 60, 2535, 405, 450, "BIMG3.gif;BIMG3_1.gif;BIMG3_2.gif"},
+    {4, 60, 3075, 405, 450, "BIMG4.gif;BIMG4_1.gif;BIMG4_2.gif"},
+    {5, 60, 3630, 405, 450, "BIMG5.gif;BIMG5_1.gif;BIMG5_2.gif"},
+    {6, 60, 4185, 405, 450, "BIMG6.gif;BIMG6_1.gif;BIMG6_2.gif"},
+    {7, 60, 4740, 405, 450, "BIMG7.gif;BIMG7_1.gif;BIMG7_2.gif"},
+    {10, 90, 360, 345, 345, "Set.gif;Set1.gif;Set2.gif"},
+};
+
+QString backgroundFile()
+{
+    return platform::programFile(QStringLiteral("PIC/MFBack.png"));
+}
+} // namespace
+
+QStringList StartPictures()
+{
+    QStringList files;
+    for (const auto &d : kButtons)
+        files << SkinFileFromTag(QString::fromUtf8(d.tag), 0, SkinFolder());
+    files << TrayIconFile() << backgroundFile();
+    files.removeAll(QString());
+    return files;
 }
 
 MainWindow::MainWindow(QWidget *parent)
@@ -239,11 +271,11 @@ MainWindow::MainWindow(QWidget *parent)
         if (now && now == windowHandle() && fromOwnWindow && m_loaded && !m_leaving)
             ResizeMF();
     });
-    m_background = LoadPicture(platform::programFile(QStringLiteral("PIC/MFBack.png")));
-    if (m_background.isNull())
-        m_background = LoadPicture(QStringLiteral(":/design/MFBack.png"));
     buildControls();
     buildCards();
+    m_background = LoadPicture(backgroundFile());
+    if (m_background.isNull())
+        m_background = LoadPicture(QStringLiteral(":/design/MFBack.png"));
     setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
 }
 
@@ -278,22 +310,7 @@ void MainWindow::buildControls()
     m_title->adjustSize();
     m_title->installEventFilter(this);
 
-    struct ButtonDesign {
-        int index, l, t, w, h;
-        const char *tag;
-    };
-    const ButtonDesign buttons[] = {
-        {0, 3645, 105, 150, 150, "CLOSE1.gif;CLOSE2.gif;CLOSE3.gif"},
-        {1, 60, 1425, 405, 450, "BIMG1.gif;BIMG1_1.gif;BIMG1_2.gif"},
-        {2, 60, 1980, 405, 450, "BIMG2.gif;BIMG2_1.gif;BIMG2_2.gif"},
-        {3, 60, 2535, 405, 450, "BIMG3.gif;BIMG3_1.gif;BIMG3_2.gif"},
-        {4, 60, 3075, 405, 450, "BIMG4.gif;BIMG4_1.gif;BIMG4_2.gif"},
-        {5, 60, 3630, 405, 450, "BIMG5.gif;BIMG5_1.gif;BIMG5_2.gif"},
-        {6, 60, 4185, 405, 450, "BIMG6.gif;BIMG6_1.gif;BIMG6_2.gif"},
-        {7, 60, 4740, 405, 450, "BIMG7.gif;BIMG7_1.gif;BIMG7_2.gif"},
-        {10, 90, 360, 345, 345, "Set.gif;Set1.gif;Set2.gif"},
-    };
-    for (const auto &d : buttons) {
+    for (const auto &d : kButtons) {
         auto *b = new ImageButton(d.index, this);
         b->setObjectName(QStringLiteral("Com%1").arg(d.index));
         b->setGeometry(px(d.l, d.t, d.w, d.h));
@@ -392,18 +409,30 @@ CalculatorCard *MainWindow::calculatorCard()
     return m_calculator;
 }
 
-// The content of cards 1 to 5 and 7 is built when first shown or asked for,
-// and filled then once the cards are: at start only the card on screen is,
-// so the tray icon is not kept waiting for cards no one sees yet. Card 6
-// (the look-ups) is made at start (Form_Load).
+// The content of every card is built when first shown or asked for, and
+// filled then once the cards are: at start only the card on screen is, so
+// the tray icon is not kept waiting for cards no one sees yet.
 void MainWindow::buildCard(int card)
 {
     if (card >= 1 && card <= 4 && !m_grids[card])
         buildCardGrid(card);
     else if (card == 5 && !m_calculator)
         buildCalculatorCard();
+    else if (card == 6 && !m_lookup)
+        buildLookupCard();
     else if (card == 7 && !m_calendar)
         buildCalendarCard();
+}
+
+// The look-up card restores its last query from the settings as it is made.
+void MainWindow::buildLookupCard()
+{
+    if (!MainServices().createLookupCard)
+        return;
+    QWidget *f = m_frames[6];
+    m_lookup = MainServices().createLookupCard(f);
+    m_lookup->setGeometry(0, 0, f->width(), f->height());
+    m_lookup->show();
 }
 
 void MainWindow::buildCalculatorCard()
@@ -486,16 +515,10 @@ bool MainWindow::Form_Load()
             SetFront.start();
     });
 
-    // The look-up card restores its last query from the settings: made once
-    // the database is open, before the cards are laid out and filled.
-    if (!m_lookup && MainServices().createLookupCard)
-        m_lookup = MainServices().createLookupCard(m_frames[6]);
-    if (m_lookup)
-        m_lookup->show(); // the frame may be on screen already (a test shows the window first)
     ResizeMF();
     InitDisp();
     // Pure red is see-through (after the cards exist, so the mask is final).
-    SetWindowColorKey(this, 0xFF);
+    SetWindowColorKey(this, 0xFF, m_background.toImage());
 
     SetReminderTimerSwitch([this](bool on) {
         if (m_leaving)
@@ -567,8 +590,8 @@ void MainWindow::InitDisp()
         reloadCard(card);
     if (m_calendar)
         m_calendar->FillCalendarCard();
-    // The look-up card restored its own last query ("查询记录") when it was
-    // built, just before.
+    // The look-up card restores its own last query ("查询记录") when it is
+    // built.
     DispCurFrm(StartupCardNumber(SettingValue(kCardSetting)));
 }
 

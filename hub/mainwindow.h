@@ -31,7 +31,6 @@
 #include <array>
 #include <functional>
 
-class QLockFile;
 
 namespace mosvel {
 class ImageButton;
@@ -66,6 +65,10 @@ MainWindowServices &MainServices();
 inline const QString kMainCaption = kHubCardTitle;
 // Program files stopped at the hub's exit, in this order (never bookkeeping).
 const QStringList &ToolsStoppedAtExit();
+
+// The picture files the main window and its tray icon show first, for
+// ReadPicturesAhead.
+QStringList StartPictures();
 
 // Single instance: holds a lock in the data folder for the whole run.
 // False (after the message "该软件已经在运行(0)！") when another hub holds it.
@@ -184,6 +187,7 @@ private:
     void buildCard(int card);
     void buildCardGrid(int card);
     void buildCalculatorCard();
+    void buildLookupCard();
     void buildCalendarCard();
     void setWeatherVisible(bool visible);
     // Sets the weather report and lays the line and its pictures out so the

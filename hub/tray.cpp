@@ -19,10 +19,15 @@
 
 namespace mosvel::hub {
 
+QString TrayIconFile()
+{
+    return platform::programFile(QStringLiteral("PIC/Mosvel.png"));
+}
+
 namespace {
 QIcon hubIcon()
 {
-    QPixmap pm = LoadPicture(platform::programFile(QStringLiteral("PIC/Mosvel.png")));
+    QPixmap pm = LoadPicture(TrayIconFile());
     if (pm.isNull())
         pm = LoadPicture(QStringLiteral(":/design/Mosvel.png"));
     if (!pm.isNull())

@@ -13,6 +13,9 @@ namespace mosvel::hub {
 
 class MainWindow;
 
+// The tray icon's picture file.
+QString TrayIconFile();
+
 class TrayIcon : public QObject
 {
     Q_OBJECT

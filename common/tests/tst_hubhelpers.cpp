@@ -5,11 +5,38 @@
 #include "common/hubhelpers.h"
 #include "testing/testsupport.h"
 
+#include <QPainter>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
 using namespace mosvel;
+
+namespace {
+// A window whose background is a picture stretched over it, as the hub's.
+class PictureWindow : public QWidget
+{
+public:
+    explicit PictureWindow(const QImage &picture) : m_picture(QPixmap::fromImage(picture)) { resize(40, 30); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawPixmap(rect(), m_picture); }
+
+private:
+    QPixmap m_picture;
+};
+
+// A picture of the given size in blue, with the key colour (red) or a
+// see-through red in its corners.
+QImage cornersPicture(QSize size, QImage::Format format, QRgb corner)
+{
+    QImage picture(size, format);
+    picture.fill(QColor(22, 44, 92));
+    for (const QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(size.width() - 1, size.height() - 1)})
+        picture.setPixelColor(p, QColor::fromRgba(corner));
+    return picture;
+}
+} // namespace
 
 class TstHubHelpers : public QObject
 {
@@ -30,6 +57,8 @@ private slots:
     void colorGridRow();
     void fieldExists();
     void lookupValueWhere();
+    void colorKeyFromThePictureMatchesTheDrawnWindow_data();
+    void colorKeyFromThePictureMatchesTheDrawnWindow();
 };
 
 void TstHubHelpers::cutAt_data()
@@ -218,6 +247,42 @@ void TstHubHelpers::lookupValueWhere()
     QCOMPARE(LookupValueWhere("日历备注; DROP TABLE 便笺", "DAT=?", "MEM", {"2011-04-02"}).toString(), QString());
     QVERIFY(TableExists("便笺"));
     QVERIFY(messages.texts.isEmpty());
+}
+
+// The mask made from the picture the window shows is the mask made by
+// drawing the window: pixels of the key colour go, any other stays.
+void TstHubHelpers::colorKeyFromThePictureMatchesTheDrawnWindow_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<bool>("keyed");
+    const QSize window(40, 30);
+    QTest::newRow("opaque picture, red corners") << cornersPicture(window, QImage::Format_RGB32, qRgb(255, 0, 0)) << true;
+    QTest::newRow("see-through picture, red corners")
+        << cornersPicture(window, QImage::Format_ARGB32_Premultiplied, qRgb(255, 0, 0)) << true;
+    QTest::newRow("half see-through red stays")
+        << cornersPicture(window, QImage::Format_ARGB32, qRgba(255, 0, 0, 128)) << false;
+    QTest::newRow("smaller picture, stretched") << cornersPicture(QSize(20, 15), QImage::Format_RGB32, qRgb(255, 0, 0))
+                                                << true;
+    QTest::newRow("8-bit picture") << cornersPicture(window, QImage::Format_RGB32, qRgb(255, 0, 0))
+                                          .convertToFormat(QImage::Format_Indexed8)
+                                   << true;
+    QTest::newRow("no key colour") << cornersPicture(window, QImage::Format_RGB32, qRgb(254, 0, 0)) << false;
+}
+
+void TstHubHelpers::colorKeyFromThePictureMatchesTheDrawnWindow()
+{
+    QFETCH(QImage, picture);
+    QFETCH(bool, keyed);
+    PictureWindow drawn(picture), fromPicture(picture);
+    SetWindowColorKey(&drawn, 0xFF);
+    SetWindowColorKey(&fromPicture, 0xFF, picture);
+    QCOMPARE(fromPicture.mask(), drawn.mask());
+    QCOMPARE(fromPicture.mask().isEmpty(), !keyed);
+    if (keyed) {
+        QVERIFY(!fromPicture.mask().contains(QPoint(0, 0)));
+        QVERIFY(!fromPicture.mask().contains(QPoint(39, 29)));
+        QVERIFY(fromPicture.mask().contains(QPoint(20, 15)));
+    }
 }
 
 QTEST_MAIN(TstHubHelpers)
