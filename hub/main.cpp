@@ -37,8 +37,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The pictures of the window and its tray icon are read while the
     // window is made.
-    if (took)
+    if (took) {
         mosvel::ReadPicturesAhead(mosvel::hub::StartPictures());
+        platform::ReadFontDatabaseAhead();
+    }
     mosvel::InstallQtTranslations();
     mosvel::InstallWindowPlacement();
     QApplication::setApplicationName(QStringLiteral("MosvelAssistant"));

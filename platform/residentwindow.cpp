@@ -1,6 +1,8 @@
 #include "platform/residentwindow.h"
 
 #include <QByteArray>
+#include <QFontDatabase>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <fontconfig/fontconfig.h>
@@ -33,6 +35,12 @@ void WaitForFontConfiguration()
 {
     if (fontReader().joinable())
         fontReader().join();
+}
+
+void ReadFontDatabaseAhead()
+{
+    WaitForFontConfiguration();
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
 
 } // namespace platform

@@ -14,5 +14,10 @@ void PrepareResidentWindowProgram();
 // so that the library never reads it twice over on two threads.
 void ReadFontConfigurationAhead();
 void WaitForFontConfiguration();
+// Once the application exists and the configuration is read: lists the
+// system's fonts for Qt's font database on a thread of its own (the
+// database is shared by all threads), so the first text laid out finds it
+// filled.
+void ReadFontDatabaseAhead();
 
 } // namespace platform

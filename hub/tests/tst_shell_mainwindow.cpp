@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QWindow>
 #include <QtTest>
@@ -354,6 +355,7 @@ void TstShellMainWindow::hiddenCardBuiltWhenFirstShown_data()
     QTest::newRow("notes") << 4 << "INSERT INTO 便笺(Tit,MTime) VALUES('新便笺','2011-04-02 08:00:00')" << 2
                            << "新便笺";
     QTest::newRow("calculator") << 5 << "" << -1 << "";
+    QTest::newRow("look-ups") << 6 << "" << -1 << "";
     QTest::newRow("calendar") << 7 << "" << -1 << "";
 }
 
@@ -365,10 +367,19 @@ void TstShellMainWindow::hiddenCardBuiltWhenFirstShown()
     QFETCH(QString, insert);
     QFETCH(int, column);
     QFETCH(QString, text);
+    // The look-up card is the web services' (not linked here): a stand-in
+    // counts when it is made.
+    int lookupCardsMade = 0;
+    const auto madeLookupCard = std::exchange(MainServices().createLookupCard, [&](QWidget *parent) {
+        ++lookupCardsMade;
+        return new QLabel(QStringLiteral("look-ups"), parent);
+    });
+    const auto restore = qScopeGuard([&] { MainServices().createLookupCard = madeLookupCard; });
     QVERIFY(load());
     QCOMPARE(m_mf->shownCard(), 3);
     QVERIFY(m_mf->Frm(3)->findChild<RecordGrid *>());
-    for (int other : {1, 2, 4, 5, 7})
+    QCOMPARE(lookupCardsMade, 0);
+    for (int other : {1, 2, 4, 5, 6, 7})
         QVERIFY2(m_mf->Frm(other)->findChildren<QWidget *>().isEmpty(), qPrintable(QString::number(other)));
     if (!insert.isEmpty())
         QVERIFY(ExecuteSql(insert));
@@ -386,6 +397,9 @@ void TstShellMainWindow::hiddenCardBuiltWhenFirstShown()
         for (int row = g->FixedRows(); row < g->Rows(); ++row)
             found = found || g->TextMatrix(row, column) == text;
         QVERIFY2(found, qPrintable(text));
+    } else if (card == 6) {
+        QCOMPARE(lookupCardsMade, 1);
+        QCOMPARE(qobject_cast<QLabel *>(content.first())->text(), QStringLiteral("look-ups"));
     } else if (card == 7) {
         RecordGrid *g = m_mf->calendarCard()->grid();
         QVERIFY(g->Rows() - g->FixedRows() >= 5);
