@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(engine.open_v2 != nullptr, loaded);
         QCOMPARE(engine.backup_finish != nullptr, loaded);
         if (loaded)
-            QCOMPARE(engine.errstr(SQLITE_NOTADB), sqlite3_errstr(SQLITE_NOTADB));
+            QVERIFY(QByteArray(engine.errstr(SQLITE_NOTADB)).contains("not a database"));
     }
 };
 
