@@ -66,10 +66,17 @@ public:
     }
     unsigned char *digest() { return m_block.data(); }
     const unsigned char *data() const { return m_block.data(); }
-    void clear(const Sha1Functions &f) { f.cleanse(m_block.data(), SHA_DIGEST_LENGTH); }
+    // The hash state each round works in, kept here to be wiped once at the end.
+    SHA_CTX &state() { return m_state; }
+    void clear(const Sha1Functions &f)
+    {
+        f.cleanse(m_block.data(), SHA_DIGEST_LENGTH);
+        f.cleanse(&m_state, sizeof m_state);
+    }
 
 private:
     Block m_block{};
+    SHA_CTX m_state{};
 };
 
 // The state's words as the digest's bytes, most significant first.
@@ -117,11 +124,11 @@ public:
     // The MAC of two pieces of data, one after the other, into io's digest.
     void mac(const unsigned char *a, size_t aSize, const unsigned char *b, size_t bSize, DigestBlock &io) const
     {
-        SHA_CTX c = m_inner;
+        SHA_CTX &c = io.state();
+        c = m_inner;
         m_f.update(&c, a, aSize);
         m_f.update(&c, b, bSize);
         m_f.final(io.digest(), &c);
-        m_f.cleanse(&c, sizeof c);
         outerOf(io);
     }
 
@@ -129,7 +136,8 @@ public:
     // the inner hash and one for the outer, the padding already in place.
     void macOfDigest(DigestBlock &io) const
     {
-        SHA_CTX c = m_inner;
+        SHA_CTX &c = io.state();
+        c = m_inner;
         m_f.transform(&c, io.data());
         putDigest(c, io.digest());
         outerOf(io);
@@ -139,7 +147,8 @@ private:
     // The outer hash over the inner digest in io, in its place.
     void outerOf(DigestBlock &io) const
     {
-        SHA_CTX c = m_outer;
+        SHA_CTX &c = io.state();
+        c = m_outer;
         m_f.transform(&c, io.data());
         putDigest(c, io.digest());
     }
