@@ -7,7 +7,7 @@
 #include <QThread>
 #include <QUuid>
 
-#include <sqlite3.h>
+#include "platform/sqlengine.h"
 
 #include <cstdio>
 
@@ -17,9 +17,9 @@ namespace {
 
 QString engineError(sqlite3 *db, int rc)
 {
-    if (db && sqlite3_errcode(db) == rc)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(sqlite3_errstr(rc));
+    if (db && sqlEngine().errcode(db) == rc)
+        return QString::fromUtf8(sqlEngine().errmsg(db));
+    return QString::fromUtf8(sqlEngine().errstr(rc));
 }
 
 bool setError(QString *error, const QString &text)
@@ -31,17 +31,21 @@ bool setError(QString *error, const QString &text)
 
 sqlite3 *openKeyed(const QString &path, const QByteArray &key, int flags, QString *error)
 {
-    sqlite3 *db = nullptr;
-    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
-    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
-    if (rc == SQLITE_OK && !key.isEmpty())
-        rc = sqlite3_key(db, key.constData(), key.size());
-    if (rc != SQLITE_OK) {
-        setError(error, engineError(db, rc));
-        sqlite3_close_v2(db);
+    if (!sqlEngine().loaded()) {
+        setError(error, sqlEngine().failure);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    int rc = sqlEngine().open_v2(file.constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK && !key.isEmpty())
+        rc = sqlEngine().key(db, key.constData(), key.size());
+    if (rc != SQLITE_OK) {
+        setError(error, engineError(db, rc));
+        sqlEngine().close_v2(db);
+        return nullptr;
+    }
+    sqlEngine().busy_timeout(db, 5000);
     return db;
 }
 
@@ -49,12 +53,12 @@ sqlite3 *openKeyed(const QString &path, const QByteArray &key, int flags, QStrin
 bool firstText(sqlite3 *db, const char *sql, QString *text, QString *error)
 {
     sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    int rc = sqlEngine().prepare_v2(db, sql, -1, &st, nullptr);
     if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
+        rc = sqlEngine().step(st);
         if (rc == SQLITE_ROW) {
             if (text)
-                *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+                *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlEngine().column_text(st, 0)));
             rc = SQLITE_OK;
         } else if (rc == SQLITE_DONE) {
             rc = SQLITE_OK;
@@ -62,24 +66,24 @@ bool firstText(sqlite3 *db, const char *sql, QString *text, QString *error)
     }
     if (rc != SQLITE_OK)
         setError(error, engineError(db, rc));
-    sqlite3_finalize(st);
+    sqlEngine().finalize(st);
     return rc == SQLITE_OK;
 }
 
 // Runs the whole backup, waiting out short locks of other connections.
 bool runBackup(sqlite3 *source, sqlite3 *target, QString *error)
 {
-    sqlite3_backup *b = sqlite3_backup_init(target, "main", source, "main");
+    sqlite3_backup *b = sqlEngine().backup_init(target, "main", source, "main");
     if (!b)
-        return setError(error, engineError(target, sqlite3_errcode(target)));
+        return setError(error, engineError(target, sqlEngine().errcode(target)));
     int rc = SQLITE_OK;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        rc = sqlite3_backup_step(b, -1);
+        rc = sqlEngine().backup_step(b, -1);
         if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
             break;
         QThread::msleep(50);
     }
-    const int finish = sqlite3_backup_finish(b);
+    const int finish = sqlEngine().backup_finish(b);
     if (rc != SQLITE_DONE)
         return setError(error, engineError(target, rc));
     if (finish != SQLITE_OK)
@@ -92,7 +96,7 @@ bool runBackup(sqlite3 *source, sqlite3 *target, QString *error)
 ReadOnlyDatabase::~ReadOnlyDatabase()
 {
     if (m_db)
-        sqlite3_close_v2(m_db);
+        sqlEngine().close_v2(m_db);
 }
 
 std::unique_ptr<ReadOnlyDatabase> ReadOnlyDatabase::open(const QString &path, const QByteArray &key, QString *error)
@@ -147,9 +151,9 @@ bool copyDatabaseToFile(sqlite3 *source, const QString &targetPath, const QByteA
     bool ok = runBackup(source, copy, error);
     // The copy takes the source's journal mode; a single file is what a user carries away.
     ok = ok && firstText(copy, "PRAGMA journal_mode=DELETE", nullptr, error);
-    const int closed = sqlite3_close(copy);
+    const int closed = sqlEngine().close(copy);
     if (ok && closed != SQLITE_OK)
-        ok = setError(error, QString::fromUtf8(sqlite3_errstr(closed)));
+        ok = setError(error, QString::fromUtf8(sqlEngine().errstr(closed)));
     if (ok && std::rename(QFile::encodeName(temp).constData(),
                           QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         ok = setError(error, QStringLiteral("cannot rename the copy into place"));

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
-#include <sqlite3.h>
+#include "platform/sqlengine.h"
 
 #include <future>
 
@@ -140,8 +140,8 @@ namespace {
 
 QString errorText(sqlite3 *db, int rc)
 {
-    const char *msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+    const char *msg = db ? sqlEngine().errmsg(db) : sqlEngine().errstr(rc);
+    return QString::fromUtf8(msg ? msg : sqlEngine().errstr(rc));
 }
 
 // UTF-8 of the texts of one statement run, written into one buffer the
@@ -180,11 +180,11 @@ bool bindValue(sqlite3_stmt *st, int index, const QVariant &v, TextArena &texts)
 {
     int rc = SQLITE_OK;
     if (!v.isValid() || v.isNull()) {
-        rc = sqlite3_bind_null(st, index);
+        rc = sqlEngine().bind_null(st, index);
     } else {
         switch (v.typeId()) {
         case QMetaType::Bool:
-            rc = sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
+            rc = sqlEngine().bind_int(st, index, v.toBool() ? 1 : 0);
             break;
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -194,36 +194,36 @@ bool bindValue(sqlite3_stmt *st, int index, const QVariant &v, TextArena &texts)
         case QMetaType::UShort:
         case QMetaType::Long:
         case QMetaType::ULong:
-            rc = sqlite3_bind_int64(st, index, v.toLongLong());
+            rc = sqlEngine().bind_int64(st, index, v.toLongLong());
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            rc = sqlite3_bind_double(st, index, v.toDouble());
+            rc = sqlEngine().bind_double(st, index, v.toDouble());
             break;
         case QMetaType::QDateTime: {
             const QByteArray t = dateTimeToText(v.toDateTime()).toUtf8();
-            rc = sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+            rc = sqlEngine().bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QDate: {
             const QByteArray t = dateTimeToText(v.toDate().startOfDay()).toUtf8();
-            rc = sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+            rc = sqlEngine().bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob(st, index, b.constData(), b.size(), SQLITE_TRANSIENT);
+            rc = sqlEngine().bind_blob(st, index, b.constData(), b.size(), SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QString: {
             // A null pointer would bind NULL: the empty text stays a text.
             const QByteArrayView t = texts.put(*static_cast<const QString *>(v.constData()));
-            rc = sqlite3_bind_text(st, index, t.isEmpty() ? "" : t.data(), int(t.size()), SQLITE_STATIC);
+            rc = sqlEngine().bind_text(st, index, t.isEmpty() ? "" : t.data(), int(t.size()), SQLITE_STATIC);
             break;
         }
         default: {
             const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+            rc = sqlEngine().bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
             break;
         }
         }
@@ -233,14 +233,14 @@ bool bindValue(sqlite3_stmt *st, int index, const QVariant &v, TextArena &texts)
 
 QVariant readValue(sqlite3_stmt *st, int col, ColumnKind kind)
 {
-    const int type = sqlite3_column_type(st, col);
+    const int type = sqlEngine().column_type(st, col);
     if (type == SQLITE_NULL)
         return QVariant();
     switch (kind) {
     case ColumnKind::DateTime: {
         if (type == SQLITE_TEXT) {
-            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
-                                                sqlite3_column_bytes(st, col));
+            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlEngine().column_text(st, col)),
+                                                sqlEngine().column_bytes(st, col));
             const QDateTime dt = dateTimeFromText(s);
             return dt.isValid() ? QVariant(dt) : QVariant(s);
         }
@@ -248,26 +248,26 @@ QVariant readValue(sqlite3_stmt *st, int col, ColumnKind kind)
     }
     case ColumnKind::Boolean:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_int64(st, col) != 0);
+            return QVariant(sqlEngine().column_int64(st, col) != 0);
         break;
     case ColumnKind::Real:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(st, col));
+            return QVariant(sqlEngine().column_double(st, col));
         break;
     default:
         break;
     }
     switch (type) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, col)));
+        return QVariant(qlonglong(sqlEngine().column_int64(st, col)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, col));
+        return QVariant(sqlEngine().column_double(st, col));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(st, col)),
-                                   sqlite3_column_bytes(st, col)));
+        return QVariant(QByteArray(reinterpret_cast<const char *>(sqlEngine().column_blob(st, col)),
+                                   sqlEngine().column_bytes(st, col)));
     default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
-                                          sqlite3_column_bytes(st, col)));
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlEngine().column_text(st, col)),
+                                          sqlEngine().column_bytes(st, col)));
     }
 }
 
@@ -279,13 +279,13 @@ Connection::~Connection()
 {
     finalizeAll();
     if (m_db)
-        sqlite3_close_v2(m_db);
+        sqlEngine().close_v2(m_db);
 }
 
 void Connection::finalizeAll()
 {
     for (sqlite3_stmt *st : std::as_const(m_statements))
-        sqlite3_finalize(st);
+        sqlEngine().finalize(st);
     m_statements.clear();
 }
 
@@ -293,6 +293,16 @@ namespace {
 // An open flag of our own, never one of the engine's: key with the
 // passphrase itself, not with the key derived here.
 constexpr int kPassphraseOnly = 0x40000000;
+
+// False, with the open failure's text, when the engine's library cannot be
+// loaded: no file of the suite can be opened then, and none is made.
+bool engineReady(const QString &path, QString *error)
+{
+    const SqlEngine &engine = sqlEngine();
+    if (!engine.loaded() && error)
+        *error = QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), engine.failure);
+    return engine.loaded();
+}
 } // namespace
 
 std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByteArray &key, int flags,
@@ -302,16 +312,18 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
     // (the same key, in a fraction of the time); should the engine read the
     // file differently, it is opened again with the passphrase. The flag
     // saying so is ours alone and never reaches the engine.
+    if (!engineReady(path, error))
+        return {};
     const bool derive = !key.isEmpty() && !(flags & (SQLITE_OPEN_CREATE | kPassphraseOnly));
     flags &= ~kPassphraseOnly;
     sqlite3 *db = nullptr;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
-    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    int rc = sqlEngine().open_v2(file.constData(), &db, flags, nullptr);
     auto fail = [&](const QString &what) {
         if (error)
             *error = what;
         if (db)
-            sqlite3_close_v2(db);
+            sqlEngine().close_v2(db);
         return std::shared_ptr<Connection>();
     };
     if (rc != SQLITE_OK)
@@ -319,11 +331,11 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
     const QByteArray derived = derive ? derivedFileKey(path, key) : QByteArray();
     const QByteArray &used = derived.isEmpty() ? key : derived;
     if (!used.isEmpty()) {
-        rc = sqlite3_key(db, used.constData(), used.size());
+        rc = sqlEngine().key(db, used.constData(), used.size());
         if (rc != SQLITE_OK)
             return fail(QStringLiteral("cannot key %1: %2").arg(path, errorText(db, rc)));
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlEngine().busy_timeout(db, 5000);
     std::shared_ptr<Connection> c(new Connection(db, path));
     // A wrong key only shows on the first real read.
     Result probe = c->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -388,7 +400,7 @@ std::shared_ptr<Connection> Connection::open(const QString &path, const QByteArr
 
 bool Connection::readOnly() const
 {
-    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+    return m_db && sqlEngine().db_readonly(m_db, "main") == 1;
 }
 
 std::shared_ptr<Connection> Connection::create(const QString &path, const QByteArray &key, QString *error)
@@ -398,6 +410,8 @@ std::shared_ptr<Connection> Connection::create(const QString &path, const QByteA
             *error = QStringLiteral("file already exists: %1").arg(path);
         return {};
     }
+    if (!engineReady(path, error))
+        return {};
     // The engine would create it open to everyone under the usual umask.
     createPrivateFile(path);
     return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, Journal::Document,
@@ -413,7 +427,7 @@ sqlite3_stmt *Connection::prepare(const QString &sql, int *rc)
     }
     sqlite3_stmt *st = nullptr;
     const QByteArray text = sql.toUtf8();
-    *rc = sqlite3_prepare_v2(m_db, text.constData(), text.size(), &st, nullptr);
+    *rc = sqlEngine().prepare_v2(m_db, text.constData(), text.size(), &st, nullptr);
     if (*rc != SQLITE_OK)
         return nullptr;
     if (m_statements.size() >= 128)
@@ -429,10 +443,10 @@ namespace {
 // textBuffer, which must stay untouched until the statement is reset.
 bool prepareRun(sqlite3 *db, sqlite3_stmt *st, const QVariantList &params, Result &r, QByteArray &textBuffer)
 {
-    if (sqlite3_bind_parameter_count(st) != params.size()) {
+    if (sqlEngine().bind_parameter_count(st) != params.size()) {
         r.code = SQLITE_RANGE;
         r.error = QStringLiteral("statement expects %1 values, got %2")
-                      .arg(sqlite3_bind_parameter_count(st))
+                      .arg(sqlEngine().bind_parameter_count(st))
                       .arg(params.size());
         return false;
     }
@@ -440,15 +454,15 @@ bool prepareRun(sqlite3 *db, sqlite3_stmt *st, const QVariantList &params, Resul
     texts.reserveFor(params);
     for (int i = 0; i < params.size(); ++i) {
         if (!bindValue(st, i + 1, params.at(i), texts)) {
-            r.code = sqlite3_errcode(db);
+            r.code = sqlEngine().errcode(db);
             r.error = errorText(db, r.code);
             return false;
         }
     }
-    const int cols = sqlite3_column_count(st);
+    const int cols = sqlEngine().column_count(st);
     for (int c = 0; c < cols; ++c) {
-        r.columns << QString::fromUtf8(sqlite3_column_name(st, c));
-        const char *decl = sqlite3_column_decltype(st, c);
+        r.columns << QString::fromUtf8(sqlEngine().column_name(st, c));
+        const char *decl = sqlEngine().column_decltype(st, c);
         r.declaredTypes << QString::fromUtf8(decl ? decl : "");
         r.kinds << kindOfDeclaredType(r.declaredTypes.last());
     }
@@ -460,8 +474,8 @@ void finishRun(sqlite3 *db, int rc, Result &r)
 {
     if (rc == SQLITE_DONE) {
         r.ok = true;
-        r.changes = sqlite3_changes(db);
-        r.lastInsertId = sqlite3_last_insert_rowid(db);
+        r.changes = sqlEngine().changes(db);
+        r.lastInsertId = sqlEngine().last_insert_rowid(db);
     } else {
         r.code = rc;
         r.error = errorText(db, rc);
@@ -486,10 +500,10 @@ QVariant RowView::value(int column) const
 bool RowView::storedDateTime(int column, QDate *date, QTime *time) const
 {
     if (column < 0 || column >= count() || m_kinds->at(column) != ColumnKind::DateTime
-        || sqlite3_column_type(m_st, column) != SQLITE_TEXT)
+        || sqlEngine().column_type(m_st, column) != SQLITE_TEXT)
         return false;
-    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
-    const int bytes = sqlite3_column_bytes(m_st, column);
+    const char *text = reinterpret_cast<const char *>(sqlEngine().column_text(m_st, column));
+    const int bytes = sqlEngine().column_bytes(m_st, column);
     // The stored forms are ASCII; blanks around them are allowed, as in value().
     char16_t wide[32];
     int n = 0;
@@ -503,23 +517,23 @@ bool RowView::storedDateTime(int column, QDate *date, QTime *time) const
 
 bool RowView::storedText(int column, QString *text) const
 {
-    if (column < 0 || column >= count() || sqlite3_column_type(m_st, column) != SQLITE_TEXT)
+    if (column < 0 || column >= count() || sqlEngine().column_type(m_st, column) != SQLITE_TEXT)
         return false;
     if (m_kinds->at(column) == ColumnKind::DateTime)
         return false;
-    *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, column)),
-                              sqlite3_column_bytes(m_st, column));
+    *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlEngine().column_text(m_st, column)),
+                              sqlEngine().column_bytes(m_st, column));
     return true;
 }
 
 bool RowView::storedWhole(int column, qint64 *value) const
 {
-    if (column < 0 || column >= count() || sqlite3_column_type(m_st, column) != SQLITE_INTEGER)
+    if (column < 0 || column >= count() || sqlEngine().column_type(m_st, column) != SQLITE_INTEGER)
         return false;
     const ColumnKind kind = m_kinds->at(column);
     if (kind == ColumnKind::Boolean || kind == ColumnKind::Real)
         return false;
-    *value = sqlite3_column_int64(m_st, column);
+    *value = sqlEngine().column_int64(m_st, column);
     return true;
 }
 
@@ -542,12 +556,12 @@ Result Connection::exec(const QString &sql, const QVariantList &params)
     // every exec() of the thread may bind from the same buffer.
     thread_local QByteArray textBuffer;
     if (!prepareRun(m_db, st, params, r, textBuffer)) {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
+        sqlEngine().reset(st);
+        sqlEngine().clear_bindings(st);
         return r;
     }
     const int cols = r.columns.size();
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = sqlEngine().step(st)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(cols);
         for (int c = 0; c < cols; ++c)
@@ -555,8 +569,8 @@ Result Connection::exec(const QString &sql, const QVariantList &params)
         r.rows << row;
     }
     finishRun(m_db, rc, r);
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
+    sqlEngine().reset(st);
+    sqlEngine().clear_bindings(st);
     if (textBuffer.size() > (1 << 20))
         textBuffer = QByteArray();   // a rare long text: its room is not kept
     return r;
@@ -575,20 +589,20 @@ Result Connection::forEachRow(const QString &sql, const QVariantList &params,
     // the same text again, or enough others to have the kept ones finalized.
     sqlite3_stmt *st = nullptr;
     const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    int rc = sqlEngine().prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
     if (rc != SQLITE_OK) {
         r.code = rc;
         r.error = errorText(m_db, rc);
-        sqlite3_finalize(st);
+        sqlEngine().finalize(st);
         return r;
     }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlEngine().finalize);
     // The callback may run other statements: these texts have a buffer of their own.
     QByteArray textBuffer;
     if (!prepareRun(m_db, st, params, r, textBuffer))
         return r;
     const RowView row(st, &r.columns, &r.kinds);
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = sqlEngine().step(st)) == SQLITE_ROW) {
         if (!onRow(row)) {
             rc = SQLITE_DONE;
             break;
@@ -601,11 +615,11 @@ Result Connection::forEachRow(const QString &sql, const QVariantList &params,
 bool Connection::execScript(const QString &sql, QString *error)
 {
     char *msg = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    const int rc = sqlEngine().exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
     if (rc != SQLITE_OK) {
         if (error)
-            *error = QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
-        sqlite3_free(msg);
+            *error = QString::fromUtf8(msg ? msg : sqlEngine().errstr(rc));
+        sqlEngine().free(msg);
         return false;
     }
     return true;
@@ -650,7 +664,7 @@ void Connection::rollback()
 
 bool Connection::inTransaction() const
 {
-    return m_db && sqlite3_get_autocommit(m_db) == 0;
+    return m_db && sqlEngine().get_autocommit(m_db) == 0;
 }
 
 namespace {

@@ -8,4 +8,6 @@ target_sources(mosvel_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/workbook_xlsx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/workbook_xls.cpp
 )
-target_link_libraries(mosvel_platform PUBLIC PkgConfig::XLSXWRITER PkgConfig::MINIZIP)
+# The writer is loaded at its first use (workbook_write.cpp): its header only.
+target_include_directories(mosvel_platform PUBLIC ${XLSXWRITER_INCLUDE_DIRS})
+target_link_libraries(mosvel_platform PUBLIC PkgConfig::MINIZIP)

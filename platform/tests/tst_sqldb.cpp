@@ -77,6 +77,9 @@ private slots:
                                     << QByteArray("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
         QTest::newRow("a zero byte inside") << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096 << 16
                                             << QByteArray("56fa6aa75548099dcc37d7f03425e0c3");
+        QTest::newRow("passphrase of one block exactly, key of three blocks")
+            << QByteArray(64, 'k') << QByteArray("0123456789abcdef") << 1000 << 41 << QByteArray();
+        QTest::newRow("empty salt") << QByteArray("46382417") << QByteArray() << 333 << 32 << QByteArray();
         QTest::newRow("passphrase longer than a block, the file key's shape")
             << QByteArray(100, 'p') << QByteArray("0123456789abcdef") << 64000 << 32 << QByteArray();
     }
