@@ -5,6 +5,7 @@
 #include "common/hubhelpers.h"
 #include "common/settings.h"
 #include "platform/folders.h"
+#include "platform/screencapture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -72,6 +73,8 @@ void TrayIcon::AddTrayIcon(MainWindow *window, QMenu *menu)
         window->setWindowIcon(m_icon->icon());
     m_menu = menu;
     m_icon->show();
+    // The notification area takes the icon in while the start goes on.
+    platform::sendWindowSystemRequests();
     // With an XEmbed notification area the icon is a window of ours: the menu
     // opens when the right button is released, so that the release cannot
     // pick the entry that happens to open under the pointer. Elsewhere (a

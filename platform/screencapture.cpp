@@ -304,6 +304,12 @@ xcb_atom_t stackingListAtom(xcb_connection_t *c)
 
 } // namespace
 
+void sendWindowSystemRequests()
+{
+    if (xcb_connection_t *c = connection())
+        xcb_flush(c);
+}
+
 bool stackedAboveAll(WId window)
 {
     xcb_connection_t *c = connection();

@@ -48,6 +48,10 @@ bool bringProcessWindowForward(qint64 pid);
 // window manager manages (a minimised one too), else a shown one.
 bool processShowsWindow(qint64 pid);
 
+// Sends what the program asked of the window system so far without waiting
+// for the program's next pass through its event loop.
+void sendWindowSystemRequests();
+
 // Whether the window manager stacks this program's top-level window above
 // every other window it manages. False when it cannot tell: no window
 // manager keeps a stacking list, or the desktop is not an X server.
