@@ -27,6 +27,21 @@
 
 namespace platform {
 
+int writeAll(int fd, const QByteArray &data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return 0;
+}
+
 namespace {
 
 QString reasonOf(int err)
@@ -60,13 +75,8 @@ QString reasonOf(int err)
 // error already met skips the writing; the first error is returned, 0 for none.
 int writeSyncAndClose(int fd, const QByteArray &data, int err)
 {
-    for (qsizetype done = 0; !err && done < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno != EINTR)
-            err = errno;
-        else if (n > 0)
-            done += n;
-    }
+    if (!err)
+        err = writeAll(fd, data);
     if (!err && ::fdatasync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && !err)

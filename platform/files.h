@@ -41,6 +41,10 @@ private:
     QString m_temporary; // set while a written copy waits for commit()
 };
 
+// Writes all of data to the open descriptor fd, carrying on after an
+// interrupted or partial write: 0, or the error number that stopped it.
+int writeAll(int fd, const QByteArray &data);
+
 // True for a path whose folder is the data folder or the settings folder.
 bool inPrivateFolder(const QString &path);
 

@@ -1,5 +1,7 @@
 #include "platform/instancelock.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,20 +44,6 @@ QByteArray holderText()
     return QByteArray::number(qint64(::getpid())) + '\n' + program.toUtf8() + '\n' + QByteArray(host) + '\n';
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 InstanceLock::InstanceLock(const QString &path) : m_path(path) {}
@@ -90,7 +78,7 @@ InstanceLock::Result InstanceLock::tryLock()
             continue;
         }
         // The user's alone, whoever made the file.
-        if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0 || !writeAll(fd, holderText())) {
+        if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0 || writeAll(fd, holderText()) != 0) {
             ::unlink(name.constData());
             ::close(fd);
             return Result::Failed;
