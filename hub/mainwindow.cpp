@@ -133,18 +133,38 @@ const QStringList &ToolsStoppedAtExit()
     return tools;
 }
 
+namespace {
+// One try at the hub's lock in the data folder: what stands in its way
+// ("" when it could be tried), else the lock's answer. Held in
+// g_instanceLock when taken.
+struct HubLockTry {
+    QString path;
+    QString problem;
+    platform::InstanceLock::Result result = platform::InstanceLock::Result::Failed;
+};
+
+HubLockTry tryHubLock()
+{
+    HubLockTry t;
+    t.path = platform::dataFile(QStringLiteral("MosvelAssistant.lock"));
+    // A pipe planted at the lock's name would hold the start for good.
+    t.problem = LockFileProblem(t.path);
+    if (!t.problem.isEmpty())
+        return t;
+    // A lock is stale only when the process that took it is gone.
+    auto lock = std::make_unique<platform::InstanceLock>(t.path);
+    t.result = lock->tryLock();
+    if (t.result == platform::InstanceLock::Result::Taken)
+        g_instanceLock = std::move(lock);
+    return t;
+}
+} // namespace
+
 bool TakeSingleInstanceQuietly()
 {
     if (g_instanceLock && g_instanceLock->isLocked())
         return true;
-    const QString path = platform::dataFile(QStringLiteral("MosvelAssistant.lock"));
-    if (!LockFileProblem(path).isEmpty())
-        return false;
-    auto lock = std::make_unique<platform::InstanceLock>(path);
-    if (lock->tryLock() != platform::InstanceLock::Result::Taken)
-        return false;
-    g_instanceLock = std::move(lock);
-    return true;
+    return tryHubLock().result == platform::InstanceLock::Result::Taken;
 }
 
 bool CheckSingleInstance()
@@ -157,23 +177,19 @@ bool CheckSingleInstance()
             RemoveStaleCopies();
         return true;
     }
-    const QString path = platform::dataFile(QStringLiteral("MosvelAssistant.lock"));
-    // A pipe planted at the lock's name would hold the start for good.
-    if (const QString problem = LockFileProblem(path); !problem.isEmpty()) {
-        MsgBox(problem, MsgButtons::Ok, MsgIcon::Critical);
+    const HubLockTry t = tryHubLock();
+    if (!t.problem.isEmpty()) {
+        MsgBox(t.problem, MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
-    // A lock is stale only when the process that took it is gone.
-    auto lock = std::make_unique<platform::InstanceLock>(path);
-    const platform::InstanceLock::Result result = lock->tryLock();
-    if (result != platform::InstanceLock::Result::Taken) {
-        if (result == platform::InstanceLock::Result::HeldByAnother)
-            SayAlreadyRunning();
-        else
-            MsgBox(LockFailureText(path, result), MsgButtons::Ok, MsgIcon::Critical);
+    if (t.result == platform::InstanceLock::Result::HeldByAnother) {
+        SayAlreadyRunning();
         return false;
     }
-    g_instanceLock = std::move(lock);
+    if (t.result != platform::InstanceLock::Result::Taken) {
+        MsgBox(LockFailureText(t.path, t.result), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
     cleaned = true;
     RemoveStaleCopies();
     return true;

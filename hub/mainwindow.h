@@ -31,7 +31,6 @@
 #include <array>
 #include <functional>
 
-
 namespace mosvel {
 class ImageButton;
 }
