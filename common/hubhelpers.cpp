@@ -31,6 +31,12 @@ namespace mosvel {
 
 namespace {
 
+// The 32-bit layout a pixmap keeps its pixels in.
+void convertToPixmapLayout(QImage &image)
+{
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
 // A picture file as an image, by the format its name ends in. Safe on any
 // thread.
 QImage readPictureImage(const QString &path, const QFileInfo &file)
@@ -42,10 +48,9 @@ QImage readPictureImage(const QString &path, const QFileInfo &file)
     QImage image = reader.read();
     if (image.isNull())
         image = QImage(path); // a picture whose name does not tell its format
-    // The layout a pixmap keeps its pixels in: made here, a pixmap made of
-    // it takes the pixels as they are.
+    // Made here, a pixmap made of it takes the pixels as they are.
     if (!image.isNull())
-        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        convertToPixmapLayout(image);
     return image;
 }
 
@@ -110,22 +115,17 @@ QPixmap LoadPicture(const QString &path)
 
 namespace {
 
-// The first pixel of the key colour and the first of another, in reading
-// order; (-1, -1) for the one the picture lacks.
-std::pair<QPoint, QPoint> firstKeyAndOtherPixel(const QImage &image, QRgb key)
+// The first pixel of the key colour in reading order; (-1, -1) when the
+// picture has none.
+QPoint firstKeyPixel(const QImage &image, QRgb key)
 {
-    QPoint keyPixel(-1, -1), otherPixel(-1, -1);
-    for (int y = 0; y < image.height() && (keyPixel.x() < 0 || otherPixel.x() < 0); ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width() && (keyPixel.x() < 0 || otherPixel.x() < 0); ++x) {
-            const bool isKey = line[x] == key;
-            if (isKey && keyPixel.x() < 0)
-                keyPixel = {x, y};
-            if (!isKey && otherPixel.x() < 0)
-                otherPixel = {x, y};
-        }
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] == key)
+                return {x, y};
     }
-    return {keyPixel, otherPixel};
+    return {-1, -1};
 }
 
 // The window's mask: what the key colour leaves of its picture (an image of
@@ -137,7 +137,7 @@ void applyColorKey(QWidget *window, const QImage &image, QRgb key)
     const QImage bits = image.createMaskFromColor(key, Qt::MaskOutColor);
     QRegion region(QBitmap::fromImage(bits));
     const QRect all(QPoint(0, 0), image.size());
-    const QPoint keyPixel = firstKeyAndOtherPixel(image, key).first;
+    const QPoint keyPixel = firstKeyPixel(image, key);
     if (keyPixel.x() < 0) {
         window->clearMask();
         return;
@@ -186,7 +186,7 @@ void SetWindowColorKey(QWidget *window, qint64 bgrKey, const QImage &picture)
     const QSize size = window->size() * window->devicePixelRatioF();
     QImage image = picture.size() == size ? picture : picture.scaled(size);
     if (image.depth() != 32)
-        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        convertToPixmapLayout(image);
     applyColorKey(window, image, ColorFromBgr(bgrKey).rgb());
 }
 

@@ -35,8 +35,8 @@ int main(int argc, char **argv)
     if (took)
         mosvel::OpenSharedDatabaseAhead();
     QApplication app(argc, argv);
-    // The pictures of the window and its tray icon are read while the
-    // window is made.
+    // The pictures of the window and its tray icon are read, and the
+    // system's fonts listed, while the window is made.
     if (took) {
         mosvel::ReadPicturesAhead(mosvel::hub::StartPictures());
         platform::ReadFontDatabaseAhead();
