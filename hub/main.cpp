@@ -34,6 +34,7 @@ int main(int argc, char **argv)
     const bool took = mosvel::hub::TakeSingleInstanceQuietly();
     if (took)
         mosvel::OpenSharedDatabaseAhead();
+    platform::ConnectSessionBusAhead();
     QApplication app(argc, argv);
     // The pictures of the window and its tray icon are read, and the
     // system's fonts listed, while the window is made.

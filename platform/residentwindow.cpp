@@ -1,6 +1,8 @@
 #include "platform/residentwindow.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QThreadPool>
 #include <QtGlobal>
@@ -41,6 +43,30 @@ void ReadFontDatabaseAhead()
 {
     WaitForFontConfiguration();
     QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+}
+
+namespace {
+// Never destroyed: a program that ends without its application object (an
+// exit() on the way) leaves the finished thread to the system.
+std::thread *&busConnector()
+{
+    static std::thread *t = nullptr;
+    return t;
+}
+
+void joinBusConnector()
+{
+    if (busConnector() && busConnector()->joinable())
+        busConnector()->join();
+}
+} // namespace
+
+void ConnectSessionBusAhead()
+{
+    if (busConnector())
+        return;
+    busConnector() = new std::thread([] { QDBusConnection::sessionBus(); });
+    qAddPostRoutine(joinBusConnector);
 }
 
 } // namespace platform

@@ -19,5 +19,13 @@ void WaitForFontConfiguration();
 // database is shared by all threads), so the first text laid out finds it
 // filled.
 void ReadFontDatabaseAhead();
+// The first control that changes its text or shows asks the session bus
+// whether a screen reader listens, and waits for the bus connection; with no
+// bus named in the environment the bus library first tries to start one (a
+// process of its own). Call at the very start of main(), before the
+// QApplication: the connection is made on a thread of its own meanwhile and
+// is there when the window needs it. The application joins that thread as it
+// ends.
+void ConnectSessionBusAhead();
 
 } // namespace platform
