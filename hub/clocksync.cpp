@@ -2,9 +2,9 @@
 
 #include "platform/registry.h"
 #include "platform/sysactions.h"
+#include "platform/webfetch.h"
 
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace mosvel::hub {
@@ -40,34 +40,26 @@ QDateTime ApplyDaytimeReply(const QString &reply)
     return utc;
 }
 
-DateDown::DateDown(const QString &host, quint16 port, int timeoutMs)
-    : m_socket(new QTcpSocket(this)), m_timer(new QTimer(this))
+DateDown::DateDown(const QString &host, quint16 port, int timeoutMs) : m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &DateDown::finish);
-    connect(m_socket, &QTcpSocket::readyRead, this, &DateDown::onData);
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        onData();
-        if (!m_finished) {
-            m_applied = ApplyDaytimeReply(QString::fromLatin1(m_reply));
-            finish();
-        }
-    });
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        if (e != QAbstractSocket::RemoteHostClosedError)
-            finish();
-    });
     m_timer->start(timeoutMs);
-    m_socket->connectToHost(host, port);
+    m_connection = platform::readFromHost(
+        host, port, this, [this](const QByteArray &piece) { onData(piece); },
+        [this](bool closedByHost) { onEnd(closedByHost); });
+    // Without the network side there is nothing to wait for.
+    if (!m_connection)
+        QTimer::singleShot(0, this, &DateDown::finish);
 }
 
 DateDown::~DateDown() = default;
 
-void DateDown::onData()
+void DateDown::onData(const QByteArray &piece)
 {
     if (m_finished)
         return;
-    m_reply += m_socket->readAll();
+    m_reply += piece;
     if (m_reply.size() > 4096) { // no DAYTIME reply is that long
         finish();
         return;
@@ -79,13 +71,23 @@ void DateDown::onData()
     }
 }
 
+void DateDown::onEnd(bool closedByHost)
+{
+    if (m_finished)
+        return;
+    // The server's close ends a reply that never stood whole before.
+    if (closedByHost)
+        m_applied = ApplyDaytimeReply(QString::fromLatin1(m_reply));
+    finish();
+}
+
 void DateDown::finish()
 {
     if (m_finished)
         return;
     m_finished = true;
     m_timer->stop();
-    m_socket->abort();
+    // Its connection ends with it.
     emit done(m_applied);
     deleteLater();
 }

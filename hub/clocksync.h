@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 
-class QTcpSocket;
 class QTimer;
 
 namespace mosvel::hub {
@@ -38,8 +37,9 @@ signals:
     void done(const QDateTime &applied);
 private:
     void finish();
-    void onData();
-    QTcpSocket *m_socket;
+    void onData(const QByteArray &piece);
+    void onEnd(bool closedByHost);
+    QObject *m_connection = nullptr;
     QTimer *m_timer;
     QByteArray m_reply;
     QDateTime m_applied;

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QProcess>
 #include <QUrl>
 #include <QWidget>
@@ -77,7 +76,7 @@ QString UpdateUrl(const QString &host, int product, const QString &installed)
     if (base.isEmpty() || !u.isValid() || u.host().isEmpty())
         return QString();
     const QString scheme = u.scheme().toLower();
-    const bool loopback = QHostAddress(u.host()).isLoopback() || u.host() == QLatin1String("localhost");
+    const bool loopback = platform::isLoopbackHost(u.host());
     if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && loopback))
         return QString();
     return base + QStringLiteral("/mosvelsoft/downpage/Pro.asp?ID=") + QString::number(product)

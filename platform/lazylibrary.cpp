@@ -1,5 +1,10 @@
 #include "platform/lazylibrary.h"
 
+#include "platform/folders.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
 #include <dlfcn.h>
 
 namespace platform {
@@ -29,6 +34,20 @@ void *LazyLibrary::address(const char *name, QString *why)
         *why = QStringLiteral("系统库 %1 中没有函数 %2")
                    .arg(QString::fromLocal8Bit(m_soname), QString::fromLatin1(name));
     return found;
+}
+
+QFunctionPointer ProgramModuleFunction(const QString &fileName, const char *symbol)
+{
+    if (!QCoreApplication::instance())
+        return nullptr;
+    for (const QString &path : {QCoreApplication::applicationDirPath() + '/' + fileName, programFile(fileName)}) {
+        QLibrary module(path);
+        // Never unloaded: what the module made lives to the end.
+        module.setLoadHints(QLibrary::PreventUnloadHint);
+        if (QFunctionPointer found = module.resolve(symbol))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 #include <mutex>
 
@@ -41,5 +42,13 @@ private:
     void *m_handle = nullptr;
     QString m_loadError;
 };
+
+// A function of one of the suite's own modules, built beside the programs (a
+// part whose libraries only some of the work needs, so that a start never
+// loads them): the module is looked for in the running program's folder,
+// then in the suite's program folder, loaded once and never unloaded. Null
+// when neither holds the module or it lacks the function. Needs the
+// application object.
+QFunctionPointer ProgramModuleFunction(const QString &fileName, const char *symbol);
 
 } // namespace platform

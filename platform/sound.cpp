@@ -1,10 +1,9 @@
 #include "platform/sound.h"
 
-#include "platform/folders.h"
+#include "platform/lazylibrary.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLibrary>
 
 namespace platform {
 
@@ -48,16 +47,9 @@ private:
             return m_device;
         m_tried = true;
         using Create = SoundDevice *(*)();
-        const QString name = QStringLiteral(MOSVEL_SOUND_MODULE);
-        for (const QString &path : {QCoreApplication::applicationDirPath() + '/' + name, programFile(name)}) {
-            QLibrary module(path);
-            // Never unloaded: the device and its player live to the end.
-            module.setLoadHints(QLibrary::PreventUnloadHint);
-            if (auto create = reinterpret_cast<Create>(module.resolve("mosvelMediaSoundDevice"))) {
-                m_device = create();
-                break;
-            }
-        }
+        if (auto create = reinterpret_cast<Create>(
+                ProgramModuleFunction(QStringLiteral(MOSVEL_SOUND_MODULE), "mosvelMediaSoundDevice")))
+            m_device = create();
         return m_device;
     }
 

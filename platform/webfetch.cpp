@@ -1,448 +1,50 @@
 #include "platform/webfetch.h"
 
 #include "platform/clock.h"
-#include "platform/offthread.h"
-#include "platform/pagedepth.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QMimeDatabase>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QRegularExpression>
-#include <QStringDecoder>
-#include <QTcpSocket>
-#include <QTimer>
-
-#include <memory>
-
-#include <zlib.h>
+#include "platform/lazylibrary.h"
+#include "platform/webaccess.h"
 
 namespace platform {
 
 namespace {
 
-// Below this many characters a page is counted in well under a millisecond.
-constexpr qsizetype kCountHereBelow = 128 * 1024;
-
-QByteArray charsetParameter(const QByteArray &contentType)
+// The network side, from the web module at the first use (null when the
+// module cannot be loaded, which is said once).
+WebAccess *webAccess()
 {
-    static const QRegularExpression re(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:\\-]+)"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(QString::fromLatin1(contentType));
-    return m.hasMatch() ? m.captured(1).toLatin1().toLower() : QByteArray();
+    static WebAccess *const access = [] {
+        using Entry = WebAccess *(*)();
+        auto entry = reinterpret_cast<Entry>(ProgramModuleFunction(QStringLiteral(MOSVEL_WEB_MODULE), kWebAccessEntry));
+        if (!entry)
+            qWarning("platform: the web module %s cannot be loaded", MOSVEL_WEB_MODULE);
+        return entry ? entry() : nullptr;
+    }();
+    return access;
 }
-
-QByteArray metaCharset(const QByteArray &body)
-{
-    // <meta charset="x"> and <meta http-equiv="Content-Type" content="...; charset=x">
-    // both carry "charset=" inside a meta tag.
-    static const QRegularExpression re(
-        QStringLiteral("<meta[^>]*?charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:\\-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(QString::fromLatin1(body.left(4096)));
-    return m.hasMatch() ? m.captured(1).toLatin1().toLower() : QByteArray();
-}
-
-bool isGbFamily(const QByteArray &cs)
-{
-    static const QList<QByteArray> names = {"gb2312", "gbk", "gb18030", "x-gbk", "gb_2312-80",
-                                            "cp936", "ms936", "windows-936", "euc-cn", "x-gb2312",
-                                            "csgb2312", "chinese"};
-    return names.contains(cs);
-}
-
-bool validUtf8(const QByteArray &bytes)
-{
-    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)d.decode(bytes).operator QString();
-    return !d.hasError();
-}
-
-// The media type of a Content-Type header, lower case, without parameters.
-QByteArray mediaType(const QByteArray &contentType)
-{
-    const int semicolon = contentType.indexOf(';');
-    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
-}
-
-// ---- bodies taken within the cap ----
-
-void askForOwnDecoding(QNetworkRequest &request)
-{
-    // Set by us, the header keeps the network layer from unpacking the
-    // reply itself: every byte it would unpack then passes our count.
-    request.setRawHeader("Accept-Encoding", "gzip, deflate");
-}
-
-// A reply's body as it comes: unpacked from its Content-Encoding here, the
-// unpacked bytes counted against the cap, so a small packed reply of
-// gigabytes is cut at the cap like a plain one.
-class CappedBody {
-public:
-    explicit CappedBody(qint64 cap) : m_cap(qMax<qint64>(cap, 0)) {}
-    ~CappedBody()
-    {
-        if (m_inflating)
-            inflateEnd(&m_z);
-    }
-    CappedBody(const CappedBody &) = delete;
-    CappedBody &operator=(const CappedBody &) = delete;
-
-    // Takes what the reply holds; aborts it once the body passes the cap or
-    // its packing is damaged. True when the body is complete so far.
-    bool take(QNetworkReply *reply)
-    {
-        if (!m_started)
-            start(reply);
-        while (!tooLarge && !damaged && reply->bytesAvailable() > 0) {
-            const QByteArray chunk = reply->read(m_packing == None ? room() + 1 : kReplyReadBuffer);
-            if (chunk.isEmpty())
-                break;
-            if (m_packing == None)
-                append(chunk.constData(), chunk.size());
-            else
-                unpack(chunk);
-        }
-        if (tooLarge || damaged) {
-            reply->abort();
-            return false;
-        }
-        return true;
-    }
-
-    QByteArray body;
-    bool tooLarge = false;
-    bool damaged = false;
-
-private:
-    enum Packing { None, Gzip, Deflate };
-
-    qint64 room() const { return qMax<qint64>(m_cap - body.size(), 0); }
-
-    void start(QNetworkReply *reply)
-    {
-        m_started = true;
-        const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-        // The network layer unpacked the reply itself (a caller that asked
-        // for no packing of its own): the bytes come as they are.
-        const bool ours = !reply->request().rawHeader("Accept-Encoding").isEmpty();
-        if (!ours || coding.isEmpty() || coding == "identity")
-            return;
-        if (coding == "gzip" || coding == "x-gzip")
-            m_packing = Gzip;
-        else if (coding == "deflate")
-            m_packing = Deflate;
-        else {
-            damaged = true;   // a packing we did not ask for
-            return;
-        }
-        m_z = z_stream{};
-        // 16: the gzip wrapper; 32: zlib or gzip, as found.
-        if (inflateInit2(&m_z, m_packing == Gzip ? 15 + 16 : 15 + 32) != Z_OK) {
-            damaged = true;
-            return;
-        }
-        m_inflating = true;
-    }
-
-    void append(const char *data, qint64 size)
-    {
-        const qint64 fits = qMin(size, room());
-        body.append(data, fits);
-        if (fits < size)
-            tooLarge = true;
-    }
-
-    void unpack(const QByteArray &packed)
-    {
-        if (m_ended)
-            return;   // bytes after the packed stream's end are not part of the page
-        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-        m_z.avail_in = uInt(packed.size());
-        char out[64 * 1024];
-        for (;;) {
-            // Never more than one byte past the cap is unpacked.
-            const uInt want = uInt(qMin<qint64>(sizeof out, room() + 1));
-            m_z.next_out = reinterpret_cast<Bytef *>(out);
-            m_z.avail_out = want;
-            const int rc = inflate(&m_z, Z_NO_FLUSH);
-            if (rc == Z_DATA_ERROR && m_packing == Deflate && !m_triedRaw && m_z.total_out == 0) {
-                // "deflate" sent without its zlib wrapper, as some servers do.
-                m_triedRaw = true;
-                inflateEnd(&m_z);
-                m_z = z_stream{};
-                m_inflating = inflateInit2(&m_z, -15) == Z_OK;
-                damaged = !m_inflating;
-                if (damaged)
-                    return;
-                m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-                m_z.avail_in = uInt(packed.size());
-                continue;
-            }
-            append(out, want - m_z.avail_out);
-            if (tooLarge)
-                return;
-            if (rc == Z_STREAM_END) {
-                m_ended = true;
-                return;
-            }
-            if (rc == Z_BUF_ERROR)
-                return;   // nothing more without more input
-            if (rc != Z_OK) {
-                damaged = true;
-                return;
-            }
-            // A full output buffer may leave more unpacked bytes waiting.
-            if (m_z.avail_in == 0 && m_z.avail_out > 0)
-                return;
-        }
-    }
-
-    qint64 m_cap;
-    Packing m_packing = None;
-    z_stream m_z{};
-    bool m_started = false;
-    bool m_inflating = false;
-    bool m_ended = false;
-    bool m_triedRaw = false;
-};
 
 } // namespace
 
-bool isWebPage(const QByteArray &body, const QByteArray &contentTypeHeader)
-{
-    if (body.isEmpty())
-        return false;
-    const QByteArray type = mediaType(contentTypeHeader);
-    if (!type.isEmpty())
-        return type == "text/html" || type == "application/xhtml+xml";
-    // No stated type: text is taken (the page markers decide), bytes that are
-    // no text (an image, an archive) are not.
-    return QMimeDatabase().mimeTypeForData(body).inherits(QStringLiteral("text/plain"));
-}
-
-QByteArray declaredCharset(const QByteArray &body, const QByteArray &contentTypeHeader)
-{
-    if (body.startsWith("\xEF\xBB\xBF"))
-        return "utf-8";
-    if (body.startsWith("\xFF\xFE"))
-        return "utf-16le";
-    if (body.startsWith("\xFE\xFF"))
-        return "utf-16be";
-    QByteArray cs = charsetParameter(contentTypeHeader);
-    if (cs.isEmpty())
-        cs = metaCharset(body);
-    return cs;
-}
-
-QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader, QByteArray *charsetUsed)
-{
-    QByteArray cs = declaredCharset(body, contentTypeHeader);
-    if (isGbFamily(cs))
-        cs = "gb18030";
-    QString text;
-    QStringDecoder decoder;
-    if (!cs.isEmpty())
-        decoder = QStringDecoder(cs.constData(), QStringDecoder::Flag::Stateless);
-    if (decoder.isValid())
-        text = decoder.decode(body);
-    // No charset, an unknown one, or bytes that are not in the declared one
-    // (a Chinese site that says utf-8 and sends GBK): read the bytes as they
-    // are, UTF-8 when they are valid UTF-8, else GB18030.
-    if (!decoder.isValid() || decoder.hasError()) {
-        cs = validUtf8(body) ? QByteArray("utf-8") : QByteArray("gb18030");
-        decoder = QStringDecoder(cs.constData(), QStringDecoder::Flag::Stateless);
-        text = decoder.decode(body);
-    }
-    if (charsetUsed)
-        *charsetUsed = cs;
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
 PageReply fetchPage(const PageRequest &request)
 {
-    PageReply result;
-    result.finalUrl = request.url;
-    const QString scheme = request.url.scheme().toLower();
-    if (!request.url.isValid() || request.url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        result.outcome = PageReply::Refused;
-        result.errorText = QStringLiteral("only http and https pages are read");
-        return result;
-    }
-    if (request.cancel && *request.cancel) {
-        result.outcome = PageReply::Cancelled;
-        return result;
-    }
-
-    std::unique_ptr<QNetworkAccessManager> own;
-    QNetworkAccessManager *nam = request.manager;
-    if (!nam) {
-        own = std::make_unique<QNetworkAccessManager>();
-        nam = own.get();
-    }
-
-    QNetworkRequest req(request.url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setMaximumRedirectsAllowed(5);
-    for (const auto &h : request.headers)
-        req.setRawHeader(h.first, h.second);
-    askForOwnDecoding(req);
-    if (request.post)
-        req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-
-    QPointer<QNetworkReply> reply = request.post ? nam->post(req, request.postData) : nam->get(req);
-    reply->setReadBufferSize(kReplyReadBuffer);
-    QEventLoop loop;
-    bool finished = false;
-    CappedBody capped(request.maxBytes);
-
-    auto take = [&] {
-        if (reply && !capped.take(reply))
-            loop.quit();
-    };
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(qMax(request.timeoutMs, 0));
-    QTimer poll;
-    if (request.cancel) {
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (*request.cancel)
-                loop.quit();
-        });
-        poll.start(20);
-    }
-
-    if (!reply->isFinished())
-        loop.exec();
-    else
-        finished = true;
-
-    if (reply) {
-        if (finished && !capped.tooLarge && !capped.damaged)
-            capped.take(reply);
-        const bool tooLarge = capped.tooLarge;
-        const QByteArray &body = capped.body;
-        result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.finalUrl = reply->url();
-        const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        if (tooLarge) {
-            result.outcome = PageReply::TooLarge;
-        } else if (capped.damaged) {
-            result.outcome = PageReply::NetworkError;
-            result.errorText = QStringLiteral("the reply's packing is damaged");
-        } else if (finished) {
-            if (reply->error() == QNetworkReply::NoError) {
-                result.outcome = PageReply::Complete;
-            } else {
-                result.outcome = PageReply::NetworkError;
-                result.errorText = reply->errorString();
-            }
-            // An error page ("404 找不到页面") is the server saying it has no
-            // answer: never read as one. A redirect that was not followed (to
-            // an address that is not a web page, or round in a loop) brought
-            // no page either (NetworkError).
-            if (result.httpStatus >= 400)
-                result.outcome = PageReply::HttpError;
-        } else if (request.cancel && *request.cancel) {
-            result.outcome = PageReply::Cancelled;
-        } else {
-            result.outcome = PageReply::TimedOut;
-        }
-        result.body = body;
-        result.contentType = contentType;
-        // A damaged packing leaves only a garbled start: no page.
-        result.page = result.httpStatus < 400 && !capped.damaged && isWebPage(body, contentType);
-        if (result.page)
-            result.text = decodePage(body, contentType, &result.charset);
-        if (result.outcome == PageReply::Complete && result.page) {
-            // Parsing a page nested deeper, or making the parser build
-            // more, than any real one would take minutes and gigabytes: it
-            // is refused. The count reads the whole page, so a large one is
-            // counted aside while the caller's events run.
-            std::optional<bool> beyond;
-            if (result.text.size() < kCountHereBelow)
-                beyond = pageBeyondLimits(result.text);
-            else
-                beyond = ComputeOffThread<bool>([text = result.text] { return pageBeyondLimits(text); },
-                                                [cancel = request.cancel] { return cancel && *cancel; });
-            if (!beyond)
-                result.outcome = PageReply::Cancelled;
-            else if (*beyond)
-                result.outcome = PageReply::TooCostly;
-            if (result.outcome != PageReply::Complete) {
-                result.page = false;
-                result.text.clear();
-            }
-        }
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-    return result;
-}
-
-void readCapped(QNetworkReply *reply, qint64 maxBytes,
-                std::function<void(QNetworkReply *, const QByteArray &, bool)> done)
-{
-    struct State {
-        explicit State(qint64 cap) : body(cap) {}
-        CappedBody body;
-        bool reported = false;
-    };
-    auto state = std::make_shared<State>(maxBytes);
-    reply->setReadBufferSize(kReplyReadBuffer);
-    // abort() on a cut or damaged body: finished follows.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] { state->body.take(reply); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, done] {
-        if (state->reported)
-            return;
-        if (!state->body.tooLarge && !state->body.damaged)
-            state->body.take(reply);
-        state->reported = true;
-        reply->deleteLater();
-        // A damaged packing is cut short too: no page came.
-        done(reply, state->body.damaged ? QByteArray() : state->body.body, state->body.tooLarge || state->body.damaged);
-    });
-}
-
-void prepareCappedRequest(QNetworkRequest &request)
-{
-    askForOwnDecoding(request);
+    if (WebAccess *access = webAccess())
+        return access->fetchPage(request);
+    PageReply none;
+    none.finalUrl = request.url;
+    none.errorText = QStringLiteral("the web module %1 cannot be loaded").arg(QStringLiteral(MOSVEL_WEB_MODULE));
+    return none;
 }
 
 bool checkReachable(const QUrl &url, int timeoutMs)
 {
-    const QString host = url.host();
-    if (host.isEmpty())
-        return false;
-    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    const int port = url.port(tls ? 443 : 80);
-    QTcpSocket socket;
-    QEventLoop loop;
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(qMax(timeoutMs, 0), &loop, &QEventLoop::quit);
-    socket.connectToHost(host, quint16(port));
-    if (socket.state() != QAbstractSocket::ConnectedState
-        && socket.state() != QAbstractSocket::UnconnectedState)
-        loop.exec();
-    const bool ok = socket.state() == QAbstractSocket::ConnectedState;
-    socket.abort();
-    return ok;
+    WebAccess *access = webAccess();
+    return access && access->checkReachable(url, timeoutMs);
+}
+
+QObject *readFromHost(const QString &host, quint16 port, QObject *parent,
+                      std::function<void(const QByteArray &)> received, std::function<void(bool)> ended)
+{
+    WebAccess *access = webAccess();
+    return access ? access->readFromHost(host, port, parent, std::move(received), std::move(ended)) : nullptr;
 }
 
 QString HttpGetOnce(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
@@ -478,5 +80,6 @@ QString FetchWebPage(const QString &url, QString &page, const QString &endMarker
     }
     return status;
 }
+
 
 } // namespace platform

@@ -24,7 +24,12 @@
 //   - The hub's fetch with attempts and an end marker: FetchWebPage(...),
 //     status "" when a page with the marker arrived, kFetchFailed otherwise.
 //   - Reachability: checkReachable(url) opens (and closes) a TCP connection
-//     to the URL's host and port.
+//     to the URL's host and port; readFromHost() reads what a host sends.
+//   - The network side (fetchPage, checkReachable, readFromHost) lives in a
+//     module beside the programs, loaded at the first use: linking this
+//     header's functions brings no Qt Network into a program. readCapped and
+//     prepareCappedRequest are for programs that read replies themselves and
+//     link mosvel_webnet.
 //   - decodePage() alone when the bytes came some other way.
 // Page text is outside input: never run it, never build SQL or paths from it.
 #include <QByteArray>
@@ -36,6 +41,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QObject;
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -113,6 +119,20 @@ QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader,
 // True when a TCP connection to the URL's host (port from the URL, else 80 or
 // 443) stands within the time.
 bool checkReachable(const QUrl &url, int timeoutMs = 5000);
+
+// A TCP connection to host:port that hands over what the host sends:
+// `received` runs for each piece as it comes, `ended` once, when the host
+// closed the connection (true) or it failed (false). The connection is an
+// object under `parent`; deleting it ends the connection at once and calls
+// neither again. Null when the network side cannot be loaded.
+QObject *readFromHost(const QString &host, quint16 port, QObject *parent,
+                      std::function<void(const QByteArray &)> received,
+                      std::function<void(bool closedByHost)> ended);
+
+// True for a host of this machine as QUrl::host() gives it: localhost, an
+// IPv4 address of 127/8, ::1 or an IPv4 loopback written as IPv6. A name
+// other than localhost is never looked up (false).
+bool isLoopbackHost(const QString &host);
 
 // The fetch status of a page that did not arrive complete with its marker.
 inline const QString kFetchFailed = QStringLiteral("网络错误！");

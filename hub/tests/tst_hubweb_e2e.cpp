@@ -12,6 +12,7 @@
 #include "hub/tests/suite_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -46,6 +47,13 @@ QString lookupRecord()
 }
 
 } // namespace
+
+// The files a process has mapped (its libraries among them).
+QString mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(maps.readAll()) : QString();
+}
 
 class TstHubWebE2E : public QObject {
     Q_OBJECT
@@ -88,17 +96,29 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "xcb");
         hub.setProcessEnvironment(env);
         hub.setProcessChannelMode(QProcess::ForwardedChannels);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         hub.start(testing::programFolder() + "/MosvelAssistant", {});
         QVERIFY(hub.waitForStarted());
         const qint64 pid = hub.processId();
         XWindow main, tray;
         QTRY_VERIFY_WITH_TIMEOUT((tray = findWindow(pid, isHubTrayIcon)).viewable, 10000);
+        // The start loads no network library: the web module comes with the
+        // first page asked for (the weather, at the first 5 s tick).
+        const QString startMaps = mappedFiles(pid);
+        if (sinceStart.elapsed() < 4000) {
+            QVERIFY2(!startMaps.contains("libQt6Network"), "the hub's start mapped Qt Network");
+            QVERIFY(!startMaps.contains("libmosvel_web"));
+        } else {
+            QWARN("the tray icon came after 4 s: the start's libraries were not looked at");
+        }
         QTRY_VERIFY_WITH_TIMEOUT((main = findWindow(pid, isHubMainWindow)).viewable, 10000);
         const QPoint origin = main.geometry.topLeft();
         const QPoint card = origin + QPoint(33, 87); // card area, 224 x 270
 
         // The 5 s timer's first tick asks for the weather.
         QTRY_VERIFY_WITH_TIMEOUT(server.hits("/q") >= 1, 15000);
+        QVERIFY(mappedFiles(pid).contains("libmosvel_web"));
         const QUrl asked(QString::fromLatin1(server.requests.last().target));
         QVERIFY(asked.query(QUrl::FullyDecoded).contains("w=北京天气"));
         QTest::qWait(800);

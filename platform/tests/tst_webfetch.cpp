@@ -472,6 +472,34 @@ private slots:
         QVERIFY(!checkReachable(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))));
         QVERIFY(!checkReachable(QUrl(QStringLiteral("nohost"))));
     }
+
+    // Hosts of this machine, as a URL names them in any of its forms.
+    void loopbackHosts_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("localhost") << "http://localhost:8080/" << true;
+        QTest::newRow("LOCALHOST") << "http://LOCALHOST/" << true;
+        QTest::newRow("127.0.0.1") << "http://127.0.0.1/" << true;
+        QTest::newRow("127.1 (short form)") << "http://127.1/" << true;
+        QTest::newRow("127.255.3.9") << "https://127.255.3.9/" << true;
+        QTest::newRow("::1") << "http://[::1]:13/" << true;
+        QTest::newRow("::1 written out") << "http://[0:0:0:0:0:0:0:1]/" << true;
+        QTest::newRow("IPv4 loopback as IPv6") << "http://[::ffff:127.0.0.1]/" << true;
+        QTest::newRow("128.0.0.1") << "http://128.0.0.1/" << false;
+        QTest::newRow("10.0.0.1") << "http://10.0.0.1/" << false;
+        QTest::newRow("::2") << "http://[::2]/" << false;
+        QTest::newRow("other IPv4 as IPv6") << "http://[::ffff:8.8.8.8]/" << false;
+        QTest::newRow("a name that looks near") << "http://localhost.example.com/" << false;
+        QTest::newRow("127.0.0.1 as a name's start") << "http://127.0.0.1.example.com/" << false;
+        QTest::newRow("no host") << "file:///tmp/x" << false;
+    }
+    void loopbackHosts()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, loopback);
+        QCOMPARE(isLoopbackHost(QUrl(url).host()), loopback);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstWebFetch)

@@ -1,1 +1,1 @@
-mosvel_add_test(NAME tst_webfetch SOURCES tst_webfetch.cpp LIBS mosvel_platform)
+mosvel_add_test(NAME tst_webfetch SOURCES tst_webfetch.cpp LIBS mosvel_webnet)
