@@ -28,13 +28,13 @@ int main(int argc, char **argv)
     // The card repaints its clock every few seconds all day: keep each
     // repaint to one wake-up.
     platform::PrepareResidentWindowProgram();
+    platform::ConnectSessionBusAhead();
     platform::ReadFontConfigurationAhead();
     // Keying the shared file takes longer than anything else of the start:
     // when this is the only hub, it runs while the application starts.
     const bool took = mosvel::hub::TakeSingleInstanceQuietly();
     if (took)
         mosvel::OpenSharedDatabaseAhead();
-    platform::ConnectSessionBusAhead();
     QApplication app(argc, argv);
     // The pictures of the window and its tray icon are read, and the
     // system's fonts listed, while the window is made.
