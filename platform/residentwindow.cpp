@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFontDatabase>
+#include <QThread>
 #include <QThreadPool>
 #include <QtGlobal>
 
@@ -65,6 +66,10 @@ void ConnectSessionBusAhead()
 {
     if (busConnector())
         return;
+    // Qt takes the first thread that asks for its thread data for the
+    // program's main thread: that must be this one, not the connector (whose
+    // bus objects would otherwise be Qt's first).
+    QThread::currentThread();
     busConnector() = new std::thread([] { QDBusConnection::sessionBus(); });
     qAddPostRoutine(joinBusConnector);
 }

@@ -9,14 +9,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -42,16 +43,30 @@ QString &busAddress()
     return address;
 }
 
-// Started without any Qt object, so that nothing of Qt's has met a thread
-// before the connector does.
-pid_t startPrivateBus()
+// Started with no Qt call at all, so that nothing of Qt's has met a thread
+// before the connector does (as in a program's main()).
+std::string findInPath(const char *program)
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    const char *path = getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t from = 0;
+    while (from <= dirs.size()) {
+        const size_t to = std::min(dirs.find(':', from), dirs.size());
+        const std::string candidate = dirs.substr(from, to - from) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = to + 1;
+    }
+    return std::string();
+}
+
+pid_t startPrivateBus(std::string *address)
+{
+    const std::string daemon = findInPath("dbus-daemon");
     int out[2];
-    if (daemon.isEmpty() || pipe(out) != 0)
+    if (daemon.empty() || pipe(out) != 0)
         return -1;
-    const QByteArray program = daemon.toLocal8Bit();
-    char *args[] = {const_cast<char *>(program.constData()), const_cast<char *>("--session"),
+    char *args[] = {const_cast<char *>(daemon.c_str()), const_cast<char *>("--session"),
                     const_cast<char *>("--nofork"), const_cast<char *>("--print-address=1"), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -61,15 +76,13 @@ pid_t startPrivateBus()
     const bool started = posix_spawn(&pid, args[0], &actions, nullptr, args, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    QByteArray line;
     char c;
     while (started && read(out[0], &c, 1) == 1 && c != '\n')
-        line += c;
+        *address += c;
     close(out[0]);
-    if (!started || line.isEmpty())
+    if (!started || address->empty())
         return -1;
-    busAddress() = QString::fromUtf8(line.trimmed());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", line.trimmed());
+    setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
     return pid;
 }
 
@@ -125,14 +138,22 @@ void TstResidentWindow::theConnectionMadeAheadAnswersTheWindowsThread()
 
 int main(int argc, char **argv)
 {
-    qInstallMessageHandler(recordWarnings);
-    const pid_t bus = startPrivateBus();
+    std::string address;
+    const pid_t bus = startPrivateBus(&address);
+    // The bus answers nothing until the application exists: the connector
+    // meets Qt first and is still connecting when the application is made,
+    // as in a start without a bus or on a loaded machine.
+    if (bus > 0)
+        kill(bus, SIGSTOP);
     platform::ConnectSessionBusAhead();
-    // Let the connector reach Qt first, as it may in a loaded start.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    qInstallMessageHandler(recordWarnings);
+    busAddress() = QString::fromStdString(address);
     int result;
     {
         QApplication app(argc, argv);
+        if (bus > 0)
+            kill(bus, SIGCONT);
         TstResidentWindow test;
         result = QTest::qExec(&test, argc, argv);
     }
