@@ -4,14 +4,19 @@
 #include "platform/lazylibrary.h"
 #include "platform/webaccess.h"
 
+#include <QCoreApplication>
+
 namespace platform {
 
 namespace {
 
-// The network side, from the web module at the first use (null when the
-// module cannot be loaded, which is said once).
+// The network side, from the web module at the first use once the
+// application exists (null when the module cannot be loaded, which is said
+// once).
 WebAccess *webAccess()
 {
+    if (!QCoreApplication::instance())
+        return nullptr;
     static WebAccess *const access = [] {
         using Entry = WebAccess *(*)();
         auto entry = reinterpret_cast<Entry>(ProgramModuleFunction(QStringLiteral(MOSVEL_WEB_MODULE), kWebAccessEntry));
