@@ -45,11 +45,12 @@ DateDown::DateDown(const QString &host, quint16 port, int timeoutMs) : m_timer(n
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &DateDown::finish);
     m_timer->start(timeoutMs);
-    m_connection = platform::readFromHost(
+    // The connection is a child of this object and ends with it.
+    const QObject *connection = platform::readFromHost(
         host, port, this, [this](const QByteArray &piece) { onData(piece); },
         [this](bool closedByHost) { onEnd(closedByHost); });
     // Without the network side there is nothing to wait for.
-    if (!m_connection)
+    if (!connection)
         QTimer::singleShot(0, this, &DateDown::finish);
 }
 

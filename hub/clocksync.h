@@ -39,7 +39,6 @@ private:
     void finish();
     void onData(const QByteArray &piece);
     void onEnd(bool closedByHost);
-    QObject *m_connection = nullptr;
     QTimer *m_timer;
     QByteArray m_reply;
     QDateTime m_applied;
