@@ -3,9 +3,9 @@
 // it. A file left behind by a program that ended holds nothing and is taken
 // over. The file names the holder on its first lines as QLockFile does
 // (process id, program name, host name), so a lock taken either way is seen
-// by the other; it is readable by its owner alone. It is not written through to the disk: a lock lives no
-// longer than the program holding it, and the sync cost every start
-// milliseconds.
+// by the other; it is readable by its owner alone. It is not written through
+// to the disk: a lock lives no longer than the program holding it, and the
+// sync cost every start milliseconds.
 #include <QString>
 
 namespace platform {
