@@ -1,8 +1,10 @@
 #include "editorclose.h"
 
 #include "messages.h"
+#include "startup.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +26,19 @@ bool MayCloseEditor(bool changed, const QString &question, const std::function<b
     default:
         return false;
     }
+}
+
+void CloseRecordEditor(QWidget *editor, QCloseEvent *event, const RecordEditorClose &rule)
+{
+    if (!rule.dropChanges && !MayCloseEditor(rule.changed, rule.question, rule.save, editor->windowTitle())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    editor->setProperty("mosvelUnloaded", true);
+    rule.forget();
+    if (!ProgramClosing())
+        rule.backToList();
 }
 
 QList<QPointer<QWidget>> ClosableWindows(const QList<const QWidget *> &except)

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QCloseEvent;
+
 namespace mosvel {
 
 // The question an editor with unsaved changes asks before it goes, whatever
@@ -16,6 +18,21 @@ namespace mosvel {
 // false) keeps the editor open with what was typed.
 bool MayCloseEditor(bool changed, const QString &question, const std::function<bool()> &save,
                     const QString &title = QString());
+
+// How a record editor with a list window behind it (timers, work log) takes
+// a close, whatever brings it (its close box, the list, the end of the
+// program): typed work is not dropped without the user's word, and once the
+// editor goes its list comes back, unless the program is ending (the list
+// goes next then).
+struct RecordEditorClose {
+    bool dropChanges = false; // its user already chose to drop them
+    bool changed = false;
+    QString question;
+    std::function<bool()> save;
+    std::function<void()> forget;     // the program's pointer to its open editor
+    std::function<void()> backToList; // only while the program goes on
+};
+void CloseRecordEditor(QWidget *editor, QCloseEvent *event, const RecordEditorClose &rule);
 
 // The windows a user can see and close, apart from those in except: editors,
 // settings windows, pickers, message boxes. Menus, tool tips and windows

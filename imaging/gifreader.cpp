@@ -83,11 +83,10 @@ bool readLayout(const uchar *d, qint64 n, Layout *g)
             }
             g->codeSize = d[i];
             g->pixelData = i + 1;
-            // Readers do not believe a screen of 0, or one more than ten
-            // times a large frame: the frame's extent stands for it.
-            if (g->screenWidth / 10 > qMax(g->width, 16384) || g->screenWidth == 0)
+            // A screen of 0 is taken as the frame's extent, as readers do.
+            if (g->screenWidth == 0)
                 g->screenWidth = g->left + g->width;
-            if (g->screenHeight / 10 > qMax(g->height, 16384) || g->screenHeight == 0)
+            if (g->screenHeight == 0)
                 g->screenHeight = g->top + g->height;
             // A transparent colour leaves the screen transparent, else it
             // shows the screen's background colour.

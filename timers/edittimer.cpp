@@ -382,24 +382,19 @@ void EditTimer::discard()
 
 void EditTimer::closeEvent(QCloseEvent *event)
 {
-    // However it is closed (its close box, the list, the end of the program),
-    // typed work is not dropped without the user's word.
-    if (!m_dropChanges
-        && !MayCloseEditor(hasUnsavedChanges(), kSaveQuestion, [this] { return SaveChecked(); }, windowTitle())) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    setProperty("mosvelUnloaded", true);
-    if (g_editor == this)
-        g_editor = nullptr;
-    // At the program's end the list goes next: it is not brought back.
-    if (ProgramClosing())
-        return;
-    if (IsFormOpen(kListCaption) && MF::instance())
-        MF::instance()->show();
-    else
-        QCoreApplication::quit();
+    CloseRecordEditor(this, event,
+                      {m_dropChanges, hasUnsavedChanges(), kSaveQuestion, [this] { return SaveChecked(); },
+                       [this] {
+                           if (g_editor == this)
+                               g_editor = nullptr;
+                       },
+                       [] {
+                           // Started for one record, the program ends with its editor.
+                           if (IsFormOpen(kListCaption) && MF::instance())
+                               MF::instance()->show();
+                           else
+                               QCoreApplication::quit();
+                       }});
 }
 
 } // namespace mosvel

@@ -403,22 +403,16 @@ bool EditSche::hasUnsavedChanges() const
 
 void EditSche::closeEvent(QCloseEvent *event)
 {
-    // However it is closed (its close box, the list, the end of the program),
-    // typed work is not dropped without the user's word.
-    if (!m_dropChanges
-        && !MayCloseEditor(hasUnsavedChanges(), kSaveQuestion, [this] { return SaveWorkRecord(EditWorkID); },
-                           windowTitle())) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    setProperty("mosvelUnloaded", true);
-    if (g_editor == this)
-        g_editor = nullptr;
-    // At the program's end the list goes next: it is not brought back.
-    if (!ProgramClosing())
-        if (auto *list = Schedule::instance())
-            list->show();
+    CloseRecordEditor(this, event,
+                      {m_dropChanges, hasUnsavedChanges(), kSaveQuestion, [this] { return SaveWorkRecord(EditWorkID); },
+                       [this] {
+                           if (g_editor == this)
+                               g_editor = nullptr;
+                       },
+                       [] {
+                           if (auto *list = Schedule::instance())
+                               list->show();
+                       }});
 }
 
 } // namespace mosvel
