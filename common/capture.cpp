@@ -14,7 +14,7 @@ int CaptureTwipsToPixels(int twips)
 
 QSize ScreenSizeTwips()
 {
-    const QSize px = platform::screenSource().screenSize();
+    const QSize px = platform::screenSource().screenRect().size();
     return QSize(px.width() * mosvel::kTwipsPerPixel, px.height() * mosvel::kTwipsPerPixel);
 }
 
@@ -66,6 +66,14 @@ QImage CaptureScreen(bool withCursor, int leftTwips, int topTwips, int widthTwip
         }
     }
     return picture;
+}
+
+QImage CaptureWholeScreen(bool withCursor, QString *why)
+{
+    // The screen's corner is where the primary monitor stands, which on this
+    // desktop need not be the desktop's corner.
+    const QPoint corner = platform::screenSource().screenRect().topLeft() * mosvel::kTwipsPerPixel;
+    return CaptureScreen(withCursor, corner.x(), corner.y(), -1, -1, why);
 }
 
 QImage CaptureActiveWindow(bool withCursor, QString *why)

@@ -16,6 +16,8 @@ int CaptureTwipsToPixels(int twips);
 // be read.
 QImage CaptureScreen(bool withCursor, int leftTwips, int topTwips, int widthTwips, int heightTwips,
                      QString *why = nullptr);
+// The whole screen: the primary monitor, wherever it stands on the desktop.
+QImage CaptureWholeScreen(bool withCursor, QString *why = nullptr);
 // The window in front with its frame, clamped to the desktop.
 QImage CaptureActiveWindow(bool withCursor, QString *why = nullptr);
 // The screen's (the primary monitor's) size in twips.

@@ -71,10 +71,10 @@ public:
         return false;
     }
 
-    QSize screenSize() const override
+    QRect screenRect() const override
     {
         QScreen *s = QGuiApplication::primaryScreen();
-        return s ? s->geometry().size() * s->devicePixelRatio() : QSize();
+        return s ? s->geometry() : QRect();
     }
 
     QRect desktop() const override

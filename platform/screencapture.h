@@ -17,9 +17,9 @@ public:
     // False (with the reason shown to the user) where the screen cannot be
     // read, as under Wayland without XWayland.
     virtual bool available(QString *why) const = 0;
-    // The primary monitor's size, in pixels: the screen of a whole-screen
-    // capture.
-    virtual QSize screenSize() const = 0;
+    // The primary monitor's rectangle on the desktop, in pixels: the screen
+    // of a whole-screen capture. It need not start at the desktop's corner.
+    virtual QRect screenRect() const = 0;
     // The desktop: the rectangle around every monitor, in pixels, where a
     // window or an area may stand.
     virtual QRect desktop() const = 0;

@@ -79,7 +79,7 @@ struct OverwriteAnswerer {
 // pattern and a window in front.
 struct FakeScreen : platform::ScreenSource {
     QImage screen; // the whole desktop
-    QSize primary{64, 48};
+    QRect primary{0, 0, 64, 48};
     QRect front{10, 5, 20, 12};
     bool works = true;
     bool reads = true;
@@ -96,7 +96,7 @@ struct FakeScreen : platform::ScreenSource {
             *why = QStringLiteral("无法截取屏幕");
         return works;
     }
-    QSize screenSize() const override { return primary; }
+    QRect screenRect() const override { return primary; }
     QRect desktop() const override { return screen.rect(); }
     QImage grab(const QRect &r) override
     {
@@ -977,23 +977,29 @@ void TestImagingWindow::captures_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QRect>("front");
+    QTest::addColumn<QRect>("primary");
     QTest::addColumn<QRect>("expected");
     const QRect front(10, 5, 20, 12);
-    QTest::newRow("window") << 20 << front << front;
-    QTest::newRow("window, its left part off the desktop") << 20 << QRect(-5, 5, 20, 12) << QRect(0, 5, 15, 12);
-    QTest::newRow("window on the second monitor") << 20 << QRect(70, 5, 20, 12) << QRect(70, 5, 20, 12);
-    QTest::newRow("window across the monitors") << 20 << QRect(54, 30, 20, 12) << QRect(54, 30, 20, 12);
-    QTest::newRow("window past the desktop's right edge") << 20 << QRect(86, 5, 20, 12) << QRect(86, 5, 10, 12);
-    // The screen is the primary monitor.
-    QTest::newRow("screen") << 22 << front << QRect(0, 0, 64, 48);
+    const QRect left(0, 0, 64, 48);
+    QTest::newRow("window") << 20 << front << left << front;
+    QTest::newRow("window, its left part off the desktop") << 20 << QRect(-5, 5, 20, 12) << left << QRect(0, 5, 15, 12);
+    QTest::newRow("window on the second monitor") << 20 << QRect(70, 5, 20, 12) << left << QRect(70, 5, 20, 12);
+    QTest::newRow("window across the monitors") << 20 << QRect(54, 30, 20, 12) << left << QRect(54, 30, 20, 12);
+    QTest::newRow("window past the desktop's right edge") << 20 << QRect(86, 5, 20, 12) << left << QRect(86, 5, 10, 12);
+    // The screen is the primary monitor, wherever it stands.
+    QTest::newRow("screen") << 22 << front << left << left;
+    QTest::newRow("screen, the primary monitor on the right") << 22 << front << QRect(64, 0, 32, 48)
+                                                              << QRect(64, 0, 32, 48);
 }
 
 void TestImagingWindow::captures()
 {
     QFETCH(int, button);
     QFETCH(QRect, front);
+    QFETCH(QRect, primary);
     QFETCH(QRect, expected);
     m_screen->front = front;
+    m_screen->primary = primary;
     m_window->HS(3)->setValue(0);
     m_window->Com_Click(button);
     QVERIFY(m_window->isHidden());
