@@ -46,7 +46,7 @@ private slots:
         XWindow window = waitForWindow(first->processId(), isLookup, 30000);
         QVERIFY2(window.viewable, "the look-up window did not show");
         settledFrameGeometry(window.id);
-        // Moved by its frame, as a user drags it by its title bar.
+        // Moved by the window manager, as when the user drags its title bar.
         xdotool({"windowmove", "--sync", window.id, QString::number(movedTo.x()), QString::number(movedTo.y())});
         const QRect moved = settledFrameGeometry(window.id);
         QVERIFY2(monitors[1].contains(moved), qPrintable(QStringLiteral("moved to %1,%2, not onto the second monitor")
