@@ -14,9 +14,24 @@ int CaptureTwipsToPixels(int twips)
 
 QSize ScreenSizeTwips()
 {
-    const QSize px = platform::screenSource().screenSize();
+    const QSize px = platform::screenSource().screenRect().size();
     return QSize(px.width() * mosvel::kTwipsPerPixel, px.height() * mosvel::kTwipsPerPixel);
 }
+
+namespace {
+
+// Why a capture took nothing; the capture programs show it instead of a picture.
+const QString kAreaNotOnScreen = QStringLiteral("截取的区域是空的，或者不在屏幕上。");
+const QString kWindowNotOnScreen = QStringLiteral("当前窗口不在屏幕上，无法截取。");
+const QString kScreenNotRead = QStringLiteral("无法截取屏幕：没有读到屏幕图像。");
+
+void tell(QString *why, const QString &text)
+{
+    if (why)
+        *why = text;
+}
+
+} // namespace
 
 QImage CaptureScreen(bool withCursor, int leftTwips, int topTwips, int widthTwips, int heightTwips, QString *why)
 {
@@ -28,13 +43,20 @@ QImage CaptureScreen(bool withCursor, int leftTwips, int topTwips, int widthTwip
         widthTwips = screenTw.width();
     if (heightTwips < 0)
         heightTwips = screenTw.height();
-    const QRect area(CaptureTwipsToPixels(leftTwips), CaptureTwipsToPixels(topTwips),
-                     CaptureTwipsToPixels(widthTwips), CaptureTwipsToPixels(heightTwips));
-    if (area.width() <= 0 || area.height() <= 0)
+    const QRect asked(CaptureTwipsToPixels(leftTwips), CaptureTwipsToPixels(topTwips),
+                      CaptureTwipsToPixels(widthTwips), CaptureTwipsToPixels(heightTwips));
+    // Wherever it stands on the desktop, across monitors too; what lies
+    // beyond the desktop has no pixels to take.
+    const QRect area = asked & screen.desktop();
+    if (area.isEmpty()) {
+        tell(why, kAreaNotOnScreen);
         return QImage();
+    }
     QImage picture = screen.grab(area);
-    if (picture.isNull())
-        return picture;
+    if (picture.size() != area.size()) {
+        tell(why, kScreenNotRead);
+        return QImage();
+    }
     if (withCursor) {
         QPoint hot;
         const QImage cursor = screen.cursorImage(&hot);
@@ -46,6 +68,14 @@ QImage CaptureScreen(bool withCursor, int leftTwips, int topTwips, int widthTwip
     return picture;
 }
 
+QImage CaptureWholeScreen(bool withCursor, QString *why)
+{
+    // The screen's corner is where the primary monitor stands, which on this
+    // desktop need not be the desktop's corner.
+    const QPoint corner = platform::screenSource().screenRect().topLeft() * mosvel::kTwipsPerPixel;
+    return CaptureScreen(withCursor, corner.x(), corner.y(), -1, -1, why);
+}
+
 QImage CaptureActiveWindow(bool withCursor, QString *why)
 {
     platform::ScreenSource &screen = platform::screenSource();
@@ -53,17 +83,19 @@ QImage CaptureActiveWindow(bool withCursor, QString *why)
         return QImage();
     const QRect frame = screen.foregroundWindow();
     if (frame.isNull()) {
-        if (why)
-            *why = QStringLiteral("没有找到当前窗口。");
+        tell(why, QStringLiteral("没有找到当前窗口。"));
         return QImage();
     }
-    const QSize screenTw = ScreenSizeTwips();
+    // Clamped to the desktop, never to one monitor: a window on a second
+    // monitor lies beyond the first one's width.
+    const QRect onDesktop = frame & screen.desktop();
+    if (onDesktop.isEmpty()) {
+        tell(why, kWindowNotOnScreen);
+        return QImage();
+    }
     const int k = mosvel::kTwipsPerPixel;
-    const int left = qMax(0, frame.left() * k);
-    const int top = qMax(0, frame.top() * k);
-    const int right = qMin(screenTw.width(), (frame.right() + 1) * k);
-    const int bottom = qMin(screenTw.height(), (frame.bottom() + 1) * k);
-    return CaptureScreen(withCursor, left, top, right - left, bottom - top, why);
+    return CaptureScreen(withCursor, onDesktop.x() * k, onDesktop.y() * k, onDesktop.width() * k,
+                         onDesktop.height() * k, why);
 }
 
 } // namespace imaging

@@ -9,13 +9,18 @@ namespace imaging {
 // Twips to pixels as the capture takes them: whole division, remainder dropped.
 int CaptureTwipsToPixels(int twips);
 
-// A negative width or height means the screen's. Null (with the reason in
-// *why) when the screen cannot be read.
+// A rectangle of the desktop, wherever it stands (across monitors too),
+// clamped to the desktop; a negative width or height means the screen's (the
+// primary monitor's, the screen of a whole-screen capture). Null (with the
+// reason in *why) when nothing of it is on the desktop or the screen cannot
+// be read.
 QImage CaptureScreen(bool withCursor, int leftTwips, int topTwips, int widthTwips, int heightTwips,
                      QString *why = nullptr);
-// The window in front with its frame, clamped to the screen.
+// The whole screen: the primary monitor, wherever it stands on the desktop.
+QImage CaptureWholeScreen(bool withCursor, QString *why = nullptr);
+// The window in front with its frame, clamped to the desktop.
 QImage CaptureActiveWindow(bool withCursor, QString *why = nullptr);
-// The screen's size in twips.
+// The screen's (the primary monitor's) size in twips.
 QSize ScreenSizeTwips();
 
 } // namespace imaging

@@ -71,7 +71,7 @@ QImage CaptureByMode(int mode, bool withCursor, const QRect &areaTwips, QString 
     switch (mode) {
     case 0: return CaptureActiveWindow(withCursor, why);
     case 1: return CaptureScreen(withCursor, areaTwips.x(), areaTwips.y(), areaTwips.width(), areaTwips.height(), why);
-    case 2: return CaptureScreen(withCursor, 0, 0, -1, -1, why);
+    case 2: return CaptureWholeScreen(withCursor, why);
     default: return QImage();
     }
 }

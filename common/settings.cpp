@@ -171,11 +171,16 @@ void SaveWindowPlacement(QWidget *window, const QString &name)
     });
 }
 
+PlacementDecision StoredPlacement(QWidget *window, const QString &name)
+{
+    return DecidePlacement(SettingValue(QStringLiteral("窗口参数：") + name), desktopTwips(window));
+}
+
 void RestoreWindowPlacement(QWidget *window, const QString &name)
 {
     if (!window)
         return;
-    const PlacementDecision d = DecidePlacement(SettingValue(QStringLiteral("窗口参数：") + name), desktopTwips(window));
+    const PlacementDecision d = StoredPlacement(window, name);
     if (d.move)
         window->move(TwipsToPixels(d.position.x()), TwipsToPixels(d.position.y()));
     if (d.resize)

@@ -39,6 +39,10 @@ QString WindowPlacementText(const QRect &windowTwips, int screenWidthTwips);
 
 void SaveWindowPlacement(QWidget *window, const QString &name);
 void RestoreWindowPlacement(QWidget *window, const QString &name);
+// What the placement stored under "窗口参数：" + name does to the window as
+// it loads: its place is tested against the whole desktop, every monitor
+// together, so a window kept on a second monitor comes back there.
+PlacementDecision StoredPlacement(QWidget *window, const QString &name);
 
 // Height in twips of the strip below the desktop's work area.
 int TaskbarHeight();

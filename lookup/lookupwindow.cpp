@@ -12,13 +12,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
@@ -629,22 +627,13 @@ void LookupWindow::Form_Load()
 
 void LookupWindow::RestoreSizeThenPosition()
 {
-    const QString stored = SettingValue(QStringLiteral("窗口参数：") + kCaption);
-    if (stored.isEmpty())
-        return;
-    const QStringList parts = stored.split(QLatin1Char(';'));
-    if (parts.size() < 4)
-        return;
-    const qint64 left = roundHalfEvenToInt(LeadingValue(parts.at(0)));
-    const qint64 top = roundHalfEvenToInt(LeadingValue(parts.at(1)));
-    const qint64 w = roundHalfEvenToInt(LeadingValue(parts.at(2)));
-    const qint64 h = roundHalfEvenToInt(LeadingValue(parts.at(3)));
-    // Size first, then the place, so the layout runs at the stored size.
-    if (w > 0 && h > 0)
-        resize(px(int(w)), px(int(h)));
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
-    if (PixelsToTwips(screen.width()) > left && PixelsToTwips(screen.height()) > top && top + h > 0 && left + w > 0)
-        move(px(int(left)), px(int(top)));
+    // The suite's rule for a stored place (any monitor of the desktop), with
+    // the size set first so the layout runs at it before the move.
+    const PlacementDecision d = StoredPlacement(this, kCaption);
+    if (d.resize)
+        resize(px(d.size.width()), px(d.size.height()));
+    if (d.move)
+        move(px(d.position.x()), px(d.position.y()));
 }
 
 void LookupWindow::Form_Unload()

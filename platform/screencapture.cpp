@@ -71,26 +71,38 @@ public:
         return false;
     }
 
-    QSize screenSize() const override
+    QRect screenRect() const override
     {
         QScreen *s = QGuiApplication::primaryScreen();
-        return s ? s->geometry().size() * s->devicePixelRatio() : QSize();
+        return s ? s->geometry() : QRect();
+    }
+
+    QRect desktop() const override
+    {
+        QScreen *s = QGuiApplication::primaryScreen();
+        return s ? s->virtualGeometry() : QRect();
     }
 
     QImage grab(const QRect &pixels) override
     {
-        QScreen *s = QGuiApplication::primaryScreen();
-        if (!s || pixels.width() <= 0 || pixels.height() <= 0)
+        if (pixels.width() <= 0 || pixels.height() <= 0)
             return QImage();
         QImage out(pixels.size(), QImage::Format_RGB32);
         out.fill(Qt::black);
-        const QRect onScreen = pixels.intersected(QRect(QPoint(0, 0), screenSize()));
-        if (!onScreen.isEmpty()) {
-            const QImage part = s->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
-                                    .toImage()
-                                    .convertToFormat(QImage::Format_RGB32);
-            QPainter p(&out);
-            p.drawImage(onScreen.topLeft() - pixels.topLeft(), part);
+        QPainter p(&out);
+        // Each monitor gives its own part; a screen's grab counts from that
+        // screen's corner.
+        for (QScreen *s : QGuiApplication::screens()) {
+            const QRect g = s->geometry();
+            const QRect part = pixels & g;
+            if (part.isEmpty())
+                continue;
+            const QImage got = s->grabWindow(0, part.x() - g.x(), part.y() - g.y(), part.width(), part.height())
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_RGB32);
+            if (got.size() != part.size())
+                return QImage();
+            p.drawImage(part.topLeft() - pixels.topLeft(), got);
         }
         return out;
     }

@@ -17,8 +17,16 @@ public:
     // False (with the reason shown to the user) where the screen cannot be
     // read, as under Wayland without XWayland.
     virtual bool available(QString *why) const = 0;
-    virtual QSize screenSize() const = 0;          // pixels
-    virtual QImage grab(const QRect &pixels) = 0;  // parts off the screen come out black
+    // The primary monitor's rectangle on the desktop, in pixels: the screen
+    // of a whole-screen capture. It need not start at the desktop's corner.
+    virtual QRect screenRect() const = 0;
+    // The desktop: the rectangle around every monitor, in pixels, where a
+    // window or an area may stand.
+    virtual QRect desktop() const = 0;
+    // The pixels of a rectangle of the desktop, from whichever monitors it
+    // stands on; parts on no monitor come out black. Null when the screen
+    // could not be read.
+    virtual QImage grab(const QRect &pixels) = 0;
     // Outer rectangle (frame included) of the window in front, in screen
     // pixels; null when there is none.
     virtual QRect foregroundWindow() = 0;

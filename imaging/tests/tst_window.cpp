@@ -74,17 +74,21 @@ struct OverwriteAnswerer {
     }
 };
 
-// A screen of 64 x 48 pixels with a known pattern and a window in front.
+// A desktop of two monitors side by side, 64 x 48 pixels (the primary, the
+// screen of a whole-screen capture) and 32 x 48 to its right, with a known
+// pattern and a window in front.
 struct FakeScreen : platform::ScreenSource {
-    QImage screen;
+    QImage screen; // the whole desktop
+    QRect primary{0, 0, 64, 48};
     QRect front{10, 5, 20, 12};
     bool works = true;
+    bool reads = true;
     FakeScreen()
     {
-        screen = QImage(64, 48, QImage::Format_RGB32);
+        screen = QImage(96, 48, QImage::Format_RGB32);
         for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                screen.setPixel(x, y, qRgb(x * 4, y * 5, 99));
+            for (int x = 0; x < 96; ++x)
+                screen.setPixel(x, y, qRgb(x * 2, y * 5, 99));
     }
     bool available(QString *why) const override
     {
@@ -92,9 +96,12 @@ struct FakeScreen : platform::ScreenSource {
             *why = QStringLiteral("无法截取屏幕");
         return works;
     }
-    QSize screenSize() const override { return screen.size(); }
+    QRect screenRect() const override { return primary; }
+    QRect desktop() const override { return screen.rect(); }
     QImage grab(const QRect &r) override
     {
+        if (!reads)
+            return QImage();
         QImage out(r.size(), QImage::Format_RGB32);
         out.fill(Qt::black);
         for (int y = 0; y < r.height(); ++y)
@@ -156,7 +163,8 @@ private slots:
     void captures_data();
     void captures();
     void captureSaves();
-    void captureUnavailable();
+    void captureTakesNothing_data();
+    void captureTakesNothing();
     void optionPanels();
 
 private:
@@ -968,15 +976,30 @@ void TestImagingWindow::toleranceAnswer()
 void TestImagingWindow::captures_data()
 {
     QTest::addColumn<int>("button");
+    QTest::addColumn<QRect>("front");
+    QTest::addColumn<QRect>("primary");
     QTest::addColumn<QRect>("expected");
-    QTest::newRow("window") << 20 << QRect(10, 5, 20, 12);
-    QTest::newRow("screen") << 22 << QRect(0, 0, 64, 48);
+    const QRect front(10, 5, 20, 12);
+    const QRect left(0, 0, 64, 48);
+    QTest::newRow("window") << 20 << front << left << front;
+    QTest::newRow("window, its left part off the desktop") << 20 << QRect(-5, 5, 20, 12) << left << QRect(0, 5, 15, 12);
+    QTest::newRow("window on the second monitor") << 20 << QRect(70, 5, 20, 12) << left << QRect(70, 5, 20, 12);
+    QTest::newRow("window across the monitors") << 20 << QRect(54, 30, 20, 12) << left << QRect(54, 30, 20, 12);
+    QTest::newRow("window past the desktop's right edge") << 20 << QRect(86, 5, 20, 12) << left << QRect(86, 5, 10, 12);
+    // The screen is the primary monitor, wherever it stands.
+    QTest::newRow("screen") << 22 << front << left << left;
+    QTest::newRow("screen, the primary monitor on the right") << 22 << front << QRect(64, 0, 32, 48)
+                                                              << QRect(64, 0, 32, 48);
 }
 
 void TestImagingWindow::captures()
 {
     QFETCH(int, button);
+    QFETCH(QRect, front);
+    QFETCH(QRect, primary);
     QFETCH(QRect, expected);
+    m_screen->front = front;
+    m_screen->primary = primary;
     m_window->HS(3)->setValue(0);
     m_window->Com_Click(button);
     QVERIFY(m_window->isHidden());
@@ -989,6 +1012,7 @@ void TestImagingWindow::captures()
     QCOMPARE(m_window->captureView()->boxToolTip(),
              QStringLiteral("尺寸:%1×%2；比例:100%").arg(expected.width()).arg(expected.height()));
     QCOMPARE(m_window->captureView()->box()->size(), expected.size());
+    QVERIFY(m_messages->texts.isEmpty());
 }
 
 void TestImagingWindow::captureSaves()
@@ -1025,12 +1049,30 @@ void TestImagingWindow::captureSaves()
     QCOMPARE(QFileInfo(bmp).size(), size);
 }
 
-void TestImagingWindow::captureUnavailable()
+void TestImagingWindow::captureTakesNothing_data()
 {
-    m_screen->works = false;
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no screen to read") << 22 << "no screen" << "无法截取屏幕";
+    QTest::newRow("window beyond the desktop") << 20 << "window beyond" << "当前窗口不在屏幕上，无法截取。";
+    QTest::newRow("window, screen not read") << 20 << "not read" << "无法截取屏幕：没有读到屏幕图像。";
+    QTest::newRow("screen, screen not read") << 22 << "not read" << "无法截取屏幕：没有读到屏幕图像。";
+}
+
+// A capture that cannot be taken as it is shows no picture, and says why.
+void TestImagingWindow::captureTakesNothing()
+{
+    QFETCH(int, button);
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    m_screen->works = fault != "no screen";
+    m_screen->reads = fault != "not read";
+    if (fault == "window beyond")
+        m_screen->front = QRect(100, 5, 20, 12);
     m_window->HS(3)->setValue(0);
-    m_window->Com_Click(22);
-    QTRY_COMPARE(m_messages->texts.value(0), QStringLiteral("无法截取屏幕"));
+    m_window->Com_Click(button);
+    QTRY_COMPARE(m_messages->texts, QStringList{message});
     QVERIFY(m_window->capturedPicture().isNull());
     QVERIFY(m_window->isVisible());
 }
