@@ -24,7 +24,6 @@
 #include "testing/testsupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,34 +34,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
-
 using namespace mosvel;
 
 namespace {
 
 const QString kSoundModule = QStringLiteral(MOSVEL_SOUND_MODULE);
 const QString kWebModule = QStringLiteral(MOSVEL_WEB_MODULE);
-
-// The program folder copied file by file (linked where the disk allows),
-// without the modules.
-bool copyProgramFolderWithoutModules(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString relative = QDir(from).relativeFilePath(source);
-        if (relative == kSoundModule || relative == kWebModule)
-            continue;
-        const QString target = QDir(to).filePath(relative);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            return false;
-        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0
-            && !QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -88,7 +65,7 @@ void TstMissingModules::initTestCase()
     const QString real = testing::programFolder();
     QVERIFY2(QFileInfo(QDir(real).filePath(kSoundModule)).isFile(), qPrintable(real));
     QVERIFY(m_folder.isValid());
-    QVERIFY(copyProgramFolderWithoutModules(real, m_folder.path()));
+    QVERIFY(testing::copyProgramFolder(m_folder.path(), {kSoundModule, kWebModule}));
     QVERIFY(QFileInfo(QDir(m_folder.path()).filePath(QStringLiteral("wav/闹铃1.wav"))).isFile());
     // Where the programs look first: it must not hold a module either.
     for (const QString &module : {kSoundModule, kWebModule})
