@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <map>
 
 namespace imaging {
 
@@ -85,8 +85,9 @@ public:
         qint64 at = 0; // where its value or the offset of its values stands
     };
 
-    // The first directory's entries by tag; false when it leaves the file.
-    bool readFirstDirectory(std::vector<std::pair<quint16, Entry>> *entries)
+    // The first directory's entries of the tags asked for (the first of
+    // each); false when the directory leaves the file.
+    bool readFirstDirectory(std::map<quint16, Entry> *entries)
     {
         const qint64 countSize = m_offsetSize == 8 ? 8 : 2;
         const qint64 entrySize = m_offsetSize == 8 ? 20 : 12;
@@ -98,18 +99,25 @@ public:
             return false;
         for (quint64 i = 0; i < count; ++i) {
             const qint64 e = at + countSize + qint64(i) * entrySize;
-            Entry entry;
-            entry.type = quint16(u(e + 2, 2));
-            entry.count = u(e + 4, int(m_offsetSize));
-            entry.at = e + 4 + m_offsetSize;
-            entries->emplace_back(quint16(u(e, 2)), entry);
+            const auto wanted = entries->find(quint16(u(e, 2)));
+            if (wanted == entries->end() || wanted->second.type != 0)
+                continue;
+            wanted->second.type = quint16(u(e + 2, 2));
+            wanted->second.count = u(e + 4, int(m_offsetSize));
+            wanted->second.at = e + 4 + m_offsetSize;
         }
         return true;
     }
 
-    // The whole-number values of an entry (BYTE, SHORT, LONG, LONG8); false
-    // when they leave the file or are of another type.
-    bool values(const Entry &e, std::vector<quint64> *out) const
+    // Where the whole-number values of an entry (BYTE, SHORT, LONG, LONG8)
+    // stand, read one at a time (a strip table may be as long as the file).
+    struct Values {
+        qint64 first = 0;
+        int size = 0;
+        quint64 count = 0;
+    };
+    // False when they leave the file or are of another type.
+    bool values(const Entry &e, Values *out) const
     {
         int size = 0;
         switch (e.type) {
@@ -125,11 +133,10 @@ public:
         const qint64 first = bytes <= m_offsetSize ? e.at : qint64(u(e.at, int(m_offsetSize)));
         if (first < 0 || !inFile(first, bytes))
             return false;
-        out->resize(size_t(e.count));
-        for (quint64 i = 0; i < e.count; ++i)
-            (*out)[size_t(i)] = u(first + qint64(i) * size, size);
+        *out = {first, size, e.count};
         return true;
     }
+    quint64 value(const Values &v, quint64 i) const { return u(v.first + qint64(i) * v.size, v.size); }
 
     qint64 size() const { return m_n; }
 
@@ -231,29 +238,33 @@ bool PngDataCanHoldPixels(const uchar *data, qint64 size)
 bool TiffDataCanHoldPixels(const uchar *data, qint64 size)
 {
     TiffFile tiff(data, size);
-    std::vector<std::pair<quint16, TiffFile::Entry>> entries;
+    // Width, height, bits per sample, compression, photometric, strip
+    // offsets, samples per pixel, strip byte counts, planar configuration,
+    // tile offsets and tile byte counts.
+    std::map<quint16, TiffFile::Entry> entries;
+    for (quint16 tag : {256, 257, 258, 259, 262, 273, 277, 279, 284, 324, 325})
+        entries[tag] = TiffFile::Entry();
     if (!tiff.readHeader() || !tiff.readFirstDirectory(&entries))
         return true; // the reader refuses it unread
-    auto valuesOf = [&](quint16 tag, std::vector<quint64> *out) {
-        for (const auto &[t, e] : entries)
-            if (t == tag)
-                return tiff.values(e, out);
-        return false;
+    auto valuesOf = [&](quint16 tag, TiffFile::Values *out) {
+        const TiffFile::Entry &e = entries[tag];
+        return e.type != 0 && tiff.values(e, out);
     };
     auto first = [&](quint16 tag, quint64 otherwise) {
-        std::vector<quint64> v;
-        return valuesOf(tag, &v) && !v.empty() ? v.front() : otherwise;
+        TiffFile::Values v;
+        return valuesOf(tag, &v) && v.count > 0 ? tiff.value(v, 0) : otherwise;
     };
-    std::vector<quint64> offsets;
-    std::vector<quint64> counts;
+    TiffFile::Values offsets;
+    TiffFile::Values counts;
     const bool tiled = valuesOf(324, &offsets); // TileOffsets
     if (!tiled && !valuesOf(273, &offsets))      // StripOffsets
         return true;
     const bool counted = valuesOf(tiled ? 325 : 279, &counts); // TileByteCounts, StripByteCounts
     double stored = 0;
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        const quint64 bytes = counted && i < counts.size() ? counts[i] : 1;
-        if (offsets[i] > quint64(size) || bytes > quint64(size) - offsets[i])
+    for (quint64 i = 0; i < offsets.count; ++i) {
+        const quint64 offset = tiff.value(offsets, i);
+        const quint64 bytes = counted && i < counts.count ? tiff.value(counts, i) : 1;
+        if (offset > quint64(size) || bytes > quint64(size) - offset)
             return false; // a strip or tile past the end: the file is cut off
         stored += double(bytes);
     }
