@@ -653,6 +653,27 @@ QString readPictureAsListed(const QString &path)
     return seen;
 }
 
+// Pictures that cost their reader far more than their bytes: drawings of
+// another format (never read), a JPEG far too short for the size it names.
+void measurePictureBombs(const QString &folder)
+{
+    const struct {
+        const char *name;
+        QByteArray content;
+    } bombs[] = {
+        {"rectangles.svg", testphotos::svgOf(2000, 2000, 20000)},
+        {"canvas.svg", testphotos::svgOf(15000, 15000, 1)},
+        {"cut.jpg", testphotos::withHeaderSize(testphotos::jpegOf(QImage(64, 48, QImage::Format_RGB32)), 15800, 15800)},
+    };
+    for (const auto &bomb : bombs) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(bomb.name);
+        if (!writeBytes(path, [&](QFile &f) { f.write(bomb.content); }))
+            continue;
+        const QString name = QStringLiteral("picture %1 of %2 bytes").arg(QLatin1String(bomb.name)).arg(bomb.content.size());
+        measure(qPrintable(name), [&] { return readPictureAsListed(path); });
+    }
+}
+
 // A file served as a web page and loaded as the look-ups load pages (their
 // default wait of 30 s); the outcome in the look-ups' words.
 QString readPageAsLookedUp(testing::LoopbackHttpServer &server, const QString &path, int index)
@@ -835,6 +856,7 @@ int main(int argc, char **argv)
     measureDeepPages(server, quick);
     measureCostlyPages(server);
     measureManyScans(dir.path());
+    measurePictureBombs(dir.path());
 
     // A project file with a task 400,000,000 levels deep.
     projects::EnsureSettingsFile();

@@ -1,5 +1,6 @@
 #include "hub/chime.h"
 
+#include "common/messages.h"
 #include "common/settings.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -14,6 +15,26 @@ QString InstalledSoundFile(const QString &name)
 {
     const QString path = QDir(platform::programFolder()).filePath(QStringLiteral("wav/") + name);
     return QFileInfo(path).isFile() ? path : QString();
+}
+
+QString NoSoundMessage(const QString &why)
+{
+    return QStringLiteral("无法播放声音：%1，闹铃和整点报时都不会有声音。").arg(why);
+}
+
+bool PlayHubSound(const QString &file)
+{
+    platform::SoundDevice &device = platform::soundDevice();
+    if (device.play(file))
+        return true;
+    static bool told = false;
+    const QString why = device.unavailable();
+    if (!why.isEmpty() && !told) {
+        // Set first: the alarm's timer ticks on while the box is open.
+        told = true;
+        MsgBox(NoSoundMessage(why), MsgButtons::Ok, MsgIcon::Warning);
+    }
+    return false;
 }
 
 QString ChimeSoundFile()
@@ -31,9 +52,8 @@ bool TimeBroad_Timer()
         return false;
     // The chime takes the hub's one device: a playing alarm is cut off and
     // resumes by itself once the chime has ended. A missing file is silent.
-    platform::SoundDevice &device = platform::soundDevice();
-    device.stop();
-    return device.play(ChimeSoundFile());
+    platform::soundDevice().stop();
+    return PlayHubSound(ChimeSoundFile());
 }
 
 } // namespace mosvel

@@ -10,6 +10,15 @@ namespace mosvel {
 // that is not there.
 QString InstalledSoundFile(const QString &name);
 
+// Plays a file on the hub's one device (whatever played ends). When the
+// device can play nothing at all (its module is missing or broken) the user
+// is told once in a run, naming the file, so no alarm or chime falls silent
+// unsaid; a sound file that will not play stays silent, as it always has.
+bool PlayHubSound(const QString &file);
+
+// What the hub says when its device can play nothing; `why` names the file.
+QString NoSoundMessage(const QString &why);
+
 // The chime file: the setting "整点铃声", or the shipped wav/Broad.wav.
 QString ChimeSoundFile();
 

@@ -211,13 +211,15 @@ QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<voi
     if (busy)
         busy(true);
     QString page;
-    platform::FetchWebPage(url, page, QStringLiteral("复制查询结果"), 40, 1, &Hub().ExitRequested);
+    QString noPage;
+    platform::FetchWebPage(url, page, QStringLiteral("复制查询结果"), 40, 1, &Hub().ExitRequested, &noPage);
     if (page.isEmpty()) {
-        // Nothing came that is a page: say so instead of an empty result.
+        // Nothing came that is a page: say so (and why, when that is known)
+        // instead of an empty result.
         if (busy)
             busy(false);
         if (failure)
-            *failure = platform::kPageNotOpened;
+            *failure = noPage.isEmpty() ? platform::kPageNotOpened : noPage;
         return QString();
     }
     // Cut aside: a huge page must not stop the hub's clock and reminders.

@@ -39,7 +39,8 @@ QString CleanLookupPage(WebLookup kind, const QString &page);
 // and cleans it. `busy` is called with true before and false after the fetch.
 // When no page came (no answer, or an answer that is no web page: an image,
 // a download, an empty reply) the result is "" and `failure` (may be null)
-// receives the text the card shows instead (platform::kPageNotOpened); a
+// receives the text the card shows instead (platform::NoPageText: the page
+// was too large, the web module is missing, or kPageNotOpened); a
 // page that holds no answer gives "" and kNoLookupResult.
 QString QueryWeb(WebLookup kind, const QString &keyword, const std::function<void(bool)> &busy = {},
                  QString *failure = nullptr);

@@ -100,8 +100,9 @@ void ReminderWindow::PlayMusic_Timer()
         device.stop();
         m_alarmOpen = false;
     }
-    // A file that cannot be played is tried again on every tick, silently.
-    if (!wasOpen && device.play(AlarmSoundFile()))
+    // A file that cannot be played is tried again on every tick, silently;
+    // a device that can play nothing says so once.
+    if (!wasOpen && PlayHubSound(AlarmSoundFile()))
         m_alarmOpen = true;
 }
 

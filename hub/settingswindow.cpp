@@ -180,9 +180,8 @@ void SettingsWindow::browseChime() { browseInto(m_txt[0]); }
 void SettingsWindow::listen(const QString &path)
 {
     // The hub's one device: whatever plays (alarm, chime, an earlier preview) ends.
-    platform::SoundDevice &device = platform::soundDevice();
-    device.stop();
-    device.play(path.trimmed());
+    platform::soundDevice().stop();
+    PlayHubSound(path.trimmed());
 }
 
 void SettingsWindow::listenAlarm() { listen(m_txt[1]->text()); }

@@ -1,8 +1,10 @@
 #include "imaging/picturefile.h"
 
 #include "imaging/gifreader.h"
+#include "imaging/pictureformat.h"
 #include "imaging/reducedpng.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -89,9 +91,9 @@ struct MappedFile {
     }
 };
 
-bool looksLikeJpeg(const MappedFile &f)
+PictureFormat formatOf(const MappedFile &f)
 {
-    return f.size > 3 && f.data[0] == 0xFF && f.data[1] == 0xD8 && f.data[2] == 0xFF;
+    return PictureFormatOf(f.data, f.size);
 }
 
 int orientationOf(jpeg_decompress_struct &cinfo)
@@ -177,6 +179,28 @@ PictureFailure progressiveFailure(const MappedFile &f, qint64 pixels)
     return PictureFailure::None;
 }
 
+// Whether the coded data after the header can hold the blocks it names.
+// A file the decoder reads without a warning codes every block of its first
+// scan: that scan holds at least one component whole, a Huffman code of at
+// least one bit for each of its blocks' DC differences and, in a sequential
+// file, one more at least for its AC coefficients (the end-of-block code, or
+// a coefficient). So the data after the header (every later scan included)
+// is at least two bits (one when progressive) for each block of the
+// component with the fewest. Arithmetic coding has no such floor: a run of
+// likely decisions costs a fraction of a bit each.
+bool jpegDataCanHoldBlocks(const jpeg_decompress_struct &cinfo)
+{
+    if (cinfo.arith_code || cinfo.num_components <= 0)
+        return true;
+    qint64 fewest = -1;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const qint64 blocks = qint64(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+        fewest = fewest < 0 ? blocks : qMin(fewest, blocks);
+    }
+    const qint64 bits = fewest * (cinfo.progressive_mode ? 1 : 2);
+    return qint64(cinfo.src->bytes_in_buffer) >= bits / 8;
+}
+
 // Reads the JPEG's header (and with `out` its pixels, divided by reduce,
 // turned by `quarters` quarter turns clockwise: 0, 1 or 3, written straight
 // into the turned picture). Returns false when libjpeg cannot take the file;
@@ -221,6 +245,13 @@ bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out,
             jpeg_destroy_decompress(&cinfo);
             return false;
         }
+    }
+    // Before the picture's memory (or the decoder's own, for all of its
+    // blocks) is taken.
+    if (!jpegDataCanHoldBlocks(cinfo)) {
+        info->failure = PictureFailure::Damaged;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
     }
     if (!out || *cmyk) {
         jpeg_destroy_decompress(&cinfo);
@@ -365,35 +396,65 @@ void probeBmp(const MappedFile &f, PictureInfo *info)
         info->failure = PictureFailure::Damaged;
 }
 
-bool looksLikePng(const MappedFile &f)
+// Qt's reader of the format, over the bytes that were judged (not the file
+// again, which may have changed since): no other reader is ever asked.
+struct QtPictureReader {
+    QByteArray bytes;
+    QBuffer buffer;
+    QImageReader reader;
+    QtPictureReader(const MappedFile &f, PictureFormat format)
+        : bytes(QByteArray::fromRawData(reinterpret_cast<const char *>(f.data), qsizetype(f.size)))
+        , buffer(&bytes)
+    {
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setFormat(QtReaderFormat(format));
+        reader.setAutoDetectImageFormat(false);
+    }
+};
+
+// Whether the file's data can hold the pixels its header names, for the
+// formats Qt decodes (JPEG's own decoder judges its files itself).
+bool dataCanHoldPixels(const MappedFile &f, PictureFormat format)
 {
-    return f.size > 8 && std::memcmp(f.data, "\x89PNG\r\n\x1a\n", 8) == 0;
+    switch (format) {
+    case PictureFormat::Png: return PngDataCanHoldPixels(f.data, f.size);
+    case PictureFormat::Tiff: return TiffDataCanHoldPixels(f.data, f.size);
+    default: return true;
+    }
 }
 
-PictureInfo probeOther(const MappedFile &f, const QString &path)
+PictureInfo probeOther(const MappedFile &f)
 {
     PictureInfo info;
-    if (f.size >= 13 && std::memcmp(f.data, "GIF8", 4) == 0) {
+    const PictureFormat format = formatOf(f);
+    if (format == PictureFormat::Gif) {
         probeGif(f, &info);
         return info;
     }
-    if (f.size >= 26 && f.data[0] == 'B' && f.data[1] == 'M') {
+    if (format == PictureFormat::Bmp) {
         probeBmp(f, &info);
         return info;
     }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    info.storedSize = reader.size();
-    if (!reader.canRead() || !info.storedSize.isValid()) {
+    // Only the formats the program reads; any other file is no picture here.
+    if (format == PictureFormat::Unknown) {
         info.failure = PictureFailure::Unreadable;
         return info;
     }
-    info.orientation = orientationOfQt(reader.transformation());
+    QtPictureReader qt(f, format);
+    info.storedSize = qt.reader.size();
+    if (!qt.reader.canRead() || !info.storedSize.isValid()) {
+        info.failure = PictureFailure::Unreadable;
+        return info;
+    }
+    info.orientation = orientationOfQt(qt.reader.transformation());
     info.size = upright(info.storedSize, info.orientation);
     info.decodePixels = qint64(info.storedSize.width()) * info.storedSize.height();
-    info.reducible = looksLikePng(f);
+    info.reducible = format == PictureFormat::Png;
     if (tooLarge(info.storedSize))
         info.failure = PictureFailure::TooLarge;
+    else if (!dataCanHoldPixels(f, format))
+        info.failure = PictureFailure::Damaged;
     return info;
 }
 
@@ -414,10 +475,10 @@ LoadedPicture readGif(const MappedFile &f, const PictureInfo &info, int reduce)
     return loaded;
 }
 
-LoadedPicture readOther(const MappedFile &f, const QString &path, int reduce)
+LoadedPicture readOther(const MappedFile &f, int reduce)
 {
     LoadedPicture loaded;
-    const PictureInfo info = probeOther(f, path);
+    const PictureInfo info = probeOther(f);
     loaded.size = info.size;
     if (info.failure != PictureFailure::None) {
         loaded.failure = info.failure;
@@ -432,10 +493,9 @@ LoadedPicture readOther(const MappedFile &f, const QString &path, int reduce)
             loaded.failure = damaged ? PictureFailure::Damaged : PictureFailure::Unreadable;
         return loaded;
     }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    loaded.image = reader.read();
+    QtPictureReader qt(f, formatOf(f));
+    qt.reader.setAutoTransform(true);
+    loaded.image = qt.reader.read();
     if (loaded.image.isNull()) {
         loaded.failure = PictureFailure::Unreadable;
         return loaded;
@@ -588,12 +648,12 @@ PictureInfo ProbePicture(const QString &path)
         info.failure = PictureFailure::Unreadable;
         return info;
     }
-    if (looksLikeJpeg(f)) {
+    if (formatOf(f) == PictureFormat::Jpeg) {
         bool cmyk = false;
         decodeJpeg(f, 1, &info, nullptr, &cmyk);
         return info;
     }
-    return probeOther(f, path);
+    return probeOther(f);
 }
 
 namespace {
@@ -656,8 +716,8 @@ LoadedPicture ReadPicture(const QString &path, int reduce, int quarters)
         loaded.failure = PictureFailure::Unreadable;
         return loaded;
     }
-    if (!looksLikeJpeg(f)) {
-        loaded = readOther(f, path, reduce);
+    if (formatOf(f) != PictureFormat::Jpeg) {
+        loaded = readOther(f, reduce);
         loaded.image = turnedBy(loaded.image, quarters);
         return loaded;
     }
@@ -677,7 +737,7 @@ LoadedPicture ReadPicture(const QString &path, int reduce, int quarters)
         return loaded;
     }
     if (cmyk) {
-        loaded = readOther(f, path, 1);
+        loaded = readOther(f, 1);
         loaded.image = turnedBy(loaded.image, quarters);
         return loaded;
     }

@@ -3,7 +3,10 @@
 // JPEGs go straight through libjpeg into 32-bit rows (optionally reduced by
 // 2, 4 or 8 while decoding), the camera's orientation tag is applied, a
 // cut-off or damaged JPEG is a failure, and a picture too large to hold is
-// refused with that reason. Other formats go through Qt's readers.
+// refused with that reason. PNG, BMP and TIFF go through Qt's own reader of
+// that format, GIFs through ours; a file of any other format is refused by
+// its content, and one too short for the pixels it names before its memory
+// is taken (pictureformat.h).
 #include <QImage>
 #include <QSize>
 #include <QString>

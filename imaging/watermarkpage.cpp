@@ -1,6 +1,7 @@
 // The watermark frame of the settings card: the picture watermark with its
 // transparent colour, the text watermark with its font and colour.
 #include "imaging/mainwindow.h"
+#include "imaging/picturefile.h"
 
 #include "common/capture.h"
 #include "common/csv.h"
@@ -141,14 +142,14 @@ void MainWindow::rebuildPictureMark()
         return; // keeps the mark that was built
     m_pictureMarkPath = BuildPictureMark(source, int(w), int(h), m_keyColor, m_tolerance,
                                          platform::dataFile(QStringLiteral("WM_Pic.bmp")));
-    m_pictureMark = m_pictureMarkPath.isEmpty() ? QImage() : QImage(m_pictureMarkPath);
+    m_pictureMark = m_pictureMarkPath.isEmpty() ? QImage() : ReadPicture(m_pictureMarkPath).image;
 }
 
 void MainWindow::rebuildTextMark()
 {
     m_textMarkPath = BuildTextMark(m_txt17->toPlainText(), m_markFont, m_markColor,
                                    platform::dataFile(QStringLiteral("WM_Word.bmp")));
-    m_textMark = m_textMarkPath.isEmpty() ? QImage() : QImage(m_textMarkPath);
+    m_textMark = m_textMarkPath.isEmpty() ? QImage() : ReadPicture(m_textMarkPath).image;
 }
 
 void MainWindow::setKeyColor(const QColor &c)

@@ -148,7 +148,8 @@ bool Lookups::finish(platform::WebPage::Result r)
         break;
     case R::NotAPage:
     default:
-        m_status = platform::kPageNotOpened;
+        // Why no page came, when the page can tell (too large, no web module).
+        m_status = m_page.noPageText();
         break;
     }
     return false;

@@ -3,6 +3,8 @@
 #include "platform/folders.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 #include <dlfcn.h>
@@ -36,17 +38,35 @@ void *LazyLibrary::address(const char *name, QString *why)
     return found;
 }
 
-QFunctionPointer ProgramModuleFunction(const QString &fileName, const char *symbol)
+QFunctionPointer ProgramModuleFunction(const QString &fileName, const char *symbol, QString *why)
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        if (why)
+            *why = QStringLiteral("程序尚未启动完成，不能载入文件“%1”").arg(fileName);
         return nullptr;
+    }
+    const QString inProgramFolder = QDir::toNativeSeparators(programFile(fileName));
+    QString failure;
     for (const QString &path : {QCoreApplication::applicationDirPath() + '/' + fileName, programFile(fileName)}) {
+        if (!QFileInfo(path).isFile())
+            continue;
         QLibrary module(path);
         // Never unloaded: what the module made lives to the end.
         module.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!module.load()) {
+            qWarning("platform: %s", qPrintable(module.errorString()));
+            if (failure.isEmpty())
+                failure = QStringLiteral("文件“%1”已损坏或与本软件不配套，无法载入").arg(QDir::toNativeSeparators(path));
+            continue;
+        }
         if (QFunctionPointer found = module.resolve(symbol))
             return found;
+        if (failure.isEmpty())
+            failure = QStringLiteral("文件“%1”与本软件不配套（其中没有%2）")
+                          .arg(QDir::toNativeSeparators(path), QString::fromLatin1(symbol));
     }
+    if (why)
+        *why = failure.isEmpty() ? QStringLiteral("找不到文件“%1”").arg(inProgramFolder) : failure;
     return nullptr;
 }
 

@@ -47,8 +47,9 @@ private:
 // part whose libraries only some of the work needs, so that a start never
 // loads them): the module is looked for in the running program's folder,
 // then in the suite's program folder, loaded once and never unloaded. Null
-// when neither holds the module or it lacks the function. Needs the
-// application object.
-QFunctionPointer ProgramModuleFunction(const QString &fileName, const char *symbol);
+// when neither holds the module or it lacks the function; *why (when given)
+// then says so in Chinese, naming the file, for the user's message (the
+// loader's own detail goes to the log). Needs the application object.
+QFunctionPointer ProgramModuleFunction(const QString &fileName, const char *symbol, QString *why = nullptr);
 
 } // namespace platform

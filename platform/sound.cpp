@@ -17,7 +17,8 @@ bool playableFile(const QString &file)
 
 // The multimedia device lives in a module of its own, loaded at the first
 // sound: linking Qt Multimedia brought some twenty sound libraries into
-// every start of the hub. Without the module the device stays silent.
+// every start of the hub. Without the module the device stays silent and
+// says why (unavailable()), for the hub to tell the user.
 class ModuleSoundDevice : public SoundDevice {
 public:
     bool play(const QString &file) override
@@ -25,11 +26,7 @@ public:
         if (!QCoreApplication::instance())
             return false;
         SoundDevice *d = device();
-        if (!d) {
-            qWarning("platform: the sound module %s cannot be loaded", MOSVEL_SOUND_MODULE);
-            return false;
-        }
-        return d->play(file);
+        return d && d->play(file);
     }
 
     void stop() override
@@ -40,6 +37,8 @@ public:
 
     bool isPlaying() const override { return m_device && m_device->isPlaying(); }
 
+    QString unavailable() const override { return m_failure; }
+
 private:
     SoundDevice *device()
     {
@@ -48,13 +47,16 @@ private:
         m_tried = true;
         using Create = SoundDevice *(*)();
         if (auto create = reinterpret_cast<Create>(
-                ProgramModuleFunction(QStringLiteral(MOSVEL_SOUND_MODULE), "mosvelMediaSoundDevice")))
+                ProgramModuleFunction(QStringLiteral(MOSVEL_SOUND_MODULE), "mosvelMediaSoundDevice", &m_failure)))
             m_device = create();
+        if (!m_device)
+            qWarning("platform: no sound: %s", qPrintable(m_failure));
         return m_device;
     }
 
     SoundDevice *m_device = nullptr;
     bool m_tried = false;
+    QString m_failure;
 };
 
 SoundDevice *g_installed = nullptr;

@@ -19,6 +19,10 @@ public:
     virtual void stop() = 0;
     // True while a sound plays.
     virtual bool isPlaying() const = 0;
+    // Why the device plays nothing at all, in Chinese and naming the file
+    // that is missing or broken (its module, once a sound was asked for);
+    // empty while it can play.
+    virtual QString unavailable() const { return QString(); }
 };
 
 // The device of this process: the multimedia device unless a test installed

@@ -10,18 +10,30 @@ namespace platform {
 
 namespace {
 
+// Why the web module could not be loaded, naming its file; "" while it
+// loaded (or before it was looked for).
+QString &webModuleFailure()
+{
+    static QString failure;
+    return failure;
+}
+
 // The network side, from the web module at the first use once the
 // application exists (null when the module cannot be loaded, which is said
-// once).
+// once in the log and to the user by every look-up that needed it).
 WebAccess *webAccess()
 {
     if (!QCoreApplication::instance())
         return nullptr;
     static WebAccess *const access = [] {
         using Entry = WebAccess *(*)();
-        auto entry = reinterpret_cast<Entry>(ProgramModuleFunction(QStringLiteral(MOSVEL_WEB_MODULE), kWebAccessEntry));
-        if (!entry)
-            qWarning("platform: the web module %s cannot be loaded", MOSVEL_WEB_MODULE);
+        QString why;
+        auto entry = reinterpret_cast<Entry>(
+            ProgramModuleFunction(QStringLiteral(MOSVEL_WEB_MODULE), kWebAccessEntry, &why));
+        if (!entry) {
+            webModuleFailure() = QStringLiteral("无法打开网页：%1。").arg(why);
+            qWarning("platform: %s", qPrintable(webModuleFailure()));
+        }
         return entry ? entry() : nullptr;
     }();
     return access;
@@ -35,7 +47,10 @@ PageReply fetchPage(const PageRequest &request)
         return access->fetchPage(request);
     PageReply none;
     none.finalUrl = request.url;
-    none.errorText = QStringLiteral("the web module %1 cannot be loaded").arg(QStringLiteral(MOSVEL_WEB_MODULE));
+    if (!webModuleFailure().isEmpty()) {
+        none.outcome = PageReply::Unavailable;
+        none.errorText = webModuleFailure();
+    }
     return none;
 }
 
@@ -52,8 +67,17 @@ QObject *readFromHost(const QString &host, quint16 port, QObject *parent,
     return access ? access->readFromHost(host, port, parent, std::move(received), std::move(ended)) : nullptr;
 }
 
+QString NoPageText(const PageReply &reply)
+{
+    switch (reply.outcome) {
+    case PageReply::TooLarge: return kPageTooLarge;
+    case PageReply::Unavailable: return reply.errorText;
+    default: return kPageNotOpened;
+    }
+}
+
 QString HttpGetOnce(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
-                    const bool *exitFlag)
+                    const bool *exitFlag, QString *noPage)
 {
     QString unique = url;
     unique += url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
@@ -65,6 +89,8 @@ QString HttpGetOnce(const QString &url, QString &page, const QString &endMarker,
     req.cancel = exitFlag;
     req.headers.append(qMakePair(QByteArray("CONTENT-TYPE"), QByteArray("text/xml")));
     const PageReply r = fetchPage(req);
+    if (noPage)
+        *noPage = r.outcome == PageReply::Complete && r.page ? QString() : NoPageText(r);
     if (r.outcome != PageReply::Complete || !r.page)
         return kFetchFailed;
     page = r.text;
@@ -75,11 +101,11 @@ QString HttpGetOnce(const QString &url, QString &page, const QString &endMarker,
 }
 
 QString FetchWebPage(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
-                     int attempts, const bool *exitFlag)
+                     int attempts, const bool *exitFlag, QString *noPage)
 {
     QString status = kFetchFailed;
     for (int i = 0; i < qMax(attempts, 1); ++i) {
-        status = HttpGetOnce(url, page, endMarker, timeoutSecs, exitFlag);
+        status = HttpGetOnce(url, page, endMarker, timeoutSecs, exitFlag, noPage);
         if (status.isEmpty() || (exitFlag && *exitFlag))
             break;
     }

@@ -63,10 +63,12 @@ struct PageRequest {
 };
 
 struct PageReply {
-    enum Outcome { Complete, TimedOut, Cancelled, NetworkError, TooLarge, Refused, HttpError, TooCostly };
+    // Unavailable: the network side (the web module) could not be loaded;
+    // errorText then says why in Chinese, naming the file, for the user.
+    enum Outcome { Complete, TimedOut, Cancelled, NetworkError, TooLarge, Refused, HttpError, TooCostly, Unavailable };
     Outcome outcome = NetworkError;
     int httpStatus = 0;      // 0 when no HTTP answer came
-    QString errorText;       // for logs of the caller; never shown as a page
+    QString errorText;       // for logs of the caller (for the user only as NoPageText gives it)
     // An HTTP error page is no answer: outcome HttpError, httpStatus >= 400;
     // its bytes stay in body for a log, but it is no page and has no text.
     QByteArray body;         // raw bytes (cut at maxBytes)
@@ -140,6 +142,14 @@ inline const QString kFetchFailed = QStringLiteral("网络错误！");
 // no web page (an image, a download, an empty reply).
 inline const QString kPageNotOpened = QStringLiteral("网页没有打开，请检查网络连接或网址设置。");
 
+// What a look-up says when a page was cut at the size cap.
+inline const QString kPageTooLarge =
+    QStringLiteral("网页太大（超过%1MB），没有打开。").arg(kPageSizeCap / (1024 * 1024));
+// What the user is told when a fetch brought no page, by how it ended: a page
+// past the size cap says so, a web module that could not be loaded is named,
+// anything else is kPageNotOpened.
+QString NoPageText(const PageReply &reply);
+
 // One GET of `url` with "Time=hh:mm:ss" (the suite clock) appended so no
 // cache answers. When the body arrives complete (within the size cap, with
 // no HTTP error status, within the bounds of real pages) and is a web
@@ -147,11 +157,12 @@ inline const QString kPageNotOpened = QStringLiteral("网页没有打开，请�
 // every "<+>" in it becomes a line break and the status is "". Otherwise the
 // status is kFetchFailed and `page` keeps what it held before (a late answer,
 // or an answer that is no page) or the raw text that came. `exitFlag` (may be null) ends the wait at once.
+// `noPage` (may be null) receives NoPageText when no page came, else "".
 QString HttpGetOnce(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
-                    const bool *exitFlag = nullptr);
+                    const bool *exitFlag = nullptr, QString *noPage = nullptr);
 // HttpGetOnce up to `attempts` times (at least once), stopping at the first
-// that succeeds; the status of the last attempt made.
+// that succeeds; the status (and `noPage`) of the last attempt made.
 QString FetchWebPage(const QString &url, QString &page, const QString &endMarker, int timeoutSecs,
-                     int attempts, const bool *exitFlag = nullptr);
+                     int attempts, const bool *exitFlag = nullptr, QString *noPage = nullptr);
 
 } // namespace platform

@@ -116,6 +116,7 @@ WebPage::Result WebPage::load(const QUrl &url, bool post, const QByteArray &body
     req.postData = body;
     req.manager = &m_manager;
     const PageReply reply = fetchPage(req);
+    m_noPageText = NoPageText(reply);
     if (!reply.complete()) {
         clear();
         switch (reply.outcome) {

@@ -77,6 +77,11 @@ public:
     // The element's text (its outer text).
     QString outerText(int element) const;
 
+    // What the user is told when the last load brought no page
+    // (platform::NoPageText of its reply): a page past the size cap, a web
+    // module that could not be loaded, else that the page did not open.
+    QString noPageText() const { return m_noPageText; }
+
     // Submits the form as its submitter (or as the form alone) would: the
     // fields' names and values in the page's charset, by GET or POST, to the
     // form's address or the submitter's formaction.
@@ -112,6 +117,7 @@ private:
     int m_body = -1;
     QUrl m_url;
     QByteArray m_charset;
+    QString m_noPageText;
     QNetworkAccessManager m_manager; // keeps the site's cookies between pages
 };
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -152,6 +153,27 @@ bool EventLoopRunsFor(int ms)
 QString programFolder()
 {
     return qEnvironmentVariable("MOSVEL_PROGRAM_DIR");
+}
+
+bool copyProgramFolder(const QString &to, const QStringList &leftOut)
+{
+    const QDir from(programFolder());
+    if (programFolder().isEmpty() || !from.exists())
+        return false;
+    QDirIterator it(from.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString relative = from.relativeFilePath(source);
+        if (leftOut.contains(relative))
+            continue;
+        const QString target = QDir(to).filePath(relative);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return false;
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0
+            && !QFile::copy(source, target))
+            return false;
+    }
+    return true;
 }
 
 QByteArray runPython(const QString &script, const QStringList &args)

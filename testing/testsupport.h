@@ -60,6 +60,10 @@ bool EventLoopRunsFor(int ms);
 
 // Folder of the built programs.
 QString programFolder();
+// Copies the program folder to `to` file by file (hard links where the disk
+// allows), leaving out the files named in `leftOut` (relative to it): an
+// installation with some of its parts missing.
+bool copyProgramFolder(const QString &to, const QStringList &leftOut);
 
 // Runs a script with Debian's python (the one that has openpyxl) and returns
 // its output; empty, with its errors as a warning, when it fails.

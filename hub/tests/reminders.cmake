@@ -9,5 +9,6 @@ mosvel_add_test(NAME tst_settingswindow SOURCES tst_settingswindow.cpp LIBS mosv
 mosvel_add_test(NAME tst_remindertraymenu SOURCES tst_remindertraymenu.cpp LIBS mosvel_hub GUI)
 if(TARGET MosvelAssistant)
   mosvel_add_test(NAME tst_reminder_e2e SOURCES tst_reminder_e2e.cpp LIBS mosvel_common E2E)
-  add_dependencies(tst_reminder_e2e MosvelAssistant)
+  target_compile_definitions(tst_reminder_e2e PRIVATE MOSVEL_SOUND_MODULE="$<TARGET_FILE_NAME:mosvel_sound>")
+  add_dependencies(tst_reminder_e2e MosvelAssistant mosvel_sound)
 endif()

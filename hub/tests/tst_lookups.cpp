@@ -194,9 +194,10 @@ private slots:
                  QString::number(option) + kFieldSeparator + keyword + kFieldSeparator + result);
     }
 
-    // A service that answers with no page (a picture, a download, nothing)
-    // or not at all: the card says the page did not open instead of showing
-    // an empty result, and remembers the query with an empty result.
+    // A service that answers with no page (a picture, a download, nothing, a
+    // page past the size cap) or not at all: the card says the page did not
+    // open (or was too large) instead of showing an empty result, and
+    // remembers the query with an empty result.
     void cardSaysWhenNoPageCame_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -223,6 +224,9 @@ private slots:
                                   << html << 500 << notOpened;
         QTest::newRow("answer sent as 404") << answer << html << 404 << notOpened;
         QTest::newRow("answer sent as 500") << answer << html << 500 << notOpened;
+        // Past the 4 MB cap: cut there, and said so.
+        QTest::newRow("page of 5 MB") << QByteArray("<body>") + QByteArray(5 << 20, 'x') + answer << html << 200
+                                      << QStringLiteral("网页太大（超过4MB），没有打开。");
         // Nested past any real page: refused before it is read.
         QTest::newRow("nested 20,000 deep") << QByteArray("<div>").repeated(20000) + answer << html << 200
                                             << notOpened;
@@ -246,7 +250,7 @@ private slots:
         QCOMPARE(card.SRes->toPlainText(), shown);
         QCOMPARE(card.L2->text(), QStringLiteral("查询结果如下："));
         QVERIFY(m_messages->texts.isEmpty());
-        const QString result = shown.startsWith(QStringLiteral("网页没有打开")) ? QString() : shown;
+        const QString result = shown.startsWith(QStringLiteral("网页")) ? QString() : shown;
         QCOMPARE(SettingValue(kLookupRecordSetting),
                  QStringLiteral("4") + kFieldSeparator + QStringLiteral("1.2.3.4") + kFieldSeparator + result);
     }

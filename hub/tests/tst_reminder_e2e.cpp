@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace mosvel;
@@ -31,6 +33,20 @@ QDateTime nextTimeOf(int id)
     return r.value(0, 0).toDateTime();
 }
 
+// A timer with sound, due `seconds` from now (to the second); its ID, 0
+// when it could not be written.
+int insertDueTimer(int seconds, QDateTime *dueSecond)
+{
+    const QDateTime due = QDateTime::currentDateTime().addSecs(seconds);
+    *dueSecond = QDateTime(due.date(), QTime(due.time().hour(), due.time().minute(), due.time().second()));
+    const auto inserted = RunSql(
+        QStringLiteral("INSERT INTO 定时器 (Tit, nTim, Cyc, cTim, cUnit, Meth, Mem) VALUES (?,?,?,?,?,?,?)"),
+        {QStringLiteral("端到端提醒"), *dueSecond, false, 0, QStringLiteral("天"), QStringLiteral("声音&窗口"),
+         QStringLiteral("由测试写入")});
+    platform::sql::closeAllConnections();
+    return inserted.ok ? int(inserted.lastInsertId) : 0;
+}
+
 } // namespace
 
 class TstReminderE2E : public QObject {
@@ -41,15 +57,9 @@ private slots:
         MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
         testing::TempHome home;
         QVERIFY(home.makeSharedDatabase());
-        const QDateTime due = QDateTime::currentDateTime().addSecs(8);
-        const QDateTime dueSecond = QDateTime(due.date(), QTime(due.time().hour(), due.time().minute(), due.time().second()));
-        const auto inserted = RunSql(
-            QStringLiteral("INSERT INTO 定时器 (Tit, nTim, Cyc, cTim, cUnit, Meth, Mem) VALUES (?,?,?,?,?,?,?)"),
-            {QStringLiteral("端到端提醒"), dueSecond, false, 0, QStringLiteral("天"), QStringLiteral("声音&窗口"),
-             QStringLiteral("由测试写入")});
-        QVERIFY(inserted.ok);
-        const int id = int(inserted.lastInsertId);
-        platform::sql::closeAllConnections();
+        QDateTime dueSecond;
+        const int id = insertDueTimer(8, &dueSecond);
+        QVERIFY(id != 0);
 
         const QString hubPath = QDir(testing::programFolder()).filePath(QStringLiteral("MosvelAssistant"));
         QVERIFY2(QFileInfo(hubPath).isExecutable(), qPrintable(hubPath));
@@ -85,6 +95,47 @@ private slots:
             QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                           qEnvironmentVariable("MOSVEL_E2E_SHOT")});
         }
+    }
+
+    // The hub started from a copy of the program folder whose sound module
+    // was deleted: the reminder still pops up and stays, one box of the hub
+    // tells the user (however often the alarm tries again), and the hub's
+    // log names the file it looked for.
+    void dueTimerWithoutTheSoundModule()
+    {
+        MOSVEL_E2E_REQUIRE(testing::hasXDisplay(), "needs an X display (scripts/test provides Xvfb with trayer)");
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QTemporaryDir folder;
+        QVERIFY(testing::copyProgramFolder(folder.path(), {QStringLiteral(MOSVEL_SOUND_MODULE)}));
+        const QString module = QDir(folder.path()).filePath(QStringLiteral(MOSVEL_SOUND_MODULE));
+        QVERIFY(!QFileInfo::exists(module));
+        QDateTime dueSecond;
+        QVERIFY(insertDueTimer(4, &dueSecond) != 0);
+
+        QProcess hub;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MOSVEL_PROGRAM_DIR"), folder.path());
+        hub.setProcessEnvironment(env);
+        hub.start(QDir(folder.path()).filePath(QStringLiteral("MosvelAssistant")), {});
+        QVERIFY(hub.waitForStarted());
+        auto stopHub = qScopeGuard([&] {
+            hub.terminate();
+            if (!hub.waitForFinished(5000)) {
+                hub.kill();
+                hub.waitForFinished(5000);
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("有事要做啦！")).isEmpty(), 15000);
+        const QString boxTitle = QStringLiteral("MosvelAssistant");
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(boxTitle).size(), 1, 5000);
+        // The alarm tries again every half second; the box stays the only one.
+        QTest::qWait(3000);
+        QCOMPARE(windowsNamed(boxTitle).size(), 1);
+        QCOMPARE(windowsNamed(QStringLiteral("有事要做啦！")).size(), 1);
+        QCOMPARE(hub.state(), QProcess::Running);
+        const QString log = QString::fromUtf8(hub.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("找不到文件“%1”").arg(module)), qPrintable(log));
     }
 };
 

@@ -388,4 +388,107 @@ inline bool writeZeroPng(const QString &path, int width, int height, bool interl
     return std::fclose(f) == 0;
 }
 
+// The smallest JPEG of width x height grey pixels that a decoder reads
+// without a warning: one Huffman code of one bit for the DC difference 0 and,
+// when sequential, one of one bit for the end of block, so every block is
+// two zero bits (one in a progressive file of its DC scan alone). `missing`
+// bytes of that data are left out before the end marker.
+inline QByteArray smallestJpeg(int width, int height, bool progressive, int missing = 0)
+{
+    auto segment = [](uchar marker, const QByteArray &body) {
+        QByteArray s;
+        s += char(0xFF);
+        s += char(marker);
+        s += char((body.size() + 2) >> 8);
+        s += char((body.size() + 2) & 0xFF);
+        return s + body;
+    };
+    auto oneCodeTable = [](uchar tableClass) {
+        QByteArray t(1, char(tableClass << 4));
+        QByteArray bits(16, '\0');
+        bits[0] = 1; // one code of one bit
+        return t + bits + QByteArray(1, '\0'); // its symbol: DC category 0, or end of block
+    };
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\x01'));
+    QByteArray frame(1, '\x08');
+    frame += char(height >> 8);
+    frame += char(height & 0xFF);
+    frame += char(width >> 8);
+    frame += char(width & 0xFF);
+    frame += QByteArray("\x01\x01\x11\x00", 4);
+    jpeg += segment(progressive ? 0xC2 : 0xC0, frame);
+    jpeg += segment(0xC4, oneCodeTable(0));
+    if (!progressive)
+        jpeg += segment(0xC4, oneCodeTable(1));
+    jpeg += segment(0xDA, QByteArray("\x01\x01\x00\x00", 4) + QByteArray(1, char(progressive ? 0 : 63))
+                              + QByteArray(1, '\0'));
+    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
+    const qint64 bits = blocks * (progressive ? 1 : 2);
+    QByteArray data(int((bits + 7) / 8 - missing), '\0');
+    if (bits % 8)
+        data[data.size() - 1] = char(0xFF >> (bits % 8)); // the last byte filled up with ones
+    return jpeg + data + QByteArray("\xFF\xD9", 2);
+}
+
+// A little-endian TIFF of width x height 8-bit grey pixels in one strip of
+// `stripBytes` bytes packed by `compression` (1 none, 8 Deflate), of which
+// only `present` zero bytes are in the file.
+inline QByteArray tiffOf(quint32 width, quint32 height, quint16 compression, quint32 stripBytes, int present)
+{
+    QByteArray t("II*\0", 4);
+    auto u16 = [&t](quint32 v) {
+        t += char(v & 0xFF);
+        t += char((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](quint32 v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    u32(8);
+    const quint16 entries = 9;
+    const quint32 data = 8 + 2 + entries * 12 + 4;
+    u16(entries);
+    auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        if (type == 3) {
+            u16(value);
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    entry(256, 4, width);
+    entry(257, 4, height);
+    entry(258, 3, 8);
+    entry(259, 3, compression);
+    entry(262, 3, 1);    // black is zero
+    entry(273, 4, data); // the strip's offset
+    entry(277, 3, 1);
+    entry(278, 4, height);
+    entry(279, 4, stripBytes);
+    u32(0);
+    return t + QByteArray(present, '\0');
+}
+
+// An SVG drawing: a canvas of width x height with `rectangles` half-clear
+// rectangles spread over it.
+inline QByteArray svgOf(int width, int height, int rectangles)
+{
+    QByteArray svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">")
+                         .arg(width)
+                         .arg(height)
+                         .toUtf8();
+    for (int i = 0; i < rectangles; ++i)
+        svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%3\" fill=\"#%4\" fill-opacity=\"0.5\"/>")
+                   .arg((i * 37) % qMax(1, width))
+                   .arg((i * 53) % qMax(1, height))
+                   .arg(width / 2)
+                   .arg((i * 2654435761u) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                   .toUtf8();
+    return svg + "</svg>";
+}
+
 } // namespace testphotos

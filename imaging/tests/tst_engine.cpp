@@ -10,8 +10,10 @@
 #include "photos.h"
 
 #include "platform/folders.h"
+#include "testing/heappeak.h"
 #include "testing/testsupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,6 +43,19 @@ QImage solid(int w, int h, QColor c)
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(c);
     return img;
+}
+
+// The heap a refused picture may take at its peak: a few rows, never its
+// canvas.
+constexpr qint64 kRefusalHeap = 16 << 20;
+
+QByteArray webpOf(const QImage &img)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "WEBP");
+    return bytes;
 }
 
 PipelineSettings none()
@@ -103,6 +118,10 @@ private slots:
     void gifDrawnAsItsFirstFrame();
     void hugeGifScreenMadeAtTheSizeAskedFor();
     void topDownBmpRead();
+    void otherFormatsRefusedByContent_data();
+    void otherFormatsRefusedByContent();
+    void filesTooShortForTheirPixels_data();
+    void filesTooShortForTheirPixels();
     void batchGoesAheadInListOrder();
     void paraTextRoundTrip();
     void dataFilesAreOwnerOnlyFromTheStart();
@@ -1198,6 +1217,117 @@ void TestEngine::topDownBmpRead()
 // A picture that takes long does not hold the others back: while it is
 // made, the other worker goes on through the list as far as the memory
 // budget allows; the pictures still come out in list order.
+// Only the formats the program reads are read, whatever a file is named: a
+// drawing, or a picture of another format, is refused unread with the line
+// every unreadable picture gets, and nothing of its canvas is made.
+void TestEngine::otherFormatsRefusedByContent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SVG naming 15,000 x 15,000") << testphotos::svgOf(15000, 15000, 1) << "canvas.svg";
+    QTest::newRow("SVG of 300 half-clear rectangles, named .png")
+        << testphotos::svgOf(3000, 3000, 300) << "drawing.png";
+    QTest::newRow("WebP named .jpg") << webpOf(solid(64, 48, Qt::darkRed)) << "photo.jpg";
+}
+
+void TestEngine::otherFormatsRefusedByContent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QVERIFY(!content.isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(testing::writeFile(path, content));
+    const qint64 before = testing::heapInUse();
+    testing::resetHeapPeak();
+    const PictureFailure probed = ProbePicture(path).failure;
+    const LoadedPicture read = ReadPicture(path);
+    const bool thumbnail = !LoadThumbnail(path, QSize(65, 57)).image.isNull();
+    QSize full;
+    const PipelineResult preview = ProcessPreview(path, PipelineSettings(), 1600, &full);
+    const PipelineResult r = ProcessPicture(path, PipelineSettings());
+    const qint64 peak = testing::heapPeak() - before;
+    if (testing::heapCounted())
+        QVERIFY2(peak < kRefusalHeap, qPrintable(QStringLiteral("%1 MB at the peak").arg(peak >> 20)));
+    QCOMPARE(int(probed), int(PictureFailure::Unreadable));
+    QCOMPARE(int(read.failure), int(PictureFailure::Unreadable));
+    QVERIFY(read.image.isNull());
+    QVERIFY(!thumbnail);
+    QCOMPARE(preview.error, QStringLiteral("无法读取"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, QStringLiteral("无法读取"));
+}
+
+// A file whose data cannot hold the pixels its header names is refused as
+// damaged before the picture's memory is taken; a file holding no more than
+// the least its format needs for them is read.
+void TestEngine::filesTooShortForTheirPixels_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size"); // read at this size; invalid: refused as damaged
+    QByteArray named = testphotos::withHeaderSize(testphotos::jpegOf(solid(64, 48, Qt::gray)), 15800, 15800);
+    QTest::addRow("JPEG of %d bytes naming 15,800 x 15,800", int(named.size())) << named << "cut.jpg" << QSize();
+    QTest::newRow("progressive JPEG naming 4,000 x 3,900")
+        << testphotos::withHeaderSize(testphotos::progressiveJpegOf(testphotos::busy(96, 64), 0), 4000, 3900)
+        << "cut.jpg" << QSize();
+    QTest::newRow("JPEG at the least its blocks take") << testphotos::smallestJpeg(4000, 4000, false) << "least.jpg"
+                                                       << QSize(4000, 4000);
+    QTest::newRow("JPEG 8 bytes short of it") << testphotos::smallestJpeg(4000, 4000, false, 8) << "short.jpg"
+                                              << QSize();
+    QTest::newRow("progressive JPEG at the least its blocks take")
+        << testphotos::smallestJpeg(4000, 4000, true) << "least.jpg" << QSize(4000, 4000);
+    QTest::newRow("progressive JPEG 8 bytes short of it")
+        << testphotos::smallestJpeg(4000, 4000, true, 8) << "short.jpg" << QSize();
+    QTemporaryDir dir;
+    const QString zeros = dir.filePath("zeros.png");
+    QVERIFY(testphotos::writeZeroPng(zeros, 6000, 6000));
+    QFile png(zeros);
+    QVERIFY(png.open(QIODevice::ReadOnly));
+    const QByteArray whole = png.readAll();
+    QTest::addRow("PNG of 6,000 x 6,000 cut to 4 KB of its %d", int(whole.size())) << whole.left(4096) << "cut.png"
+                                                                                   << QSize();
+    QTest::newRow("PNG of 6,000 x 6,000 whole") << whole << "whole.png" << QSize(6000, 6000);
+    QTest::newRow("TIFF whose strip runs past the end")
+        << testphotos::tiffOf(8000, 8000, 1, 8000 * 8000, 4096) << "cut.tif" << QSize();
+    QTest::newRow("Deflate TIFF too short for its rows")
+        << testphotos::tiffOf(8000, 8000, 8, 4096, 4096) << "short.tif" << QSize();
+    QTest::newRow("TIFF holding its rows") << testphotos::tiffOf(300, 200, 1, 300 * 200, 300 * 200) << "whole.tif"
+                                           << QSize(300, 200);
+}
+
+void TestEngine::filesTooShortForTheirPixels()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(testing::writeFile(path, content));
+    if (size.isValid()) {
+        const LoadedPicture read = ReadPicture(path);
+        QVERIFY2(!read.image.isNull(), qPrintable(FailureText(read.failure)));
+        QCOMPARE(read.image.size(), size);
+        QVERIFY(ProcessPicture(path, PipelineSettings()).ok);
+        return;
+    }
+    const qint64 before = testing::heapInUse();
+    testing::resetHeapPeak();
+    const PictureFailure probed = ProbePicture(path).failure;
+    const LoadedPicture read = ReadPicture(path);
+    const bool thumbnail = !LoadThumbnail(path, QSize(65, 57)).image.isNull();
+    const PipelineResult r = ProcessPicture(path, none());
+    const qint64 peak = testing::heapPeak() - before;
+    if (testing::heapCounted())
+        QVERIFY2(peak < kRefusalHeap, qPrintable(QStringLiteral("%1 MB at the peak").arg(peak >> 20)));
+    QCOMPARE(int(probed), int(PictureFailure::Damaged));
+    QCOMPARE(int(read.failure), int(PictureFailure::Damaged));
+    QVERIFY(read.image.isNull());
+    QVERIFY(!thumbnail);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, QStringLiteral("图片文件不完整或已损坏"));
+}
+
 void TestEngine::batchGoesAheadInListOrder()
 {
     QTemporaryDir dir;

@@ -137,6 +137,7 @@ private slots:
     void damagedJpegNotCounted_data();
     void damagedJpegNotCounted();
     void batchIntoEmptyFolderThenSkipAll();
+    void batchReportsUnreadableAndGoesOn_data();
     void batchReportsUnreadableAndGoesOn();
     void batchMessages_data();
     void batchMessages();
@@ -422,14 +423,28 @@ void TestImagingWindow::batchIntoEmptyFolderThenSkipAll()
              (QStringList{QStringLiteral("one.jpg"), QStringLiteral("three.jpg"), QStringLiteral("two.jpg")}));
 }
 
+void TestImagingWindow::batchReportsUnreadableAndGoesOn_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text") << QByteArray("not a picture at all") << "broken.jpg" << "无法读取";
+    QTest::newRow("SVG naming 15,000 x 15,000") << testphotos::svgOf(15000, 15000, 1) << "canvas.svg" << "无法读取";
+    QTest::newRow("JPEG naming 15,800 x 15,800, cut off")
+        << testphotos::withHeaderSize(testphotos::jpegOf(testphotos::quadrants(64, 48)), 15800, 15800) << "cut.jpg"
+        << "图片文件不完整或已损坏";
+}
+
+// A file the batch cannot read is named in its final message with the
+// reason, and the run goes on with the next.
 void TestImagingWindow::batchReportsUnreadableAndGoesOn()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
     QTemporaryDir out;
-    const QString bad = m_dir->filePath("broken.jpg");
-    QFile f(bad);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("not a picture at all");
-    f.close();
+    const QString bad = m_dir->filePath(name);
+    QVERIFY(testing::writeFile(bad, content));
     const QString good = makePicture(m_dir->filePath("good.png"), {30, 20}, Qt::red);
     m_window->AddPictureFiles({bad, good});
     m_window->Txt(1)->setText(out.path());
@@ -440,8 +455,9 @@ void TestImagingWindow::batchReportsUnreadableAndGoesOn()
     m_window->RunBatch(-1, -1);
     const QString done = m_messages->texts.last();
     QVERIFY2(done.startsWith(QStringLiteral("图片处理完成(成功处理图片1张)!")), qPrintable(done));
-    QVERIFY(done.contains(bad));
+    QVERIFY2(done.contains(bad + QStringLiteral("：") + reason), qPrintable(done));
     QCOMPARE(QImage(out.filePath("good.bmp")).size(), QSize(30, 20));
+    QVERIFY(!QFileInfo::exists(out.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".bmp"))));
 }
 
 void TestImagingWindow::batchMessages_data()

@@ -462,7 +462,11 @@ void TstLookupWindow::replyThatIsNoPage_data()
     };
     const QString notOpened = QStringLiteral("网页没有打开，请检查网络连接或网址设置。");
     const QString noResult = QStringLiteral("网页中没有查询结果。");
+    // Past the 4 MB cap: cut there, and said so.
+    const QByteArray huge = html(QStringLiteral("<p>%1</p>").arg(QString(5 << 20, QLatin1Char('x'))));
     const Reply replies[] = {
+        {"page of 5 MB", huge, "text/html; charset=utf-8", 200, QStringLiteral("网页太大（超过4MB），没有打开。"), false,
+         false},
         {"picture", pictureBytes(), "image/png", 200, notOpened, false, false},
         {"download", pictureBytes(), "application/octet-stream", 200, notOpened, false, false},
         {"empty", QByteArray(), "text/html; charset=utf-8", 200, notOpened, false, false},
@@ -486,7 +490,8 @@ void TstLookupWindow::replyThatIsNoPage_data()
 }
 
 // A reply that is no page (a picture, a download, nothing, an error status)
-// says the page did not open and keeps nothing; a page without what the
+// says the page did not open (one past the size cap, that it is too large)
+// and keeps nothing; a page without what the
 // look-up cuts out of it shows no rows, says it held no result and is not
 // kept either, so the next look-up asks again.
 void TstLookupWindow::replyThatIsNoPage()

@@ -1,6 +1,10 @@
 #include "platform/lazylibrary.h"
 #include "platform/sqlengine.h"
+#include "testing/testsupport.h"
 
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <thread>
@@ -95,6 +99,46 @@ private slots:
         QCOMPARE(engine.backup_finish != nullptr, loaded);
         if (loaded)
             QVERIFY(QByteArray(engine.errstr(SQLITE_NOTADB)).contains("not a database"));
+    }
+
+    // A module of the suite's own, looked for beside the test (which holds
+    // none) and in the program folder: what is missing or wrong there is
+    // said in Chinese, naming the file, for the user's message.
+    void programModuleSaysWhatIsWrong_data()
+    {
+        QTest::addColumn<QString>("file");     // what the program folder holds under the name
+        QTest::addColumn<QByteArray>("symbol");
+        QTest::addColumn<QString>("why");      // %1: the file; empty when found
+        QTest::newRow("no file") << QString() << QByteArray("mosvelWebAccess") << "找不到文件“%1”";
+        QTest::newRow("a text file") << "text" << QByteArray("mosvelWebAccess")
+                                     << "文件“%1”已损坏或与本软件不配套，无法载入";
+        QTest::newRow("a module without the function")
+            << "module" << QByteArray("mosvelNoSuchEntry") << "文件“%1”与本软件不配套（其中没有mosvelNoSuchEntry）";
+        QTest::newRow("the module") << "module" << QByteArray("mosvelWebAccess") << QString();
+    }
+    void programModuleSaysWhatIsWrong()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, symbol);
+        QFETCH(QString, why);
+        const QString name = QStringLiteral(MOSVEL_WEB_MODULE);
+        const QString real = QDir(qEnvironmentVariable("MOSVEL_PROGRAM_DIR")).filePath(name);
+        QVERIFY2(QFileInfo(real).isFile(), qPrintable(real));
+        QVERIFY(!QFileInfo::exists(QDir(QCoreApplication::applicationDirPath()).filePath(name)));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        if (file == u"text")
+            QVERIFY(testing::writeFile(path, "not a module"));
+        else if (file == u"module")
+            QVERIFY(QFile::copy(real, path));
+        const QByteArray before = qgetenv("MOSVEL_PROGRAM_DIR");
+        qputenv("MOSVEL_PROGRAM_DIR", QFile::encodeName(folder.path()));
+        const auto restore = qScopeGuard([&before] { qputenv("MOSVEL_PROGRAM_DIR", before); });
+        QString said = QStringLiteral("untouched");
+        const QFunctionPointer found = platform::ProgramModuleFunction(name, symbol.constData(), &said);
+        QCOMPARE(found != nullptr, why.isEmpty());
+        if (!why.isEmpty())
+            QCOMPARE(said, why.arg(path));
     }
 };
 
