@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/processes.h"
+#include "platform/registry.h"
 #include "platform/screencapture.h"
 
 #include <QApplication>
@@ -363,6 +364,17 @@ StartGuard::AnotherCopy StartGuard::waitForAnotherCopy(int timeoutMs)
         if (!m_anotherCopy)
             return AnotherCopy::Refused;
     }
+}
+
+void InstallSettingsNotices()
+{
+    platform::setSettingsNoticeHandler([](const QString &text) {
+        // Said wherever a setting was read (another thread, the middle of a
+        // start or of a query): the box shows once the event loop runs.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [text] { MsgBox(text, MsgButtons::Ok, MsgIcon::Warning); }, Qt::QueuedConnection);
+    });
 }
 
 void SayAlreadyRunning()
