@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -76,6 +78,23 @@ QStringList settingsCopiesOf(qint64 pid)
 {
     return QDir(platform::settingsCopyFolder())
         .entryList({QStringLiteral("mosvel-settings-%1-*").arg(pid)}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// Runs the application's event loop, as a program's main() does, until done
+// is true (false when it is not within a generous time).
+bool eventLoopRunsUntil(const std::function<bool()> &done)
+{
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done())
+            QCoreApplication::exit(0);
+    });
+    look.start(10);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    limit.start(20000);
+    return QCoreApplication::exec() == 0;
 }
 
 // The names of what an inotify watch saw in its folder since it was set.
@@ -361,12 +380,16 @@ private slots:
         const QString kind = planted == QLatin1String("link") ? QStringLiteral("符号链接") : QStringLiteral("命名管道");
         QCOMPARE(platform::irregularFileKind(name), kind);
         auto naming = [&] { return messages.texts.filter(QDir::toNativeSeparators(name)); };
-        QTRY_COMPARE(naming().size(), 1);
+        // Not in the middle of work that lets events run (a start filling its
+        // grids): only once the program's own loop waits.
+        QCoreApplication::processEvents();
+        QCOMPARE(naming(), QStringList());
+        QVERIFY(eventLoopRunsUntil([&] { return !naming().isEmpty(); }));
         for (int i = 0; i < 3; ++i)
             platform::suiteSetting(QStringLiteral("Database/Password"), QString());
         QString v;
         platform::RegistryStore::queryDefaultValue(root, QString(), &v);
-        QCoreApplication::processEvents();
+        testing::EventLoopRunsFor(100);
         QCOMPARE(naming(), QStringList{QStringLiteral("%1 不是普通文件，而是%2，不能读写。\n"
                                                       "本次没有使用其中的设置（改用默认设置），修改的设置也不会保存。")
                                            .arg(name, kind)});
