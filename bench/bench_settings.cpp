@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "testing/testsupport.h"
 
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 
@@ -16,6 +17,7 @@
 
 #include <sqlite3.h>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -134,8 +136,8 @@ int main(int argc, char **argv)
     line("SaveSettingValue", save, bareSave, saveRatio);
 
     // The settings file (Mosvel.ini): a read through the suite, which looks
-    // at what stands at the name and parses the text in memory, against
-    // QSettings reading the same file.
+    // at what stands at the name, reads the text and has QSettings parse it
+    // from memory when it changed, against QSettings reading the same file.
     for (int i = 0; i < 20; ++i)
         platform::setSuiteSetting(QStringLiteral("Bench/键%1").arg(i), QString::number(i));
     const int reads = 1000;
@@ -169,6 +171,48 @@ int main(int argc, char **argv)
                 "(%d reads a round)\n",
                 "suiteSetting", o.median, o.low, o.high, q.median, q.low, q.high,
                 qPrintable(bench::ratioText(bench::spreadOf(readRatio))), reads);
+
+    // The first read after another program changed the file, which parses
+    // the text again; the change is made outside the timing, and its two
+    // texts differ in size, so QSettings sees each change too.
+    const QByteArray text = platform::readOwnFile(platform::suiteSettingsFile(), 1 << 20).data;
+    const QByteArray changes[2] = {text + "[Changed]\nvalue=1\n", text + "[Changed]\nvalue=22\n"};
+    const int changedReads = 200;
+    const auto afterChanges = [&](const std::function<void(int)> &read) {
+        qint64 ns = 0;
+        for (int i = 0; i < changedReads; ++i) {
+            platform::writeOwnFile(platform::suiteSettingsFile(), changes[i % 2]);
+            QElapsedTimer t;
+            t.start();
+            read(i);
+            ns += t.nsecsElapsed();
+        }
+        return ns / 1000.0 / changedReads;
+    };
+    const auto oursChanged = [&] {
+        return afterChanges([](int i) { platform::suiteSetting(QStringLiteral("Bench/键%1").arg(i % 20), QString()); });
+    };
+    const auto qtChanged = [&] {
+        return afterChanges([](int i) {
+            QSettings(platform::suiteSettingsFile(), QSettings::IniFormat).value(QStringLiteral("Bench/键%1").arg(i % 20));
+        });
+    };
+    QList<double> changedRead, qtChangedRead, changedRatio;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2) {
+            changedRead << oursChanged();
+            qtChangedRead << qtChanged();
+        } else {
+            qtChangedRead << qtChanged();
+            changedRead << oursChanged();
+        }
+        changedRatio << changedRead.last() / qtChangedRead.last();
+    }
+    const bench::Spread oc = bench::spreadOf(changedRead), qc = bench::spreadOf(qtChangedRead);
+    std::printf("%-16s %8.2f us/call (%.2f to %.2f)   QSettings  %8.2f us/call (%.2f to %.2f)   ratio %s "
+                "(%d reads a round, each after a change)\n",
+                "changed file", oc.median, oc.low, oc.high, qc.median, qc.low, qc.high,
+                qPrintable(bench::ratioText(bench::spreadOf(changedRatio))), changedReads);
     std::printf("%s at the end\n", qPrintable(bench::loadAverage()));
     return 0;
 }

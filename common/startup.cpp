@@ -7,8 +7,10 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/processes.h"
+#include "platform/registry.h"
 #include "platform/screencapture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -23,6 +25,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+
+#include <memory>
 
 
 namespace mosvel {
@@ -363,6 +367,38 @@ StartGuard::AnotherCopy StartGuard::waitForAnotherCopy(int timeoutMs)
         if (!m_anotherCopy)
             return AnotherCopy::Refused;
     }
+}
+
+namespace {
+
+// Shows the box once the program's own event loop waits with nothing to do:
+// a setting is read anywhere (another thread, the middle of a start whose
+// grids let events run for their progress), and a box there would hold that
+// work until it is answered. A modal window's loop is waited out too; the
+// loop of a box shown before the program's loop runs counts as its own.
+void sayWhenIdle(const QString &text)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [waiting, text] {
+        if (QThread::currentThread()->loopLevel() != 1)
+            return;
+        QObject::disconnect(*waiting);
+        QMetaObject::invokeMethod(
+            qApp, [text] { MsgBox(text, MsgButtons::Ok, MsgIcon::Warning); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+void InstallSettingsNotices()
+{
+    platform::setSettingsNoticeHandler([](const QString &text) {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [text] { sayWhenIdle(text); }, Qt::QueuedConnection);
+    });
 }
 
 void SayAlreadyRunning()

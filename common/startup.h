@@ -61,6 +61,12 @@ void ForgetCloseAnswer(qint64 pid);
 // folder and in the folder of the last file chosen. acquire() runs it.
 void RemoveStaleCopies();
 
+// Tells the user, in a message box, of a settings file that was not used
+// (a link or something else than a file at its name): once per file, also
+// for one read before this was called, when the program's event loop is
+// idle. Call once the application exists.
+void InstallSettingsNotices();
+
 // The suite's answer to a second start of a program that runs once:
 // "该软件已经在运行(0)！".
 void SayAlreadyRunning();

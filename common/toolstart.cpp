@@ -23,6 +23,7 @@ ToolStart::ToolStart(int &argc, char **argv, const ToolOptions &options)
     m_app = std::make_unique<QApplication>(argc, argv);
     InstallQtTranslations();
     InstallWindowPlacement();
+    InstallSettingsNotices();
     QApplication::setApplicationName(options.name);
     if (!takeGuard(options))
         return;

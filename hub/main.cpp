@@ -44,6 +44,7 @@ int main(int argc, char **argv)
     }
     mosvel::InstallQtTranslations();
     mosvel::InstallWindowPlacement();
+    mosvel::InstallSettingsNotices();
     QApplication::setApplicationName(QStringLiteral("MosvelAssistant"));
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));

@@ -1,5 +1,6 @@
 #include "folders.h"
 #include "files.h"
+#include "registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,23 @@ QString programFile(const QString &name)
     return QDir(programFolder()).filePath(name);
 }
 
+namespace {
+
+// Once a process (again should a test point it at another runtime folder).
+void removeKilledSettingsCopiesOnce()
+{
+    static QMutex mutex;
+    static QSet<QString> done;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QMutexLocker lock(&mutex);
+    if (done.contains(runtime))
+        return;
+    done.insert(runtime);
+    removeKilledSettingsCopies();
+}
+
+} // namespace
+
 QString dataFolder()
 {
     QString dir = qEnvironmentVariable("MOSVEL_HOME");
@@ -47,9 +65,11 @@ QString dataFolder()
     dir = QDir(dir).absolutePath();
     makePrivateFolder(dir);
     // Every program asks for the data folder as it starts: settings written
-    // by an older version are tightened at the same time.
+    // by an older version are tightened at the same time, and the copies of
+    // settings writes whose process was killed go.
     if (QFileInfo(settingsFolder()).isDir())
         makePrivateFolder(settingsFolder());
+    removeKilledSettingsCopiesOnce();
     return dir;
 }
 

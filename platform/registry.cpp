@@ -4,14 +4,23 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
-#include <QDataStream>
-#include <QMap>
+#include <QSettings>
+#include <QStringList>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <optional>
@@ -37,297 +46,253 @@ bool validRoot(const QString &root)
 constexpr qint64 kSettingsFileLimit = 4 * 1024 * 1024;
 
 // Why a settings file was not used, said once per file and process (every
-// look-up of a setting would say it again).
-void sayRefused(const QString &file, const QString &why)
-{
-    static QMutex mutex;
-    static QSet<QString> said;
-    QMutexLocker lock(&mutex);
-    if (said.contains(file))
-        return;
-    said.insert(file);
-    qWarning("%s", qUtf8Printable(why));
-}
-
-// The INI text of a settings file, in the form QSettings reads and writes,
-// kept in memory: a read parses what readOwnFile returned and writes
-// nothing; a write puts the whole new text in place through writeOwnFile.
-// Values not changed are written back as they were read.
-class IniText {
-public:
-    explicit IniText(const QByteArray &text) { parse(text); }
-
-    bool contains(const QString &key) const { return m_values.contains(key); }
-    QVariant value(const QString &key) const { return valueOf(m_values.value(key)); }
-    void setValue(const QString &key, const QVariant &value) { m_values.insert(key, rawOf(value)); }
-    QByteArray text() const;
-
-private:
-    void parse(const QByteArray &text);
-    static QString unescapedKey(QByteArrayView raw);
-    static QByteArray escapedKey(const QString &key);
-    static QVariant valueOf(const QByteArray &raw);
-    static QByteArray rawOf(const QVariant &value);
-    static QByteArray escapedString(const QString &text);
-
-    QMap<QString, QByteArray> m_values; // full key ("Group/Key") -> value as written
+// look-up of a setting would say it again): on the terminal, and to the
+// user through the program's handler, which also gets what was said before
+// it was installed (the hub reads its database key before its window
+// exists).
+struct Notices {
+    QMutex mutex;
+    QSet<QString> said;
+    QStringList waiting;
+    SettingsNoticeHandler handler;
 };
 
-bool isHexDigit(char16_t c)
+Notices &notices()
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    static Notices n;
+    return n;
 }
 
-QString IniText::unescapedKey(QByteArrayView raw)
+void sayRefused(const QString &file, const QString &why)
 {
-    QString out;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const char c = raw.at(i);
-        if (c == '\\') {
-            out += QLatin1Char('/');
-        } else if (c == '%' && i + 5 < raw.size() && raw.at(i + 1) == 'U') {
-            bool ok = false;
-            const uint code = raw.sliced(i + 2, 4).toByteArray().toUInt(&ok, 16);
-            if (!ok) {
-                out += QLatin1Char(c);
-                continue;
-            }
-            out += QChar(char16_t(code));
-            i += 5;
-        } else if (c == '%' && i + 2 < raw.size() && isHexDigit(raw.at(i + 1)) && isHexDigit(raw.at(i + 2))) {
-            out += QChar(char16_t(raw.sliced(i + 1, 2).toByteArray().toUInt(nullptr, 16)));
-            i += 2;
-        } else {
-            out += QChar::fromLatin1(c);
-        }
+    Notices &n = notices();
+    const QString text = why + QStringLiteral("\n本次没有使用其中的设置（改用默认设置），修改的设置也不会保存。");
+    SettingsNoticeHandler handler;
+    {
+        QMutexLocker lock(&n.mutex);
+        if (n.said.contains(file))
+            return;
+        n.said.insert(file);
+        handler = n.handler;
+        if (!handler)
+            n.waiting << text;
     }
-    return out;
+    qWarning("%s", qUtf8Printable(why));
+    if (handler)
+        handler(text);
 }
 
-QByteArray IniText::escapedKey(const QString &key)
+// The settings file's text: nullopt (the refusal said) when something other
+// than a regular file stands at its name, or one far too large; exists is
+// false when nothing does.
+std::optional<OwnFileRead> readSettingsFile(const QString &file)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const QChar qc : key) {
-        const char16_t c = qc.unicode();
-        if (c == '/') {
-            out += '\\';
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-                   || c == '.') {
-            out += char(c);
-        } else if (c <= 0xFF) {
-            out += '%';
-            out += hex[c / 16];
-            out += hex[c % 16];
-        } else {
-            out += "%U";
-            for (int shift = 12; shift >= 0; shift -= 4)
-                out += hex[(c >> shift) & 0xF];
-        }
-    }
-    return out;
-}
-
-void IniText::parse(const QByteArray &text)
-{
-    QString section;
-    for (QByteArrayView line : text.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
-            continue;
-        if (line.startsWith('[')) {
-            const qsizetype close = line.indexOf(']');
-            const QByteArrayView name = line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed();
-            section = name == "General" ? QString() : name == "%General" ? QStringLiteral("General") : unescapedKey(name);
-            continue;
-        }
-        const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QString key = unescapedKey(line.first(eq).trimmed());
-        if (key.isEmpty())
-            continue;
-        m_values.insert(section.isEmpty() ? key : section + QLatin1Char('/') + key, line.sliced(eq + 1).trimmed().toByteArray());
-    }
-}
-
-// The value text read as QSettings reads it: quoted parts, escapes, a
-// comma outside quotes making a list, and the "@" forms of other types.
-QVariant IniText::valueOf(const QByteArray &raw)
-{
-    QStringList list;
-    bool isList = false;
-    QString current;
-    QByteArray pending; // UTF-8 bytes not yet decoded
-    bool quoted = false;
-    bool currentQuoted = false;
-    auto flushBytes = [&] {
-        current += QString::fromUtf8(pending);
-        pending.clear();
-    };
-    auto endItem = [&] {
-        flushBytes();
-        if (!currentQuoted)
-            current = current.trimmed();
-        list << current;
-        current.clear();
-        currentQuoted = false;
-    };
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const char c = raw.at(i);
-        if (c == '"') {
-            quoted = !quoted;
-            currentQuoted = true;
-        } else if (c == ',' && !quoted) {
-            isList = true;
-            endItem();
-        } else if (c == '\\' && i + 1 < raw.size()) {
-            flushBytes();
-            const char e = raw.at(++i);
-            static const QByteArray plain = "abfnrtv\"?'\\";
-            static const char meant[] = {'\a', '\b', '\f', '\n', '\r', '\t', '\v', '"', '?', '\'', '\\'};
-            if (const qsizetype k = plain.indexOf(e); k >= 0) {
-                current += QLatin1Char(meant[k]);
-            } else if (e == 'x') {
-                uint code = 0;
-                while (i + 1 < raw.size() && isHexDigit(raw.at(i + 1)))
-                    code = code * 16 + QByteArray(1, raw.at(++i)).toUInt(nullptr, 16);
-                current += QChar(char16_t(code));
-            } else if (e >= '0' && e <= '7') {
-                uint code = uint(e - '0');
-                while (i + 1 < raw.size() && raw.at(i + 1) >= '0' && raw.at(i + 1) <= '7')
-                    code = code * 8 + uint(raw.at(++i) - '0');
-                current += QChar(char16_t(code));
-            }
-        } else {
-            pending += c;
-        }
-    }
-    flushBytes();
-    if (!currentQuoted && !isList)
-        current = current.trimmed();
-    if (isList) {
-        endItem();
-        return list;
-    }
-    if (!current.startsWith(QLatin1Char('@')))
-        return current;
-    if (current.startsWith(QLatin1String("@@")))
-        return current.mid(1);
-    if (current.endsWith(QLatin1Char(')'))) {
-        if (current.startsWith(QLatin1String("@String(")))
-            return current.mid(8, current.size() - 9);
-        if (current.startsWith(QLatin1String("@ByteArray(")))
-            return current.mid(11, current.size() - 12).toLatin1();
-        if (current.startsWith(QLatin1String("@Variant("))) {
-            QByteArray bytes = current.mid(9, current.size() - 10).toLatin1();
-            QDataStream in(&bytes, QIODevice::ReadOnly);
-            in.setVersion(QDataStream::Qt_4_0);
-            QVariant v;
-            in >> v;
-            return v;
-        }
-        if (current == QLatin1String("@Invalid()"))
-            return QVariant();
-    }
-    return current;
-}
-
-QByteArray IniText::escapedString(const QString &text)
-{
-    QByteArray out;
-    bool quotes = false;
-    bool escapeNextIfHex = false;
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (c == ';' || c == ',' || c == '=')
-            quotes = true;
-        if (escapeNextIfHex && isHexDigit(c)) {
-            out += "\\x" + QByteArray::number(uint(c), 16);
-            continue;
-        }
-        escapeNextIfHex = false;
-        switch (c) {
-        case '\0': out += "\\0"; escapeNextIfHex = true; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        case '"':
-        case '\\':
-            out += '\\';
-            out += char(c);
-            break;
-        default:
-            if (c <= 0x1F) {
-                out += "\\x" + QByteArray::number(uint(c), 16);
-                escapeNextIfHex = true;
-            } else {
-                out += QString(qc).toUtf8();
-            }
-        }
-    }
-    if (quotes || out.startsWith(' ') || out.endsWith(' '))
-        out = '"' + out + '"';
-    return out;
-}
-
-QByteArray IniText::rawOf(const QVariant &value)
-{
-    if (!value.isValid())
-        return "@Invalid()";
-    if (value.typeId() == QMetaType::QStringList) {
-        const QStringList items = value.toStringList();
-        if (items.isEmpty())
-            return "@Invalid()";
-        QList<QByteArray> parts;
-        for (const QString &item : items)
-            parts << escapedString(item.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + item : item);
-        return items.size() == 1 ? parts.first() + QByteArrayLiteral(",") : parts.join(", ");
-    }
-    const QString text = value.toString();
-    return escapedString(text.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + text : text);
-}
-
-QByteArray IniText::text() const
-{
-    // Grouped by the key's first part; keys without one under [General].
-    QMap<QString, QList<QPair<QString, QByteArray>>> sections;
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
-        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
-        const QString section = slash < 0 ? QString() : it.key().first(slash);
-        sections[section].append({slash < 0 ? it.key() : it.key().mid(slash + 1), it.value()});
-    }
-    QByteArray out;
-    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
-        if (!out.isEmpty())
-            out += '\n';
-        out += '[' + (it.key().isEmpty() ? QByteArrayLiteral("General") : it.key() == QLatin1String("General") ? QByteArrayLiteral("%General") : escapedKey(it.key())) + "]\n";
-        for (const auto &[key, raw] : it.value())
-            out += escapedKey(key) + '=' + raw + '\n';
-    }
-    return out;
-}
-
-// The settings files are the suite's own files, read and written by the
-// rule of files.h: never opened before it is known what stands at the name,
-// never read or written through a link, written whole as a new owner-only
-// file renamed over the name. Their text is parsed here, in memory: no
-// copy of it (database keys among it) is ever put on the disk.
-std::optional<IniText> readSettingsFile(const QString &file)
-{
-    const OwnFileRead read = readOwnFile(file, kSettingsFileLimit);
+    OwnFileRead read = readOwnFile(file, kSettingsFileLimit);
     if (read.exists && !read.ok) {
         sayRefused(file, read.tooLarge
                              ? QStringLiteral("%1 太大，不是本软件的设置文件，不能读写。").arg(QDir::toNativeSeparators(file))
                              : read.error);
         return std::nullopt;
     }
-    return IniText(read.data);
+    return read;
 }
+
+// QSettings keeps what it parsed under a file's name and takes it again, without
+// reading, while the file's size and time stay the same. A copy may get the
+// name an earlier one had (a descriptor number, a folder name), so each gets
+// a modification time no earlier copy of this process had.
+bool giveOwnTime(int fd)
+{
+    static std::atomic<qint64> last {0};
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(++last), 0}};
+    return ::futimens(fd, times) == 0;
+}
+
+// A settings text as QSettings reads a file, kept in an anonymous memory
+// file that it opens by its /proc name: a read writes nothing to any
+// folder, and nothing of it is left when the process ends, however it ends.
+class MemoryCopy {
+public:
+    explicit MemoryCopy(const QByteArray &text)
+    {
+        m_fd = ::memfd_create("settings", MFD_CLOEXEC);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        m_error = writeAll(m_fd, text);
+        if (!m_error && !giveOwnTime(m_fd))
+            m_error = errno;
+        if (m_error)
+            return;
+        m_settings.emplace(QStringLiteral("/proc/self/fd/%1").arg(m_fd), QSettings::IniFormat);
+        // A format error only says that some line was not understood; QSettings
+        // gives what it read all the same.
+        if (m_settings->status() == QSettings::AccessError) {
+            m_settings.reset();
+            m_error = EACCES;
+        }
+    }
+    ~MemoryCopy()
+    {
+        m_settings.reset(); // before its file goes
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MemoryCopy(const MemoryCopy &) = delete;
+    MemoryCopy &operator=(const MemoryCopy &) = delete;
+
+    // Null when the text could not be handed to QSettings (no descriptor
+    // left, no /proc), with the error number.
+    QSettings *settings() { return m_settings ? &*m_settings : nullptr; }
+    int error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+    std::optional<QSettings> m_settings;
+};
+
+bool inMemory(const struct statfs &fs)
+{
+    return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
+}
+
+// A folder kept in memory where only this user can make a private folder:
+// the user's own runtime folder, or the shared /dev/shm.
+bool usableForCopies(const QString &folder, bool shared)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    struct statfs fs {};
+    if (folder.isEmpty() || !folder.startsWith(QLatin1Char('/')) || ::lstat(name.constData(), &st) != 0
+        || !S_ISDIR(st.st_mode) || ::statfs(name.constData(), &fs) != 0 || !inMemory(fs))
+        return false;
+    if (shared)
+        return (st.st_mode & S_ISVTX) != 0;
+    return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+constexpr char kCopyPrefix[] = "mosvel-settings-";
+
+// The copy folders this process makes: "mosvel-settings-<pid>-XXXXXX".
+QByteArray copyFolderPattern(const QString &base)
+{
+    return QFile::encodeName(base) + '/' + kCopyPrefix + QByteArray::number(::getpid()) + "-XXXXXX";
+}
+
+// Empties and removes a copy folder (the copy, the lock file and new file
+// QSettings makes beside it), opened as folderFd.
+bool removeCopyFolder(int folderFd, const QByteArray &path)
+{
+    const int listFd = ::dup(folderFd);
+    DIR *dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+    return ::rmdir(path.constData()) == 0;
+}
+
+// A settings text as QSettings writes a file. QSettings puts a lock file and
+// its new file beside the one it writes, so the copy stands in a private
+// folder of its own in memory (settingsCopyFolder()), locked while in use and
+// removed with all it holds once the new text is taken. One a killed process
+// left is removed at the next start or write (removeKilledSettingsCopies).
+class FolderCopy {
+public:
+    FolderCopy(const OwnFileRead &read, const QString &file)
+    {
+        const QString base = settingsCopyFolder();
+        if (base.isEmpty()) {
+            m_error = QStringLiteral("没有只在内存中的私有文件夹（XDG_RUNTIME_DIR 或 /dev/shm），不能保存设置：%1")
+                          .arg(QDir::toNativeSeparators(file));
+            return;
+        }
+        QByteArray folder = copyFolderPattern(base);
+        if (!::mkdtemp(folder.data())) {
+            fail(file);
+            return;
+        }
+        m_folder = folder;
+        m_folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_folderFd < 0 || ::flock(m_folderFd, LOCK_EX) != 0) {
+            fail(file);
+            return;
+        }
+        m_path = QFile::decodeName(folder) + QStringLiteral("/settings.ini");
+        // A file that is not there stays away, as QSettings finds it.
+        if (read.exists) {
+            const int fd = ::open(QFile::encodeName(m_path).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                fail(file);
+                return;
+            }
+            int err = writeAll(fd, read.data);
+            if (!err && !giveOwnTime(fd))
+                err = errno;
+            ::close(fd);
+            if (err) {
+                errno = err;
+                fail(file);
+                return;
+            }
+        }
+        m_ok = true;
+    }
+    ~FolderCopy()
+    {
+        if (m_folderFd >= 0) {
+            removeCopyFolder(m_folderFd, m_folder);
+            ::close(m_folderFd); // lets the lock go
+        } else if (!m_folder.isEmpty()) {
+            ::rmdir(m_folder.constData());
+        }
+    }
+    FolderCopy(const FolderCopy &) = delete;
+    FolderCopy &operator=(const FolderCopy &) = delete;
+
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+
+    // The text QSettings leaves with the value set.
+    std::optional<QByteArray> textWith(const QString &key, const QVariant &value)
+    {
+        {
+            QSettings settings(m_path, QSettings::IniFormat);
+            settings.setValue(key, value);
+            settings.sync();
+            // A format error is only what it found on reading; it wrote all the same.
+            if (settings.status() == QSettings::AccessError)
+                return std::nullopt;
+        }
+        const OwnFileRead written = readOwnFile(m_path, kSettingsFileLimit);
+        if (!written.ok)
+            return std::nullopt;
+        return written.data;
+    }
+
+private:
+    void fail(const QString &file)
+    {
+        const int err = errno;
+        m_error = QStringLiteral("不能保存设置（%1）：%2")
+                      .arg(QString::fromLocal8Bit(std::strerror(err)), QDir::toNativeSeparators(file));
+    }
+
+    QByteArray m_folder;
+    int m_folderFd = -1;
+    QString m_path;
+    bool m_ok = false;
+    QString m_error;
+};
 
 // Programs of the suite write the same settings files: one change at a time,
 // each on the file as the last one left it.
@@ -355,26 +320,151 @@ bool writeSetting(const QString &file, const QString &key, const QVariant &value
 {
     makePrivateFolder(settingsFolder());
     SettingsWriteLock lock;
-    std::optional<IniText> ini = readSettingsFile(file);
-    if (!ini)
+    const std::optional<OwnFileRead> read = readSettingsFile(file);
+    if (!read)
         return false;
-    ini->setValue(key, value);
-    QString error;
-    if (writeOwnFile(file, ini->text(), &error))
+    removeKilledSettingsCopies();
+    FolderCopy copy(*read, file);
+    if (!copy.ok()) {
+        qWarning("%s", qUtf8Printable(copy.error()));
+        return false;
+    }
+    const std::optional<QByteArray> text = copy.textWith(key, value);
+    QString error = QStringLiteral("不能保存设置：%1").arg(QDir::toNativeSeparators(file));
+    if (text && writeOwnFile(file, *text, &error))
         return true;
     qWarning("%s", qUtf8Printable(error));
     return false;
 }
 
+// What QSettings read from each settings file's last text, by the key asked:
+// the file is read at every look-up, but a text that has not changed (nearly
+// always) is not parsed again.
+class ReadAnswers {
+public:
+    std::optional<std::optional<QVariant>> find(const QString &file, const QByteArray &text, const QString &key)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_files.constFind(file);
+        if (it == m_files.cend() || it->text != text)
+            return std::nullopt;
+        const auto answer = it->answers.constFind(key);
+        if (answer == it->answers.cend())
+            return std::nullopt;
+        return *answer;
+    }
+    // Keeps the answer for the key asked, and those for every key QSettings
+    // found (the next keys a program asks for at its start).
+    void keep(const QString &file, const QByteArray &text, const QString &key, const std::optional<QVariant> &answer,
+              const QSettings &settings)
+    {
+        QMutexLocker lock(&m_mutex);
+        Texts &kept = m_files[file];
+        if (kept.text != text) {
+            kept.text = text;
+            kept.answers.clear();
+            for (const QString &found : settings.allKeys())
+                kept.answers.insert(found, settings.value(found));
+        }
+        kept.answers.insert(key, answer);
+    }
+
+private:
+    struct Texts {
+        QByteArray text;
+        QHash<QString, std::optional<QVariant>> answers;
+    };
+    QMutex m_mutex;
+    QHash<QString, Texts> m_files;
+};
+
+ReadAnswers &readAnswers()
+{
+    static ReadAnswers answers;
+    return answers;
+}
+
 std::optional<QVariant> readSetting(const QString &file, const QString &key)
 {
-    const std::optional<IniText> ini = readSettingsFile(file);
-    if (!ini || !ini->contains(key))
+    const std::optional<OwnFileRead> read = readSettingsFile(file);
+    if (!read || read->data.isEmpty())
         return std::nullopt;
-    return ini->value(key);
+    if (const auto known = readAnswers().find(file, read->data, key))
+        return *known;
+    MemoryCopy copy(read->data);
+    QSettings *settings = copy.settings();
+    if (!settings) {
+        sayRefused(file, QStringLiteral("不能读取设置文件（%1）：%2")
+                             .arg(QString::fromLocal8Bit(std::strerror(copy.error())), QDir::toNativeSeparators(file)));
+        return std::nullopt;
+    }
+    const std::optional<QVariant> answer = settings->contains(key) ? std::optional(settings->value(key)) : std::nullopt;
+    readAnswers().keep(file, read->data, key, answer, *settings);
+    return answer;
 }
 
 } // namespace
+
+void setSettingsNoticeHandler(SettingsNoticeHandler handler)
+{
+    Notices &n = notices();
+    QStringList waiting;
+    {
+        QMutexLocker lock(&n.mutex);
+        n.handler = handler;
+        if (handler)
+            waiting.swap(n.waiting);
+    }
+    for (const QString &text : std::as_const(waiting))
+        handler(text);
+}
+
+QString settingsCopyFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (usableForCopies(runtime, false))
+        return runtime;
+    const QString shared = QStringLiteral("/dev/shm");
+    if (usableForCopies(shared, true))
+        return shared;
+    return QString();
+}
+
+int removeKilledSettingsCopies()
+{
+    const QString base = settingsCopyFolder();
+    if (base.isEmpty())
+        return 0;
+    const QByteArray baseName = QFile::encodeName(base);
+    DIR *dir = ::opendir(baseName.constData());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    const size_t prefixLength = std::strlen(kCopyPrefix);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, kCopyPrefix, prefixLength) != 0)
+            continue;
+        // "<pid>-XXXXXX": only a folder of this user whose process is gone,
+        // and which no writer holds (a process of another pid namespace).
+        const QByteArray rest(entry->d_name + prefixLength);
+        const qsizetype dash = rest.indexOf('-');
+        bool isPid = false;
+        const pid_t pid = pid_t(rest.left(dash).toLong(&isPid));
+        if (dash <= 0 || !isPid || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const QByteArray path = baseName + '/' + entry->d_name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && removeCopyFolder(fd, path))
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 QString RegistryStore::fileOf(const QString &root)
 {

@@ -2,17 +2,26 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace platform {
 
 // Stand-in for the per-user registry: one INI file per root key
 // (<config>/Mosvel/<root>.ini); a key's default value is the entry "Default"
 // under the key path.
 //
-// The settings files are the suite's own files (files.h): a link, a pipe, a
-// folder or a device standing at one's name is never opened, read or
-// written through; reads give nothing (the caller's default) and writes
-// fail, and a warning names it once per process. A write puts a whole new
-// owner-only file in place of a regular one.
+// Every settings file is read and written by QSettings in its INI format,
+// so the text is exactly what QSettings reads and writes, hand-edited files
+// included; but QSettings never opens the file's name. The settings files
+// are the suite's own files (files.h): a link, a pipe, a folder or a device
+// standing at one's name is never opened, read or written through; reads
+// give nothing (the caller's default) and writes fail, and the user is told
+// once per file and process (setSettingsNoticeHandler). A read hands
+// QSettings the file's text in an anonymous memory file and writes nothing
+// anywhere; a write lets QSettings work on a copy in a private folder in
+// memory (settingsCopyFolder()), then puts a whole new owner-only file in
+// place of a regular one. Each read takes the file as it is now, so a value
+// another program wrote is seen at once.
 class RegistryStore {
 public:
     // Writes the default value of root\path (the path separated by '\').
@@ -28,5 +37,20 @@ public:
 // The suite's own settings (database keys and the like), <config>/Mosvel/Mosvel.ini.
 QVariant suiteSetting(const QString &key, const QVariant &defaultValue);
 void setSuiteSetting(const QString &key, const QVariant &value);
+
+// Receives, for the user, why a settings file was not used (what stands at
+// its name, with the name) and that the defaults are used instead: once per
+// file and process, from whatever thread read it. What was said before a
+// handler came is handed to it when it is installed.
+using SettingsNoticeHandler = std::function<void(const QString &text)>;
+void setSettingsNoticeHandler(SettingsNoticeHandler handler);
+
+// Where a write's copy of a settings file stands while QSettings writes it:
+// the runtime folder ($XDG_RUNTIME_DIR) when it is the user's own (0700) and
+// kept in memory, else /dev/shm; "" when neither is.
+QString settingsCopyFolder();
+// Removes the copies of writes whose process was killed; returns how many
+// went. Every start (dataFolder()) and every write runs it.
+int removeKilledSettingsCopies();
 
 } // namespace platform

@@ -14,12 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -68,6 +71,48 @@ private:
     struct Saved { const char *name; QByteArray value; bool wasSet; };
     QList<Saved> m_saved;
 };
+
+// The copies of settings writes of process pid standing in the folder where
+// writes keep them (memory, shared by other programs when it is /dev/shm).
+QStringList settingsCopiesOf(qint64 pid)
+{
+    return QDir(platform::settingsCopyFolder())
+        .entryList({QStringLiteral("mosvel-settings-%1-*").arg(pid)}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// Runs the application's event loop, as a program's main() does, until done
+// is true (false when it is not within a generous time).
+bool eventLoopRunsUntil(const std::function<bool()> &done)
+{
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done())
+            QCoreApplication::exit(0);
+    });
+    look.start(10);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    limit.start(20000);
+    return QCoreApplication::exec() == 0;
+}
+
+// The names of what an inotify watch saw in its folder since it was set.
+QStringList namesSeen(int watch)
+{
+    QStringList names;
+    alignas(inotify_event) char events[8192];
+    for (;;) {
+        const ssize_t n = ::read(watch, events, sizeof events);
+        if (n <= 0)
+            return names;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            names << (event->len ? QFile::decodeName(event->name) : QStringLiteral("(the folder)"));
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
 
 } // namespace
 
@@ -274,7 +319,10 @@ private slots:
     // The settings files every program reads as it starts, with a link or a
     // pipe planted at their names: nothing waits on the pipe, nothing is read
     // or written through the link (its target stays byte for byte), the
-    // setting reads as its default and a write is refused, naming the file.
+    // setting reads as its default and a write is refused, and the user is
+    // told once in a message box naming the file, also when the first read
+    // came before the program's start installed the notices (the hub reads
+    // its database key before its window exists).
     void plantedThingsAtSettingsNames_data()
     {
         QTest::addColumn<QString>("planted");
@@ -301,6 +349,7 @@ private slots:
 
         // Said once, naming the file.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(name)));
+        platform::setSettingsNoticeHandler(nullptr);
         QString read = QStringLiteral("unread");
         QVERIFY(testing::returnsWithoutWaiting(
             [&] {
@@ -314,6 +363,8 @@ private slots:
             name));
         QCOMPARE(read, QStringLiteral("default"));
 
+        testing::MessageRecorder messages;
+        InstallSettingsNotices();
         bool written = true;
         QVERIFY(testing::returnsWithoutWaiting(
             [&] {
@@ -326,8 +377,23 @@ private slots:
             },
             name));
         QVERIFY(!written);
-        QCOMPARE(platform::irregularFileKind(name), planted == QLatin1String("link") ? QStringLiteral("符号链接")
-                                                                                     : QStringLiteral("命名管道"));
+        const QString kind = planted == QLatin1String("link") ? QStringLiteral("符号链接") : QStringLiteral("命名管道");
+        QCOMPARE(platform::irregularFileKind(name), kind);
+        auto naming = [&] { return messages.texts.filter(QDir::toNativeSeparators(name)); };
+        // Not in the middle of work that lets events run (a start filling its
+        // grids): only once the program's own loop waits.
+        QCoreApplication::processEvents();
+        QCOMPARE(naming(), QStringList());
+        QVERIFY(eventLoopRunsUntil([&] { return !naming().isEmpty(); }));
+        for (int i = 0; i < 3; ++i)
+            platform::suiteSetting(QStringLiteral("Database/Password"), QString());
+        QString v;
+        platform::RegistryStore::queryDefaultValue(root, QString(), &v);
+        testing::EventLoopRunsFor(100);
+        QCOMPARE(naming(), QStringList{QStringLiteral("%1 不是普通文件，而是%2，不能读写。\n"
+                                                      "本次没有使用其中的设置（改用默认设置），修改的设置也不会保存。")
+                                           .arg(name, kind)});
+        platform::setSettingsNoticeHandler(nullptr);
         QCOMPARE(platform::readOwnFile(outside, 1024).data, outsideBytes);
         QCOMPARE(modeOf(outside), 0666);
     }
@@ -349,9 +415,11 @@ private slots:
         QCOMPARE(v, QStringLiteral("/图片/x"));
         QVERIFY(!platform::RegistryStore::queryDefaultValue("DovettaDesktop", "Para\\other", &v));
         QCOMPARE(modeOf(platform::suiteSettingsFile()), 0600);
-        // Only the settings files stand in the folder: no copy is left.
+        // Only the settings files stand in the folder: no copy is left, here
+        // nor where the writes kept theirs.
         QCOMPARE(QDir(platform::settingsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({QStringLiteral("DovettaDesktop.ini"), QStringLiteral("Mosvel.ini")}));
+        QCOMPARE(settingsCopiesOf(QCoreApplication::applicationPid()), QStringList());
     }
 
     // The word a closing program leaves for the hub, and a program's lock,
@@ -440,8 +508,9 @@ private slots:
         QCOMPARE(after, before); // no temporary copy left
     }
 
-    // A read of a setting parses the file and writes nothing beside it (no
-    // copy of the keys it holds, not even for a moment).
+    // A read of a setting parses the file and writes nothing beside it, nor
+    // in the folder where writes keep their copies (no copy of the keys it
+    // holds, not even for a moment).
     void settingReadsWriteNothing()
     {
         testing::TempHome home;
@@ -450,6 +519,11 @@ private slots:
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);
         QVERIFY(::inotify_add_watch(watch, QFile::encodeName(platform::settingsFolder()).constData(),
+                                    IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_DELETE | IN_ATTRIB) >= 0);
+        const int copyWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(copyWatch >= 0);
+        QVERIFY(!platform::settingsCopyFolder().isEmpty());
+        QVERIFY(::inotify_add_watch(copyWatch, QFile::encodeName(platform::settingsCopyFolder()).constData(),
                                     IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_DELETE | IN_ATTRIB) >= 0);
         for (int i = 0; i < 100; ++i) {
             QCOMPARE(platform::suiteSetting(QStringLiteral("Database/Password"), QString()).toString(),
@@ -465,6 +539,11 @@ private slots:
         ::close(watch);
         QCOMPARE(n, ssize_t(-1));
         QCOMPARE(err, EAGAIN);
+        // Other programs may keep their copies there too: only this one's count.
+        const QStringList copies = namesSeen(copyWatch).filter(
+            QRegularExpression(QStringLiteral("^mosvel-settings-%1-").arg(QCoreApplication::applicationPid())));
+        ::close(copyWatch);
+        QCOMPARE(copies, QStringList());
     }
 
     // A program killed at any moment of a setting's read or write leaves no
@@ -494,10 +573,11 @@ private slots:
         for (int round = 0; round < 40; ++round) {
             QProcess worker;
             QVERIFY(runWorker(QStringLiteral("work"), worker));
+            const qint64 workerPid = worker.processId();
             // Killed once it is at work: anywhere in a read or a write.
             QVERIFY(worker.waitForReadyRead(10000));
             QThread::usleep(random.bounded(15000));
-            ::kill(pid_t(worker.processId()), SIGKILL);
+            ::kill(pid_t(workerPid), SIGKILL);
             QVERIFY(worker.waitForFinished(10000));
             for (const QString &name : leftovers())
                 QVERIFY2(unfinishedWrite.match(name).hasMatch(), qPrintable(QStringLiteral("round %1 left %2").arg(round).arg(name)));
@@ -506,11 +586,46 @@ private slots:
             QVERIFY(start.waitForFinished(10000));
             QCOMPARE(start.exitCode(), 0);
             QCOMPARE(leftovers(), QStringList());
+            QCOMPARE(settingsCopiesOf(workerPid), QStringList());
             QVERIFY(!platform::suiteSetting(QStringLiteral("Database/Password"), QString()).toString().isEmpty());
             QString v;
             QVERIFY(platform::RegistryStore::queryDefaultValue("DovettaDesktop", "Para\\iDir", &v));
             QVERIFY(v.startsWith(QLatin1Char('/')));
         }
+    }
+
+    // The copy a write killed half-way left where writes keep their copies
+    // goes at the next start of any program; a copy of a process that still
+    // runs (a write at work) stays.
+    void startRemovesCopiesOfKilledWrites()
+    {
+        testing::TempHome home;
+        const QString folder = platform::settingsCopyFolder();
+        QVERIFY(!folder.isEmpty());
+        QProcess ended;
+        ended.start(QStringLiteral("/bin/true"));
+        QVERIFY(ended.waitForStarted(10000));
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished(10000));
+        const QString killed = folder + QStringLiteral("/mosvel-settings-%1-Ab12Cd").arg(endedPid);
+        const QString atWork = folder + QStringLiteral("/mosvel-settings-%1-Ef34Gh").arg(QCoreApplication::applicationPid());
+        // The folder may be the machine's /dev/shm: nothing of the test stays there.
+        const auto removeBoth = qScopeGuard([&] {
+            QDir(killed).removeRecursively();
+            QDir(atWork).removeRecursively();
+        });
+        for (const QString &copy : {killed, atWork}) {
+            QVERIFY(QDir().mkdir(copy));
+            QVERIFY(testing::writeFile(copy + QStringLiteral("/settings.ini"), "[Database]\nPassword=1\n"));
+            QVERIFY(testing::writeFile(copy + QStringLiteral("/settings.ini.lock"), "1"));
+        }
+        QProcess start;
+        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--settings-worker"), QStringLiteral("start")});
+        QVERIFY(start.waitForFinished(10000));
+        QCOMPARE(start.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(killed));
+        QVERIFY(QFileInfo::exists(atWork + QStringLiteral("/settings.ini")));
     }
 
     // What a killed write left is removed at the start; a write at work

@@ -5,6 +5,7 @@
 #include "common/database.h"
 #include "common/settings.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/processes.h"
 #include "platform/sqldb.h"
 #include "testing/e2e.h"
@@ -52,6 +53,7 @@ private slots:
     void cardRowOpensToolAndExitStopsIt();
     void dockedWindowAndTrayClick();
     void linkAtTheDatabaseIsRefused();
+    void linkAtTheSettingsFileIsSaidOnce();
 
 private:
     QProcess *startHub();
@@ -334,6 +336,43 @@ void TstShellE2E::dockedWindowAndTrayClick()
     SetCurrentDb(SharedDb());
     // The position at exit is stored, hidden or not.
     QVERIFY(SettingValue("窗口参数：主窗口").contains(QStringLiteral(";%1;").arg((4 - 388) * 15)));
+}
+
+// A link planted at the suite's settings file (to a file outside): the hub
+// starts on the defaults and tells the user so in one message box, which
+// the hub's later reads of its settings do not bring back; the file the
+// link leads to stays byte for byte as it was.
+void TstShellE2E::linkAtTheSettingsFileIsSaidOnce()
+{
+    testing::TempHome home;
+    QVERIFY(home.makeSharedDatabase());
+    platform::sql::closeAllConnections();
+    QVERIFY(platform::makePrivateFolder(platform::settingsFolder()));
+    const QString outside = home.path() + QStringLiteral("/outside.ini");
+    const QByteArray outsideBytes = "[Database]\nPassword=46382417\n[Hub]\nToolCloseWaitMs=1\n";
+    QVERIFY(testing::writeFile(outside, outsideBytes));
+    QVERIFY(QFile::link(outside, platform::suiteSettingsFile()));
+    QProcess *hub = startHub();
+    const qint64 pid = hub->processId();
+    const auto isBox = [](const XWindow &w) { return w.name == "MosvelAssistant" && w.geometry.width() > 60; };
+    // The hub starts whole (its window, its icon), then says it.
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(pid, isMainWindow).viewable, 20000);
+    XWindow tray;
+    QTRY_VERIFY_WITH_TIMEOUT((tray = findWindow(pid, isTrayIcon)).viewable, 20000);
+    XWindow box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = findWindow(pid, isBox)).viewable, 20000);
+    testing::saveScreenPicture(QStringLiteral("hub-settings-link-said"));
+    xdotool({"windowfocus", "--sync", box.id});
+    xdotool({"key", "Return"});
+    QTRY_VERIFY(!findWindow(pid, isBox).viewable);
+    // A while longer, through the reads of settings that follow.
+    QTest::qWait(6000);
+    QVERIFY(!findWindow(pid, isBox).viewable);
+    QCOMPARE(hub->state(), QProcess::Running);
+    QCOMPARE(platform::readOwnFile(outside, 1024).data, outsideBytes);
+    QVERIFY(QFileInfo(platform::suiteSettingsFile()).isSymLink());
+    leaveThroughTrayMenu(hub, tray);
+    QCOMPARE(platform::readOwnFile(outside, 1024).data, outsideBytes);
 }
 
 QTEST_MAIN(TstShellE2E)
