@@ -411,6 +411,7 @@ private slots:
             // Refused with the open door's words, once, and nothing asked.
             const QString refusal = QDir::toNativeSeparators(path) + QStringLiteral(" 不是普通文件，而是")
                 + testing::irregularKindWord(target) + QStringLiteral("，不能读写。");
+            QCOMPARE(testing::standingAt(path), before);
             QVERIFY2(!asked.contains(questionText), qPrintable(asked.join(" | ")));
             QVERIFY2(batchQuestions.asked.isEmpty(), qPrintable(batchQuestions.asked.join(" | ")));
             QCOMPARE(messages.texts.filter(refusal).size(), 1);
@@ -422,7 +423,6 @@ private slots:
                 QCOMPARE(messages.texts.value(0), refusal);
                 QVERIFY(!saved);
             }
-            QCOMPARE(testing::standingAt(path), before);
             // No copy left behind, and nothing put beside the thing refused.
             QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entriesBefore);
         }
