@@ -32,6 +32,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -1000,6 +1001,18 @@ void TestFinancePages::bookCopiesNeverReplaceWhatIsNoFile()
     auto *d = w.findChild<DatabaseDialog *>();
     QVERIFY(d);
     m_messages->clear();
+    // A name taken asks for another one: that question is answered with
+    // 取消 and kept, so a refusal that does not come shows as a failure.
+    QStringList askedForAnotherName;
+    QTimer inputAnswerer;
+    connect(&inputAnswerer, &QTimer::timeout, this, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *input = qobject_cast<QInputDialog *>(top); input && input->isVisible()) {
+                askedForAnotherName << input->labelText();
+                input->reject();
+            }
+    });
+    inputAnswerer.start(30);
     bool done = true;
     const bool pipe = target.startsWith(QLatin1String("pipe"));
     QVERIFY(testing::returnsWithin(20000, [&] {
@@ -1016,6 +1029,7 @@ void TestFinancePages::bookCopiesNeverReplaceWhatIsNoFile()
     const QString refusal = QDir::toNativeSeparators(path) + QStringLiteral(" 不是普通文件，而是")
         + testing::irregularKindWord(target) + QStringLiteral("，不能读写。");
     QCOMPARE(m_messages->texts, QStringList{taken.isEmpty() ? refusal : taken});
+    QCOMPARE(askedForAnotherName, QStringList());
     QCOMPARE(Parameter(kDatabasePathEntry), book);
     QCOMPARE(d->T->text(), book);
     QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), 1);
