@@ -156,6 +156,8 @@ private slots:
     void captures_data();
     void captures();
     void captureSaves();
+    void captureSaveRefusesWhatIsNoFile_data();
+    void captureSaveRefusesWhatIsNoFile();
     void captureUnavailable();
     void optionPanels();
 
@@ -1023,6 +1025,40 @@ void TestImagingWindow::captureSaves()
     QVERIFY(!m_window->saveCapture(bmp));
     QCOMPARE(m_messages->texts.value(0), QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(bmp));
     QCOMPARE(QFileInfo(bmp).size(), size);
+}
+
+// The capture card's 保存 onto a name where a device, a pipe or a socket
+// stands (or a link to one): the message an open of it gives, no question,
+// and the thing left as it was; a link to a file is followed.
+void TestImagingWindow::captureSaveRefusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("target"); // testing::saveTargetChoice
+    for (const char *target : {"device", "pipe", "socket", "pipe link", "file link"})
+        QTest::newRow(target) << target;
+}
+
+void TestImagingWindow::captureSaveRefusesWhatIsNoFile()
+{
+    QFETCH(QString, target);
+    m_window->HS(3)->setValue(0);
+    m_window->Com_Click(22);
+    QTRY_VERIFY(!m_window->capturedPicture().isNull());
+    const QString path = testing::saveTargetChoice(target, m_dir->path(), QStringLiteral("截图.jpg"));
+    QVERIFY(!path.isEmpty());
+    const QString before = testing::standingAt(path);
+    m_messages->clear();
+    m_window->askSaveName = [&] { return path; };
+    QVERIFY(testing::returnsWithin(20000, [&] { m_window->Com_Click(23); },
+                                   target.startsWith(QLatin1String("pipe")) ? path : m_dir->filePath("never")));
+    if (target == QLatin1String("file link")) {
+        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(path)});
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QImage(path).size(), m_window->capturedPicture().size());
+        return;
+    }
+    QCOMPARE(m_messages->texts, QStringList{path + QStringLiteral(" 不是普通文件，而是") + testing::irregularKindWord(target)
+                                            + QStringLiteral("，不能读写。")});
+    QCOMPARE(testing::standingAt(path), before);
 }
 
 void TestImagingWindow::captureUnavailable()
