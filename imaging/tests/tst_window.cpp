@@ -480,7 +480,8 @@ void TestImagingWindow::batchMakesMissingFolderAndReportsOnce()
     for (int i = 1; i <= 6; ++i)
         QVERIFY(QFileInfo::exists(out + QStringLiteral("/p%1.jpg").arg(i)));
 
-    // Two outputs blocked by folders of their names: overwriting cannot work.
+    // Two outputs blocked by folders of their names: no file to write,
+    // each named with what stands there, and the folders stay.
     for (const char *name : {"/p2.jpg", "/p5.jpg"})
         QVERIFY(QFile::remove(out + name) && QDir().mkpath(out + name + "/x"));
     OverwriteAnswerer answer(QStringLiteral("覆   盖"), true);
@@ -490,8 +491,13 @@ void TestImagingWindow::batchMakesMissingFolderAndReportsOnce()
     const QString done = m_messages->texts.value(0);
     QVERIFY2(done.startsWith(QStringLiteral("图片处理完成(成功处理图片4张)!\n\n以下2个文件未处理：\n")),
              qPrintable(done));
-    QVERIFY2(done.contains(files[1] + QStringLiteral("：保存图片出错")), qPrintable(done));
-    QVERIFY2(done.contains(files[4] + QStringLiteral("：保存图片出错")), qPrintable(done));
+    for (const int i : {2, 5}) {
+        const QString output = out + QStringLiteral("/p%1.jpg").arg(i);
+        QVERIFY2(done.contains(files[i - 1] + QStringLiteral("：") + output
+                               + QStringLiteral(" 不是普通文件，而是文件夹，不能读写。")),
+                 qPrintable(done));
+        QVERIFY(QFileInfo::exists(output + QStringLiteral("/x")));
+    }
 }
 
 void TestImagingWindow::batchFailuresListed_data()
