@@ -132,9 +132,14 @@ BookCheck CheckFinanceDatabase()
     const QString shown = QDir::toNativeSeparators(path);
     const QString head = QStringLiteral("无法建立数据库连接！\n");
     const QFileInfo fi(path);
-    if (!path.isEmpty() && fi.exists()) {
+    if (!path.isEmpty() && (fi.exists() || fi.isSymLink())) {
         if (IsFinanceDatabase(path))
             return {};
+        // A file the suite never opens (a link planted in the data folder, a
+        // pipe) says what it is: its content was never looked at.
+        const QString refused = sql::Connection::refusal(path);
+        if (!refused.isEmpty())
+            return {BookProblem::NotABook, head + refused};
         return {BookProblem::NotABook,
                 head + QStringLiteral("账本文件无法打开（不是本程序的账本，或者密钥不对、文件已损坏）：\n") + shown};
     }

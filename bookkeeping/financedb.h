@@ -36,7 +36,8 @@ mosvel::DbBinding FinanceDb();
 enum class BookProblem {
     None,
     Missing,        // the book the settings name is not there
-    NotABook,       // a file is there, but it does not open as a book
+    NotABook,       // a file is there, but it does not open as a book (or the suite
+                    // never opens it: a link in the data folder, a pipe)
     FolderMissing,  // the default book's folder is missing
     CannotCreate,   // the default book could not be made
 };

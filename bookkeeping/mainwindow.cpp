@@ -394,7 +394,10 @@ bool ChooseBookAtStart(const BookCheck &check, const QString &offered)
             continue;
         const QString chosen = QDir::cleanPath(QFileInfo(dialog.FileName).absoluteFilePath());
         if (!QFileInfo(chosen).isFile() || !IsFinanceDatabase(chosen)) {
-            MsgBox(QStringLiteral("该文件不是本程序的账本，或者无法用当前密钥打开！\n") + QDir::toNativeSeparators(chosen),
+            const QString refused = platform::sql::Connection::refusal(chosen);
+            MsgBox(!refused.isEmpty() ? refused
+                                      : QStringLiteral("该文件不是本程序的账本，或者无法用当前密钥打开！\n")
+                                            + QDir::toNativeSeparators(chosen),
                    MsgButtons::Ok, MsgIcon::Warning);
             continue;
         }

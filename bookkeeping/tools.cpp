@@ -584,7 +584,9 @@ void DatabaseDialog::openOther(const QString &path)
         return;
     }
     if (!IsFinanceDatabase(path)) {
-        MsgBox(QStringLiteral("该文件不是本程序的账本，或者无法用当前密钥打开！"), MsgButtons::Ok, MsgIcon::Warning);
+        const QString refused = platform::sql::Connection::refusal(path);
+        MsgBox(!refused.isEmpty() ? refused : QStringLiteral("该文件不是本程序的账本，或者无法用当前密钥打开！"),
+               MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     T->setText(QDir::cleanPath(path));
@@ -622,6 +624,8 @@ bool CarryBook(BookFileOperation operation, const QString &source, const QString
 bool CarryBookToFreePath(BookFileOperation operation, const QString &source, const QString &target,
                          const QString &taken)
 {
+    if (!mosvel::AcceptableToSave(target))
+        return false;
     if (QFileInfo::exists(target)) {
         MsgBox(taken, MsgButtons::Ok, MsgIcon::Warning);
         return false;
@@ -640,6 +644,8 @@ bool DatabaseDialog::renameTo(const QString &first)
             return false;
         }
         const QString target = PathInFolder(folder, answer);
+        if (!mosvel::AcceptableToSave(target))
+            return false;
         if (!QFileInfo::exists(target)) {
             if (!CarryBook(MoveBook, T->text(), target))
                 return false;

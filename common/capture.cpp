@@ -102,6 +102,7 @@ QImage CaptureActiveWindow(bool withCursor, QString *why)
 
 #include "common/messages.h"
 #include "common/dib.h"
+#include "common/popmenu.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -129,7 +130,7 @@ QString PicturesFolder()
 
 bool SaveCapture(const QImage &picture, const QString &path, int quality, const QString &title)
 {
-    if (path.isEmpty() || picture.isNull())
+    if (path.isEmpty() || picture.isNull() || !mosvel::AcceptableToSave(path, title))
         return false;
     if (QFileInfo::exists(path)
         && mosvel::AskBeforeOverwrite(QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(path), title)

@@ -265,17 +265,31 @@ QString WithFilterExtension(const QString &name, const QString &vbFilter, int in
     return file + ext;
 }
 
+namespace {
+
+bool refuseWith(const QString &refused, const QString &title = QString())
+{
+    if (refused.isEmpty())
+        return true;
+    MsgBox(refused, MsgButtons::Ok, MsgIcon::Warning, title);
+    return false;
+}
+
+} // namespace
+
 bool AcceptableToOpen(const QStringList &files)
 {
     for (const QString &file : files) {
         // A link is the user's own choice; what it leads to must be a file.
-        const QString refused = platform::followedFileText(file);
-        if (!refused.isEmpty()) {
-            MsgBox(refused, MsgButtons::Ok, MsgIcon::Warning);
+        if (!refuseWith(platform::followedFileText(file)))
             return false;
-        }
     }
     return true;
+}
+
+bool AcceptableToSave(const QString &file, const QString &title)
+{
+    return refuseWith(platform::saveRefusal(file), title);
 }
 
 bool CommonDialog::show(bool open, bool multiple)

@@ -63,6 +63,13 @@ QString WithFilterExtension(const QString &name, const QString &vbFilter, int in
 // what it is, and nothing is opened. Every open dialog of the library
 // passes its choice here.
 bool AcceptableToOpen(const QStringList &files);
+// True when a save may write the file: a name that is, or leads through a
+// link to, a device, a pipe, a socket or a folder is refused with the
+// message an open of it gives, and nothing is asked or written. Every save
+// of a file the user names passes its final name here, before it asks
+// about replacing a file. A link to a regular file passes: the save
+// replaces that file.
+bool AcceptableToSave(const QString &file, const QString &title = QString());
 
 // The library's common file dialog: its properties stay set from one use to
 // the next, as the export and ChooseFile expect. It starts in InitDir, else

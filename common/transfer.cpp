@@ -23,7 +23,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QThread>
 #include <QTimer>
@@ -137,6 +136,8 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     const bool csv = exportsAsCsv(dialog, file);
     file = exportFileName(file, csv);
     dialog.FileName = file;
+    if (!AcceptableToSave(file))
+        return false;
     if (QFileInfo::exists(file)) {
         if (AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != MsgResult::Yes)
             return false;
@@ -161,8 +162,8 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
 
 bool ExportGridToCsv(RecordGrid *grid, const QString &file, const CsvCellText &cellText)
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    platform::StagedFile out(file);
+    if (!out.begin())
         return false;
     const int rows = grid->Rows();
     const int cols = grid->Cols();
@@ -178,13 +179,12 @@ bool ExportGridToCsv(RecordGrid *grid, const QString &file, const CsvCellText &c
                 if (columnShown(grid, c))
                     fields << CsvField(cellText ? cellText(n, c) : grid->TextMatrix(n, c));
             const QByteArray line = encode(fields.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
-            ok = out.write(line) == line.size();
+            ok = out.append(line);
         }
         StepProgress(1, QStringLiteral("pages"));
     }
-    ok = ok && out.commit();
-    if (!ok)
-        out.cancelWriting();
+    // A copy not put in place goes with `out`.
+    ok = out.finish() && ok && out.commit();
     CloseProgress();
     return ok;
 }

@@ -26,8 +26,9 @@ class InputMap;
 // as CSV or as a workbook whose sheet gets sheetTitle, the kind of the filter
 // chosen in the dialog (when the dialog does not say: a name ending in "csv",
 // any case, as CSV, any other as a workbook). A name with the other kind's
-// extension gets the written kind's added ("表.csv" → "表.csv.xlsx"). `text`
-// must be empty for anything to be written.
+// extension gets the written kind's added ("表.csv" → "表.csv.xlsx"). A name
+// that is no file to write (AcceptableToSave) is refused before the question
+// about replacing it. `text` must be empty for anything to be written.
 // moneyColumns: grid columns whose data cells that read as numbers go into a
 // workbook as numbers with two decimals (a CSV file keeps the texts).
 bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,
@@ -36,7 +37,8 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
 using CsvCellText = std::function<QString(int row, int col)>;
 // GB18030 text (GBK's bytes for GBK's characters), CR LF line ends, visible
 // rows and columns, through a temporary file that replaces the target only
-// when complete. cellText, when given, supplies each cell's text in place of
+// when complete (as platform::StagedFile writes: a link followed, nothing
+// but a regular file replaced). cellText, when given, supplies each cell's text in place of
 // the grid's own.
 bool ExportGridToCsv(RecordGrid *grid, const QString &file, const CsvCellText &cellText = {});
 // An .xlsx workbook: fixed rows filled and bold, thin borders, widths from the grid.

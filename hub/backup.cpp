@@ -3,15 +3,16 @@
 #include "common/database.h"
 #include "common/helpers.h"
 #include "common/messages.h"
+#include "common/popmenu.h"
 #include "common/transfer.h"
 #include "platform/dbcopy.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/sqldb.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace mosvel {
 
@@ -38,18 +39,17 @@ bool copyRawFile(const QString &from, const QString &to)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(to);
-    // A copy of the data is as private as the data, from its first byte.
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // A copy of the data is as private as the data: in the data folder it
+    // is owner-only from its first byte and never written through a link.
+    platform::StagedFile out(to);
+    if (!out.begin())
         return false;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
+        if (chunk.isEmpty() || !out.append(chunk))
             return false;
-        }
     }
-    return in.error() == QFile::NoError && out.commit();
+    return in.error() == QFile::NoError && out.finish() && out.commit();
 }
 
 } // namespace
@@ -90,6 +90,8 @@ bool BackupDatabase()
     if (path.isEmpty())
         return false;
     path = BackupFileName(path);
+    if (!AcceptableToSave(path))
+        return false;
     if (QFileInfo::exists(path)
         && AskBeforeOverwrite(QStringLiteral("文件“") + path + QStringLiteral("”已经存在，是否覆盖？")) != MsgResult::Yes)
         return false;

@@ -10,6 +10,7 @@
 #include "common/grid.h"
 #include "common/messages.h"
 #include "common/progress.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,8 +97,12 @@ void MainWindow::RunBatch(int first, int last)
         } else {
             showBatchResult(source, o.result.image);
             const QString out = BatchOutputPath(folder, source, m_op[0]->isChecked());
-            bool write = true;
-            if (QFileInfo::exists(out)) {
+            // What is no file to write is named in the summary, unasked.
+            const QString refused = platform::saveRefusal(out);
+            bool write = refused.isEmpty();
+            if (!write) {
+                failures.append({source, refused});
+            } else if (QFileInfo::exists(out)) {
                 if (QWidget *p = mosvel::ProgressWindow())
                     p->hide();
                 if (remembered < 10)

@@ -1,4 +1,5 @@
 #include "platform/dbcopy.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 
 #include "platform/sqlengine.h"
 
-#include <cstdio>
 
 namespace platform::sql {
 
@@ -132,7 +132,12 @@ bool copyDatabaseToFile(sqlite3 *source, const QString &targetPath, const QByteA
 {
     if (!source)
         return setError(error, QStringLiteral("no source database"));
-    const QFileInfo target(targetPath);
+    // A link the user chose is followed: the file it leads to is replaced.
+    // Nothing but a regular file is ever replaced (saveRefusal).
+    const QString refused = saveRefusal(targetPath);
+    if (!refused.isEmpty())
+        return setError(error, refused);
+    const QFileInfo target(saveTarget(targetPath));
     const QString temp = target.absoluteDir().filePath(
         QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
     auto removeTemp = [&] {
@@ -154,9 +159,9 @@ bool copyDatabaseToFile(sqlite3 *source, const QString &targetPath, const QByteA
     const int closed = sqlEngine().close(copy);
     if (ok && closed != SQLITE_OK)
         ok = setError(error, QString::fromUtf8(sqlEngine().errstr(closed)));
-    if (ok && std::rename(QFile::encodeName(temp).constData(),
-                          QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        ok = setError(error, QStringLiteral("cannot rename the copy into place"));
+    QString why;
+    if (ok && !putInPlace(temp, target.absoluteFilePath(), &why))
+        ok = setError(error, why);
     if (!ok)
         removeTemp();
     return ok;

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -418,73 +417,180 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
 {
     if (inPrivateFolder(path))
         return writeOwnFile(path, data, error);
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    bool ok = file.open(QIODevice::WriteOnly);
-    ok = ok && file.write(data) == data.size() && file.commit();
-    if (!ok) {
+    // A file the user may not write is left as it is, although the folder
+    // would let a new one take its name.
+    const QByteArray target = QFile::encodeName(saveTarget(path));
+    struct stat st {};
+    if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(target.constData(), W_OK) != 0) {
         if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+            *error = reasonOf(errno) + QStringLiteral("：") + QDir::toNativeSeparators(path);
+        return false;
     }
-    return ok;
+    StagedFile file(path);
+    return file.write(data, error) && file.commit(error);
+}
+
+QString saveRefusal(const QString &path)
+{
+    return followedFileText(path);
+}
+
+QString saveTarget(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QString target = QFileInfo(path).absoluteFilePath();
+    // Links run out after as many hops as the kernel follows; a loop is
+    // left standing at the name (a rename replaces the link itself).
+    for (int hop = 0; hop < 40; ++hop) {
+        if (inPrivateFolder(target))
+            return target;
+        const QByteArray name = QFile::encodeName(target);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        QByteArray to(qMax<qsizetype>(st.st_size, 255) + 1, '\0');
+        const ssize_t n = ::readlink(name.constData(), to.data(), size_t(to.size()));
+        if (n <= 0 || n >= to.size())
+            return target;
+        to.truncate(n);
+        // A relative link counts from its own folder, as the kernel reads it.
+        const QString next = QFile::decodeName(to);
+        target = QDir::isAbsolutePath(next) ? next : target.left(target.lastIndexOf(QLatin1Char('/')) + 1) + next;
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+namespace {
+
+// What stands at the target of a save, looked at without following a link
+// or opening it: "" when a rename may replace it (nothing, a regular file,
+// a link), else the message naming `shown` (what the user named).
+QString inTheWayOfSave(const QString &target, const QString &shown)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return QString();
+    return notRegularText(shown, kindOfMode(st.st_mode));
+}
+
+} // namespace
+
+bool putInPlace(const QString &temporary, const QString &target, QString *error)
+{
+    // Looked at once more just before the rename: the save was asked for a
+    // while ago, and rename(2) would take the name from whatever now stands
+    // there. It never opens it, so nothing here waits on a pipe or a device.
+    const QString refused = inTheWayOfSave(target, target);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (error)
+            *error = reasonOf(errno);
+        return false;
+    }
+    return true;
 }
 
 StagedFile::StagedFile(const QString &path)
-    : m_target(path)
+    : m_path(path)
+    , m_target(saveTarget(path))
 {
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        m_target = info.symLinkTarget();
 }
 
 StagedFile::~StagedFile()
 {
-    if (!m_temporary.isEmpty())
-        ::unlink(QFile::encodeName(m_temporary).constData());
+    dropTemporary();
 }
 
-bool StagedFile::write(const QByteArray &data, QString *error)
+void StagedFile::dropTemporary()
 {
-    auto fail = [&](int err) {
-        if (error)
-            *error = reasonOf(err);
-        return false;
-    };
-    struct stat existing {};
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.isEmpty())
+        ::unlink(QFile::encodeName(m_temporary).constData());
+    m_temporary.clear();
+}
+
+bool StagedFile::fail(const QString &why, QString *error)
+{
+    dropTemporary();
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool StagedFile::begin(QString *error)
+{
+    dropTemporary();
+    m_writeError = 0;
+    if (m_target.isEmpty())
+        return fail(reasonOf(ENOENT), error);
+    // Refused before a byte is written: a device, a pipe, a socket or a
+    // folder is never replaced.
+    const QString refused = inTheWayOfSave(m_target, m_path);
+    if (!refused.isEmpty())
+        return fail(refused, error);
     const QByteArray target = QFile::encodeName(m_target);
-    const bool replacing = ::stat(target.constData(), &existing) == 0;
+    struct stat existing {};
+    const bool replacing = ::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
     // Owner-only until the mode is settled below; a new file elsewhere takes
     // the usual mode (0666 less the umask).
     const bool ownerOnly = replacing || inPrivateFolder(m_target);
     QByteArray name;
     const int fd = createFreshFile(target + '.', ownerOnly ? 0600 : 0666, &name);
     if (fd < 0)
-        return fail(errno);
-    int err = 0;
-    if (replacing && !inPrivateFolder(m_target) && ::fchmod(fd, existing.st_mode & 07777) != 0)
-        err = errno;
-    err = writeSyncAndClose(fd, data, err);
-    if (err) {
-        ::unlink(name.constData());
-        return fail(err);
-    }
+        return fail(reasonOf(errno), error);
+    m_fd = fd;
     m_temporary = QFile::decodeName(name);
+    if (replacing && !inPrivateFolder(m_target) && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return fail(reasonOf(errno), error);
     return true;
+}
+
+bool StagedFile::append(const QByteArray &data)
+{
+    if (m_fd < 0 && !m_writeError)
+        m_writeError = EBADF;
+    if (!m_writeError)
+        m_writeError = writeAll(m_fd, data);
+    return !m_writeError;
+}
+
+bool StagedFile::finish(QString *error)
+{
+    if (m_fd < 0)
+        return fail(reasonOf(m_writeError ? m_writeError : EBADF), error);
+    const int fd = m_fd;
+    m_fd = -1;
+    const int err = writeSyncAndClose(fd, QByteArray(), m_writeError);
+    if (err)
+        return fail(reasonOf(err), error);
+    return true;
+}
+
+bool StagedFile::write(const QByteArray &data, QString *error)
+{
+    if (!begin(error))
+        return false;
+    append(data);
+    return finish(error);
 }
 
 bool StagedFile::commit(QString *error)
 {
-    if (m_temporary.isEmpty())
+    if (m_temporary.isEmpty() || m_fd >= 0)
         return false;
-    const QByteArray name = QFile::encodeName(m_temporary);
-    if (::rename(name.constData(), QFile::encodeName(m_target).constData()) != 0) {
-        if (error)
-            *error = reasonOf(errno);
-        return false; // the destructor removes the copy
+    QString why = inTheWayOfSave(m_target, m_path);
+    if (why.isEmpty() && putInPlace(m_temporary, m_target, &why)) {
+        m_temporary.clear();
+        return true;
     }
-    m_temporary.clear();
-    return true;
+    return fail(why, error); // the copy goes, the target stays
 }
 
 int removeStaleCopies(const QString &folder, qint64 minAgeSecs)

@@ -16,16 +16,45 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error = nu
 // renamed over the target only when whole, so a failure leaves an existing
 // file as it was. A file in the data folder or the settings folder is the
 // suite's own: written as writeOwnFile writes it (0600 from its first byte,
-// never through a link). Elsewhere the file takes the usual mode. False,
-// with the reason, on failure.
+// never through a link). Elsewhere it is written as StagedFile writes it (a
+// link followed, never onto what is no regular file). False, with the
+// reason, on failure.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 
-// writeFileAtomically in two steps that may run on different threads: write()
-// puts the bytes in a temporary file beside `path` and syncs them to disk (the
-// slow part); commit() only renames it over the target. A staged file dropped
-// without commit() is removed and leaves the target as it was. A new file
-// takes the usual mode (owner-only in the data and settings folders), a
-// replaced one keeps its mode; a symbolic link is written through.
+// ---- saves of files the user names ----
+// A save replaces a file the user named only with a whole new one, and only
+// a regular file: a device, a pipe or a socket at the name (or where a link
+// there leads) is never replaced or written to.
+
+// Why a save may not write at the path the user named, "" when it may: the
+// name is, or a link there leads to, something other than a regular file (a
+// device, a pipe, a socket, a folder). The text is the one an open of such a
+// file gives (followedFileText). Every save asks it before its question
+// about replacing a file.
+QString saveRefusal(const QString &path);
+
+// The file a save to `path` replaces: a link there is followed, link by
+// link, to what it leads to, so the file is replaced and the link stays. A
+// name in the data or settings folder is the suite's own and is replaced
+// itself, never written through. The path itself when no link stands there.
+QString saveTarget(const QString &path);
+
+// Puts a finished temporary file in place of `target` (a path saveTarget
+// gave) in one rename, unless what stands at the target by now is something
+// other than a regular file or a link (a device, a pipe, a socket or a
+// folder put there since the save was asked for): then false, with the
+// reason, and the temporary file is left for the caller to remove. Nothing
+// at the target is ever opened.
+bool putInPlace(const QString &temporary, const QString &target, QString *error = nullptr);
+
+// writeFileAtomically in steps that may run on different threads: the bytes
+// go into a temporary file beside the target (write(), or begin(), append()
+// and finish() for a file made piece by piece) and are synced to disk (the
+// slow part); commit() only puts it in place (putInPlace). A staged file
+// dropped without commit() is removed and leaves the target as it was. The
+// target is saveTarget(path); what is not a regular file there is refused
+// before anything is written. A new file takes the usual mode (owner-only
+// in the data and settings folders), a replaced one keeps its mode.
 class StagedFile {
 public:
     explicit StagedFile(const QString &path);
@@ -34,11 +63,21 @@ public:
     StagedFile &operator=(const StagedFile &) = delete;
 
     bool write(const QByteArray &data, QString *error = nullptr);
+    bool begin(QString *error = nullptr);
+    // False once a write failed; finish() then says why.
+    bool append(const QByteArray &data);
+    bool finish(QString *error = nullptr);
     bool commit(QString *error = nullptr);
 
 private:
-    QString m_target;
-    QString m_temporary; // set while a written copy waits for commit()
+    bool fail(const QString &why, QString *error);
+    void dropTemporary();
+
+    QString m_path;      // as the user named it, for messages
+    QString m_target;    // the file replaced
+    QString m_temporary; // the copy being written, or waiting for commit()
+    int m_fd = -1;       // open while the copy is written
+    int m_writeError = 0;
 };
 
 // Writes all of data to the open descriptor fd, carrying on after an

@@ -384,6 +384,11 @@ QString refusalOf(const QString &path)
 
 } // namespace
 
+QString Connection::refusal(const QString &path)
+{
+    return refusalOf(path);
+}
+
 std::shared_ptr<Connection> Connection::open(const QString &path, const QByteArray &key, QString *error,
                                              Journal journal)
 {

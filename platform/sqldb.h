@@ -98,6 +98,11 @@ public:
     // opens for reading.
     static std::shared_ptr<Connection> open(const QString &path, const QByteArray &key, QString *error,
                                             Journal journal = Journal::Document);
+    // Why open() refuses the path before the engine is asked, "" when it
+    // does not: a file of the suite's own folders that is (or whose journal
+    // or log is) a link or no regular file, or a file elsewhere that leads
+    // to no regular file. The message names the file and what it is.
+    static QString refusal(const QString &path);
     // Creates a new keyed file (fails when the file exists).
     static std::shared_ptr<Connection> create(const QString &path, const QByteArray &key, QString *error);
 

@@ -1,5 +1,6 @@
 // Writing .xlsx through libxlsxwriter.
 #include "platform/workbook.h"
+#include "platform/files.h"
 #include "platform/lazylibrary.h"
 
 #include <QDir>
@@ -204,7 +205,15 @@ bool WorkbookWriter::save(const QString &path, int *errorCode, QString *error) c
         return false;
     }
 
-    const QFileInfo target(path);
+    // A link the user chose is followed (the file it leads to is replaced);
+    // nothing but a regular file is ever replaced.
+    const QString refused = saveRefusal(path);
+    if (!refused.isEmpty()) {
+        *errorCode = FileNotOpened;
+        *error = refused;
+        return false;
+    }
+    const QFileInfo target(saveTarget(path));
     // Reserve a unique name beside the target; the library then writes it.
     QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName()
                            + QStringLiteral(".XXXXXX"));
@@ -248,11 +257,10 @@ bool WorkbookWriter::save(const QString &path, int *errorCode, QString *error) c
     // Keep the permissions an existing file had; a new one gets the usual ones.
     QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     if (target.exists())
-        perms = QFile::permissions(path);
+        perms = QFile::permissions(target.absoluteFilePath());
     QFile::setPermissions(tempPath, perms);
-    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    if (!putInPlace(tempPath, target.absoluteFilePath(), error)) {
         *errorCode = FileNotOpened;
-        *error = QStringLiteral("cannot replace the file");
         QFile::remove(tempPath);
         return false;
     }

@@ -126,6 +126,8 @@ bool ExportProject(ProjectWindow *w, const QString &defaultName)
     if (!d.ShowSave())
         return false;
     const QString file = d.FileName;
+    if (!mosvel::AcceptableToSave(file))
+        return false;
     if (QFile::exists(file)
         && mosvel::AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != mosvel::MsgResult::Yes)
         return false;

@@ -15,7 +15,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 namespace projects {
@@ -124,12 +123,6 @@ bool writeInto(sql::Connection &c, const TaskSheet &sheet, const ProjectValues &
     // Tells a copy of the planner that loaded the file before this save
     // that it is no longer what that copy shows.
     return writeParams(c, kStampKey, QUuid::createUuid().toString(QUuid::WithoutBraces), error);
-}
-
-bool replaceFile(const QString &temp, const QString &target)
-{
-    // rename(2) replaces the target in one step.
-    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 } // namespace
@@ -609,13 +602,20 @@ bool SaveProjectFile(const QString &working, const QString &target, const TaskSh
         }
         return true;
     }
-    // Nothing open: a new file, written whole under a temporary name first.
-    const QString temp = absTarget + QStringLiteral(".saving");
+    // Nothing open: a new file, written whole under a temporary name first
+    // beside the file it replaces (where a link the user chose leads).
+    QString err = platform::saveRefusal(absTarget);
+    if (!err.isEmpty()) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    const QString replaced = platform::saveTarget(absTarget);
+    const QString temp = replaced + QStringLiteral(".saving");
     QFile::remove(temp);
-    QString err;
     bool ok = CreateProjectFile(temp, &err) && WriteProjectFile(temp, sheet, values, &err, rowWritten);
     sql::closeConnection(temp);
-    ok = ok && replaceFile(temp, absTarget);
+    ok = ok && platform::putInPlace(temp, replaced, &err);
     if (!ok) {
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-wal"));

@@ -936,7 +936,7 @@ bool ProjectWindow::SaveProject(QString name)
     const QString working = projectPath();
     if (name.isEmpty()) {
         name = AskSaveFileName(m_comm);
-        if (name.isEmpty())
+        if (name.isEmpty() || !mosvel::AcceptableToSave(name))
             return false;
         if (QFile::exists(name) && QFileInfo(name) != QFileInfo(working)
             && mosvel::AskBeforeOverwrite(QStringLiteral("文件：“") + name + QStringLiteral("”已存在，是否覆盖？"))

@@ -5,6 +5,7 @@
 #include "platform/sqldb.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -14,8 +15,12 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace testing {
@@ -243,23 +248,105 @@ bool returnsWithin(int limitMs, const std::function<void()> &work, const QString
     return !late && took <= limitMs;
 }
 
+namespace {
+
+// A character device with the numbers of /dev/null, made in the folder: a
+// write that wrongly replaces a device replaces this one, never the
+// system's. Where none can be made (no privilege to make devices), the
+// system's own, which such a process cannot replace either; "" when
+// neither is safe.
+QString harmlessDevice(const QString &folder)
+{
+    const QString own = QDir(folder).filePath(QStringLiteral(".null-device"));
+    if (QFileInfo(own).exists() || ::mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        return own;
+    return ::access("/dev", W_OK) == 0 ? QString() : QStringLiteral("/dev/null");
+}
+
+bool makeSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // The socket file stays when its descriptor is closed.
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+} // namespace
+
 QString irregularChoice(const QString &what, const QString &folder, const QString &name)
 {
     const QString path = QDir(folder).filePath(name);
     // A device under a name of the user's kind: a link to one (followed, as
     // a user's link is).
-    if (what == QLatin1String("device"))
-        return plantAt(path, QStringLiteral("link"), QStringLiteral("/dev/null")) ? path : QString();
+    if (what == QLatin1String("device")) {
+        const QString device = harmlessDevice(folder);
+        return !device.isEmpty() && plantAt(path, QStringLiteral("link"), device) ? path : QString();
+    }
+    if (what == QLatin1String("socket"))
+        return makeSocket(path) ? path : QString();
     return plantAt(path, what) ? path : QString();
 }
 
 QString irregularKindWord(const QString &what)
 {
-    if (what == QLatin1String("pipe"))
+    if (what.startsWith(QLatin1String("pipe")))
         return QStringLiteral("命名管道");
     if (what == QLatin1String("folder"))
         return QStringLiteral("文件夹");
+    if (what == QLatin1String("socket"))
+        return QStringLiteral("套接字");
     return QStringLiteral("设备文件");
+}
+
+QString saveTargetChoice(const QString &what, const QString &folder, const QString &name)
+{
+    const QString path = QDir(folder).filePath(name);
+    const QString behind = QDir(folder).filePath(QStringLiteral("链接目标-") + name);
+    if (what == QLatin1String("file"))
+        return writeFile(path, "old content") ? path : QString();
+    if (what == QLatin1String("file link"))
+        return writeFile(behind, "old content") && plantAt(path, QStringLiteral("link"), behind) ? path : QString();
+    if (what == QLatin1String("pipe link"))
+        return plantAt(behind, QStringLiteral("pipe")) && plantAt(path, QStringLiteral("link"), behind) ? path
+                                                                                                    : QString();
+    return irregularChoice(what, folder, name);
+}
+
+QString standingAt(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(st.st_mode)) {
+        const QString target = QFileInfo(path).symLinkTarget();
+        return QStringLiteral("a link to %1, where stands %2").arg(target, standingAt(target));
+    }
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("a character device %1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+    if (S_ISBLK(st.st_mode))
+        return QStringLiteral("a block device");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("an unreadable file");
+    return QStringLiteral("a file of %1 bytes, digest %2")
+        .arg(st.st_size)
+        .arg(QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()));
 }
 
 bool returnsWithoutWaiting(const std::function<void()> &work, const QString &pipePath)

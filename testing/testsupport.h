@@ -104,10 +104,25 @@ bool returnsWithoutWaiting(const std::function<void()> &work, const QString &pip
 bool returnsWithin(int limitMs, const std::function<void()> &work, const QString &pipePath);
 
 // Something other than a regular file for a user to choose, made in folder
-// under the name: "pipe" (a FIFO), "folder", or "device" (a link to
-// /dev/null). Its path; "" when it could not be made.
+// under the name: "pipe" (a FIFO), "folder", "socket" (a UNIX socket), or
+// "device" (a link to a character device: one made in the folder with the
+// null device's numbers, so that a faulty write can replace only that one;
+// a link to /dev/null only where no device can be made and /dev is not
+// ours to write). Its path; "" when it could not be made.
 QString irregularChoice(const QString &what, const QString &folder, const QString &name);
-// The word the suite's messages name it by ("命名管道", "文件夹", "设备文件").
+// The word the suite's messages name it by ("命名管道", "文件夹", "套接字",
+// "设备文件").
 QString irregularKindWord(const QString &what);
+
+// What a save may be pointed at, made in folder under the name: one of
+// irregularChoice's ("device", "pipe", "socket"), "pipe link" (a link to a
+// pipe beside it), "file link" (a link to a regular file beside it, holding
+// "old content") or "file" (a regular file holding "old content"). Its
+// path; "" when it could not be made.
+QString saveTargetChoice(const QString &what, const QString &folder, const QString &name);
+// What stands at the path and, link by link, behind it, in words that tell
+// a file's content apart (its digest), a device's numbers and a link's
+// target: equal before and after a save that left it all alone.
+QString standingAt(const QString &path);
 
 } // namespace testing

@@ -32,6 +32,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -73,6 +74,8 @@ private slots:
     void failedExportSaysSo_data();
     void failedExportSaysSo();
     void databaseWindowRefusals();
+    void bookCopiesNeverReplaceWhatIsNoFile_data();
+    void bookCopiesNeverReplaceWhatIsNoFile();
     void dialogsKeepTheirSize_data();
     void dialogsKeepTheirSize();
     void transferFitsA640Screen();
@@ -951,6 +954,86 @@ void TestFinancePages::databaseWindowRefusals()
     QVERIFY(IsFinanceDatabase(renamed));
     d->close();
     QCOMPARE(Parameter(kFirstRecentEntry), renamed);
+}
+
+// The book's backup, move and new name, onto each kind of thing that may
+// stand at the name: a device, a pipe or a socket (or a link to one) is
+// refused with the message an open of it gives, once and first, and stays
+// as it was; a file or a link to one is taken, as before (a book is never
+// written over). The book stays where it was, and the settings name it.
+void TestFinancePages::bookCopiesNeverReplaceWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("target");  // what stands at the name (testing::saveTargetChoice)
+    QTest::addColumn<QString>("taken");   // the message for a name taken, "" for the refusal
+    for (const char *target : {"device", "pipe", "socket", "pipe link", "file link", "file"}) {
+        const bool file = QByteArray(target).contains("file");
+        QTest::newRow(qPrintable(QStringLiteral("backup onto %1").arg(QLatin1String(target))))
+            << "backup" << target << (file ? QStringLiteral("该文件已存在，请重新选择文件名及目录。") : QString());
+        QTest::newRow(qPrintable(QStringLiteral("move onto %1").arg(QLatin1String(target))))
+            << "move" << target << (file ? QStringLiteral("目标目录下已存在该文件，请重新选择目录！") : QString());
+        // A name taken asks for another one: only the refusals here.
+        if (!file)
+            QTest::newRow(qPrintable(QStringLiteral("new name onto %1").arg(QLatin1String(target))))
+                << "rename" << target << QString();
+    }
+}
+
+void TestFinancePages::bookCopiesNeverReplaceWhatIsNoFile()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, target);
+    QFETCH(QString, taken);
+    add(QStringLiteral("现金"), QStringLiteral("工资"), 12300, QDate(2024, 3, 2));
+    const QString book = Parameter(kDatabasePathEntry);
+    // The new name lies beside the book; a backup or a move goes to a
+    // folder of the user's.
+    const QString folder = operation == QLatin1String("rename") ? QFileInfo(book).absolutePath()
+                                                                  : m_home->path() + QStringLiteral("/备份处");
+    QVERIFY(QDir().mkpath(folder));
+    const QString name = operation == QLatin1String("move") ? QFileInfo(book).fileName() : QStringLiteral("副本.dat");
+    const QString path = testing::saveTargetChoice(target, folder, name);
+    QVERIFY2(!path.isEmpty(), "the target could not be made");
+    const QString before = testing::standingAt(path);
+    const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    MF &w = *m_window;
+    w.List_ItemClick(2, 4);
+    auto *d = w.findChild<DatabaseDialog *>();
+    QVERIFY(d);
+    m_messages->clear();
+    // A name taken asks for another one: that question is answered with
+    // 取消 and kept, so a refusal that does not come shows as a failure.
+    QStringList askedForAnotherName;
+    QTimer inputAnswerer;
+    connect(&inputAnswerer, &QTimer::timeout, this, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *input = qobject_cast<QInputDialog *>(top); input && input->isVisible()) {
+                askedForAnotherName << input->labelText();
+                input->reject();
+            }
+    });
+    inputAnswerer.start(30);
+    bool done = true;
+    const bool pipe = target.startsWith(QLatin1String("pipe"));
+    QVERIFY(testing::returnsWithin(20000, [&] {
+        if (operation == QLatin1String("backup"))
+            done = d->backupTo(path);
+        else if (operation == QLatin1String("move"))
+            done = d->moveToFolder(folder);
+        else
+            done = d->renameTo(name);
+    }, pipe ? path : folder + QStringLiteral("/never-a-pipe")));
+    QVERIFY(!done);
+    QCOMPARE(testing::standingAt(path), before);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entriesBefore);
+    const QString refusal = QDir::toNativeSeparators(path) + QStringLiteral(" 不是普通文件，而是")
+        + testing::irregularKindWord(target) + QStringLiteral("，不能读写。");
+    QCOMPARE(m_messages->texts, QStringList{taken.isEmpty() ? refusal : taken});
+    QCOMPARE(askedForAnotherName, QStringList());
+    QCOMPARE(Parameter(kDatabasePathEntry), book);
+    QCOMPARE(d->T->text(), book);
+    QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")), 1);
+    d->close();
 }
 
 // Every change of book is in Parameter.dat the moment it is made: a run that

@@ -57,6 +57,7 @@ private slots:
     void settingsComeBackAfterRestart();
     void missingBookNotReplaced_data();
     void missingBookNotReplaced();
+    void linkedBookSaysWhatItIs();
     void passwordGate_data();
     void passwordGate();
     void unreadablePasswordKeepsGateClosed();
@@ -902,6 +903,35 @@ void TestFinanceWindow::missingBookNotReplaced()
         m_window->show();
         QCOMPARE(RunSql(QStringLiteral("SELECT COUNT(*) FROM 收支列表")).value(0, 0).toInt(), 0);
     }
+}
+
+// The book of the settings is a link planted in the data folder: the start
+// says so, once, naming the file, instead of calling it no book; the book
+// the link leads to is never opened and stays byte for byte as it was.
+void TestFinanceWindow::linkedBookSaysWhatItIs()
+{
+    m_window.reset();
+    platform::sql::closeAllConnections();
+    const QString book = Parameter(kDatabasePathEntry);
+    QCOMPARE(book, DefaultDatabasePath());
+    const QString outside = m_home->path() + QStringLiteral("/外面的账本.dat");
+    QVERIFY(QFile::rename(book, outside));
+    QVERIFY(testing::plantAt(book, QStringLiteral("link"), outside));
+    const QString outsideBefore = testing::standingAt(outside);
+
+    m_messages->clear();
+    m_messages->answers = {mosvel::MsgResult::No};
+    auto w = std::make_unique<MF>();
+    QVERIFY(!w->Form_Load());
+    w.reset();
+    const QString said = QDir::toNativeSeparators(book) + QStringLiteral(" 不是普通文件，而是符号链接，不能读写。");
+    QCOMPARE(m_messages->texts.size(), 1);
+    QVERIFY2(m_messages->texts.first().startsWith(QStringLiteral("无法建立数据库连接！\n") + said),
+             qPrintable(m_messages->texts.first()));
+    QVERIFY2(!m_messages->texts.first().contains(QStringLiteral("不是本程序的账本")), qPrintable(m_messages->texts.first()));
+    QCOMPARE(m_messages->texts.first().count(QDir::toNativeSeparators(book)), 1);
+    QCOMPARE(testing::standingAt(outside), outsideBefore);
+    QVERIFY(QFileInfo(book).isSymLink());
 }
 
 void TestFinanceWindow::passwordGate_data()

@@ -18,12 +18,15 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -110,6 +113,38 @@ struct Planner {
     }
 };
 
+// Answers the picture batch's "选择操作" window with 覆盖, as a user who
+// means to replace the file, and keeps what it asked.
+class BatchOverwriteClicker {
+public:
+    BatchOverwriteClicker()
+    {
+        m_timer.setInterval(30);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QDialog *>(w);
+                if (!dialog || !dialog->isVisible() || dialog->windowTitle() != QStringLiteral("选择操作")
+                    || m_pressed.contains(dialog))
+                    continue;
+                m_pressed << dialog;
+                asked << dialog->findChild<QLabel *>(QStringLiteral("LBL"))->text();
+                dialog->findChild<QPushButton *>(QStringLiteral("Command1_0"))->click();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList asked;
+
+private:
+    QTimer m_timer;
+    QList<QPointer<QDialog>> m_pressed;
+};
+
+// A save of one kind onto the path, made as the user makes it (the file
+// dialogs answering with the path); false when the call site reports that
+// nothing was written.
+using SaveOnto = std::function<bool(testing::TempHome &home, const QString &target)>;
+
 // One overwrite question: makes the file that is there, calls ready() once
 // it stands as the user left it, then tries to write over it; false when
 // the call site reports that nothing was written.
@@ -119,6 +154,7 @@ using WriteOver =
 } // namespace
 
 Q_DECLARE_METATYPE(WriteOver)
+Q_DECLARE_METATYPE(SaveOnto)
 
 class TstOverwrite : public QObject {
     Q_OBJECT
@@ -241,6 +277,155 @@ private slots:
         QVERIFY2(enter.asked.contains(question.contains("%1") ? question.arg(existing) : question),
                  qPrintable(enter.asked.join(" | ")));
         QVERIFY(!written);
+        platform::sql::closeAllConnections();
+    }
+
+    // Every save of a file the user names, onto each kind of thing that may
+    // stand at the name: a device, a pipe or a socket (or a link to one) is
+    // refused with the message an open of it gives, before any question
+    // about replacing it, and stays as it was, never waited on; a link to a
+    // regular file is followed (the file it leads to is replaced, the link
+    // stays), and a regular file is replaced, after the question.
+    void savesNeverReplaceWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("name");      // the save's file name, in the home folder
+        QTest::addColumn<QString>("question");  // its question before replacing a file
+        QTest::addColumn<SaveOnto>("save");
+        QTest::addColumn<QString>("target");    // what stands at the name (testing::saveTargetChoice)
+
+        const auto exportGrid = [](testing::TempHome &, const QString &target) {
+            mosvel::RecordGrid grid;
+            grid.setCols(2);
+            grid.setRows(3);
+            grid.setFixedRows(1);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 2; ++c)
+                    grid.setTextMatrix(r, c, QStringLiteral("格%1%2").arg(r).arg(c));
+            ChooserScope chooser(target);
+            return mosvel::ExportGrid(&grid, mosvel::PopMenu::instance()->Comm, QString(), QStringLiteral("表"));
+        };
+        const auto plannerExport = [](testing::TempHome &home, const QString &target) {
+            Planner p(home.path() + QStringLiteral("/导出.Pro"));
+            ChooserScope chooser(target);
+            return projects::ExportProject(&p.w, QFileInfo(target).fileName());
+        };
+        struct Kind {
+            const char *row;
+            QString name;
+            QString question;
+            SaveOnto save;
+        };
+        const QList<Kind> kinds = {
+            {"CSV export", QStringLiteral("表.csv"), QStringLiteral("该文件已存在，是否覆盖？"), exportGrid},
+            {"workbook export", QStringLiteral("表.xlsx"), QStringLiteral("该文件已存在，是否覆盖？"), exportGrid},
+            {"planner CSV export", QStringLiteral("计划.csv"), QStringLiteral("该文件已存在，是否覆盖？"), plannerExport},
+            {"planner workbook export", QStringLiteral("计划.xlsx"), QStringLiteral("该文件已存在，是否覆盖？"),
+             plannerExport},
+            {"planner save as", QStringLiteral("另一个.Pro"), QStringLiteral("文件：“%1”已存在，是否覆盖？"),
+             [](testing::TempHome &home, const QString &target) {
+                 Planner p(home.path() + QStringLiteral("/当前.Pro"));
+                 ChooserScope chooser(target);
+                 return p.w.SaveProject(QString());
+             }},
+            {"capture save", QStringLiteral("截图.jpg"), QStringLiteral("文件“%1”已经存在，是否覆盖？"),
+             [](testing::TempHome &, const QString &target) {
+                 QImage picture(40, 30, QImage::Format_RGB32);
+                 picture.fill(Qt::red);
+                 return imaging::SaveCapture(picture, target, 90, QStringLiteral("屏幕快照"));
+             }},
+            {"hub backup", QStringLiteral("备份.DVT"), QStringLiteral("文件“%1”已经存在，是否覆盖？"),
+             [](testing::TempHome &, const QString &target) {
+                 ChooserScope chooser(target);
+                 return mosvel::BackupDatabase();
+             }},
+            {"picture batch output", QStringLiteral("one.jpg"), QStringLiteral("图片:“%1”已经存在,是否覆盖?"),
+             [](testing::TempHome &home, const QString &target) {
+                 QImage source(80, 60, QImage::Format_RGB32);
+                 source.fill(Qt::red);
+                 const QString picture = home.path() + QStringLiteral("/one.png");
+                 if (!source.save(picture))
+                     return false;
+                 imaging::MainWindow w;
+                 w.Form_Load();
+                 w.show();
+                 w.AddPictureFiles({picture});
+                 w.Txt(1)->setText(QFileInfo(target).absolutePath());
+                 w.Op(5)->click(); // JPEG
+                 w.RunBatch(-1, -1);
+                 return true; // the batch tells by its summary
+             }},
+        };
+        const QStringList targets = {"device", "pipe", "socket", "pipe link", "file link", "file"};
+        for (const Kind &k : kinds)
+            for (const QString &t : targets)
+                QTest::newRow(qPrintable(QStringLiteral("%1 onto %2").arg(QLatin1String(k.row), t)))
+                    << k.name << k.question << k.save << t;
+    }
+    void savesNeverReplaceWhatIsNoFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, question);
+        QFETCH(SaveOnto, save);
+        QFETCH(QString, target);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(projects::EnsureSettingsFile());
+        // A folder of the user's, not the data folder (where the suite's own
+        // names are replaced, never written through a link).
+        const QString folder = home.path() + QStringLiteral("/文档");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = testing::saveTargetChoice(target, folder, name);
+        QVERIFY2(!path.isEmpty(), "the target could not be made");
+        const QString before = testing::standingAt(path);
+        const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+        testing::MessageRecorder messages; // 是 to every question
+        BatchOverwriteClicker batchQuestions;
+        bool saved = false;
+        const bool pipe = target.startsWith(QLatin1String("pipe"));
+        // A save that waited on the pipe would hold the test for good: a
+        // writer that comes and goes lets it go on, and the test fails.
+        QVERIFY(testing::returnsWithin(20000, [&] { saved = save(home, path); },
+                                       pipe ? path : folder + QStringLiteral("/never-a-pipe")));
+        const QStringList asked = messages.texts + batchQuestions.asked;
+        const QString questionText = question.contains(QStringLiteral("%1")) ? question.arg(path) : question;
+        const bool batch = name == QLatin1String("one.jpg");
+
+        if (target.contains(QLatin1String("file"))) {
+            // Replaced after the question; a link stays and leads to the new file.
+            QVERIFY2(asked.contains(questionText), qPrintable(asked.join(" | ")));
+            QVERIFY2(saved, qPrintable(asked.join(" | ")));
+            const QString after = testing::standingAt(path);
+            QVERIFY2(after != before, qPrintable(after));
+            if (target == QLatin1String("file link")) {
+                QVERIFY2(QFileInfo(path).isSymLink(), qPrintable(after));
+                QCOMPARE(QFileInfo(path).symLinkTarget(), folder + QStringLiteral("/链接目标-") + name);
+                QVERIFY2(after.contains(QStringLiteral("where stands a file")), qPrintable(after));
+            } else {
+                QVERIFY2(after.startsWith(QStringLiteral("a file")), qPrintable(after));
+            }
+            if (batch)
+                QVERIFY2(messages.texts.last().contains(QStringLiteral("成功处理图片1张")),
+                         qPrintable(messages.texts.join(" | ")));
+        } else {
+            // Refused with the open door's words, once, and nothing asked.
+            const QString refusal = QDir::toNativeSeparators(path) + QStringLiteral(" 不是普通文件，而是")
+                + testing::irregularKindWord(target) + QStringLiteral("，不能读写。");
+            QCOMPARE(testing::standingAt(path), before);
+            QVERIFY2(!asked.contains(questionText), qPrintable(asked.join(" | ")));
+            QVERIFY2(batchQuestions.asked.isEmpty(), qPrintable(batchQuestions.asked.join(" | ")));
+            QCOMPARE(messages.texts.filter(refusal).size(), 1);
+            if (batch) {
+                QVERIFY2(messages.texts.last().contains(QStringLiteral("成功处理图片0张")),
+                         qPrintable(messages.texts.join(" | ")));
+                QVERIFY2(messages.texts.last().contains(refusal), qPrintable(messages.texts.last()));
+            } else {
+                QCOMPARE(messages.texts.value(0), refusal);
+                QVERIFY(!saved);
+            }
+            // No copy left behind, and nothing put beside the thing refused.
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entriesBefore);
+        }
         platform::sql::closeAllConnections();
     }
 };

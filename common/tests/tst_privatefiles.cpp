@@ -508,6 +508,54 @@ private slots:
         QCOMPARE(after, before); // no temporary copy left
     }
 
+    // A save is asked for a regular file, and by the time its copy is
+    // written something else stands at the name: a pipe or a socket is
+    // refused when the copy would take its place (never opened, so never
+    // waited on), and no copy stays behind; a link put there is replaced
+    // itself, the device it leads to untouched.
+    void stagedFileNeverReplacesWhatCameSince_data()
+    {
+        QTest::addColumn<QString>("since");  // testing::irregularChoice
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("pipe") << "pipe" << false;
+        QTest::newRow("socket") << "socket" << false;
+        QTest::newRow("link to a device") << "device" << true;
+    }
+    void stagedFileNeverReplacesWhatCameSince()
+    {
+        QFETCH(QString, since);
+        QFETCH(bool, committed);
+        testing::TempHome home;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("导出.csv"));
+        QVERIFY(testing::writeFile(path, "old"));
+        platform::StagedFile staged(path);
+        bool written = false;
+        std::thread worker([&] { written = staged.write("new"); });
+        worker.join();
+        QVERIFY(written);
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(testing::irregularChoice(since, folder.path(), QStringLiteral("导出.csv")), path);
+        const QString device = QFileInfo(path).symLinkTarget();
+        const QString deviceBefore = testing::standingAt(device);
+        const QString before = testing::standingAt(path);
+        const QStringList entries = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+        QString why;
+        QCOMPARE(staged.commit(&why), committed);
+        if (committed) {
+            QVERIFY2(testing::standingAt(path).startsWith(QStringLiteral("a file of 3 bytes")),
+                     qPrintable(testing::standingAt(path)));
+            QCOMPARE(testing::standingAt(device), deviceBefore);
+            return;
+        }
+        QCOMPARE(why, path + QStringLiteral(" 不是普通文件，而是") + testing::irregularKindWord(since)
+                          + QStringLiteral("，不能读写。"));
+        QCOMPARE(testing::standingAt(path), before);
+        QStringList after = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        QCOMPARE(after, entries.filter(QRegularExpression(QStringLiteral("^(?!导出\\.csv\\.)"))));
+    }
+
     // A read of a setting parses the file and writes nothing beside it, nor
     // in the folder where writes keep their copies (no copy of the keys it
     // holds, not even for a moment).

@@ -166,6 +166,8 @@ private slots:
     void captureSaves();
     void captureTakesNothing_data();
     void captureTakesNothing();
+    void captureSaveRefusesWhatIsNoFile_data();
+    void captureSaveRefusesWhatIsNoFile();
     void optionPanels();
 
 private:
@@ -502,7 +504,8 @@ void TestImagingWindow::batchMakesMissingFolderAndReportsOnce()
     for (int i = 1; i <= 6; ++i)
         QVERIFY(QFileInfo::exists(out + QStringLiteral("/p%1.jpg").arg(i)));
 
-    // Two outputs blocked by folders of their names: overwriting cannot work.
+    // Two outputs blocked by folders of their names: no file to write,
+    // each named with what stands there, and the folders stay.
     for (const char *name : {"/p2.jpg", "/p5.jpg"})
         QVERIFY(QFile::remove(out + name) && QDir().mkpath(out + name + "/x"));
     OverwriteAnswerer answer(QStringLiteral("覆   盖"), true);
@@ -512,8 +515,13 @@ void TestImagingWindow::batchMakesMissingFolderAndReportsOnce()
     const QString done = m_messages->texts.value(0);
     QVERIFY2(done.startsWith(QStringLiteral("图片处理完成(成功处理图片4张)!\n\n以下2个文件未处理：\n")),
              qPrintable(done));
-    QVERIFY2(done.contains(files[1] + QStringLiteral("：保存图片出错")), qPrintable(done));
-    QVERIFY2(done.contains(files[4] + QStringLiteral("：保存图片出错")), qPrintable(done));
+    for (const int i : {2, 5}) {
+        const QString output = out + QStringLiteral("/p%1.jpg").arg(i);
+        QVERIFY2(done.contains(files[i - 1] + QStringLiteral("：") + output
+                               + QStringLiteral(" 不是普通文件，而是文件夹，不能读写。")),
+                 qPrintable(done));
+        QVERIFY(QFileInfo::exists(output + QStringLiteral("/x")));
+    }
 }
 
 void TestImagingWindow::batchFailuresListed_data()
@@ -1063,6 +1071,40 @@ void TestImagingWindow::captureSaves()
     QVERIFY(!m_window->saveCapture(bmp));
     QCOMPARE(m_messages->texts.value(0), QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(bmp));
     QCOMPARE(QFileInfo(bmp).size(), size);
+}
+
+// The capture card's 保存 onto a name where a device, a pipe or a socket
+// stands (or a link to one): the message an open of it gives, no question,
+// and the thing left as it was; a link to a file is followed.
+void TestImagingWindow::captureSaveRefusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("target"); // testing::saveTargetChoice
+    for (const char *target : {"device", "pipe", "socket", "pipe link", "file link"})
+        QTest::newRow(target) << target;
+}
+
+void TestImagingWindow::captureSaveRefusesWhatIsNoFile()
+{
+    QFETCH(QString, target);
+    m_window->HS(3)->setValue(0);
+    m_window->Com_Click(22);
+    QTRY_VERIFY(!m_window->capturedPicture().isNull());
+    const QString path = testing::saveTargetChoice(target, m_dir->path(), QStringLiteral("截图.jpg"));
+    QVERIFY(!path.isEmpty());
+    const QString before = testing::standingAt(path);
+    m_messages->clear();
+    m_window->askSaveName = [&] { return path; };
+    QVERIFY(testing::returnsWithin(20000, [&] { m_window->Com_Click(23); },
+                                   target.startsWith(QLatin1String("pipe")) ? path : m_dir->filePath("never")));
+    if (target == QLatin1String("file link")) {
+        QCOMPARE(m_messages->texts, QStringList{QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(path)});
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QImage(path).size(), m_window->capturedPicture().size());
+        return;
+    }
+    QCOMPARE(m_messages->texts, QStringList{path + QStringLiteral(" 不是普通文件，而是") + testing::irregularKindWord(target)
+                                            + QStringLiteral("，不能读写。")});
+    QCOMPARE(testing::standingAt(path), before);
 }
 
 void TestImagingWindow::captureTakesNothing_data()

@@ -1262,13 +1262,21 @@ print(ws.cell(row=3, column=col + 1).fill.fgColor.rgb)
         QVERIFY(csvLines.value(0).startsWith("序号\t,工作任务\t,"));
         QVERIFY2(csvLines.value(1).startsWith("1\t,\"甲,\"\"乙\"\"\t\","), qPrintable(csvLines.value(1)));
 
-        // A file that cannot be written: the message, and the old file stays.
+        // A folder at the name is no file to write: refused as an open
+        // refuses it, before any question, and it stays.
         QVERIFY(QDir().mkpath(f.home.file("目录.xlsx")));
         f.messages.clear();
         f.files << f.home.file("目录.xlsx");
         w.Com_Click(8);
-        QVERIFY(f.messages.texts.contains("文件保存出错！"));
+        QCOMPARE(f.messages.texts,
+                 QStringList{f.home.file("目录.xlsx") + QStringLiteral(" 不是普通文件，而是文件夹，不能读写。")});
         QVERIFY(QFileInfo(f.home.file("目录.xlsx")).isDir());
+        // A file that cannot be written (its folder is missing): the message.
+        f.messages.clear();
+        f.files << f.home.file("没有的目录/计划.xlsx");
+        w.Com_Click(8);
+        QCOMPARE(f.messages.texts, QStringList{QStringLiteral("文件保存出错！")});
+        QVERIFY(!QFileInfo::exists(f.home.file("没有的目录")));
     }
 
     // The save shows its progress row by row whatever the size; the delete

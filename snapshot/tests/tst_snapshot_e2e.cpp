@@ -102,6 +102,20 @@ void TestSnapshotE2E::captureShowsAndSaves()
     window.COM(3)->click();
     QCOMPARE(messages.texts.value(0), QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(jpg));
     QCOMPARE(QFileInfo(jpg).lastModified(), before);
+    // A pipe, or a link to a device, at the name is refused as an open
+    // refuses it, with no question, and stays as it was.
+    for (const QString what : {QStringLiteral("pipe"), QStringLiteral("device")}) {
+        const QString odd = testing::irregularChoice(what, dir.path(), what + QStringLiteral(".jpg"));
+        QVERIFY(!odd.isEmpty());
+        const QString standing = testing::standingAt(odd);
+        messages.clear();
+        window.askSaveName = [&] { return odd; };
+        QVERIFY(testing::returnsWithin(20000, [&] { window.COM(3)->click(); },
+                                       what == QLatin1String("pipe") ? odd : dir.filePath("never")));
+        QCOMPARE(messages.texts, QStringList{odd + QStringLiteral(" 不是普通文件，而是") + testing::irregularKindWord(what)
+                                             + QStringLiteral("，不能读写。")});
+        QCOMPARE(testing::standingAt(odd), standing);
+    }
     // Clearing the view empties it; saving then says there is no picture
     // and asks for no file name.
     window.COM(4)->click();
