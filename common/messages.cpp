@@ -109,25 +109,73 @@ protected:
     }
 };
 
-// Whether a shown window of the program stays on top: one that could lie
-// over a box that does not, wherever the box opens.
-bool anyShownWindowStaysOnTop()
+// Whether a shown window of the program other than the box stays on top:
+// one that could lie over a box that does not, wherever the box opens.
+bool anyShownWindowStaysOnTop(const QWidget *box)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (canOwnMessages(w) && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+        if (w != box && canOwnMessages(w) && (w->windowFlags() & Qt::WindowStaysOnTopHint))
             return true;
     return false;
 }
 
+// Keeps a box on top exactly while another window of its program is, for as
+// long as the box shows: made while such a window showed, it would float
+// above every other program after that window has gone. The box's flags
+// change on its window as it stands (setWindowFlags would hide it, ending
+// the question).
+class KeptOnTopWithProgram : public QObject {
+public:
+    explicit KeptOnTopWithProgram(QMessageBox &box)
+        : m_box(box)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~KeptOnTopWithProgram() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide: // a window's flags changed while it shows also hide and show it
+            break;
+        default:
+            return false;
+        }
+        if (watched != &m_box && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            // Looked at once the change is done (a window being hidden is still visible now).
+            QMetaObject::invokeMethod(this, &KeptOnTopWithProgram::follow, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        const bool onTop = anyShownWindowStaysOnTop(&m_box);
+        Qt::WindowFlags flags = m_box.windowFlags();
+        if (flags.testFlag(Qt::WindowStaysOnTopHint) == onTop)
+            return;
+        flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+        m_box.overrideWindowFlags(flags);
+        if (QWindow *handle = m_box.windowHandle())
+            handle->setFlags(flags);
+        if (onTop && m_box.isVisible())
+            m_box.raise();
+    }
+
+    QMessageBox &m_box;
+};
+
 // The box belongs to its owner's window: a window manager keeps it above
-// that window. It stays on top itself while any window of the program does
-// (its owner, or an editor beside the main window that raised it), so no
-// window of ours covers a question that blocks them all. It is not the
+// that window. It stays on top itself while any other window of the program
+// does (its owner, or an editor beside the main window that raised it), so
+// no window of ours covers a question that blocks them all. It is not the
 // owner's child, so an owner that goes away while the question is open does
 // not take the box with it.
 void attachToOwner(QMessageBox &box, QWidget *owner)
 {
-    if (anyShownWindowStaysOnTop())
+    if (anyShownWindowStaysOnTop(&box))
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (!owner)
         return;
@@ -142,6 +190,7 @@ MsgResult showBox(const QString &text, MsgButtons buttons, MsgIcon icon, const Q
     QWidget *owner = MessageOwner();
     QuestionBox box;
     attachToOwner(box, owner);
+    const KeptOnTopWithProgram keptOnTop(box);
     box.setIcon(iconOf(icon));
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
     box.setText(text);

@@ -20,7 +20,9 @@ enum class MsgDefault { First, No };
 // and answer them. Without a handler it shows a QMessageBox (or prints to
 // stderr when there is no GUI and returns the default button's answer). The
 // box belongs to the window that raised it (MessageOwner) and shows above
-// it, and above every shown window of the program that stays on top.
+// it, and above every shown window of the program that stays on top: it
+// stays on top itself exactly while another window of its program does,
+// for as long as it shows.
 // Escape and the close box: a 是/否 question ignores both (only an answer
 // ends it, so a "save?" is never answered 否 by a stray key); a question with
 // 取消 takes them as 取消; a box with only 确定 as 确定.

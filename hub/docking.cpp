@@ -57,8 +57,11 @@ QPoint DockStep(const QRect &w, const QRect &monitor, DesktopEdges edges, int st
     const int mRight = monitor.x() + monitor.width();
     const int mBottom = monitor.y() + monitor.height();
 
-    if (!edges.top && top < mTop) {
-        top = StepTowards(top, mTop, stepY);
+    // Only the desktop's own edges dock: at an edge another monitor lies
+    // beyond, the card rests wholly on its monitor, top or left on the edge.
+    if (!edges.top) {
+        if (top < mTop)
+            top = StepTowards(top, mTop, stepY);
     } else if (top <= mTop) {
         const int hiddenTop = mTop + kDockHiddenStrip - height;
         if (show) {
@@ -70,8 +73,9 @@ QPoint DockStep(const QRect &w, const QRect &monitor, DesktopEdges edges, int st
     }
     if (!edges.bottom && top + height > mBottom)
         top = StepTowards(top, qMax(mTop, mBottom - height), stepY);
-    if (!edges.left && left < mLeft) {
-        left = StepTowards(left, mLeft, stepX);
+    if (!edges.left) {
+        if (left < mLeft)
+            left = StepTowards(left, mLeft, stepX);
     } else if (left <= mLeft) {
         const int hiddenLeft = mLeft + kDockHiddenStrip - width;
         if (show) {
@@ -96,6 +100,15 @@ QPoint DockStep(const QRect &w, const QRect &monitor, DesktopEdges edges, int st
         }
     }
     return {left, top};
+}
+
+QPoint DockStepOnDesktop(const QRect &w, const QList<QRect> &monitors, int stepX, int stepY, bool show)
+{
+    // The monitor the card stands on, its edges the desktop's or shared.
+    const int holding = MonitorHolding(w, monitors);
+    if (holding < 0)
+        return w.topLeft();
+    return DockStep(w, monitors[holding], DesktopEdgesOf(monitors[holding], monitors), stepX, stepY, show);
 }
 
 QPoint CardBackOnScreen(const QRect &card, const QRect &screen)
@@ -167,14 +180,8 @@ bool DockMainWindowStep(QWidget *window, int stepX, int stepY, bool show)
 {
     if (!window)
         return false;
-    // The monitor the card stands on, its edges the desktop's or shared.
-    const QList<QRect> monitors = MonitorsTwips();
     const QRect twips = WindowTwips(window);
-    const int holding = MonitorHolding(twips, monitors);
-    if (holding < 0)
-        return false;
-    const QPoint next =
-        DockStep(twips, monitors[holding], DesktopEdgesOf(monitors[holding], monitors), stepX, stepY, show);
+    const QPoint next = DockStepOnDesktop(twips, MonitorsTwips(), stepX, stepY, show);
     if (next == twips.topLeft())
         return false;
     window->move(TwipsToPixels(next.x()), TwipsToPixels(next.y()));

@@ -41,6 +41,10 @@ QPoint DockStep(const QRect &windowTwips, int screenWidthTwips, int stepX, int s
 // back onto its own, as it would slide out at a docking edge.
 QPoint DockStep(const QRect &windowTwips, const QRect &monitorTwips, DesktopEdges edges, int stepX, int stepY,
                 bool show);
+// One docking step on the desktop made of `monitorsTwips`: on the monitor
+// holding most of the window, with that monitor's desktop edges.
+QPoint DockStepOnDesktop(const QRect &windowTwips, const QList<QRect> &monitorsTwips, int stepX, int stepY,
+                         bool show);
 
 // Where the card stored at `cardTwips` (perhaps on a larger screen) comes
 // back on `screenTwips`: a card past the right edge is docked at the right

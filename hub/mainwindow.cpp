@@ -287,6 +287,7 @@ MainWindow::MainWindow(QWidget *parent)
         if (now && now == windowHandle() && fromOwnWindow && m_loaded && !m_leaving)
             ResizeMF();
     });
+    watchScreens();
     buildControls();
     buildCards();
     m_background = LoadPicture(backgroundFile());
@@ -531,6 +532,7 @@ bool MainWindow::Form_Load()
             SetFront.start();
     });
 
+    PlaceAtFirstStart();
     ResizeMF();
     InitDisp();
     // Pure red is see-through (after the cards exist, so the mask is final).
@@ -557,15 +559,21 @@ bool MainWindow::Form_Load()
     return true;
 }
 
+void MainWindow::PlaceAtFirstStart()
+{
+    // Until the hub has once been left no place is kept: the card starts near
+    // the top right corner, clear of the edges. Only the start puts it there;
+    // later activations leave a card the user moved where it is.
+    if (!SettingValue(QStringLiteral("窗口参数：") + kPlacementName).isEmpty())
+        return;
+    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect g = s->availableGeometry();
+        move(g.right() - TwipsToPixels(kWidthTwips) - 40, g.top() + 60);
+    }
+}
+
 void MainWindow::ResizeMF()
 {
-    if (SettingValue(QStringLiteral("窗口参数：") + kPlacementName).isEmpty()) {
-        // First start: near the top right corner, clear of the edges.
-        if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-            const QRect g = s->availableGeometry();
-            move(g.right() - TwipsToPixels(kWidthTwips) - 40, g.top() + 60);
-        }
-    }
     setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
     // A card kept on another (larger) screen comes back on this one, docked
     // at the edge it stood at or inside.
@@ -869,6 +877,38 @@ void MainWindow::showEvent(QShowEvent *e)
     m_awaitingMap = true;
     if (QWindow *w = windowHandle())
         w->installEventFilter(this);
+}
+
+void MainWindow::watchScreens()
+{
+    // A monitor added, taken away or resized: once the window system (and
+    // its window manager, which may move the card itself) has settled, the
+    // card comes back wholly onto a monitor that is there, or docked at an
+    // edge of the desktop.
+    m_screensSettle.setSingleShot(true);
+    m_screensSettle.setInterval(500);
+    connect(&m_screensSettle, &QTimer::timeout, this, &MainWindow::cardBackOnDesktop);
+    auto watch = [this](QScreen *s) {
+        connect(s, &QScreen::geometryChanged, &m_screensSettle, qOverload<>(&QTimer::start));
+    };
+    for (QScreen *s : QGuiApplication::screens())
+        watch(s);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen *s) {
+        watch(s);
+        m_screensSettle.start();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, &m_screensSettle, qOverload<>(&QTimer::start));
+}
+
+void MainWindow::cardBackOnDesktop()
+{
+    if (!m_loaded || m_leaving || m_awaitingMap || !isVisible())
+        return;
+    const QRect card = WindowTwips(this);
+    const QPoint back = CardBackOnDesktop(card, MonitorsTwips());
+    if (back != card.topLeft())
+        move(TwipsToPixels(back.x()), TwipsToPixels(back.y()));
+    startDocking();
 }
 
 void MainWindow::settlePlacementAfterMap()

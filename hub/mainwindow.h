@@ -196,6 +196,12 @@ private:
     // position known to the program went astray meanwhile, then lets the
     // docking run.
     void settlePlacementAfterMap();
+    // The first start's place of the card, where no place is kept yet.
+    void PlaceAtFirstStart();
+    // Monitors added, removed or resized put the card back on the desktop
+    // (cardBackOnDesktop) once they have settled.
+    void watchScreens();
+    void cardBackOnDesktop();
     // Closes every other window of the hub, a step per turn of the event loop
     // (an open question first), then calls then with the one its user kept
     // open by an answer (取消 to a save question), or nullptr when all went.
@@ -239,6 +245,7 @@ private:
     // new frame's spot (0,0) rather than the window's. The docking waits.
     bool m_awaitingMap = false;
     QPoint m_placedAt; // where the hub put the window before it was mapped
+    QTimer m_screensSettle; // the monitors changed: the card comes back once they settle
     std::function<void()> m_endProgram;
 };
 

@@ -4,7 +4,7 @@
 #include "common/settings.h"
 #include "platform/screencapture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -16,6 +16,8 @@ OwnWindowsAbove::OwnWindowsAbove(QWidget *mainWindow)
     , m_main(mainWindow)
 {
     QCoreApplication::instance()->installEventFilter(this);
+    m_questionWatch.setInterval(200);
+    connect(&m_questionWatch, &QTimer::timeout, this, &OwnWindowsAbove::keepQuestionAboveMain);
 }
 
 OwnWindowsAbove::~OwnWindowsAbove()
@@ -51,7 +53,28 @@ bool OwnWindowsAbove::eventFilter(QObject *watched, QEvent *event)
         if (QWindow *handle = w->windowHandle(); handle && !handle->transientParent())
             handle->setTransientParent(m_main->windowHandle());
     }
+    if (w->isModal())
+        m_questionWatch.start();
     return false;
+}
+
+void OwnWindowsAbove::keepQuestionAboveMain()
+{
+    // A click on the card while a question shows: the window manager raises
+    // the card over it (the program does not see the click, the question
+    // blocks it). The stacking is looked at again only once it changed.
+    QWidget *question = QApplication::activeModalWidget();
+    if (!m_main || !question || !isOwnWindow(question) || !question->isVisible()) {
+        m_questionWatch.stop();
+        return;
+    }
+    const quint64 stacking = platform::stackingChanges();
+    if (stacking == m_questionSeenAt)
+        return;
+    m_questionSeenAt = stacking;
+    if (m_main->isVisible() && (question->windowFlags() & Qt::WindowStaysOnTopHint)
+        && platform::stackedAboveAll(m_main->winId()))
+        platform::stackBelow(m_main->winId(), question->winId());
 }
 
 QList<QWidget *> OwnWindowsAbove::ownWindows() const
@@ -82,6 +105,22 @@ void OwnWindowsAbove::raiseMainWindow()
     SetTopmost(m_main);
     for (QWidget *w : own)
         w->raise();
+    // A window manager that raises a question raises the window it belongs
+    // to instead, and the question with it only within that window's layer:
+    // a question kept on top over a window that is not stays where it was,
+    // under the card just raised. The card goes back right below the lowest
+    // of the windows kept on top.
+    if (QWidget *lowest = lowestKeptOnTop(own))
+        platform::stackBelow(m_main->winId(), lowest->winId());
+}
+
+QWidget *OwnWindowsAbove::lowestKeptOnTop(const QList<QWidget *> &raised)
+{
+    // Menus are no window manager's: they stand above every window anyway.
+    for (QWidget *w : raised)
+        if (w->windowType() != Qt::Popup && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+            return w;
+    return nullptr;
 }
 
 bool OwnWindowsAbove::mainWindowStillOnTop()

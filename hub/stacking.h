@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QWidget;
 
@@ -35,6 +36,12 @@ protected:
 private:
     bool isOwnWindow(const QWidget *w) const;
     bool mainWindowStillOnTop();
+    // Of the windows raised in this order, the first one kept on top that a
+    // window manager stacks (no menu); null when there is none.
+    static QWidget *lowestKeptOnTop(const QList<QWidget *> &raised);
+    // While a question of the hub shows: the main window put back below it
+    // when something (a click on it) raised it over the question.
+    void keepQuestionAboveMain();
 
     QPointer<QWidget> m_main;
     QList<QPointer<QWidget>> m_shown; // in the order they were shown
@@ -43,6 +50,8 @@ private:
     bool m_looked = false;
     bool m_seenOnTop = false;
     quint64 m_seenAtStacking = 0;
+    QTimer m_questionWatch;
+    quint64 m_questionSeenAt = 0;
 };
 
 } // namespace mosvel::hub

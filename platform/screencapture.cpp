@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -541,6 +542,38 @@ QMargins windowFrameExtents(WId window, bool *known)
         QThread::msleep(2);
     }
     return QMargins();
+}
+
+bool stackBelow(WId window, WId above)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == 0 || above == 0 || window == above)
+        return false;
+    const xcb_window_t w = xcb_window_t(window);
+    const xcb_window_t sibling = xcb_window_t(above);
+    if (topLevelOf(c, w) == w && topLevelOf(c, sibling) == sibling) {
+        // Both children of the root, no frames around them.
+        const uint32_t values[] = {sibling, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        // Framed: the window is no sibling of the other's frame, so the
+        // window manager gets the request as a ConfigureRequest sent to the
+        // root (what Xlib's XReconfigureWMWindow does).
+        xcb_configure_request_event_t e{};
+        e.response_type = XCB_CONFIGURE_REQUEST;
+        e.stack_mode = XCB_STACK_MODE_BELOW;
+        e.parent = rootWindow(c);
+        e.window = w;
+        e.sibling = sibling;
+        e.value_mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
+        char event[32] = {};
+        static_assert(sizeof(e) <= sizeof(event));
+        memcpy(event, &e, sizeof(e));
+        xcb_send_event(c, 0, rootWindow(c),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, event);
+    }
+    xcb_flush(c);
+    return true;
 }
 
 } // namespace platform

@@ -76,5 +76,10 @@ quint64 stackingChanges();
 // With no window manager there is no frame: all zero. `known` is false where
 // it cannot tell: not an X server, or a window manager that does not answer.
 QMargins windowFrameExtents(WId window, bool *known);
+// Puts a top-level window of this program right below another one of it,
+// both in the same layer of the window manager (both kept on top, say): of
+// a window manager it is asked as the conventions for programs say, without
+// one it is done directly. False when the desktop is not an X server.
+bool stackBelow(WId window, WId above);
 
 } // namespace platform

@@ -496,6 +496,23 @@ bool PrivateDisplay::setMonitors(const QList<QRect> &monitors)
     return true;
 }
 
+bool PrivateDisplay::removeMonitor(int index)
+{
+    const QString name = QStringLiteral("M%1").arg(index);
+    QProcess xrandr;
+    xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), name});
+    if (!xrandr.waitForFinished(5000) || xrandr.exitCode() != 0) {
+        m_problem = QStringLiteral("xrandr --delmonitor failed: ") + QString::fromLocal8Bit(xrandr.readAllStandardError());
+        return false;
+    }
+    const QString listed = programOutput(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    if (listed.contains(QRegularExpression(QStringLiteral("[ +*]%1 ").arg(name)))) {
+        m_problem = QStringLiteral("the server still lists the monitor: ") + listed;
+        return false;
+    }
+    return true;
+}
+
 bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
 {
     // The server picks a free display itself and tells its number once it

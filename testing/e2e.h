@@ -189,6 +189,9 @@ public:
     // rectangle of the display, the first one primary. False when xrandr
     // failed or the server does not list them.
     bool setMonitors(const QList<QRect> &monitors);
+    // Takes monitor `index` of those set away, as unplugging it does; the
+    // display keeps its size. False when xrandr failed or still lists it.
+    bool removeMonitor(int index);
     QString name() const { return m_name; }
     // Why start() failed, where it can tell.
     QString problem() const { return m_problem; }

@@ -17,7 +17,9 @@ mosvel_add_test(NAME tst_shell_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shell_e
 target_compile_definitions(tst_shell_e2e PRIVATE TOOLPROBE_PATH="${CMAKE_BINARY_DIR}/tests/mosvel-toolprobe")
 add_dependencies(tst_shell_e2e mosvel-toolprobe MosvelAssistant)
 
-mosvel_add_test(NAME tst_stacking_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_stacking_e2e.cpp LIBS mosvel_common E2E)
+mosvel_add_test(NAME tst_stacking_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_stacking_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp
+  LIBS mosvel_common E2E)
 add_dependencies(tst_stacking_e2e MosvelAssistant mosvel-probe)
 target_compile_definitions(tst_stacking_e2e PRIVATE PROBE_PATH="${CMAKE_BINARY_DIR}/tests/mosvel-probe")
 

@@ -20,10 +20,10 @@ private slots:
     void slideRight();
     void cardBackOnScreen_data();
     void cardBackOnScreen();
-    void cardBackOnTwoMonitors_data();
-    void cardBackOnTwoMonitors();
-    void dockingOnTwoMonitors_data();
-    void dockingOnTwoMonitors();
+    void cardBackOnSeveralMonitors_data();
+    void cardBackOnSeveralMonitors();
+    void dockingOnSeveralMonitors_data();
+    void dockingOnSeveralMonitors();
     void pointerTest_data();
     void pointerTest();
     void skinPointerTest_data();
@@ -199,7 +199,27 @@ QList<QRect> squareThenWide()
 {
     return {QRect(0, 0, 1280 * T, 1024 * T), QRect(1280 * T, 0, 1920 * T, 1080 * T)};
 }
+// Three side by side, tops aligned: 1920x1080, 1280x1024, 1024x768.
+QList<QRect> threeSideBySide()
+{
+    return {QRect(0, 0, 1920 * T, 1080 * T), QRect(1920 * T, 0, 1280 * T, 1024 * T),
+            QRect(3200 * T, 0, 1024 * T, 768 * T)};
+}
+// An L: 1920x1080 above, 1280x1024 below its left part.
+QList<QRect> lLayout()
+{
+    return {QRect(0, 0, 1920 * T, 1080 * T), QRect(0, 1080 * T, 1280 * T, 1024 * T)};
+}
+// Side by side, the second's top 200 pixels lower than the first's.
+QList<QRect> topsNotAligned()
+{
+    return {QRect(0, 0, 1920 * T, 1080 * T), QRect(1920 * T, 200 * T, 1280 * T, 1024 * T)};
+}
 const QSize kCard(3945, 5820);
+QRect cardAt(int xPixels, int yPixels)
+{
+    return QRect(QPoint(xPixels * T, yPixels * T), kCard);
+}
 
 // The monitor a card at this place stands on, and whether it stands on it alone.
 bool onOneMonitor(const QRect &card, const QList<QRect> &monitors)
@@ -211,10 +231,11 @@ bool onOneMonitor(const QRect &card, const QList<QRect> &monitors)
 }
 } // namespace
 
-// A card kept on either of two monitors comes back on the one it was kept
+// A card kept on one of several monitors comes back on the one it was kept
 // on: in the middle where it was, docked at that monitor's right or top edge
-// where the edge is the desktop's, and else wholly on that monitor.
-void TstDocking::cardBackOnTwoMonitors_data()
+// where the edge is the desktop's, and else wholly on that monitor. With
+// that monitor gone, it comes back wholly on the nearest one left.
+void TstDocking::cardBackOnSeveralMonitors_data()
 {
     QTest::addColumn<QList<QRect>>("monitors");
     QTest::addColumn<QRect>("stored");
@@ -248,12 +269,31 @@ void TstDocking::cardBackOnTwoMonitors_data()
         // Below the shorter monitor's bottom: up onto it.
         {"below the second's bottom", wideThenSquare(), QRect(2500 * T, 900 * T, 3945, 5820),
          QPoint(2500 * T, 1024 * T - 5820)},
+        // Three side by side, an L and tops not aligned: at an edge another
+        // monitor lies beyond, the card stays wholly on its own.
+        {"three: on the middle's left edge", threeSideBySide(), cardAt(1920, 300), QPoint(1920 * T, 300 * T)},
+        {"three: mostly on the middle, across the first's edge", threeSideBySide(), cardAt(1900, 300),
+         QPoint(1920 * T, 300 * T)},
+        {"three: hidden at the third's top-left corner", threeSideBySide(), QRect(3200 * T, 60 - 5820, 3945, 5820),
+         QPoint(3200 * T, 60 - 5820)},
+        {"three: docked right on the third", threeSideBySide(), cardAt(4224 - 262, 100),
+         QPoint((4224 - 262) * T, 100 * T)},
+        {"L: at the lower's top edge", lLayout(), cardAt(200, 1080), QPoint(200 * T, 1080 * T)},
+        {"L: mostly on the lower, across the edge", lLayout(), cardAt(200, 1000), QPoint(200 * T, 1080 * T)},
+        {"tops not aligned: at the second's top-left corner", topsNotAligned(), cardAt(1920, 200),
+         QPoint(1920 * T, 200 * T)},
+        // A monitor gone under the card: wholly onto one that remains
+        // (docked where it leaves the desktop at its top or right edge).
+        {"L: the lower gone under the card", {lLayout()[0]}, cardAt(200, 1080), QPoint(200 * T, 1080 * T - 5820)},
+        {"L: the lower gone, card at its middle", {lLayout()[0]}, cardAt(500, 1500), QPoint(500 * T, 1080 * T - 5820)},
+        {"three: the third gone under the card", threeSideBySide().mid(0, 2), cardAt(3500, 100),
+         QPoint(3200 * T - 3945 + 15, 100 * T)},
     };
     for (const Row &r : rows)
         QTest::newRow(r.name) << r.monitors << r.stored << r.expected;
 }
 
-void TstDocking::cardBackOnTwoMonitors()
+void TstDocking::cardBackOnSeveralMonitors()
 {
     QFETCH(QList<QRect>, monitors);
     QFETCH(QRect, stored);
@@ -270,10 +310,11 @@ void TstDocking::cardBackOnTwoMonitors()
              qPrintable(QStringLiteral("out at %1,%2").arg(out.x()).arg(out.y())));
 }
 
-// The docking on two monitors: at the desktop's edges it docks and hides;
-// at the edge the monitors share it never docks, and a card dropped across
-// it slides wholly onto the monitor holding most of it.
-void TstDocking::dockingOnTwoMonitors_data()
+// The docking on several monitors: at the desktop's edges it docks and
+// hides; at an edge monitors share it never docks, and a card dropped across
+// it slides wholly onto the monitor holding most of it. Once there it rests:
+// tick after tick it stays where it is.
+void TstDocking::dockingOnSeveralMonitors_data()
 {
     QTest::addColumn<QList<QRect>>("monitors");
     QTest::addColumn<QRect>("start");
@@ -289,6 +330,8 @@ void TstDocking::dockingOnTwoMonitors_data()
         << a << QRect((1920 - 200) * T, 84 * T, 3945, 5820) << false << QPoint((1920 - 263) * T, 84 * T);
     QTest::newRow("dropped across the shared edge, mostly on the second")
         << a << QRect(1850 * T, 84 * T, 3945, 5820) << true << QPoint(1920 * T, 84 * T);
+    QTest::newRow("dropped across the shared edge, mostly on the second, pointer away")
+        << a << QRect(1850 * T, 84 * T, 3945, 5820) << false << QPoint(1920 * T, 84 * T);
     QTest::newRow("docked top on the second hides upwards")
         << a << QRect(2500 * T, 0, 3945, 5820) << false << QPoint(2500 * T, 60 - 5820);
     QTest::newRow("docked top on the second (other order) hides upwards")
@@ -300,25 +343,68 @@ void TstDocking::dockingOnTwoMonitors_data()
     // The desktop's bottom edge does not dock, as on one screen.
     QTest::newRow("past the shorter second's bottom: stays, as on one screen")
         << a << QRect(2500 * T, 800 * T, 3945, 5820) << true << QPoint(2500 * T, 800 * T);
+
+    const QList<QRect> three = threeSideBySide();
+    QTest::newRow("three: dropped mostly on the middle, across the first's edge")
+        << three << cardAt(1900, 300) << false << QPoint(1920 * T, 300 * T);
+    QTest::newRow("three: on the middle's left edge") << three << cardAt(1920, 300) << false << QPoint(1920 * T, 300 * T);
+    QTest::newRow("three: top-left corner of the third hides upwards only")
+        << three << cardAt(3200, 0) << false << QPoint(3200 * T, 60 - 5820);
+    QTest::newRow("three: top-left corner of the third, pointer over")
+        << three << cardAt(3200, 0) << true << QPoint(3200 * T, 0);
+    QTest::newRow("three: across the middle and the third, mostly on the third")
+        << three << cardAt(3150, 100) << false << QPoint(3200 * T, 100 * T);
+    QTest::newRow("three: across the middle and the third, mostly on the middle")
+        << three << cardAt(3000, 100) << false << QPoint((3200 - 263) * T, 100 * T);
+    // The middle's right edge is shared only down to the third's bottom: it
+    // does not dock anywhere along it.
+    QTest::newRow("three: the middle's right edge below the third's bottom")
+        << three << cardAt(3200 - 262, 700) << false << QPoint((3200 - 263) * T, 700 * T);
+    QTest::newRow("three: the third's right edge docks")
+        << three << cardAt(4224 - 262, 100) << false << QPoint(4224 * T - 30, 100 * T);
+
+    const QList<QRect> l = lLayout();
+    QTest::newRow("L: at the lower's top edge") << l << cardAt(200, 1080) << false << QPoint(200 * T, 1080 * T);
+    QTest::newRow("L: at the lower's top edge, pointer over") << l << cardAt(200, 1080) << true
+                                                              << QPoint(200 * T, 1080 * T);
+    QTest::newRow("L: across the edge, mostly on the lower") << l << cardAt(200, 1000) << false
+                                                             << QPoint(200 * T, 1080 * T);
+    QTest::newRow("L: across the edge, mostly on the upper") << l << cardAt(200, 800) << false
+                                                             << QPoint(200 * T, (1080 - 388) * T);
+    // The upper's bottom is shared only along the lower's width.
+    QTest::newRow("L: past the upper's bottom beside the lower")
+        << l << cardAt(1500, 800) << false << QPoint(1500 * T, 1080 * T - 5820);
+    QTest::newRow("L: the lower's left edge docks") << l << cardAt(0, 1300) << false
+                                                    << QPoint(60 - 3945, 1300 * T);
+
+    const QList<QRect> n = topsNotAligned();
+    QTest::newRow("tops not aligned: the second's top-left corner hides upwards only")
+        << n << cardAt(1920, 200) << false << QPoint(1920 * T, 200 * T + 60 - 5820);
+    QTest::newRow("tops not aligned: the first's top-right corner hides upwards only")
+        << n << cardAt(1920 - 263, 0) << false << QPoint((1920 - 263) * T, 60 - 5820);
+    QTest::newRow("tops not aligned: across the edge below the second's top")
+        << n << cardAt(1900, 400) << false << QPoint(1920 * T, 400 * T);
+    QTest::newRow("tops not aligned: the first's right edge below the second's bottom")
+        << n << cardAt(1920 - 263, 1000) << false << QPoint((1920 - 263) * T, 1000 * T);
 }
 
-void TstDocking::dockingOnTwoMonitors()
+void TstDocking::dockingOnSeveralMonitors()
 {
     QFETCH(QList<QRect>, monitors);
     QFETCH(QRect, start);
     QFETCH(bool, show);
     QFETCH(QPoint, settled);
+    const int stepX = DockStepOf(start.width());
+    const int stepY = DockStepOf(start.height());
     QPoint at = start.topLeft();
-    for (int i = 0; i < 40; ++i) {
-        const QRect card(at, start.size());
-        const int m = MonitorHolding(card, monitors);
-        QVERIFY(m >= 0);
-        at = DockStep(card, monitors[m], DesktopEdgesOf(monitors[m], monitors), DockStepOf(start.width()),
-                      DockStepOf(start.height()), show);
-    }
+    for (int i = 0; i < 40; ++i)
+        at = DockStepOnDesktop(QRect(at, start.size()), monitors, stepX, stepY, show);
     QCOMPARE(at, settled);
-    if (show)
-        QVERIFY(onOneMonitor(QRect(at, start.size()), monitors));
+    // At rest: no tick moves it again.
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(DockStepOnDesktop(QRect(at, start.size()), monitors, stepX, stepY, show), settled);
+    QVERIFY2(onOneMonitor(QRect(at, start.size()), monitors),
+             qPrintable(QStringLiteral("resting at %1,%2 on two monitors").arg(at.x()).arg(at.y())));
 }
 
 void TstDocking::pointerTest_data()

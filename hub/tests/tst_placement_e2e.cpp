@@ -9,7 +9,9 @@
 // a large screen comes back on a small one docked at the same edge. With two
 // monitors on one X screen (both orders) the card comes back on the monitor
 // it was kept on and stays on the one it was moved to, and an editor opens
-// on its list's monitor; nothing stands on both.
+// on its list's monitor; nothing stands on both. With three monitors, an L
+// and tops not aligned the card rests at an edge two monitors share, and a
+// monitor taken away under it brings it back onto one that remains.
 #include "common/settings.h"
 #include "hub/tests/suite_support.h"
 #include "platform/sqldb.h"
@@ -484,6 +486,183 @@ private slots:
         QVERIFY2(!after.intersects(monitors[0]), qPrintable(describe(after)));
     }
 
+    // A card at an edge another monitor lies beyond rests there, wholly on
+    // its monitor: three monitors side by side (1920x1080, 1280x1024,
+    // 1024x768), an L, and tops not aligned, the card kept there or dropped
+    // across an edge. Only the desktop's own edges dock (the card then
+    // hides at the top). Sampled for seconds once the pointer has left, the
+    // card never moves again and stands on one monitor.
+    void cardRestsAtASharedEdge_data()
+    {
+        QTest::addColumn<QSize>("displaySize");
+        QTest::addColumn<QList<QRect>>("monitors");
+        QTest::addColumn<QPoint>("kept");    // the card's kept place
+        QTest::addColumn<QPoint>("dropAt");  // where the user then drops it; (-1,-1): not moved
+        QTest::addColumn<int>("monitor");    // the monitor it rests on
+        QTest::addColumn<QPoint>("rest");    // where; y -1: slid away at that monitor's top
+        const QPoint notMoved(-1, -1);
+        const QList<QRect> three = threeSideBySide();
+        const QList<QRect> l = lLayout();
+        const QList<QRect> n = topsNotAligned();
+        QTest::newRow("three, dropped mostly on the middle")
+            << QSize(4224, 1080) << three << QPoint(2400, 300) << QPoint(1900, 300) << 1 << QPoint(1920, 300);
+        QTest::newRow("three, kept in the third's top-left corner")
+            << QSize(4224, 1080) << three << QPoint(3200, 0) << notMoved << 2 << QPoint(3200, -1);
+        QTest::newRow("L, kept at the lower's top edge")
+            << QSize(1920, 2104) << l << QPoint(200, 1080) << notMoved << 1 << QPoint(200, 1080);
+        QTest::newRow("tops not aligned, dropped in the second's top-left corner")
+            << QSize(3200, 1224) << n << QPoint(2400, 500) << QPoint(1920, 200) << 1 << QPoint(1920, -1);
+        QTest::newRow("tops not aligned, dropped across the edge")
+            << QSize(3200, 1224) << n << QPoint(2400, 500) << QPoint(1900, 400) << 1 << QPoint(1920, 400);
+    }
+    void cardRestsAtASharedEdge()
+    {
+        QFETCH(QSize, displaySize);
+        QFETCH(QList<QRect>, monitors);
+        QFETCH(QPoint, kept);
+        QFETCH(QPoint, dropAt);
+        QFETCH(int, monitor);
+        QFETCH(QPoint, rest);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"),
+                                         QStringLiteral("%1;%2;3945;5820").arg(kept.x() * 15).arg(kept.y() * 15)));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), displaySize), qPrintable(display.problem()));
+        QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        xdotool({"mousemove", QString::number(monitors[0].center().x()), QString::number(monitors[0].center().y())});
+        QTest::qWait(800);
+        if (dropAt != QPoint(-1, -1))
+            xdotool({"windowmove", "--sync", topLevelOf(card.id), QString::number(dropAt.x()), QString::number(dropAt.y())});
+        // A card the pointer never left slides away on the hub's next beat (5 s).
+        QTest::qWait(6000);
+        const QRect settled = settledFrameGeometry(card.id);
+        QStringList moves;
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(100);
+            const QRect now = frameGeometry(card.id);
+            if (now != settled)
+                moves << describe(now);
+        }
+        saveScreenPicture(QStringLiteral("card-at-shared-edge-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        qInfo() << "card at rest at" << describe(settled);
+        QVERIFY2(moves.isEmpty(), qPrintable(QStringLiteral("at %1, then at %2").arg(describe(settled), moves.join(", "))));
+        QStringList standsOn;
+        for (int i = 0; i < monitors.size(); ++i)
+            if (settled.intersects(monitors[i]))
+                standsOn << QString::number(i);
+        QCOMPARE(standsOn, QStringList{QString::number(monitor)});
+        if (rest.y() >= 0) {
+            QCOMPARE(settled.topLeft(), rest);
+            return;
+        }
+        const QRect m = monitors[monitor];
+        QVERIFY2(settled.x() == rest.x() && settled.top() < m.top() && settled.bottom() < m.top() + 60,
+                 qPrintable(QStringLiteral("not slid away at the top edge: %1").arg(describe(settled))));
+    }
+
+    // A monitor taken away under the card: the card comes back onto a
+    // monitor that remains and rests there on it alone; from the lower
+    // monitor of an L wholly onto the upper one (the bottom does not dock),
+    // from the right one of three onto the middle one (wholly, or docked at
+    // its right edge, now the desktop's).
+    void cardBackWhenItsMonitorGoes_data()
+    {
+        QTest::addColumn<QSize>("displaySize");
+        QTest::addColumn<QList<QRect>>("monitors");
+        QTest::addColumn<QPoint>("kept");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("monitor"); // the monitor it comes back on
+        QTest::newRow("L, the lower goes") << QSize(1920, 2104) << lLayout() << QPoint(400, 1400) << 1 << 0;
+        QTest::newRow("L, the lower goes, card at its top edge") << QSize(1920, 2104) << lLayout() << QPoint(200, 1080)
+                                                                 << 1 << 0;
+        QTest::newRow("three, the third goes") << QSize(4224, 1080) << threeSideBySide() << QPoint(3500, 200) << 2 << 1;
+    }
+    void cardBackWhenItsMonitorGoes()
+    {
+        QFETCH(QSize, displaySize);
+        QFETCH(QList<QRect>, monitors);
+        QFETCH(QPoint, kept);
+        QFETCH(int, removed);
+        QFETCH(int, monitor);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：主窗口"),
+                                         QStringLiteral("%1;%2;3945;5820").arg(kept.x() * 15).arg(kept.y() * 15)));
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), displaySize), qPrintable(display.problem()));
+        QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        xdotool({"mousemove", QString::number(monitors[0].center().x()), QString::number(monitors[0].center().y())});
+        const QRect before = settledFrameGeometry(card.id);
+        QCOMPARE(mosvel::MonitorHolding(before, monitors), removed);
+        QVERIFY2(display.removeMonitor(removed), qPrintable(display.problem()));
+        const QRect left = monitors[monitor];
+        QTest::qWait(6000);
+        const QRect after = settledFrameGeometry(card.id);
+        saveScreenPicture(QStringLiteral("card-monitor-gone-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        qInfo() << "card at" << describe(before) << "then at" << describe(after);
+        QList<QRect> remaining = monitors;
+        remaining.removeAt(removed);
+        for (const QRect &m : remaining)
+            QVERIFY2(m == left || !after.intersects(m), qPrintable(describe(after)));
+        if (after.right() > left.right()) {
+            // Docked at the desktop's right edge: slid out it stands whole on its monitor.
+            const QRect out = slideOutFromStrip(card.id, after & left, left);
+            QVERIFY2(left.contains(out.adjusted(0, 0, -1, 0)), qPrintable(describe(out)));
+            return;
+        }
+        QVERIFY2(left.contains(after), qPrintable(QStringLiteral("the card at %1 is not wholly on %2")
+                                                      .arg(describe(after), describe(left))));
+        QTest::qWait(1500);
+        QCOMPARE(frameGeometry(card.id), after);
+    }
+
+    // Before the hub has once been left no place is kept: the card starts
+    // near the top right corner, and a card the user then drags elsewhere
+    // stays there when it gets the focus back from one of the hub's windows
+    // (the month calendar opened from its card button and closed).
+    void draggedCardBeforeTheFirstExit()
+    {
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(1280, 1024)), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const qint64 hubPid = hub->processId();
+        const XWindow card = waitForHubCard(hubPid, 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        QVERIFY(mosvel::SettingValue(QStringLiteral("窗口参数：主窗口")).isEmpty());
+        const QPoint dropped(300, 300);
+        xdotool({"windowmove", "--sync", topLevelOf(card.id), QString::number(dropped.x()), QString::number(dropped.y())});
+        QCOMPARE(settledFrameGeometry(card.id).topLeft(), dropped);
+        for (int round = 0; round < 2; ++round) {
+            // The month calendar's card button (card 7), then its close box.
+            clickAt(card.id, QPoint(17, 331));
+            const XWindow calendar =
+                waitForWindow(hubPid, [](const XWindow &w) { return w.name == QStringLiteral("日历"); }, 10000);
+            QVERIFY2(calendar.viewable, qPrintable(shownWindowTitles(hubPid)));
+            QVERIFY(closeAndWait(hubPid, calendar));
+            // The card has the focus again (a click on its list).
+            clickAt(card.id, QPoint(150, 300));
+            QTest::qWait(1000);
+            QCOMPARE(settledFrameGeometry(card.id).topLeft(), dropped);
+        }
+    }
+
     // Windows whose controls need more than a small screen (bookkeeping's
     // main window some 962 px, the work log's list 830 px) on 800x600 and on
     // a portrait 768x1024, the card where the hub first puts it or docked at
@@ -645,6 +824,14 @@ private slots:
 
 private:
     // 1920x1080 and 1280x1024 side by side, the left one primary.
+    static QList<QRect> threeSideBySide()
+    {
+        return {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024), QRect(3200, 0, 1024, 768)};
+    }
+    // 1920x1080 above, 1280x1024 below its left part.
+    static QList<QRect> lLayout() { return {QRect(0, 0, 1920, 1080), QRect(0, 1080, 1280, 1024)}; }
+    // Side by side, the second's top 200 pixels lower.
+    static QList<QRect> topsNotAligned() { return {QRect(0, 0, 1920, 1080), QRect(1920, 200, 1280, 1024)}; }
     static QList<QRect> twoMonitors(bool wideFirst)
     {
         if (wideFirst)

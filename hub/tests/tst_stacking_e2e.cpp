@@ -1,7 +1,9 @@
 // The real hub on an X display of its own, without and with a window manager
 // (openbox): its exit question and its settings menu stay above the docked
 // main window, which raises itself every 6 s; on top already, it leaves the
-// window manager's stacking alone.
+// window manager's stacking alone. The question 系统设置 asks when it is
+// closed with changes stays above the card, the card's raising included.
+#include "hub/tests/suite_support.h"
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
 
@@ -86,6 +88,7 @@ private slots:
     void ownWindowsStayAboveMainWindow_data();
     void ownWindowsStayAboveMainWindow();
     void mainWindowRestacksOnlyWhenCovered();
+    void settingsQuestionAboveCard();
 };
 
 void TstStackingE2e::ownWindowsStayAboveMainWindow_data()
@@ -219,6 +222,88 @@ void TstStackingE2e::mainWindowRestacksOnlyWhenCovered()
     }
     above.kill();
     above.waitForFinished();
+    QCOMPARE(hub->state(), QProcess::Running);
+}
+
+// Tray menu → 软件选项设置, a change, then 系统设置's close box: its question
+// "系统设置已经被修改，是否需要保存？" stands above the card for as long as it
+// shows, through the card's raising, also with the card moved over it and
+// clicked.
+void TstStackingE2e::settingsQuestionAboveCard()
+{
+    const QString missing = missingForDesktop({"openbox", "trayer", "xdotool", "xwininfo"});
+    MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
+    TempHome home;
+    QVERIFY(home.makeSharedDatabase());
+    PrivateDisplay display;
+    QVERIFY2(display.start(QStringLiteral("openbox"), QSize(1280, 1024)), qPrintable(display.problem()));
+    QVERIFY(display.startTray());
+    StartedPrograms programs;
+    QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+    const qint64 hubPid = hub->processId();
+    const XWindow card = waitForHubCard(hubPid, 20000);
+    QVERIFY2(card.viewable, "the hub's card did not show");
+    const XWindow icon = waitForWindow(hubPid, suite::isHubTrayIcon, 15000);
+    QVERIFY2(icon.viewable, "the hub's tray icon did not show");
+
+    // 软件选项设置, the tray menu's first entry, and a change in 系统设置.
+    suite::clickAt(icon.geometry.center(), 3);
+    QTest::qWait(600);
+    suite::pressKey(QStringLiteral("Down"));
+    suite::pressKey(QStringLiteral("Return"));
+    const XWindow settings = suite::waitForWindowNamed(hubPid, QStringLiteral("系统设置"), 10000);
+    QVERIFY2(settings.viewable, "系统设置 did not open");
+    suite::focusWindow(settings.id);
+    suite::pressKey(QStringLiteral("x"));
+    QTest::qWait(300);
+    QVERIFY(clickCloseBox(settings));
+    const XWindow question = waitForWindow(hubPid, [&](const XWindow &w) {
+        return w.id != settings.id && w.id != card.id && w.geometry.width() > 100 && w.geometry.height() > 60
+            && !suite::isHubTrayIcon(w);
+    }, 10000);
+    QVERIFY2(question.viewable, qPrintable("no question; windows: " + shownWindowTitles(hubPid)));
+
+    // The card moved over the question, then through two rounds of its raising.
+    const QRect asked = frameGeometry(question.id);
+    xdotool({"windowmove", "--sync", topLevelOf(card.id), QString::number(asked.x() + 20),
+             QString::number(asked.y() + 10)});
+    QElapsedTimer watch;
+    watch.start();
+    int looks = 0;
+    while (watch.elapsed() < 13000) {
+        const QStringList order = stackingOrder();
+        const int cardAt = stackIndex(order, card.id);
+        const int questionAt = stackIndex(order, question.id);
+        QVERIFY2(cardAt >= 0 && questionAt >= 0, qPrintable(order.join(' ')));
+        if (questionAt < cardAt)
+            saveScreenPicture(QStringLiteral("stacking-settings-question-under-card"));
+        QVERIFY2(questionAt > cardAt,
+                 qPrintable(QStringLiteral("the question under the card after %1 ms").arg(watch.elapsed())));
+        ++looks;
+        QTest::qWait(200);
+    }
+    QVERIFY(looks > 10);
+    saveScreenPicture(QStringLiteral("stacking-settings-question"));
+    // A click on the card: the window manager raises it (the hub does not
+    // see the click, the question blocks it), and the hub puts it back
+    // below the question.
+    clickAt(card.id, QPoint(150, 300));
+    QTest::qWait(1000);
+    watch.restart();
+    while (watch.elapsed() < 7000) {
+        const QStringList order = stackingOrder();
+        QVERIFY2(stackIndex(order, question.id) > stackIndex(order, card.id),
+                 qPrintable(QStringLiteral("the question under the card %1 ms after a click on the card")
+                                .arg(watch.elapsed() + 1000)));
+        QTest::qWait(200);
+    }
+
+    // Still answered from the keyboard: 取消 keeps 系统设置 open.
+    suite::focusWindow(question.id);
+    suite::pressKey(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(hubPid, [&](const XWindow &w) { return w.id == question.id; }).viewable,
+                             5000);
+    QVERIFY(suite::hasWindowNamed(hubPid, QStringLiteral("系统设置")));
     QCOMPARE(hub->state(), QProcess::Running);
 }
 
