@@ -338,8 +338,14 @@ QString ExcelErrorText(int errorNumber)
     case 5: return QStringLiteral("无法打开Excel文件，请检查后重新输入文件名及路径！");
     case 9: return QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！");
     case wb::TooLarge:
-        return QStringLiteral("Excel文件太大（其中的数据超过") + SizeText(wb::maxEntryBytes())
-            + QStringLiteral("），可能已损坏，无法导入！");
+        return QStringLiteral("Excel文件太大（要读取的数据超过") + SizeText(wb::maxEntryBytes())
+            + QStringLiteral("），无法导入！请把数据分成几个较小的文件。");
+    case wb::SheetTooLarge:
+        return QStringLiteral("Excel工作表太大（解压后超过") + SizeText(wb::maxSheetBytes())
+            + QStringLiteral("），无法导入！请把数据分成几个较小的文件。");
+    case wb::SheetTooManyItems:
+        return QStringLiteral("Excel工作表中的单元格或其他项目太多（超过") + QString::number(wb::maxSheetItems() / 10000)
+            + QStringLiteral("万个），无法导入！请把数据分成几个较小的文件。");
     case wb::Damaged: return QStringLiteral("Excel文件已损坏（文件内部的结构有循环或互相矛盾），无法导入！");
     case wb::OverBudget:
         return QStringLiteral("Excel文件中的文本或单元格太多（读取需要的内存超过") + SizeText(wb::maxReadBytes())
@@ -750,22 +756,38 @@ private:
     int m_name = -1;
 };
 
-// An import of thousands of rows holds them all before they are stored, and
-// the list then shown takes about as much: in a program's first import
-// every 4 KiB of that memory came fresh, a fault and a cleared page each,
-// which cost more than the work done in it (half a second for 30,000
-// contacts). The room is taken in large pages where the system offers
-// them, and what the import frees is kept for the list that follows.
-void PrepareImportMemory()
-{
-    static const bool prepared = [] {
-        platform::keepFreedMemory(std::size_t(128) << 20);
-        platform::largePagesForHeap(std::size_t(96) << 20);
-        platform::keepLargeBlocksInHeap(std::size_t(32) << 20);
-        return true;
-    }();
-    (void)prepared;
-}
+// An import of thousands of rows holds them all before they are stored: in
+// a program's first import every 4 KiB of that memory came fresh, a fault
+// and a cleared page each, which cost more than the work done in it (half a
+// second for 30,000 contacts). The import works in a room of the heap
+// backed by large pages where the system offers them, sized by the rows it
+// may read. It is given back, with all the import freed, as soon as the
+// closing message is up, so the user's reading of it hides the work: a
+// program that imported once keeps no more than one that never did, and
+// the allocator's own settings are never touched.
+class ImportMemory {
+public:
+    explicit ImportMemory(int rows)
+        : m_room(std::make_shared<platform::HeapRoom>(std::size_t(qMax(0, rows)) * kBytesPerRow))
+    {
+    }
+    // At the end of the import at the latest, also when no message waited.
+    ~ImportMemory() { m_room->release(); }
+    ImportMemory(const ImportMemory &) = delete;
+    ImportMemory &operator=(const ImportMemory &) = delete;
+    // Call just before the closing message: the room goes on the first
+    // turn of the message's event loop.
+    void releaseOnceShown() const
+    {
+        QTimer::singleShot(0, QCoreApplication::instance(), [room = m_room] { room->release(); });
+    }
+
+private:
+    // A row's values as they wait to be stored and its share of the
+    // engine's pages: 30,000 contacts take some 30 MB.
+    static constexpr std::size_t kBytesPerRow = 2 * 1024;
+    std::shared_ptr<platform::HeapRoom> m_room;
+};
 
 QList<ColumnSpec> compiledSpecs(const QStringList &specs)
 {
@@ -962,7 +984,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
-    PrepareImportMemory();
+    ImportMemory memory(last - first + 1);
 
     // The file is read on a pool thread, the window staying live; closing
     // the progress window stops the reading and nothing is stored.
@@ -1012,6 +1034,9 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         report.notRead = 0;
         report.countStopped = true;
     }
+    rows = {};
+    *read = CsvRangeRead();
+    memory.releaseOnceShown();
     reportImportEnd(report);
     return 0;
 }
@@ -1036,7 +1061,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
-    PrepareImportMemory();
+    ImportMemory memory(last - first + 1);
     QList<int> singleColumns;
     for (const QString &spec : specs)
         singleColumns << SingleSpecColumn(spec);
@@ -1084,6 +1109,9 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
         progress.storing();
         target.write(rows, &report);
     }
+    rows = {};
+    data = wb::SheetData();
+    memory.releaseOnceShown();
     reportImportEnd(report);
     return 0;
 }
