@@ -362,8 +362,23 @@ QString ExcelErrorText(int errorNumber)
     }
 }
 
-void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read)
+KeepInFront::KeepInFront(QWidget *window) : m_window(window ? window->window() : QApplication::activeWindow()) {}
+
+void KeepInFront::restore() const
 {
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->raise();
+    m_window->activateWindow();
+    // The window system says so later; a message said now must already
+    // find this window the active one.
+    QApplication::setActiveWindow(m_window);
+}
+
+void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read,
+              QWidget *window)
+{
+    const KeepInFront front(window);
     std::atomic_bool stop{false};
     const bool windows = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     if (windows)
@@ -386,8 +401,10 @@ void ReadLive(const QString &caption, const std::function<void(const std::atomic
     loop.exec();
     reader->wait();
     tick.stop();
-    if (windows)
+    if (windows) {
         CloseProgress();
+        front.restore();
+    }
 }
 
 int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &caption)
@@ -398,10 +415,11 @@ int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &c
 }
 
 int ReadSheetLive(const QString &file, const QString &sheet, int first, int last, wb::SheetData *data,
-                  const QString &caption)
+                  const QString &caption, QWidget *window)
 {
     int error = wb::NoError;
-    ReadLive(caption, [&](const std::atomic_bool &stop) { error = wb::readSheet(file, sheet, first, last, data, &stop); });
+    ReadLive(caption, [&](const std::atomic_bool &stop) { error = wb::readSheet(file, sheet, first, last, data, &stop); },
+             window);
     return error;
 }
 
@@ -806,8 +824,9 @@ struct LiveWork {
 };
 
 bool WaitLive(const QString &caption, qint64 total, const LiveWork &work, std::function<void()> job,
-              int showAfterMs = 300)
+              int showAfterMs = 300, QWidget *window = nullptr)
 {
+    const KeepInFront front(window);
     QElapsedTimer clock;
     clock.start();
     bool shown = false;
@@ -828,8 +847,10 @@ bool WaitLive(const QString &caption, qint64 total, const LiveWork &work, std::f
     });
     if (!finished)
         work.stop->store(true);
-    if (shown)
+    if (shown) {
         CloseProgress();
+        front.restore();
+    }
     return finished;
 }
 
@@ -922,7 +943,8 @@ void PreviewCsv(RecordGrid *grid, const QString &file)
     LiveWork work;
     auto sample = std::make_shared<CsvSample>();
     if (!WaitLive(QStringLiteral("正在读取CSV数据……"), rows, work,
-                  [file, rows, columns, work, sample] { *sample = ReadCsvSample(file, rows, columns, work.done.get()); }))
+                  [file, rows, columns, work, sample] { *sample = ReadCsvSample(file, rows, columns, work.done.get()); },
+                  300, grid->window()))
         return;
     if (!sample->opened)
         return;
@@ -988,6 +1010,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
 
     // The file is read on a pool thread, the window staying live; closing
     // the progress window stops the reading and nothing is stored.
+    const KeepInFront front;
     const int total = qMax(1, last - first + 1);
     ShowProgress(QStringLiteral("正在导入CSV数据……"), total, 0);
     LiveWork work;
@@ -1008,12 +1031,14 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     if (!finished || closed) {
         work.stop->store(true);
         CloseProgress();
+        front.restore();
         MsgBox(CsvStoppedMessage(), MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
     // Nothing of a file the reader refused is stored.
     if (read->problem.kind != CsvProblem::None) {
         CloseProgress();
+        front.restore();
         MsgBox(CsvProblemMessage(read->problem), MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
@@ -1036,6 +1061,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     }
     rows = {};
     *read = CsvRangeRead();
+    front.restore();
     memory.releaseOnceShown();
     reportImportEnd(report);
     return 0;
@@ -1047,10 +1073,11 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
     if (!IsWorkbookFileName(file))
         return 0;
     OrderPair(last, first);
+    const KeepInFront front;
     wb::SheetData data;
     data.setCountRowsAfter(true);
     int error;
-    error = ReadSheetLive(file, sheet, first, last, &data, QStringLiteral("正在读取EXCEL数据……"));
+    error = ReadSheetLive(file, sheet, first, last, &data, QStringLiteral("正在读取EXCEL数据……"), front.window());
     if (error != wb::NoError) {
         MsgBox(ExcelErrorText(error));
         return error;
@@ -1111,6 +1138,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
     }
     rows = {};
     data = wb::SheetData();
+    front.restore();
     memory.releaseOnceShown();
     reportImportEnd(report);
     return 0;
