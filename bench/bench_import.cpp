@@ -23,8 +23,11 @@
 // the copy before any clock starts. A line short of the table's columns
 // would make the tool print a warning for each of them inside its timed run.
 // The figures are the medians of the rounds (the ratio the median of the
-// rounds' ratios), with the lowest and highest and the load average. With
-// no DISPLAY set it runs on an Xvfb display of its own.
+// rounds' ratios), with the lowest and highest and the load average. Beside
+// the first import's line stands the memory ours holds after it (resident,
+// the list of 30,000 rows shown and the program idle a moment), and the
+// page faults from OK to the list painted are printed below. With no
+// DISPLAY set it runs on an Xvfb display of its own.
 //   bench_import [rounds, 5]
 #include "bench/benchsupport.h"
 #include "common/csv.h"

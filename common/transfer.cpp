@@ -364,6 +364,8 @@ QString ExcelErrorText(int errorNumber)
 
 KeepInFront::KeepInFront(QWidget *window) : m_window(window ? window->window() : QApplication::activeWindow()) {}
 
+QWidget *KeepInFront::window() const { return m_window; }
+
 void KeepInFront::restore() const
 {
     if (!m_window || !m_window->isVisible())

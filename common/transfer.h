@@ -119,7 +119,7 @@ public:
     // Brings the window back to the front and makes it the one messages
     // belong to; nothing when it has gone or is hidden.
     void restore() const;
-    QWidget *window() const { return m_window; }
+    QWidget *window() const;
 private:
     QPointer<QWidget> m_window;
 };

@@ -19,7 +19,7 @@ namespace platform::workbook {
 enum ErrorCode : int {
     NoError = 0,
     FileNotOpened = 5,     // missing, unreadable or unwritable file
-    TooLarge = 7,          // a part of the file is beyond what we agree to unpack
+    TooLarge = 7,          // what a read takes unpacks beyond what we agree to (maxEntryBytes)
     Damaged = 8,           // the file's inner structure loops or contradicts itself
     OverBudget = 10,       // its texts and cells would take more memory than a read may
     TooManySheets = 11,    // more sheets than anyone could choose from (kMaxSheets)
