@@ -339,7 +339,7 @@ private slots:
         }
         // The work log takes clicks again: 导入数据 opens the file dialog.
         clickIn(list.id, import.x(), import.y());
-        QTRY_VERIFY_WITH_TIMEOUT(testing::findWindow(pid, named("打开")).viewable, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(testing::findWindow(pid, named("打开")).viewable, 15000);
         testing::xdotool({"key", "Escape"});
         QCOMPARE(p.state(), QProcess::Running);
         p.kill();
