@@ -17,6 +17,7 @@
 // no one at the screen.
 //   bench_hub [seconds per state, 120] [rounds per state, 6]
 #include "testing/e2e.h"
+#include "testing/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,11 +141,8 @@ QString loadAverage()
 
 double residentMegabytes(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QString status = QString::fromLatin1(f.readAll());
-    return QRegularExpression(R"(VmRSS:\s+(\d+) kB)").match(status).captured(1).toDouble() / 1024.0;
+    const qint64 kb = testing::residentKb(pid);
+    return kb < 0 ? -1 : kb / 1024.0;
 }
 
 // Each thread's context switches: the voluntary ones (a wait of its own

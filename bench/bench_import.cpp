@@ -23,8 +23,11 @@
 // the copy before any clock starts. A line short of the table's columns
 // would make the tool print a warning for each of them inside its timed run.
 // The figures are the medians of the rounds (the ratio the median of the
-// rounds' ratios), with the lowest and highest and the load average. With
-// no DISPLAY set it runs on an Xvfb display of its own.
+// rounds' ratios), with the lowest and highest and the load average. Beside
+// the first import's line stands the memory ours holds after it (resident,
+// the list of 30,000 rows shown and the program idle a moment), and the
+// page faults from OK to the list painted are printed below. With no
+// DISPLAY set it runs on an Xvfb display of its own.
 //   bench_import [rounds, 5]
 #include "bench/benchsupport.h"
 #include "common/csv.h"
@@ -227,7 +230,14 @@ private:
 
 struct Timed {
     double ms = -1, cpuMs = -1, importMs = -1;
+    // Resident memory when OK was pressed, and once the list was painted
+    // and the program had been idle a moment (what it keeps), in MB.
+    double residentBeforeMb = -1, residentAfterMb = -1;
+    // Fresh pages the process took from OK to the list painted.
+    double faults = -1;
 };
+
+double residentMb() { return testing::residentKb() / 1024.0; }
 
 // When the import's closing message came, on the clock of the import.
 QElapsedTimer g_importClock;
@@ -254,6 +264,8 @@ Timed dialogImport(const QString &csv, contacts::AddrEdit &book, mosvel::RecordG
         return {};
     QTest::qWait(300);   // the dialog shown and still, as under a user's hand
     messages.clear();
+    const double residentBefore = residentMb();
+    const long faultsBefore = bench::minorFaults();
     platform::sql::closeConnection(mosvel::CurrentDb().path);
     CALLGRIND_ZERO_STATS;
     const bench::Stopwatch t;
@@ -267,7 +279,11 @@ Timed dialogImport(const QString &csv, contacts::AddrEdit &book, mosvel::RecordG
     while (!paints.painted() && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     Timed out{t.wallMs(), t.cpuMs(), g_messageAtMs};
+    out.faults = double(bench::minorFaults() - faultsBefore);
     CALLGRIND_DUMP_STATS;
+    QTest::qWait(300);
+    out.residentBeforeMb = residentBefore;
+    out.residentAfterMb = residentMb();
     const QString expected = QStringLiteral("导入完成，共导入%1条记录。").arg(kRows);
     const int stored = mosvel::RunSql(QStringLiteral("SELECT COUNT(*) FROM 通讯录")).value(0, 0).toInt();
     if (!paints.painted() || messages.texts != QStringList{expected} || stored != kRows
@@ -280,7 +296,9 @@ Timed dialogImport(const QString &csv, contacts::AddrEdit &book, mosvel::RecordG
 }
 
 // The child: the address book's list window on the display, then a first
-// and a second import. Prints "first <ms> <cpu ms>" and "second <ms> <cpu ms>".
+// and a second import. Prints "first" and "second", each with its wall and
+// processor milliseconds, the milliseconds to the closing message and the
+// resident MB before and after.
 int importInFreshProcess(int argc, char **argv, const QString &csv)
 {
     QApplication app(argc, argv);
@@ -307,7 +325,8 @@ int importInFreshProcess(int argc, char **argv, const QString &csv)
     const Timed first = dialogImport(csv, book, list, paints, messages);
     if (first.ms < 0)
         return 1;
-    std::printf("first %.3f %.3f %.3f\n", first.ms, first.cpuMs, first.importMs);
+    std::printf("first %.3f %.3f %.3f %.1f %.1f %.0f\n", first.ms, first.cpuMs, first.importMs, first.residentBeforeMb,
+                first.residentAfterMb, first.faults);
     // Again, on an empty table with the list shown empty, before the clock.
     mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
     mosvel::RunSql(QStringLiteral("VACUUM"));
@@ -316,7 +335,8 @@ int importInFreshProcess(int argc, char **argv, const QString &csv)
     const Timed second = dialogImport(csv, book, list, paints, messages);
     if (second.ms < 0)
         return 1;
-    std::printf("second %.3f %.3f %.3f\n", second.ms, second.cpuMs, second.importMs);
+    std::printf("second %.3f %.3f %.3f %.1f %.1f %.0f\n", second.ms, second.cpuMs, second.importMs,
+                second.residentBeforeMb, second.residentAfterMb, second.faults);
     std::fflush(stdout);
     return 0;
 }
@@ -338,8 +358,9 @@ QList<Timed> oursInFreshProcess(const QString &csv)
     QList<Timed> out;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> f = line.trimmed().split(' ');
-        if (f.size() == 4 && (f[0] == "first" || f[0] == "second"))
-            out << Timed{f[1].toDouble(), f[2].toDouble(), f[3].toDouble()};
+        if (f.size() == 7 && (f[0] == "first" || f[0] == "second"))
+            out << Timed{f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[5].toDouble(),
+                         f[6].toDouble()};
         else if (!line.trimmed().isEmpty())
             std::printf("  %s\n", line.constData());
     }
@@ -386,7 +407,8 @@ int main(int argc, char **argv)
         + QStringLiteral(" 通讯录\n.mode list\n.output /dev/null\n") + listQuery()
         + QStringLiteral(";\n.output stdout\nSELECT COUNT(*) FROM 通讯录;\n");
     const QString loadBefore = bench::loadAverage();
-    QList<double> first, firstCpu, firstImport, second, tool, toolStart, firstRatio, secondRatio;
+    QList<double> first, firstCpu, firstImport, second, tool, toolStart, firstRatio, secondRatio, heldBefore, heldAfter,
+        heldAfterSecond, firstFaults, secondFaults;
     for (int run = 1; run <= kRuns; ++run) {
         // Which side goes first changes every round.
         double toolMs = -1, toolOpen = -1;
@@ -414,15 +436,24 @@ int main(int argc, char **argv)
         firstRatio << ours[0].ms / toolMs;
         secondRatio << ours[1].ms / toolMs;
         firstImport << ours[0].importMs;
+        heldBefore << ours[0].residentBeforeMb;
+        heldAfter << ours[0].residentAfterMb;
+        heldAfterSecond << ours[1].residentAfterMb;
+        firstFaults << ours[0].faults;
+        secondFaults << ours[1].faults;
         std::printf("run %d: first import %.0f ms (to its closing message %.0f ms, processor %.0f ms), second %.0f ms; "
-                    "sqlcipher tool %.0f ms (its start %.0f ms); ratios %.2f x and %.2f x   (%s)\n",
+                    "sqlcipher tool %.0f ms (its start %.0f ms); ratios %.2f x and %.2f x; held after the first "
+                    "%.1f MB (%.1f MB before it), after the second %.1f MB; page faults %.0f and %.0f   (%s)\n",
                     run, ours[0].ms, ours[0].importMs, ours[0].cpuMs, ours[1].ms, toolMs, toolOpen, firstRatio.last(),
-                    secondRatio.last(), qPrintable(bench::loadAverage()));
+                    secondRatio.last(), ours[0].residentAfterMb, ours[0].residentBeforeMb, ours[1].residentAfterMb,
+                    ours[0].faults, ours[1].faults, qPrintable(bench::loadAverage()));
     }
     const bench::Spread f = bench::spreadOf(first), fc = bench::spreadOf(firstCpu), s2 = bench::spreadOf(second),
                         tl = bench::spreadOf(tool), ts = bench::spreadOf(toolStart);
-    std::printf("first import in a fresh process: ours %.0f ms, tool %.0f ms, ratio %.2fx\n", f.median, tl.median,
-                bench::spreadOf(firstRatio).median);
+    const bench::Spread held = bench::spreadOf(heldAfter);
+    std::printf("first import in a fresh process: ours %.0f ms, tool %.0f ms, ratio %.2fx; memory held after it "
+                "%.1f MB\n",
+                f.median, tl.median, bench::spreadOf(firstRatio).median, held.median);
     std::printf("  %d CSV rows into 通讯录 through the mapping dialog, the list refreshed and painted (one "
                 "transaction, same columns, indexes and write-ahead log on both sides); %d rounds, sides taking "
                 "turns, %s before, %s after:\n",
@@ -438,6 +469,14 @@ int main(int argc, char **argv)
                 qPrintable(bench::ratioText(bench::spreadOf(firstRatio))));
     std::printf("  second import in the same process: ours %.0f ms (%.0f to %.0f), ratio %s\n", s2.median, s2.low,
                 s2.high, qPrintable(bench::ratioText(bench::spreadOf(secondRatio))));
+    const bench::Spread before = bench::spreadOf(heldBefore), afterSecond = bench::spreadOf(heldAfterSecond);
+    std::printf("  resident memory of ours, the list of %d rows shown and the program idle 300 ms after the import: "
+                "after the first %.1f MB (%.1f to %.1f), %.1f MB at its OK; after the second %.1f MB (%.1f to %.1f)\n",
+                kRows, held.median, held.low, held.high, before.median, afterSecond.median, afterSecond.low,
+                afterSecond.high);
+    std::printf("  page faults of ours from OK to the list painted (fresh pages, each cleared by the system): first "
+                "import %.0f, second %.0f\n",
+                bench::spreadOf(firstFaults).median, bench::spreadOf(secondFaults).median);
 
     QWidget form;
     mosvel::RecordGrid grid(&form);

@@ -17,13 +17,12 @@
 //   The key derivation is nearly all of it on both sides.
 // - Save: the task rows and the values written in one transaction on the
 //   open file, with the file's own journal and sync settings.
-// Ours runs as the planner does, with freed memory kept for the next load
-// and the heap's next 30 MiB in large pages (in this one process the C API's
-// side shares both). Those loads are repeated ones: after the first, the process holds the
-// memory and the engine the pages a load needs. A planner's first load after
-// its start has neither, so each round also loads once in a fresh process of
-// this program per side (the same start on both: the planner's memory
-// settings, its settings read, the file opened and keyed before the clock
+// Ours runs as the planner does, each load in a room of the heap in large
+// pages that goes with the load. Those loads are repeated ones: after the
+// first, the process holds the memory and the engine the pages a load needs.
+// A planner's first load after its start has neither, so each round also
+// loads once in a fresh process of this program per side (the same start on
+// both: its settings read, the file opened and keyed before the clock
 // starts, or with the opening timed too),
 // printed beside the repeated load.
 // Then the growth from 1,000 to 10,000 tasks of each side's median time, and
@@ -208,14 +207,12 @@ Run firstLoadInFreshProcess(const char *mode, const char *side, const QString &p
 }
 
 // The fresh process's side of firstLoadInFreshProcess: both sides start
-// alike (the application, the planner's memory settings as it sets them when
-// it starts, its settings read), so that the comparison is of the load
-// alone; then one load, printed as "wall-ms cpu-ms".
+// alike (the application, its settings read), so that the comparison is of
+// the load alone; then one load, printed as "wall-ms cpu-ms".
 int firstLoadChild(const QStringList &args)
 {
     const QString mode = args.value(0), side = args.value(1), path = args.value(2);
     const int tasks = args.value(3).toInt();
-    KeepMemoryBetweenLoads();
     LoadSettings();
     const ProjectSettings &st = Settings();
     const mosvel::DbBinding db = ProjectDb(path);
@@ -525,8 +522,6 @@ int main(int argc, char **argv)
         sizes = {100, 1000, 10000};
     std::sort(sizes.begin(), sizes.end());
 
-    // As the planner sets itself up when it starts.
-    KeepMemoryBetweenLoads();
     testing::TempHome home;
     if (!EnsureSettingsFile())
         return 1;

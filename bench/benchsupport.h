@@ -11,6 +11,9 @@ namespace bench {
 
 // The process's peak resident memory so far, in KiB.
 long peakKb();
+// The process's minor page faults so far (fresh pages given to it, each
+// cleared by the system), all its threads together.
+long minorFaults();
 
 // The machine's load average over 1, 5 and 15 minutes, as "load 9.8 10.2 10.5":
 // every figure of a shared machine is printed with it.

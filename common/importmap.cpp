@@ -139,6 +139,7 @@ bool InputMap::Form_Load()
     LoadSample(M0);
     if (m_unloaded)
         return false;
+    comeToTheFront();
     SetMappingHeaders(M1);
     LoadMapping(M1, ImportTable);
     if (m_unloaded)
@@ -147,6 +148,15 @@ bool InputMap::Form_Load()
     for (ZButton *b : Com)
         b->setEnabled(true);
     return true;
+}
+
+void InputMap::comeToTheFront()
+{
+    // The sample was read beside a progress window, and a refused one was
+    // said in a message, while this window was coming up: the window the
+    // user goes on in is at the front, above the list window it imports for
+    // (which waits for it, disabled), never left below it.
+    KeepInFront(this).restore();
 }
 
 void InputMap::SetMappingHeaders(RecordGrid *grid)
@@ -213,7 +223,7 @@ void InputMap::LoadSample(RecordGrid *grid)
         return;
     } else {
         platform::workbook::SheetData data;
-        const int error = ReadSheetLive(ImportFile, ImportSheet, 1, 19, &data, QStringLiteral("正在读取EXCEL数据……"));
+        const int error = ReadSheetLive(ImportFile, ImportSheet, 1, 19, &data, QStringLiteral("正在读取EXCEL数据……"), this);
         if (error != platform::workbook::NoError) {
             MsgBox(ExcelErrorText(error));
         } else {

@@ -56,6 +56,7 @@ private:
     friend class StayWhileBusy;
     void hideEditor();
     void fitSpecColumn();
+    void comeToTheFront();
     int m_editRow = -1;
     int m_editCol = -1;
     QStringList m_fields;

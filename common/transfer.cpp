@@ -338,8 +338,14 @@ QString ExcelErrorText(int errorNumber)
     case 5: return QStringLiteral("无法打开Excel文件，请检查后重新输入文件名及路径！");
     case 9: return QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！");
     case wb::TooLarge:
-        return QStringLiteral("Excel文件太大（其中的数据超过") + SizeText(wb::maxEntryBytes())
-            + QStringLiteral("），可能已损坏，无法导入！");
+        return QStringLiteral("Excel文件太大（要读取的数据超过") + SizeText(wb::maxEntryBytes())
+            + QStringLiteral("），无法导入！请把数据分成几个较小的文件。");
+    case wb::SheetTooLarge:
+        return QStringLiteral("Excel工作表太大（解压后超过") + SizeText(wb::maxSheetBytes())
+            + QStringLiteral("），无法导入！请把数据分成几个较小的文件。");
+    case wb::SheetTooManyItems:
+        return QStringLiteral("Excel工作表中的单元格或其他项目太多（超过") + QString::number(wb::maxSheetItems() / 10000)
+            + QStringLiteral("万个），无法导入！请把数据分成几个较小的文件。");
     case wb::Damaged: return QStringLiteral("Excel文件已损坏（文件内部的结构有循环或互相矛盾），无法导入！");
     case wb::OverBudget:
         return QStringLiteral("Excel文件中的文本或单元格太多（读取需要的内存超过") + SizeText(wb::maxReadBytes())
@@ -356,8 +362,25 @@ QString ExcelErrorText(int errorNumber)
     }
 }
 
-void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read)
+KeepInFront::KeepInFront(QWidget *window) : m_window(window ? window->window() : QApplication::activeWindow()) {}
+
+QWidget *KeepInFront::window() const { return m_window; }
+
+void KeepInFront::restore() const
 {
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->raise();
+    m_window->activateWindow();
+    // The window system says so later; a message said now must already
+    // find this window the active one.
+    QApplication::setActiveWindow(m_window);
+}
+
+void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read,
+              QWidget *window)
+{
+    const KeepInFront front(window);
     std::atomic_bool stop{false};
     const bool windows = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     if (windows)
@@ -380,8 +403,10 @@ void ReadLive(const QString &caption, const std::function<void(const std::atomic
     loop.exec();
     reader->wait();
     tick.stop();
-    if (windows)
+    if (windows) {
         CloseProgress();
+        front.restore();
+    }
 }
 
 int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &caption)
@@ -392,10 +417,11 @@ int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &c
 }
 
 int ReadSheetLive(const QString &file, const QString &sheet, int first, int last, wb::SheetData *data,
-                  const QString &caption)
+                  const QString &caption, QWidget *window)
 {
     int error = wb::NoError;
-    ReadLive(caption, [&](const std::atomic_bool &stop) { error = wb::readSheet(file, sheet, first, last, data, &stop); });
+    ReadLive(caption, [&](const std::atomic_bool &stop) { error = wb::readSheet(file, sheet, first, last, data, &stop); },
+             window);
     return error;
 }
 
@@ -750,22 +776,38 @@ private:
     int m_name = -1;
 };
 
-// An import of thousands of rows holds them all before they are stored, and
-// the list then shown takes about as much: in a program's first import
-// every 4 KiB of that memory came fresh, a fault and a cleared page each,
-// which cost more than the work done in it (half a second for 30,000
-// contacts). The room is taken in large pages where the system offers
-// them, and what the import frees is kept for the list that follows.
-void PrepareImportMemory()
-{
-    static const bool prepared = [] {
-        platform::keepFreedMemory(std::size_t(128) << 20);
-        platform::largePagesForHeap(std::size_t(96) << 20);
-        platform::keepLargeBlocksInHeap(std::size_t(32) << 20);
-        return true;
-    }();
-    (void)prepared;
-}
+// An import of thousands of rows holds them all before they are stored: in
+// a program's first import every 4 KiB of that memory came fresh, a fault
+// and a cleared page each, which cost more than the work done in it (half a
+// second for 30,000 contacts). The import works in a room of the heap
+// backed by large pages where the system offers them, sized by the rows it
+// may read. It is given back, with all the import freed, as soon as the
+// closing message is up, so the user's reading of it hides the work: a
+// program that imported once keeps no more than one that never did, and
+// the allocator's own settings are never touched.
+class ImportMemory {
+public:
+    explicit ImportMemory(int rows)
+        : m_room(std::make_shared<platform::HeapRoom>(std::size_t(qMax(0, rows)) * kBytesPerRow))
+    {
+    }
+    // At the end of the import at the latest, also when no message waited.
+    ~ImportMemory() { m_room->release(); }
+    ImportMemory(const ImportMemory &) = delete;
+    ImportMemory &operator=(const ImportMemory &) = delete;
+    // Call just before the closing message: the room goes on the first
+    // turn of the message's event loop.
+    void releaseOnceShown() const
+    {
+        QTimer::singleShot(0, QCoreApplication::instance(), [room = m_room] { room->release(); });
+    }
+
+private:
+    // A row's values as they wait to be stored and its share of the
+    // engine's pages: 30,000 contacts take some 30 MB.
+    static constexpr std::size_t kBytesPerRow = 2 * 1024;
+    std::shared_ptr<platform::HeapRoom> m_room;
+};
 
 QList<ColumnSpec> compiledSpecs(const QStringList &specs)
 {
@@ -784,8 +826,9 @@ struct LiveWork {
 };
 
 bool WaitLive(const QString &caption, qint64 total, const LiveWork &work, std::function<void()> job,
-              int showAfterMs = 300)
+              int showAfterMs = 300, QWidget *window = nullptr)
 {
+    const KeepInFront front(window);
     QElapsedTimer clock;
     clock.start();
     bool shown = false;
@@ -806,8 +849,10 @@ bool WaitLive(const QString &caption, qint64 total, const LiveWork &work, std::f
     });
     if (!finished)
         work.stop->store(true);
-    if (shown)
+    if (shown) {
         CloseProgress();
+        front.restore();
+    }
     return finished;
 }
 
@@ -900,7 +945,8 @@ void PreviewCsv(RecordGrid *grid, const QString &file)
     LiveWork work;
     auto sample = std::make_shared<CsvSample>();
     if (!WaitLive(QStringLiteral("正在读取CSV数据……"), rows, work,
-                  [file, rows, columns, work, sample] { *sample = ReadCsvSample(file, rows, columns, work.done.get()); }))
+                  [file, rows, columns, work, sample] { *sample = ReadCsvSample(file, rows, columns, work.done.get()); },
+                  300, grid->window()))
         return;
     if (!sample->opened)
         return;
@@ -962,10 +1008,11 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
-    PrepareImportMemory();
+    ImportMemory memory(last - first + 1);
 
     // The file is read on a pool thread, the window staying live; closing
     // the progress window stops the reading and nothing is stored.
+    const KeepInFront front;
     const int total = qMax(1, last - first + 1);
     ShowProgress(QStringLiteral("正在导入CSV数据……"), total, 0);
     LiveWork work;
@@ -986,12 +1033,14 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
     if (!finished || closed) {
         work.stop->store(true);
         CloseProgress();
+        front.restore();
         MsgBox(CsvStoppedMessage(), MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
     // Nothing of a file the reader refused is stored.
     if (read->problem.kind != CsvProblem::None) {
         CloseProgress();
+        front.restore();
         MsgBox(CsvProblemMessage(read->problem), MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
@@ -1012,6 +1061,10 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         report.notRead = 0;
         report.countStopped = true;
     }
+    rows = {};
+    *read = CsvRangeRead();
+    front.restore();
+    memory.releaseOnceShown();
     reportImportEnd(report);
     return 0;
 }
@@ -1022,10 +1075,11 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
     if (!IsWorkbookFileName(file))
         return 0;
     OrderPair(last, first);
+    const KeepInFront front;
     wb::SheetData data;
     data.setCountRowsAfter(true);
     int error;
-    error = ReadSheetLive(file, sheet, first, last, &data, QStringLiteral("正在读取EXCEL数据……"));
+    error = ReadSheetLive(file, sheet, first, last, &data, QStringLiteral("正在读取EXCEL数据……"), front.window());
     if (error != wb::NoError) {
         MsgBox(ExcelErrorText(error));
         return error;
@@ -1036,7 +1090,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
-    PrepareImportMemory();
+    ImportMemory memory(last - first + 1);
     QList<int> singleColumns;
     for (const QString &spec : specs)
         singleColumns << SingleSpecColumn(spec);
@@ -1084,6 +1138,10 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
         progress.storing();
         target.write(rows, &report);
     }
+    rows = {};
+    data = wb::SheetData();
+    front.restore();
+    memory.releaseOnceShown();
     reportImportEnd(report);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/csv.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -94,7 +95,11 @@ QString SizeText(qint64 bytes);
 // thread's events run and the progress window (caption) stays live, its bar
 // creeping on; closing the window sets the flag the reading watches. In a
 // program without windows the reading still runs on the worker, unseen.
-void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read);
+// The window the reading is for (by default the one active as it starts)
+// is at the front again when it ends, so that a message about the reading
+// belongs to it (see KeepInFront).
+void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read,
+              QWidget *window = nullptr);
 // The sheet names of a workbook, read as ReadLive reads. Returns the
 // reader's error number (Stopped when the window was closed).
 int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &caption);
@@ -102,7 +107,24 @@ int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &c
 // progress window (caption) stays live; closing it stops the reading
 // (Stopped). Returns the reader's error number.
 int ReadSheetLive(const QString &file, const QString &sheet, int first, int last,
-                  platform::workbook::SheetData *data, const QString &caption);
+                  platform::workbook::SheetData *data, const QString &caption, QWidget *window = nullptr);
+// The window an import's reading is for, brought back to the front once
+// the reading's progress window has gone: the window manager may give the
+// front to another window of the program then (the list window the import
+// is for, which waits disabled), and a message about the reading would
+// belong to that one and lift it above the window the user works in,
+// leaving that one lowest on the screen.
+class KeepInFront {
+public:
+    // The window given, or the one active now.
+    explicit KeepInFront(QWidget *window = nullptr);
+    // Brings the window back to the front and makes it the one messages
+    // belong to; nothing when it has gone or is hidden.
+    void restore() const;
+    QWidget *window() const;
+private:
+    QPointer<QWidget> m_window;
+};
 // The message for an error number of the workbook import.
 QString ExcelErrorText(int errorNumber);
 // What an import says of the rows with content it left after its range:

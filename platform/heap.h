@@ -3,28 +3,38 @@
 
 namespace platform {
 
-// Lets this process keep up to `bytes` of the memory it frees instead of
-// handing it back to the system at once. A program that drops a large
-// structure and builds another of about the same size (a project loaded
-// again, another project opened) then reuses the pages it already holds
-// rather than having each one mapped and cleared anew. Returns whether the
-// allocator took the setting.
-bool keepFreedMemory(std::size_t bytes);
+// Room at the heap's top for one piece of work that builds a large
+// structure (an import's rows, a project's tasks), taken when it is made
+// and given back to the system when it goes. Without it every 4 KiB of
+// the work's fresh memory costs a fault and a cleared page, which on a
+// virtual machine costs more than the work done in it; in the room the
+// system backs it with large pages (2 MiB) where it offers them on
+// request, a few faults in all. The room is made of ordinary heap blocks,
+// so the allocator's settings stay as they were (its own adaptive limits
+// included): what the work keeps when the room goes stays in use, what it
+// freed and the room's unused rest go back. `bytes` is capped at 256 MiB;
+// the room is only reserved, a page being taken when the work first writes
+// into it.
+class HeapRoom {
+public:
+    explicit HeapRoom(std::size_t bytes);
+    ~HeapRoom() { release(); }
+    HeapRoom(const HeapRoom &) = delete;
+    HeapRoom &operator=(const HeapRoom &) = delete;
+    // Gives the room back now (the destructor then does nothing more).
+    void release();
+    // Whether the system took the request for large pages in the room.
+    bool largePages() const { return m_largePages; }
 
-// Lets the next `bytes` of the heap (at most 256 MiB) be backed by large
-// pages (2 MiB) where the system offers them on request. A program's first
-// large structure (the first project it loads) then has its memory mapped
-// in a few large pieces instead of a fault and a cleared page for every
-// 4 KiB, each of which costs more than the work done in it. The room is
-// only reserved: a large page is taken when the program first writes into
-// it. Call after keepFreedMemory, which keeps that room from being handed
-// back. Returns whether the system took the request.
-bool largePagesForHeap(std::size_t bytes);
+private:
+    void *m_pin = nullptr;
+    bool m_largePages = false;
+    bool m_released = false;
+};
 
-// Lets blocks of up to `bytes` (at most 32 MiB) come from the heap instead
-// of a mapping of their own: a large buffer asked for again (a file's text,
-// a list's rows) then reuses room the heap kept rather than fresh pages.
-// Call after largePagesForHeap, which sets the allocator's own value back.
-bool keepLargeBlocksInHeap(std::size_t bytes);
+// Hands the free memory the allocator holds (every thread's heap) back to
+// the system: what a finished piece of work freed stops counting against
+// the program.
+void giveBackFreedMemory();
 
 } // namespace platform

@@ -38,6 +38,18 @@ void setMaxReadItems(qint64 items) { g_maxReadItems = items > 0 ? items : kDefau
 qint64 maxEntryBytes() { return g_maxEntryBytes; }
 void setMaxEntryBytes(qint64 bytes) { g_maxEntryBytes = bytes > 0 ? bytes : kDefaultEntryBytes; }
 
+// A million rows of a dozen cells come to some 600 MB and 30 million
+// elements; the XML reader goes through this many in about ten seconds on a
+// busy machine, keeping nothing of the rows outside the band.
+constexpr qint64 kDefaultSheetBytes = 1024ll * 1024 * 1024;
+constexpr qint64 kDefaultSheetItems = 64000000;
+qint64 g_maxSheetBytes = kDefaultSheetBytes;
+qint64 g_maxSheetItems = kDefaultSheetItems;
+qint64 maxSheetBytes() { return g_maxSheetBytes; }
+void setMaxSheetBytes(qint64 bytes) { g_maxSheetBytes = bytes > 0 ? bytes : kDefaultSheetBytes; }
+qint64 maxSheetItems() { return g_maxSheetItems; }
+void setMaxSheetItems(qint64 items) { g_maxSheetItems = items > 0 ? items : kDefaultSheetItems; }
+
 // ---- SheetBuilder ----
 
 SheetBuilder::Cell &SheetBuilder::cell(int row, int column)

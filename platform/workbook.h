@@ -19,23 +19,39 @@ namespace platform::workbook {
 enum ErrorCode : int {
     NoError = 0,
     FileNotOpened = 5,     // missing, unreadable or unwritable file
-    TooLarge = 7,          // a part of the file is beyond what we agree to unpack
+    TooLarge = 7,          // what a read takes unpacks beyond what we agree to (maxEntryBytes)
     Damaged = 8,           // the file's inner structure loops or contradicts itself
     OverBudget = 10,       // its texts and cells would take more memory than a read may
     TooManySheets = 11,    // more sheets than anyone could choose from (kMaxSheets)
     TooManyItems = 12,     // more elements or records than a read may go through (maxReadItems)
+    SheetTooLarge = 13,    // a sheet unpacks beyond what we agree to go through (maxSheetBytes)
+    SheetTooManyItems = 14, // a sheet holds more elements than we agree to go through (maxSheetItems)
     Stopped = 18,          // the user stopped the reading
     NoSuchSheet = 9,       // the workbook holds no sheet of that name
     NotAWorkbook = 438,    // neither .xlsx nor .xls inside
     OutOfRange = 1004,     // a cell address outside the sheet
 };
 
-// Largest unpacked part of an .xlsx (a sheet, the shared strings) we read,
-// and the most all the parts of one read unpack to together (the largest
-// .xls file likewise); 64 MiB unless lowered (tests lower it to try the
-// refusal on small files).
+// Largest unpacked part of an .xlsx that is read whole (the shared strings,
+// the styles, the workbook and its relationships), and the most that all
+// the parts of one read unpack to together, the rows it takes of its sheet
+// included (the largest .xls file likewise); 64 MiB unless lowered (tests
+// lower it to try the refusal on small files).
 qint64 maxEntryBytes();
 void setMaxEntryBytes(qint64 bytes);
+
+// A sheet is read as far as the rows asked for, and past them only when the
+// rows after them are counted: the rows before and after the band keep
+// nothing and count only against these, the most one sheet may unpack to
+// and the most elements it may hold (its rows in the band count against
+// maxEntryBytes() and maxReadItems() as well). A sheet of the spreadsheet
+// format's million rows of a dozen filled columns stays within them, and
+// they are gone through in seconds. 1 GiB and 64 million unless lowered
+// (tests lower them to try the refusal on small files).
+qint64 maxSheetBytes();
+void setMaxSheetBytes(qint64 bytes);
+qint64 maxSheetItems();
+void setMaxSheetItems(qint64 items);
 
 // Memory one reading may hold: the workbook's shared texts, the bytes of
 // an .xls file and the cells it returns, with the tables around them

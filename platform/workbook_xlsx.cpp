@@ -1,5 +1,6 @@
 // Reading .xlsx: the package is a zip of XML parts; we read only the parts we
-// need and refuse any part that unpacks beyond maxEntryBytes().
+// need, within the read's limits (maxEntryBytes() for what it takes,
+// maxSheetBytes() for a sheet it goes through).
 #include "platform/workbook_private.h"
 
 #include <QFile>
@@ -14,6 +15,11 @@
 namespace platform::workbook::detail {
 
 namespace {
+
+// How a part is read: whole (each of its bytes is taken: the workbook, its
+// relationships, the styles, the shared texts), or as rows (a sheet, whose
+// rows outside the band asked for are gone through without being kept).
+enum class Reach { Whole, Rows };
 
 // The package of one read. What the read's parts unpack to together, and
 // the elements they hold, are counted here: a read of many parts (or of
@@ -32,15 +38,21 @@ public:
         return m_zip && unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK;
     }
     // Opens one part for reading through PartStream. Returns an ErrorCode.
-    int open(const QString &name, qint64 *claimedSize)
+    // The size the directory claims refuses a part at once when it is past
+    // what the part may unpack to: a part read whole, past what one read
+    // takes; a sheet, past what a sheet may be (what a read takes of it is
+    // counted as it comes).
+    int open(const QString &name, Reach reach, qint64 *claimedSize)
     {
         if (!m_zip || unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
             return NotAWorkbook;
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return NotAWorkbook;
-        if (qint64(info.uncompressed_size) > maxEntryBytes())
+        if (reach == Reach::Whole && qint64(info.uncompressed_size) > maxEntryBytes())
             return TooLarge;
+        if (reach == Reach::Rows && qint64(info.uncompressed_size) > maxSheetBytes())
+            return SheetTooLarge;
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return NotAWorkbook;
         // Two names for one entry's data (or one part read as two, the
@@ -57,13 +69,13 @@ public:
     }
     int readOpen(char *buf, int size) { return unzReadCurrentFile(m_zip, buf, unsigned(size)); }
     void closeOpen() { unzCloseCurrentFile(m_zip); }
-    // Bytes unpacked by a part; false once the read's parts together passed maxEntryBytes().
+    // Bytes unpacked of what the read takes; false once they passed maxEntryBytes().
     bool unpacked(qint64 bytes)
     {
         m_unpacked += bytes;
         return m_unpacked <= maxEntryBytes();
     }
-    // One more element of a part; false once the read's parts together passed maxReadItems().
+    // One more element of what the read takes; false once they passed maxReadItems().
     bool item() { return ++m_items <= maxReadItems(); }
 private:
     unzFile m_zip = nullptr;
@@ -310,15 +322,16 @@ private:
 // One part of the package, unpacked while the XML reader asks for it: a
 // part is never held whole, so a large sheet or a long shared-string list
 // costs what is kept of it, not its unpacked size on top. The size in the
-// directory is only a claim; what really comes out is counted against
-// maxEntryBytes() as it comes, and what the reader takes for one piece
-// against maxPieceBytes().
+// directory is only a claim; what really comes out is counted as it comes:
+// what the read takes against maxEntryBytes(), all of a sheet against
+// maxSheetBytes(), and what the reader takes for one piece against
+// maxPieceBytes().
 class PartStream : public QIODevice {
 public:
-    PartStream(ZipPackage &zip, const QString &name) : m_zip(zip)
+    PartStream(ZipPackage &zip, const QString &name, Reach reach) : m_zip(zip), m_reach(reach)
     {
         qint64 claimed = 0;
-        m_result = zip.open(name, &claimed);
+        m_result = zip.open(name, reach, &claimed);
         if (m_result == NoError) {
             m_open = true;
             QIODevice::open(QIODevice::ReadOnly);
@@ -335,6 +348,9 @@ public:
     // The reader starts on its next piece: what it takes from here on is
     // that piece (and a little read ahead).
     void startPiece() { m_pieceStart = m_unpacked; }
+    // Whether what comes now is taken by the read (a part read whole, the
+    // rows of the band) or only gone through (a sheet's other rows).
+    void setTaken(bool taken) { m_taken = taken; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -355,7 +371,11 @@ protected:
             m_result = Damaged;
             return -1;
         }
-        if (!m_zip.unpacked(n)) {
+        if (m_reach == Reach::Rows && m_unpacked > maxSheetBytes()) {
+            m_result = SheetTooLarge;
+            return -1;
+        }
+        if (m_taken && !m_zip.unpacked(n)) {
             m_result = TooLarge;
             return -1;
         }
@@ -369,9 +389,11 @@ protected:
 
 private:
     ZipPackage &m_zip;
+    const Reach m_reach;
     MarkupGuard m_guard;
     int m_result = NoError;
     bool m_open = false;
+    bool m_taken = true;
     qint64 m_unpacked = 0;
     qint64 m_pieceStart = 0;
 };
@@ -383,7 +405,10 @@ private:
 // skipCurrentElement() would run past both checks.
 class PartReader {
 public:
-    PartReader(ZipPackage &zip, const QString &name) : m_zip(zip), m_stream(zip, name), m_xml(&m_stream) {}
+    PartReader(ZipPackage &zip, const QString &name, Reach reach = Reach::Whole)
+        : m_zip(zip), m_reach(reach), m_stream(zip, name, reach), m_xml(&m_stream)
+    {
+    }
     // NoError when the part could be opened.
     int openResult() const { return m_stream.result(); }
     const QXmlStreamReader &xml() const { return m_xml; }
@@ -401,9 +426,15 @@ public:
         }
         // Every piece of markup costs its time, kept or not; text between
         // two of them comes with them.
-        if (!m_xml.isCharacters() && !m_xml.isEndElement() && !m_xml.hasError() && !m_zip.item()) {
-            refuse(TooManyItems);
-            return false;
+        if (!m_xml.isCharacters() && !m_xml.isEndElement() && !m_xml.hasError()) {
+            if (m_reach == Reach::Rows && ++m_sheetItems > maxSheetItems()) {
+                refuse(SheetTooManyItems);
+                return false;
+            }
+            if (m_taken && !m_zip.item()) {
+                refuse(TooManyItems);
+                return false;
+            }
         }
         if (m_xml.isEndElement())
             --m_depth;
@@ -431,6 +462,14 @@ public:
             }
         }
         return false;
+    }
+
+    // Whether what follows is taken by the read or only gone through (see
+    // PartStream::setTaken); a part read whole is taken throughout.
+    void setTaken(bool taken)
+    {
+        m_taken = taken;
+        m_stream.setTaken(taken);
     }
 
     // Reads past the end of the element just started.
@@ -462,10 +501,13 @@ private:
     }
 
     ZipPackage &m_zip;
+    const Reach m_reach;
     PartStream m_stream;
     QXmlStreamReader m_xml;
     int m_depth = 0;
     int m_refusal = NoError;
+    bool m_taken = true;
+    qint64 m_sheetItems = 0;
 };
 
 // The value of the attribute of the tag just read, valid until the next token.
@@ -856,7 +898,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
     DateStyles dateStyles(out);
     if ((e = readSharedStrings(zip, &strings, out)) != NoError || (e = dateStyles.read(zip)) != NoError)
         return e;
-    PartReader reader(zip, part);
+    PartReader reader(zip, part, Reach::Rows);
     if (reader.openResult() != NoError)
         return reader.openResult();
 
@@ -872,6 +914,9 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
             col = 0;
             if (row > lastRow && !out->countsRowsAfter())
                 break;   // rows come in order
+            // Only the band's rows count against what the read takes: the
+            // others are gone through keeping nothing (or only counted).
+            reader.setTaken(row >= firstRow && row <= lastRow);
             if (row < firstRow)
                 reader.skipElement();
             continue;

@@ -10,9 +10,7 @@ int main(int argc, char **argv)
     // runs to the front; a copy still starting or ending is waited for.
     return mosvel::RunTool<projects::ProjectWindow>(
         argc, argv,
-        {.name = QStringLiteral("MosvelProjects"),
-         .secondStart = mosvel::ToolOptions::SecondStart::WaitsThenSays,
-         .beforeApplication = projects::KeepMemoryBetweenLoads},
+        {.name = QStringLiteral("MosvelProjects"), .secondStart = mosvel::ToolOptions::SecondStart::WaitsThenSays},
         [](projects::ProjectWindow &window, const QStringList &arguments) {
             window.show();
             // A project named on the command line opens instead of the last one.

@@ -37,12 +37,6 @@ bool ReadProjectFile(const QString &path, const QStringList &fields, const QStri
 TaskSheet LoadProjectFile(const QString &path, const QStringList &fields, const QStringList &titles,
                           int tabSpaces, ProjectValues *values);
 
-// Set once as the planner starts: a project dropped for another, or loaded
-// again, leaves its memory to the next one instead of the system (ten
-// thousand tasks hold about 5 MB), so a load reuses pages rather than having
-// each mapped and cleared anew.
-void KeepMemoryBetweenLoads();
-
 // Says which rows had a level deeper than the outline allows and what was
 // done with them.
 QString LevelFixedMessage(const QList<int> &rows);

@@ -15,7 +15,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -365,6 +367,36 @@ bool returnsWithoutWaiting(const std::function<void()> &work, const QString &pip
     }
     thread->wait();
     return false;
+}
+
+qint64 residentKb(qint64 pid)
+{
+    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+qint64 heldAfterFreeProbeKb()
+{
+    std::vector<void *> blocks;
+    blocks.reserve(300015);
+    const qint64 before = residentKb();
+    const auto take = [&blocks](std::size_t size) {
+        void *b = std::malloc(size);
+        std::memset(b, 1, size);
+        blocks.push_back(b);
+    };
+    for (int i = 0; i < 300000; ++i)
+        take(200);
+    for (int i = 0; i < 15; ++i)
+        take(std::size_t(2) << 20);
+    for (void *b : blocks)
+        std::free(b);
+    return residentKb() - before;
 }
 
 } // namespace testing

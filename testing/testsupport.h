@@ -125,4 +125,15 @@ QString saveTargetChoice(const QString &what, const QString &folder, const QStri
 // target: equal before and after a save that left it all alone.
 QString standingAt(const QString &path);
 
+// Resident memory of a process (this one when pid is 0), in KiB, as
+// /proc/PID/status gives it; -1 when it cannot be read.
+qint64 residentKb(qint64 pid = 0);
+
+// What the allocator keeps of memory the program freed: 300,000 small
+// blocks and 15 of 2 MiB (about 90 MB) are taken, written and freed, and
+// the resident memory that stays is returned, in KiB. Run it in a process of its own
+// (or one whose heap holds nothing above it): a block left in use above
+// the freed ones keeps them whatever the settings.
+qint64 heldAfterFreeProbeKb();
+
 } // namespace testing

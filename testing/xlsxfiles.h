@@ -150,4 +150,38 @@ inline XlsxParts longRowsXlsx(int rows, int cellsPerRow)
     return oneSheetXlsx(sheetXml(QList<QByteArray>(rows, row)));
 }
 
+// The unpacked size a package's directory and the entry's own header claim
+// for an entry, set to `size` (below 4 GiB): a part that says it is larger
+// than it is. False when the package has no such entry.
+inline bool setClaimedSize(const QString &path, const QByteArray &entry, quint32 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray zip = f.readAll();
+    f.close();
+    const auto u16 = [&](qsizetype at) { return qsizetype(quint8(zip.at(at))) | qsizetype(quint8(zip.at(at + 1))) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const auto put32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0)
+        return false;
+    const qsizetype dirSize = u32(end + 12), dirAt = u32(end + 16);
+    for (qsizetype at = dirAt; at + 46 <= dirAt + dirSize;) {
+        const qsizetype name = u16(at + 28), length = 46 + name + u16(at + 30) + u16(at + 32);
+        if (zip.mid(at + 46, name) == entry) {
+            put32(at + 24, size);
+            put32(u32(at + 42) + 22, size);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            return f.write(zip) == zip.size();
+        }
+        at += length;
+    }
+    return false;
+}
+
 } // namespace testing

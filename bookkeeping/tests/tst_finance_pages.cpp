@@ -35,6 +35,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPointer>
 #include "common/settings.h"
 
@@ -1219,13 +1220,28 @@ void TestFinancePages::versionCheckEndlessPage()
     server.serveEndless(QStringLiteral("/product"),
                         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>");
     platform::setSuiteSetting(QStringLiteral("Finance/VersionPage"), server.base() + QStringLiteral("/product?ID="));
+    // What the client took in from the connection, as its reply counts it
+    // when it ends, and how it ended.
+    qint64 taken = -1;
+    QNetworkReply::NetworkError ending = QNetworkReply::NoError;
     VersionCheck check;
     QSignalSpy done(&check, &VersionCheck::finished);
     check.CheckNewVersion(&owner, 16);
+    auto *reply = check.findChild<QNetworkReply *>();
+    QVERIFY(reply);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [&taken](qint64 received, qint64) { taken = received; });
+    connect(reply, &QNetworkReply::finished, reply, [&ending, reply] { ending = reply->error(); });
     // The check gives up at the size cap, closes the connection and asks nothing.
     QVERIFY(done.count() == 1 || done.wait(30000));
+    // The cut is the client's own: it ended the transfer itself, having taken
+    // no more than the cap and the little its reply holds ahead of the
+    // reading. What the server wrote meanwhile into the connection depends
+    // only on how fast the system moved it.
+    QCOMPARE(ending, QNetworkReply::OperationCanceledError);
+    QVERIFY2(taken > platform::kPageSizeCap && taken <= platform::kPageSizeCap + 4 * platform::kReplyReadBuffer,
+             qPrintable(QString::number(taken)));
+    QCOMPARE(check.NewVersionText(), QStringLiteral("0"));
     QTRY_COMPARE_WITH_TIMEOUT(server.endlessOpen, 0, 10000);
-    QVERIFY(server.endlessSent < 4 * platform::kPageSizeCap);
     QCOMPARE(m_messages->texts.size(), 0);
 }
 

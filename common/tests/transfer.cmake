@@ -1,3 +1,3 @@
 mosvel_add_test(NAME tst_csv SOURCES tst_csv.cpp LIBS mosvel_common)
-mosvel_add_test(NAME tst_transfer SOURCES tst_transfer.cpp LIBS mosvel_common GUI)
+mosvel_add_test(NAME tst_transfer SOURCES tst_transfer.cpp LIBS mosvel_common PkgConfig::XLSXWRITER GUI)
 target_compile_definitions(tst_transfer PRIVATE TRANSFER_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")

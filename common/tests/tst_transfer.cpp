@@ -38,7 +38,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <malloc.h>
 #include <memory>
+#include <unzip.h>
+#include <xlsxwriter.h>
 
 using namespace mosvel;
 
@@ -172,6 +175,48 @@ struct DocumentsScope {
 private:
     QByteArray m_home;
 };
+
+// A sound workbook of a title row and `rows` rows of four columns (a name,
+// a company, a mobile number and an address), written row by row by the
+// spreadsheet library in its constant-memory mode, as a large export is.
+bool writeLargeWorkbook(const QString &path, const QString &sheet, int rows, const QString &tempFolder)
+{
+    QByteArray tmpdir = QFile::encodeName(tempFolder);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmpdir.data();
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    if (!book)
+        return false;
+    lxw_worksheet *ws = workbook_add_worksheet(book, sheet.toUtf8().constData());
+    const QList<QByteArray> titles = {"姓名", "公司", "手机", "地址"};
+    for (int c = 0; c < titles.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), titles.at(c).constData(), nullptr);
+    const QByteArray corp = QByteArray("东方贸易公司");
+    for (int r = 1; r <= rows; ++r) {
+        worksheet_write_string(ws, lxw_row_t(r), 0, QStringLiteral("人员%1").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 1, corp.constData(), nullptr);
+        worksheet_write_number(ws, lxw_row_t(r), 2, 13800000000.0 + r, nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 3, QStringLiteral("北京市朝阳区某路%1号").arg(r).toUtf8().constData(),
+                               nullptr);
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+// The unpacked size a package's directory gives for an entry; -1 when none.
+qint64 unpackedSize(const QString &path, const QByteArray &entry)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip)
+        return -1;
+    qint64 size = -1;
+    unz_file_info64 info;
+    if (unzLocateFile(zip, entry.constData(), 2) == UNZ_OK
+        && unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
+        size = qint64(info.uncompressed_size);
+    unzClose(zip);
+    return size;
+}
 
 // A list of people as a spreadsheet program writes it: a title row, then
 // one row per person.
@@ -2126,7 +2171,8 @@ print('ok')
     {
         namespace wb = platform::workbook;
         const QList<int> codes = {wb::FileNotOpened, wb::TooLarge, wb::Damaged, wb::NoSuchSheet, wb::NotAWorkbook,
-                                  wb::OutOfRange, wb::OverBudget, wb::Stopped};
+                                  wb::OutOfRange, wb::OverBudget, wb::Stopped, wb::SheetTooLarge,
+                                  wb::SheetTooManyItems};
         QSet<QString> texts;
         for (int code : codes) {
             const QString text = ExcelErrorText(code);
@@ -2188,7 +2234,181 @@ print('ok')
         QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
         QVERIFY(!ProgressShown());
     }
+
+    // What an import took is given back when it ends: after 30,000 rows went
+    // in through the mapping dialog, the allocator holds no free memory at
+    // the heap's top, and handing back all it holds free frees next to
+    // nothing more of what the program keeps.
+    void importGivesItsMemoryBack()
+    {
+        const QString path = m_home->file(QStringLiteral("名单.csv"));
+        writeGbk(path, peopleRows(30000).join(QStringLiteral("\r\n")));
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(path, QString(), QStringLiteral("通讯录"));
+        QVERIFY(dlg);
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")}, {QStringLiteral("Mob"), QStringLiteral("B")}});
+        dlg->T[1]->setText(QStringLiteral("30001"));
+        dlg->Com_MouseDown(0);
+        QCOMPARE(messages.texts, QStringList{doneText(30000)});
+        QCoreApplication::processEvents();
+        const qint64 top = qint64(mallinfo2().keepcost);
+        const qint64 held = testing::residentKb();
+        malloc_trim(0);
+        const qint64 stillFree = held - testing::residentKb();
+        QVERIFY2(top < (1 << 20), qPrintable(QStringLiteral("%1 bytes free at the top").arg(top)));
+        QVERIFY2(stillFree < 4 * 1024, qPrintable(QStringLiteral("%1 KiB held free").arg(stillFree)));
+    }
+
+    // No allocator setting outlives the import: in a process that imported
+    // 30,000 rows, memory freed later at the heap's top goes back to the
+    // system as the allocator's own limits have it (its adaptive trim
+    // limit is at most 64 MiB), where settings made for the import kept the
+    // 90 MB of a probe.
+    void importLeavesTheAllocatorAsItWas()
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe-after-import")});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        bool read = false;
+        const qint64 topKb = child.readAllStandardOutput().trimmed().toLongLong(&read);
+        QVERIFY(read);
+        QVERIFY2(topKb <= 64 * 1024 + 1024, qPrintable(QStringLiteral("%1 KiB kept at the top").arg(topKb)));
+    }
+
+    // A sound workbook larger than one read takes (300,000 rows of four
+    // columns, its sheet unpacking to more than the 64 MiB a read unpacks)
+    // gives the rows asked for: rows 2 to 30,001 go into the table, and the
+    // rows after them are counted in the closing message.
+    void largeSheetGivesTheRowsAsked()
+    {
+        namespace wb = platform::workbook;
+        const QString path = m_home->file(QStringLiteral("大名单.xlsx"));
+        QVERIFY(writeLargeWorkbook(path, QStringLiteral("名单"), 300000, m_home->path()));
+        const qint64 sheetBytes = unpackedSize(path, "xl/worksheets/sheet1.xml");
+        QVERIFY2(sheetBytes > wb::maxEntryBytes(), qPrintable(QString::number(sheetBytes)));
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(path, QStringLiteral("名单"), QStringLiteral("通讯录"));
+        QVERIFY(dlg);
+        QCOMPARE(messages.texts, QStringList{});
+        QCOMPARE(dlg->M0->TextMatrix(2, 1), QStringLiteral("人员1"));   // the sample, from the sheet's start
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")},
+                        {QStringLiteral("Corp"), QStringLiteral("B")},
+                        {QStringLiteral("Mob"), QStringLiteral("C")},
+                        {QStringLiteral("Addr"), QStringLiteral("D")}});
+        dlg->T[0]->setText(QStringLiteral("2"));
+        dlg->T[1]->setText(QStringLiteral("30001"));
+        dlg->Com_MouseDown(0);
+        QCOMPARE(messages.texts, QStringList{doneText(30000) + RowsNotImportedText(30001, 270000).prepend(QLatin1Char('\n'))});
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 30000);
+        Recordset rs = OpenRecordset(QStringLiteral("SELECT COUNT(DISTINCT Name) AS names, MIN(ID) AS a, MAX(ID) AS b FROM 通讯录"));
+        QCOMPARE(rs.Field(QStringLiteral("names")).toInt(), 30000);
+        const qint64 firstId = rs.Field(QStringLiteral("a")).toLongLong(), lastId = rs.Field(QStringLiteral("b")).toLongLong();
+        const auto row = [](qint64 id) {
+            Recordset r = OpenRecordset(QStringLiteral("SELECT Name, Corp, Mob, Addr FROM 通讯录 WHERE ID=") + QString::number(id));
+            return QStringList{r.Field(QStringLiteral("Name")).toString(), r.Field(QStringLiteral("Corp")).toString(),
+                               r.Field(QStringLiteral("Mob")).toString(), r.Field(QStringLiteral("Addr")).toString()};
+        };
+        QCOMPARE(row(firstId), (QStringList{QStringLiteral("人员1"), QStringLiteral("东方贸易公司"), QStringLiteral("13800000001"),
+                                            QStringLiteral("北京市朝阳区某路1号")}));
+        QCOMPARE(row(lastId), (QStringList{QStringLiteral("人员30000"), QStringLiteral("东方贸易公司"),
+                                           QStringLiteral("13800030000"), QStringLiteral("北京市朝阳区某路30000号")}));
+    }
+
+    // A workbook past one of the reading's bounds is refused with a text
+    // that names that bound, never one that calls a sound file damaged.
+    // The bounds are lowered here to try them on small files, but for the
+    // sheet whose directory claims 2 GiB, past the bound in force.
+    void workbookPastABoundSaysWhich_data()
+    {
+        namespace wb = platform::workbook;
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("named");   // the figure the text gives
+        QTest::newRow("sheet past the sheet's bound") << "sheet bytes" << int(wb::SheetTooLarge) << "64KB";
+        QTest::newRow("sheet claiming 2 GiB") << "sheet claim" << int(wb::SheetTooLarge) << "1024MB";
+        QTest::newRow("sheet of more elements than its bound") << "sheet items" << int(wb::SheetTooManyItems) << "2万个";
+        QTest::newRow("rows asked for past what a read takes") << "read bytes" << int(wb::TooLarge) << "64KB";
+    }
+    void workbookPastABoundSaysWhich()
+    {
+        namespace wb = platform::workbook;
+        QFETCH(QString, bound);
+        QFETCH(int, error);
+        QFETCH(QString, named);
+        // 5,000 rows, some 1.2 MB of sheet and 45,000 elements.
+        const QString path = m_home->file(QStringLiteral("名单.xlsx"));
+        QVERIFY(writeLargeWorkbook(path, QStringLiteral("名单"), 5000, m_home->path()));
+        int first = 2, last = 101;
+        if (bound == "sheet bytes")
+            wb::setMaxSheetBytes(64 << 10);
+        else if (bound == "sheet claim")
+            QVERIFY(testing::setClaimedSize(path, "xl/worksheets/sheet1.xml", 0x80000000u));
+        else if (bound == "sheet items")
+            wb::setMaxSheetItems(20000);
+        else {
+            wb::setMaxEntryBytes(64 << 10);
+            last = 2001;
+        }
+        const QString expected = ExcelErrorText(error);
+        testing::MessageRecorder messages;
+        QStringList specs = {QStringLiteral("A")};
+        const int got = ImportExcel(QStringLiteral("通讯录"), path, QStringLiteral("名单"), first, last,
+                                    {QStringLiteral("Name")}, specs);
+        wb::setMaxSheetBytes(0);
+        wb::setMaxSheetItems(0);
+        wb::setMaxEntryBytes(0);
+        QCOMPARE(got, error);
+        QCOMPARE(messages.texts, QStringList{expected});
+        QVERIFY2(expected.contains(named), qPrintable(expected));
+        QVERIFY2(!expected.contains(QStringLiteral("损坏")), qPrintable(expected));
+        QCOMPARE(countRows(QStringLiteral("通讯录")), 0);
+    }
 };
 
-QTEST_MAIN(TestTransfer)
+// The child of importLeavesTheAllocatorAsItWas: in a process of its own,
+// 30,000 CSV rows imported through the mapping dialog, then the probe;
+// prints what the allocator keeps at the heap's top of the probe's freed
+// memory, in KiB.
+int probeAfterImport()
+{
+    testing::TempHome home;
+    if (!home.makeSharedDatabase())
+        return 1;
+    const QString path = home.file(QStringLiteral("名单.csv"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return 1;
+    f.write(QStringEncoder("GBK").encode(peopleRows(30000).join(QStringLiteral("\r\n"))));
+    f.close();
+    testing::MessageRecorder messages;
+    ImportFile = path;
+    InputMap *dlg = ShowImportMapping(QStringLiteral("通讯录"));
+    if (!dlg)
+        return 1;
+    for (int r = dlg->M1->FixedRows(); r < dlg->M1->Rows(); ++r)
+        if (dlg->M1->TextMatrix(r, 0) == QLatin1String("Name"))
+            dlg->M1->setTextMatrix(r, 3, QStringLiteral("A"));
+    dlg->T[1]->setText(QStringLiteral("30001"));
+    dlg->Com_MouseDown(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    if (messages.texts != QStringList{doneText(30000)})
+        return 1;
+    testing::heldAfterFreeProbeKb();
+    std::printf("%lld\n", qint64(mallinfo2().keepcost / 1024));
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc == 2 && qstrcmp(argv[1], "--probe-after-import") == 0)
+        return probeAfterImport();
+    TestTransfer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_transfer.moc"

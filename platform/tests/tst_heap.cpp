@@ -1,10 +1,14 @@
 #include "platform/heap.h"
+#include "testing/testsupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,12 +22,12 @@ long minorFaults()
     return u.ru_minflt;
 }
 
-// About 16 MB in small blocks, as a loaded project's cells lie, then one
-// larger block (its row list), whose release makes the allocator gather the
-// freed blocks at the heap's top.
+// About 18 MB in small blocks, as an import's rows or a loaded project's
+// cells lie, then one larger block (their list).
 class Structure {
 public:
     Structure() { m_blocks.reserve(kSmall + 1); }
+    ~Structure() { drop(); }
     void build()
     {
         for (int i = 0; i < kSmall; ++i)
@@ -36,25 +40,12 @@ public:
             std::free(b);
         m_blocks.clear();
     }
-    // Minor page faults of building it the first time.
+    // Minor page faults of building it.
     long faultsOfBuilding()
     {
         const long before = minorFaults();
         build();
-        const long faults = minorFaults() - before;
-        drop();
-        return faults;
-    }
-    // Minor page faults of building it again after dropping it.
-    long faultsOfRebuilding()
-    {
-        build();
-        drop();
-        const long before = minorFaults();
-        build();
-        const long faults = minorFaults() - before;
-        drop();
-        return faults;
+        return minorFaults() - before;
     }
 
 private:
@@ -68,8 +59,6 @@ private:
     std::vector<void *> m_blocks;
 };
 
-} // namespace
-
 // Whether the system gives large pages to memory that asks for them.
 bool largePagesOnRequest()
 {
@@ -80,45 +69,98 @@ bool largePagesOnRequest()
     return modes.contains("[always]") || modes.contains("[madvise]");
 }
 
+constexpr qint64 kMiB = 1024;   // in KiB, as resident memory is read
+
+} // namespace
+
 class TstHeap : public QObject {
     Q_OBJECT
 private slots:
-    // First, while the heap is still as the process started: a first
-    // structure built in the large-page room takes a few faults where 4 KiB
-    // pages take one for each page.
-    void firstBuildInLargePages()
+    void initTestCase()
     {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the address sanitizer brings its own allocator");
 #endif
+    }
+
+    // A structure built in the room takes a few faults where 4 KiB pages
+    // take one for each page; once it is dropped and the room goes, the
+    // program holds what it held before.
+    void roomTakesLargePagesAndGoesBack()
+    {
         if (!largePagesOnRequest())
             QSKIP("this system gives no large pages on request");
-        QVERIFY(platform::keepFreedMemory(64 * 1024 * 1024));
-        QVERIFY(platform::largePagesForHeap(30 * 1024 * 1024));
-        Structure s;
-        const long faults = s.faultsOfBuilding();
-        // About 18 MB: some 4,400 pages of 4 KiB; in large pages 9, and up
-        // to 512 small ones before the room's first 2 MiB boundary.
+        platform::giveBackFreedMemory();
+        const qint64 before = testing::residentKb();
+        long faults = 0;
+        {
+            platform::HeapRoom room(48 << 20);
+            QVERIFY(room.largePages());
+            Structure s;
+            faults = s.faultsOfBuilding();
+            QVERIFY2(testing::residentKb() - before > 16 * kMiB, qPrintable(QString::number(testing::residentKb() - before)));
+        }
+        // About 18 MB: some 4,400 pages of 4 KiB; in large pages 9, and
+        // small ones up to the room's first 2 MiB boundary.
         QVERIFY2(faults < 1000, qPrintable(QString::number(faults)));
-        // The next test starts from the allocator's own setting, where the
-        // freed top goes back to the system.
-        platform::keepFreedMemory(128 * 1024);
+        const qint64 kept = testing::residentKb() - before;
+        QVERIFY2(kept < 2 * kMiB, qPrintable(QStringLiteral("%1 KiB kept").arg(kept)));
     }
-    void rebuildReusesFreedPages()
+
+    // What the work keeps when the room goes stays in use; the rest goes.
+    void whatTheWorkKeepsStays()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("the address sanitizer brings its own allocator");
-#endif
-        Structure s;
-        // As a process starts: what it frees goes back to the system, and
-        // building again costs a fault for each page.
-        const long handedBack = s.faultsOfRebuilding();
-        QVERIFY2(handedBack > 2000, qPrintable(QString::number(handedBack)));
-        QVERIFY(platform::keepFreedMemory(64 * 1024 * 1024));
-        const long kept = s.faultsOfRebuilding();
-        QVERIFY2(kept < handedBack / 10, qPrintable(QStringLiteral("%1 against %2").arg(kept).arg(handedBack)));
+        platform::giveBackFreedMemory();
+        const qint64 before = testing::residentKb();
+        Structure kept;
+        {
+            platform::HeapRoom room(64 << 20);
+            Structure dropped;
+            dropped.build();
+            kept.build();
+        }
+        const qint64 held = testing::residentKb() - before;
+        // The kept structure, about 18 MB, and not the dropped one beside it.
+        QVERIFY2(held > 16 * kMiB && held < 24 * kMiB, qPrintable(QStringLiteral("%1 KiB held").arg(held)));
+    }
+
+    // The room leaves the allocator's settings as they were: after rooms
+    // came and went (with a structure built in each), what a program keeps
+    // of memory it freed is what it keeps when no room ever was. Each side
+    // runs in a process of its own.
+    void settingsOutliveNoRoom()
+    {
+        const auto probe = [](const QString &mode) {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe"), mode});
+            return p.waitForFinished(60000) && p.exitCode() == 0 ? p.readAllStandardOutput().trimmed().toLongLong() : -1;
+        };
+        const qint64 plain = probe(QStringLiteral("plain"));
+        const qint64 afterRooms = probe(QStringLiteral("after-rooms"));
+        QVERIFY(plain >= 0 && afterRooms >= 0);
+        QVERIFY2(afterRooms <= plain + 4 * kMiB, qPrintable(QStringLiteral("%1 KiB kept after rooms, %2 KiB without").arg(afterRooms).arg(plain)));
     }
 };
 
-QTEST_GUILESS_MAIN(TstHeap)
+// The child of settingsOutliveNoRoom: prints what the probe kept, in KiB.
+int probeChild(const QString &mode)
+{
+    if (mode == QLatin1String("after-rooms"))
+        for (int i = 0; i < 3; ++i) {
+            platform::HeapRoom room(96 << 20);
+            Structure s;
+            s.build();
+        }
+    std::printf("%lld\n", testing::heldAfterFreeProbeKb());
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--probe") == 0)
+        return probeChild(QString::fromLatin1(argv[2]));
+    QCoreApplication app(argc, argv);
+    TstHeap test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_heap.moc"

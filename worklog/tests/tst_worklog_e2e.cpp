@@ -1,17 +1,23 @@
 // The real work log and timers programs under X: the start guard, the
-// command-line record, a read-only view whose save writes nothing and an
-// impatient 确定 in the import's mapping window.
+// command-line record, a read-only view whose save writes nothing, an
+// impatient 确定 in the import's mapping window, and the import's windows
+// after a workbook is refused.
 #include "worklog/schedule.h"
 
 #include "button/zbutton.h"
 #include "common/database.h"
 #include "common/helpers.h"
 #include "common/settings.h"
+#include "common/importmap.h"
+#include "common/sheetchooser.h"
 #include "common/transfer.h"
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
+#include "testing/xlsxfiles.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QtTest>
 
@@ -63,6 +69,36 @@ QPoint importButtonAt(const QSize &inner)
     QCoreApplication::processEvents();
     const ZButton *button = list.ZB[6];
     return button->mapTo(&list, button->rect().center());
+}
+
+// Where the sheet chooser's 确定 sits in a chooser of this size.
+QPoint sheetOkAt(const QSize &inner)
+{
+    mosvel::Sheets chooser(1);
+    chooser.setAttribute(Qt::WA_DontShowOnScreen);
+    chooser.show();
+    chooser.resize(inner);
+    QCoreApplication::processEvents();
+    const ZButton *button = chooser.IMG[0];
+    return button->mapTo(&chooser, button->rect().center());
+}
+
+// Where the mapping window's last row field (行至第 … 行) sits in a mapping
+// window of this size.
+QPoint lastRowFieldAt(const QSize &inner)
+{
+    mosvel::InputMap map;
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.show();
+    map.resize(inner);
+    QCoreApplication::processEvents();
+    return map.T[1]->mapTo(&map, map.T[1]->rect().center());
+}
+
+// Where a window lies in the screen's stacking order (-1 when not shown).
+int stackIndex(const QStringList &order, const QString &window)
+{
+    return order.indexOf(testing::topLevelOf(window));
 }
 
 } // namespace
@@ -172,6 +208,142 @@ private slots:
         QCOMPARE(rs.Field("Sta").toString(), QString("部分完成"));
         QCOMPARE(rs.Field("SD").toDateTime(), dt("2024-05-14 09:00:00"));
         QCOMPARE(mosvel::GetRegString("DovettaDesktop", "SInfo", "SchLastDay", "none"), QString("none"));
+        stopHub();
+    }
+
+    // 导入数据 with a workbook past one of the reading's bounds, under
+    // openbox, refused where the mapping window reads its sample (a sheet
+    // whose directory says it unpacks to 2 GiB, past the bound of a sheet;
+    // 1.5 million shared texts are read before it) or where its 确定 reads
+    // the rows asked for (rows 2 to 30,001 of 2,300 characters each, past
+    // the 64 MB one read takes). The message, and the mapping window it
+    // speaks for, lie above the work log window while it shows; once it is
+    // answered, no window of the import is left where the user cannot reach
+    // it: after a refused sample the mapping window, open with its empty
+    // sample, lies above the work log window it belongs to (which waits for
+    // it, disabled) and its 取消 closes it; after a refused import nothing
+    // of the import is left.
+    void refusedWorkbookLeavesNoWindowBehind_data()
+    {
+        QTest::addColumn<bool>("atSample");
+        QTest::newRow("refused at the sample") << true;
+        QTest::newRow("refused at 确定") << false;
+    }
+    void refusedWorkbookLeavesNoWindowBehind()
+    {
+        QFETCH(bool, atSample);
+        MOSVEL_E2E_REQUIRE(!QStandardPaths::findExecutable("openbox").isEmpty(),
+                           "needs the window manager (scripts/setup installs openbox)");
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(mosvel::StoreImportMapping("工作记录", {{"Con", "A"}}));
+        const QString book = home.file("big.xlsx");   // typed key by key into the file dialog
+        if (atSample) {
+            QByteArray texts = "<sst>";
+            for (int i = 0; i < 1500000; ++i)
+                texts += "<si><t>人员" + QByteArray::number(i) + "</t></si>";
+            texts += "</sst>";
+            QVERIFY(testing::writeXlsx(book, testing::oneSheetXlsx(testing::sheetXml({"<c r=\"A1\" t=\"s\"><v>0</v></c>"}),
+                                                                   texts)));
+            QVERIFY(testing::setClaimedSize(book, "xl/worksheets/sheet1.xml", 0x80000000u));
+        } else {
+            QList<QByteArray> rows;
+            for (int r = 1; r <= 30001; ++r)
+                rows << "<c r=\"A" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>" + QByteArray::number(r)
+                        + QByteArray(2300, 'x') + "</t></is></c>";
+            QVERIFY(testing::writeXlsx(book, testing::oneSheetXlsx(testing::sheetXml(rows))));
+        }
+        testing::PrivateDisplay display;
+        QVERIFY2(display.start("openbox"), qPrintable(display.problem()));
+        startHub();
+        QProcess p;
+        p.start(program("MosvelWorklog"));
+        QVERIFY(p.waitForStarted());
+        const qint64 pid = p.processId();
+        const auto named = [](const QString &title) {
+            return [title](const testing::XWindow &w) { return w.name == title; };
+        };
+        const testing::XWindow list = testing::waitForWindow(pid, named("工作安排"), 15000);
+        QVERIFY2(list.viewable, "no work log window");
+        QTest::qWait(500);
+        const QPoint import = importButtonAt(windowGeometry(list.id).size());
+        clickIn(list.id, import.x(), import.y());
+        QTest::qWait(1500); // the file dialog
+        testing::typeText(book, 20);
+        testing::xdotool({"key", "Return"});
+        const testing::XWindow chooser = testing::waitForWindow(pid, named(mosvel::Sheets::caption()), 15000);
+        QVERIFY2(chooser.viewable, qPrintable("no sheet chooser; shown: " + testing::shownWindowTitles(pid)));
+        QTest::qWait(500);
+        const QPoint ok = sheetOkAt(windowGeometry(chooser.id).size());
+        clickIn(chooser.id, ok.x(), ok.y());
+        if (!atSample) {
+            // The sample is read; rows 2 to 30,001, then 确定.
+            const testing::XWindow map = testing::waitForWindow(pid, named("导入数据映射"), 15000);
+            QVERIFY2(map.viewable, qPrintable("shown: " + testing::shownWindowTitles(pid)));
+            QTest::qWait(1500);
+            const QRect m = windowGeometry(map.id);
+            // The range's last field, its text replaced.
+            const QPoint last = lastRowFieldAt(m.size());
+            clickIn(map.id, last.x(), last.y());
+            testing::xdotool({"click", "--repeat", "3", "1"});
+            testing::typeText("30001", 20);
+            QTest::qWait(300);
+            clickIn(map.id, m.width() - 184, m.height() - 27);
+        }
+        // The refusal.
+        const auto isMessage = [](const testing::XWindow &w) {
+            return w.name == QStringLiteral("MosvelWorklog") && w.geometry.width() > 100;
+        };
+        const testing::XWindow message = testing::waitForWindow(pid, isMessage, 30000);
+        QVERIFY2(message.viewable, qPrintable("no message; shown: " + testing::shownWindowTitles(pid)));
+        testing::saveScreenPicture(QStringLiteral("worklog-refused-workbook-%1-message").arg(atSample ? "sample" : "import"));
+        // While it shows, it and the mapping window it speaks for lie above
+        // the work log window.
+        {
+            const QStringList order = testing::stackingOrder();
+            const testing::XWindow mapNow = testing::findWindow(pid, named("导入数据映射"));
+            QVERIFY2(mapNow.viewable, qPrintable("shown: " + testing::shownWindowTitles(pid)));
+            const int listAt = stackIndex(order, list.id), mapAt = stackIndex(order, mapNow.id);
+            const int messageAt = stackIndex(order, message.id);
+            QVERIFY2(listAt >= 0 && mapAt > listAt && messageAt > mapAt,
+                     qPrintable(QStringLiteral("work log at %1, mapping window at %2, message at %3 of %4")
+                                    .arg(listAt).arg(mapAt).arg(messageAt).arg(order.size())));
+        }
+        testing::xdotool({"key", "--window", message.id, "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(!testing::findWindow(pid, isMessage).viewable, 5000);
+        QTest::qWait(1000);
+        testing::saveScreenPicture(QStringLiteral("worklog-refused-workbook-%1-after").arg(atSample ? "sample" : "import"));
+        // Nothing of the import but the mapping window after a refused
+        // sample, nothing at all after a refused import.
+        QVERIFY2(!testing::findWindow(pid, [](const testing::XWindow &w) {
+                      return w.name != QStringLiteral("工作安排") && w.name != QStringLiteral("导入数据映射");
+                  }).viewable,
+                 qPrintable("shown: " + testing::shownWindowTitles(pid)));
+        const testing::XWindow map = testing::findWindow(pid, named("导入数据映射"));
+        QCOMPARE(map.viewable, atSample);
+        QCOMPARE(mosvel::OpenRecordset("SELECT COUNT(*) AS n FROM 工作记录").Field("n").toLongLong(), 0LL);
+        if (atSample) {
+            // Above the work log window, looked at several times.
+            for (int look = 0; look < 5; ++look) {
+                const QStringList order = testing::stackingOrder();
+                const int listAt = stackIndex(order, list.id);
+                const int mapAt = stackIndex(order, map.id);
+                QVERIFY2(listAt >= 0 && mapAt > listAt, qPrintable(QStringLiteral("work log at %1, mapping window at %2 of %3")
+                                                                       .arg(listAt).arg(mapAt).arg(order.size())));
+                QTest::qWait(200);
+            }
+            // Its 取消 (the bottom right button) closes it.
+            const QRect m = windowGeometry(map.id);
+            clickIn(map.id, m.width() - 64, m.height() - 27);
+            QTRY_VERIFY_WITH_TIMEOUT(!testing::findWindow(pid, named("导入数据映射")).viewable, 5000);
+        }
+        // The work log takes clicks again: 导入数据 opens the file dialog.
+        clickIn(list.id, import.x(), import.y());
+        QTRY_VERIFY_WITH_TIMEOUT(testing::findWindow(pid, named("打开")).viewable, 15000);
+        testing::xdotool({"key", "Escape"});
+        QCOMPARE(p.state(), QProcess::Running);
+        p.kill();
+        p.waitForFinished(5000);
         stopHub();
     }
 
