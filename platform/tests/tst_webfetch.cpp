@@ -261,14 +261,23 @@ private slots:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.serveEndless("/endless", head);
+        QNetworkAccessManager nam;
+        // How the transfer ended, as the client's reply saw it.
+        QNetworkReply::NetworkError ending = QNetworkReply::NoError;
+        connect(&nam, &QNetworkAccessManager::finished, &nam,
+                [&ending](QNetworkReply *reply) { ending = reply->error(); });
         PageRequest req;
         req.url = QUrl(server.base() + "/endless");
         req.timeoutMs = 60000;
+        req.manager = &nam;
         const PageReply r = fetchPage(req);
         QCOMPARE(int(r.outcome), int(PageReply::TooLarge));
         QCOMPARE(r.body.size(), kPageSizeCap);
+        // The cut is the client's own, made at the cap: what the server wrote
+        // into the connection meanwhile depends only on how fast the system
+        // moved it, so it is not what is counted here.
+        QCOMPARE(ending, QNetworkReply::OperationCanceledError);
         QTRY_COMPARE_WITH_TIMEOUT(server.endlessOpen, 0, 10000);
-        QVERIFY2(server.endlessSent < 4 * kPageSizeCap, qPrintable(QString::number(server.endlessSent)));
     }
 
     // A packed reply is unpacked here and counted unpacked: a page comes as
@@ -345,6 +354,11 @@ private slots:
         server.serveEndless("/endless", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n");
         QNetworkAccessManager nam;
         QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(server.base() + "/endless")));
+        // What the client took in from the connection, and how it ended.
+        qint64 taken = -1;
+        QNetworkReply::NetworkError ending = QNetworkReply::NoError;
+        connect(reply, &QNetworkReply::downloadProgress, reply, [&taken](qint64 received, qint64) { taken = received; });
+        connect(reply, &QNetworkReply::finished, reply, [&ending, reply] { ending = reply->error(); });
         bool done = false, cut = false;
         qsizetype size = 0;
         readCapped(reply, 100000, [&](QNetworkReply *, const QByteArray &body, bool tooLarge) {
@@ -355,8 +369,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
         QVERIFY(cut);
         QCOMPARE(size, 100000);
+        // Ended by the client, having taken the cap and no more than its
+        // read-ahead, however much the server managed to write meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(ending, QNetworkReply::OperationCanceledError, 10000);
+        QVERIFY2(taken >= 100000 && taken <= 100000 + 4 * kReplyReadBuffer, qPrintable(QString::number(taken)));
         QTRY_COMPARE_WITH_TIMEOUT(server.endlessOpen, 0, 10000);
-        QVERIFY2(server.endlessSent < 4 * kPageSizeCap, qPrintable(QString::number(server.endlessSent)));
     }
 
     void cancelFlagEndsTheWait()
