@@ -35,7 +35,7 @@
 #include "common/grid.h"
 #include "common/importmap.h"
 #include "common/pinyin.h"
-#include "common/settings.h"
+#include "common/placement.h"
 #include "common/startup.h"
 #include "common/transfer.h"
 #include "contacts/addredit.h"

@@ -6,7 +6,7 @@
 #include "hub/lookups.h"
 #include "hub/weather.h"
 #include "lookup/pagecuts.h"
-#include "common/hubhelpers.h"
+#include "common/pagecut.h"
 #include "platform/webfetch.h"
 #include "bench/benchsupport.h"
 

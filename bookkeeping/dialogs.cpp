@@ -5,7 +5,7 @@
 
 #include "common/editorclose.h"
 #include "common/messages.h"
-#include "common/settings.h"
+#include "common/placement.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // The bookkeeping program: income and expense records in a book of its own.
 #include "mainwindow.h"
 
-#include "common/settings.h"
+#include "common/placement.h"
 #include "common/toolstart.h"
 
 #include <QGuiApplication>

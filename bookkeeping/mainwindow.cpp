@@ -11,7 +11,7 @@
 
 #include "common/transfer.h"
 #include "bookfiles.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 
 #include "common/helpers.h"
 #include "common/messages.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/grid.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,8 +1,9 @@
 #include "about.h"
 
 #include "button/zbutton.h"
-#include "common/hubhelpers.h"
+#include "common/helpers.h"
 #include "common/settings.h"
+#include "common/windowmoves.h"
 #include "platform/folders.h"
 
 #include <QFrame>

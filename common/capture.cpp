@@ -102,7 +102,7 @@ QImage CaptureActiveWindow(bool withCursor, QString *why)
 
 #include "common/messages.h"
 #include "common/dib.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "common/captureframe.h"
 
 #include "common/helpers.h"
+#include "common/placement.h"
 #include "common/settings.h"
 
 #include <QCloseEvent>

@@ -419,6 +419,37 @@ QVariant LookupValue(const DbBinding &b, const QString &table, const QVariant &k
     return r.rows.first().value(0);
 }
 
+QVariant LookupValueWhere(const QString &table, const QString &condition, const QString &field,
+                          const QVariantList &params)
+{
+    if (!TableExists(table))
+        return QString();
+    const QString realField = FieldOfTable(table, field);
+    if (realField.isEmpty())
+        return QString();
+    QString sql = QStringLiteral("SELECT ") + QuoteIdentifier(realField) + QStringLiteral(" FROM ")
+                  + QuoteIdentifier(table);
+    if (!condition.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    sql += QStringLiteral(" LIMIT 1");
+    Recordset rs = OpenRecordset(sql, params);
+    QVariant result = QString();
+    if (rs.isOpen() && rs.RecordCount() >= 1) {
+        result = rs.Field(0);
+        if (!result.isValid())
+            result = QVariant();
+    }
+    CloseRecordset(rs);
+    return result;
+}
+
+bool FieldExists(const QString &table, const QString &field)
+{
+    if (!TableExists(table))
+        return false;
+    return TableFields(table).contains(field, Qt::CaseSensitive);
+}
+
 namespace {
 
 struct SeedFile {

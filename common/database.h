@@ -140,6 +140,16 @@ QVariant LookupValue(const QString &table, const QVariant &key, const QString &k
 QVariant LookupValue(const DbBinding &binding, const QString &table, const QVariant &key,
                      const QString &keyField, const QString &resultField);
 
+// One field of the first row of `table` that meets `condition`, or "" when
+// no row does (a Null field comes back as a null QVariant). The condition's
+// values are bound parameters (`?` in the condition); table and field names
+// must be those of the database, or the result is "".
+QVariant LookupValueWhere(const QString &table, const QString &condition, const QString &field,
+                          const QVariantList &params = {});
+
+// True when the table has a field of exactly this name (case-sensitive).
+bool FieldExists(const QString &table, const QString &field);
+
 // Creates data.mdb from the shipped seed when it is missing and adds any
 // shipped table a newer version brought. Returns false (with a reason) when
 // the file cannot be made or opened.

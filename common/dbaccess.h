@@ -13,7 +13,7 @@
 //   QDate changed = mosvel::GetFileDate(path, 0);
 // Values always travel as bound parameters; SQL texts are written in code.
 #include "common/database.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 
 #include <QDate>
 #include <QString>

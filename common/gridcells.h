@@ -8,7 +8,11 @@
 //   mosvel::ColorRange(r1, c1, r2, c2, bgr, [&](int r, int c, qint64 v) { ... }); // no grid
 #include "common/grid.h"
 
+#include <QColor>
+
 #include <functional>
+
+class QTableWidget;
 
 namespace mosvel {
 
@@ -27,5 +31,10 @@ void BoldGridCell(RecordGrid *grid, int row, int col);
 void ColorRange(int r1, int c1, int r2, int c2, qint64 colour, const CellSetter &setter);
 void ColorGridRange(RecordGrid *grid, int r1, int c1, int r2, int c2, qint64 colour,
                     const GridCellSetter &setter = ShadeGridCell);
+
+// Text colour of one cell / every cell of one row; the grid's current cell
+// ends on the last cell coloured.
+void ColorGridCell(QTableWidget *grid, int row, int col, const QColor &colour);
+void ColorGridRow(QTableWidget *grid, int row, const QColor &colour);
 
 } // namespace mosvel

@@ -51,6 +51,21 @@ void OpenUrl(const QString &target)
     platform::openWithDesktop(target);
 }
 
+QString ShortPathOf(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return QString();
+    return fi.absoluteFilePath();
+}
+
+void OpenDocument(const QString &path)
+{
+    OpenUrl(path);
+}
+
 QString DateTimeText(const QDateTime &d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -26,6 +26,13 @@ qint64 BgrFromColor(const QColor &c);
 // file that does not exist gets "找不到文件“…”！" instead.
 void OpenUrl(const QString &target);
 
+// The path as the sound player takes it: this file system has no short
+// names, so an existing file keeps its absolute path; "" otherwise.
+QString ShortPathOf(const QString &path);
+
+// Opens a document with the desktop's default program; reports nothing.
+void OpenDocument(const QString &path);
+
 // "YYYY-MM-DD HH:MM:SS".
 QString DateTimeText(const QDateTime &d);
 // The absent date 1900-01-01 00:00.

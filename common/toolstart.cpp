@@ -1,6 +1,6 @@
 #include "toolstart.h"
 
-#include "common/settings.h"
+#include "common/placement.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
-# Import and export: CSV files and workbooks, the column-mapping dialog and
-# the sheet chooser.
+# Import and export: CSV files and workbooks, the column-mapping dialog, the
+# sheet chooser and the grids' popup menu that exports them.
 target_sources(mosvel_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/csv.cpp ${CMAKE_CURRENT_LIST_DIR}/csv.h
   ${CMAKE_CURRENT_LIST_DIR}/transfer.cpp ${CMAKE_CURRENT_LIST_DIR}/transfer.h

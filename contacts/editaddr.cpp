@@ -7,7 +7,7 @@
 #include "common/grid.h"
 #include "common/messages.h"
 #include "common/startup.h"
-#include "common/settings.h"
+#include "common/waits.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

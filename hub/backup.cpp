@@ -3,7 +3,7 @@
 #include "common/database.h"
 #include "common/helpers.h"
 #include "common/messages.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 #include "common/transfer.h"
 #include "platform/dbcopy.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 #include "docking.h"
 
 #include "common/helpers.h"
-#include "common/settings.h"
+#include "common/placement.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "imagebutton.h"
 
-#include "common/hubhelpers.h"
+#include "common/pictures.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>

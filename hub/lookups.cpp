@@ -3,7 +3,7 @@
 #include "hub/hubstate.h"
 
 #include "common/database.h"
-#include "common/hubhelpers.h"
+#include "common/pagecut.h"
 #include "common/messages.h"
 #include "common/settings.h"
 #include "platform/offthread.h"

@@ -5,8 +5,8 @@
 #include "hub/webservices.h"
 
 #include "common/database.h"
-#include "common/hubhelpers.h"
-#include "common/settings.h"
+#include "common/pictures.h"
+#include "common/placement.h"
 #include "common/startup.h"
 #include "common/messages.h"
 #include "platform/processes.h"

@@ -20,7 +20,7 @@
 #include "hub/beat.h"
 
 #include "common/grid.h"
-#include "common/settings.h"
+#include "common/hubwindows.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -6,7 +6,6 @@
 #include "common/about.h"
 #include "common/database.h"
 #include "common/helpers.h"
-#include "common/hubhelpers.h"
 #include "common/messages.h"
 #include "common/settings.h"
 #include "platform/folders.h"

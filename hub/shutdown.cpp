@@ -5,9 +5,11 @@
 
 #include "common/editorclose.h"
 #include "common/helpers.h"
-#include "common/hubhelpers.h"
 #include "common/messages.h"
+#include "common/pagecut.h"
 #include "common/settings.h"
+#include "common/waits.h"
+#include "common/windowmoves.h"
 #include "platform/clock.h"
 #include "platform/sysactions.h"
 

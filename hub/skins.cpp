@@ -4,7 +4,7 @@
 #include "imagebutton.h"
 
 #include "common/helpers.h"
-#include "common/hubhelpers.h"
+#include "common/pictures.h"
 #include "platform/folders.h"
 
 #include <QCursor>

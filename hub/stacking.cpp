@@ -1,7 +1,7 @@
 #include "stacking.h"
 
-#include "common/hubhelpers.h"
-#include "common/settings.h"
+#include "common/hubwindows.h"
+#include "common/windowmoves.h"
 #include "platform/screencapture.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "mainwindow.h"
 
-#include "common/hubhelpers.h"
-#include "common/settings.h"
+#include "common/hubwindows.h"
+#include "common/pictures.h"
 #include "platform/folders.h"
 #include "platform/screencapture.h"
 

@@ -1,6 +1,6 @@
 #include "hub/weather.h"
 
-#include "common/hubhelpers.h"
+#include "common/pagecut.h"
 #include "hub/hubstate.h"
 #include "hub/skins.h"
 

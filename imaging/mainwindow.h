@@ -12,7 +12,7 @@
 
 #include "common/capture.h"
 #include "common/captureframe.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 
 #include <QFont>
 #include <QFutureWatcher>

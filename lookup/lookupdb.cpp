@@ -1,7 +1,7 @@
 #include "lookup/lookupdb.h"
 
 #include "common/helpers.h"
-#include "common/hubhelpers.h"
+#include "common/database.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/grid.h"
 #include "common/helpers.h"
-#include "common/hubhelpers.h"
+#include "common/pagecut.h"
 #include "common/messages.h"
 #include "common/numbertext.h"
 #include "common/pinyin.h"

@@ -3,6 +3,7 @@
 #include "common/grid.h"
 #include "common/helpers.h"
 #include "common/numbertext.h"
+#include "common/placement.h"
 #include "common/settings.h"
 #include "lookup/pagecuts.h"
 #include "lookup/unitconv.h"

@@ -1,6 +1,6 @@
 #include "lookup/pagecuts.h"
 
-#include "common/hubhelpers.h"
+#include "common/pagecut.h"
 #include "common/numbertext.h"
 
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 #include "common/about.h"
 #include "common/editorclose.h"
 #include "common/helpers.h"
-#include "common/hubhelpers.h"
+#include "common/pagecut.h"
 #include "common/messages.h"
 #include "common/progress.h"
 #include "common/settings.h"

@@ -9,7 +9,7 @@
 #include "projects/tasksheet.h"
 
 #include "common/grid.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 
 #include <QDate>
 #include <QImage>

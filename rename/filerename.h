@@ -1,7 +1,7 @@
 #pragma once
 // The batch rename window: a list of files, rules built by buttons, the new
 // name of every file beside its old one, and the rename of them all.
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 #include "rename/renamerules.h"
 
 #include <QStringList>

@@ -4,7 +4,7 @@
 // and save it as JPEG or BMP.
 #include "common/captureframe.h"
 
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 
 #include <QImage>
 #include <QPointer>

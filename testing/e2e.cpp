@@ -1,7 +1,7 @@
 #include "e2e.h"
 
 #include "common/helpers.h"
-#include "common/settings.h"
+#include "common/hubwindows.h"
 #include "testsupport.h"
 
 #include <QClipboard>

@@ -6,7 +6,7 @@
 #include "button/zbutton.h"
 #include "common/helpers.h"
 #include "common/messages.h"
-#include "common/settings.h"
+#include "common/waits.h"
 #include "platform/clock.h"
 #include "common/csv.h"
 #include "common/editorclose.h"

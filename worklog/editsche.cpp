@@ -9,7 +9,7 @@
 #include "button/zbutton.h"
 #include "common/helpers.h"
 #include "common/messages.h"
-#include "common/settings.h"
+#include "common/waits.h"
 #include "platform/clock.h"
 #include "platform/sqldb.h"
 

@@ -13,7 +13,8 @@
 #include "bookkeeping/tools.h"
 #include "bookkeeping/versioncheck.h"
 
-#include "common/popmenu.h"
+#include "common/filedialog.h"
+#include "common/placement.h"
 #include "common/progress.h"
 #include "common/startup.h"
 #include "common/transfer.h"

@@ -10,7 +10,7 @@
 #include "common/database.h"
 #include "common/progress.h"
 #include "platform/sqldb.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>

@@ -468,6 +468,36 @@ private slots:
                 QCOMPARE(got.at(i).toString(), values.at(i).toString());
         }
     }
+
+    void fieldExists()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(FieldExists("便笺", "ID"));
+        QVERIFY(FieldExists("便笺", "MTime"));
+        QVERIFY(!FieldExists("便笺", "mtime"));
+        QVERIFY(!FieldExists("便笺", "Nope"));
+        QVERIFY(!FieldExists("没有的表", "ID"));
+    }
+
+    void lookupValueWhere()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        testing::MessageRecorder messages;
+        QVERIFY(ExecuteSql("INSERT INTO 日历备注(DAT,MEM) VALUES(?,?)", {"2011-04-02", "生日"}));
+        QVERIFY(ExecuteSql("INSERT INTO 日历备注(DAT,MEM) VALUES(?,NULL)", {"2011-04-03"}));
+        QCOMPARE(LookupValueWhere("日历备注", "DAT=?", "MEM", {"2011-04-02"}).toString(), QStringLiteral("生日"));
+        const QVariant none = LookupValueWhere("日历备注", "DAT=?", "MEM", {"2011-05-01"});
+        QVERIFY(!none.isNull());
+        QCOMPARE(none.toString(), QString());
+        QVERIFY(LookupValueWhere("日历备注", "DAT=?", "MEM", {"2011-04-03"}).isNull());
+        // A value that would change the statement stays a value.
+        QCOMPARE(LookupValueWhere("日历备注", "DAT=?", "MEM", {"x' OR '1'='1"}).toString(), QString());
+        QCOMPARE(LookupValueWhere("日历备注; DROP TABLE 便笺", "DAT=?", "MEM", {"2011-04-02"}).toString(), QString());
+        QVERIFY(TableExists("便笺"));
+        QVERIFY(messages.texts.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDatabase)

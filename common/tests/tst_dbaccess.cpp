@@ -1,5 +1,6 @@
 // Queries on a file the caller holds, the file dialogs and file dates.
 #include "common/dbaccess.h"
+#include "common/popmenu.h"
 #include "common/transfer.h"
 
 #include "platform/clock.h"

@@ -1,5 +1,6 @@
 #include "common/database.h"
 #include "common/messages.h"
+#include "common/placement.h"
 #include "common/settings.h"
 #include "common/startup.h"
 #include "testing/testsupport.h"
@@ -46,54 +47,6 @@ private slots:
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel);
         QCOMPARE(box.button(QMessageBox::Save)->text().remove(QLatin1Char('&')).left(2), QStringLiteral("保存"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')).left(2), QStringLiteral("取消"));
-    }
-
-    void isFormOpenComparesExactly()
-    {
-        QWidget w;
-        w.setWindowTitle("便笺");
-        QVERIFY(IsFormOpen("便笺"));
-        QWidget hidden;
-        hidden.setWindowTitle("Mosvel通讯录编辑");
-        QVERIFY(IsFormOpen("Mosvel通讯录编辑")); // loaded, not shown
-        QVERIFY(!IsFormOpen("mosvel通讯录编辑"));
-        QVERIFY(!IsFormOpen("便"));
-    }
-
-    void waitWhileFormOpenReturnsWhenItCloses()
-    {
-        auto *w = new QWidget;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->setWindowTitle("导入数据映射");
-        w->show();
-        QTimer::singleShot(50, w, &QWidget::close);
-        WaitWhileFormOpen("导入数据映射");
-        QVERIFY(!IsFormOpen("导入数据映射"));
-    }
-
-    // The wait sleeps in the event loop: over a second with the window
-    // open the process uses a small share of one second of processor time
-    // (a wait that polls uses all of it), and it still ends with the window.
-    void waitWhileFormOpenSleeps()
-    {
-        auto *w = new QWidget;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->setWindowTitle("选择要导入数据所在的工作表");
-        w->show();
-        QTimer::singleShot(1000, w, &QWidget::close);
-        const auto cpuMs = [] {
-            timespec t{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-        };
-        QElapsedTimer wall;
-        wall.start();
-        const qint64 cpuBefore = cpuMs();
-        WaitWhileFormOpen("选择要导入数据所在的工作表");
-        const qint64 cpu = cpuMs() - cpuBefore;
-        QVERIFY(!IsFormOpen("选择要导入数据所在的工作表"));
-        QVERIFY(wall.elapsed() >= 900);   // it did wait for the window
-        QVERIFY2(cpu < 250, qPrintable(QStringLiteral("%1 ms of processor time in a 1 s wait").arg(cpu)));
     }
 
     void placementRoundTripsThroughTheTable()

@@ -2,6 +2,7 @@
 #include "common/gridcells.h"
 
 #include <QSet>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace mosvel;
@@ -70,6 +71,17 @@ private slots:
         QVERIFY(!grid.model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
         QVERIFY(grid.CellFontBoldAt(2, 2));
         QCOMPARE(grid.Row(), 2);
+    }
+
+    void colorGridRow()
+    {
+        QTableWidget grid(4, 3);
+        ColorGridRow(&grid, 2, Qt::red);
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(grid.item(2, c)->foreground().color(), QColor(Qt::red));
+        QCOMPARE(grid.currentRow(), 2);
+        QCOMPARE(grid.currentColumn(), 2);
+        QVERIFY(!grid.item(1, 0));
     }
 };
 

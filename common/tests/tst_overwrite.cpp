@@ -2,6 +2,7 @@
 // and answered with Enter (a user who hurries through a dialog): the file
 // that was there stays byte for byte as it was.
 #include "common/capture.h"
+#include "common/filedialog.h"
 #include "common/grid.h"
 #include "common/messages.h"
 #include "common/popmenu.h"

@@ -12,6 +12,7 @@
 #include "common/progress.h"
 #include "common/settings.h"
 #include "common/sheetchooser.h"
+#include "common/waits.h"
 #include "common/transfer.h"
 #include "platform/clock.h"
 #include "platform/workbook.h"

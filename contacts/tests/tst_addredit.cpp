@@ -10,7 +10,7 @@
 #include "common/database.h"
 #include "common/grid.h"
 #include "common/importmap.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 #include "common/transfer.h"
 #include "platform/clock.h"
 #include "testing/homeattime.h"

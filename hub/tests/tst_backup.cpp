@@ -1,5 +1,5 @@
 #include "hub/backup.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 
 #include "common/database.h"
 #include "common/helpers.h"

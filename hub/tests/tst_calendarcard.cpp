@@ -9,6 +9,7 @@
 #include "common/grid.h"
 #include "common/helpers.h"
 #include "common/settings.h"
+#include "common/waits.h"
 #include "platform/clock.h"
 #include "testing/homeattime.h"
 #include "testing/testsupport.h"

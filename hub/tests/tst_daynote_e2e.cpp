@@ -11,6 +11,7 @@
 #include "hub/monthcalendar.h"
 
 #include "common/database.h"
+#include "common/hubwindows.h"
 #include "common/settings.h"
 #include "platform/sqldb.h"
 #include "testing/e2e.h"

@@ -1,7 +1,7 @@
 // Edge docking geometry at the top, left and right edges.
 #include "hub/docking.h"
 #include "hub/skins.h"
-#include "common/settings.h"
+#include "common/placement.h"
 
 #include <QtTest>
 

@@ -8,7 +8,6 @@
 #include "hub/updatecheck.h"
 #include "hub/weather.h"
 
-#include "common/hubhelpers.h"
 #include "common/settings.h"
 #include "platform/clock.h"
 #include "platform/folders.h"

@@ -12,6 +12,7 @@
 // on its list's monitor; nothing stands on both. With three monitors, an L
 // and tops not aligned the card rests at an edge two monitors share, and a
 // monitor taken away under it brings it back onto one that remains.
+#include "common/placement.h"
 #include "common/settings.h"
 #include "hub/tests/suite_support.h"
 #include "platform/sqldb.h"

@@ -4,7 +4,7 @@
 #include "hub/backup.h"
 #include "hub/popmenu.h"
 #include "hub/traymenuservices.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 
 #include "common/helpers.h"
 

@@ -1,4 +1,5 @@
 #include "hub/backup.h"
+#include "common/filedialog.h"
 #include "common/popmenu.h"
 #include "hub/mainwindow.h"
 #include "hub/popmenu.h"

@@ -1,5 +1,5 @@
 #include "hub/backup.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 #include "hub/settingswindow.h"
 #include "hub/chime.h"
 #include "hub/reminderwindow.h"

@@ -11,7 +11,7 @@
 
 #include "common/grid.h"
 #include "common/helpers.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 #include "platform/screencapture.h"
 #include "testing/testsupport.h"
 

@@ -3,7 +3,7 @@
 #include "rename/filerename.h"
 
 #include "common/grid.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 #include "testing/testsupport.h"
 
 #include <QCheckBox>

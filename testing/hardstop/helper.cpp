@@ -9,7 +9,7 @@
 
 #include "common/database.h"
 #include "common/messages.h"
-#include "common/popmenu.h"
+#include "common/filedialog.h"
 #include "common/transfer.h"
 #include "hub/backup.h"
 #include "platform/sqldb.h"
