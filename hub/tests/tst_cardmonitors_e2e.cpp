@@ -258,9 +258,10 @@ private slots:
         QTest::addColumn<QPoint>("kept"); // the card's kept place, as the hub counts it
         QTest::addColumn<int>("monitor");  // the monitor it stands on
         // On the second monitor at 2: Qt counts it from 1920,0 in pixels of
-        // two; the card stands at 3274,200 on the screen.
+        // two; the card stands at 2500,200 on the screen, the room at its
+        // right.
         QTest::newRow("second monitor at 2") << QByteArray("QT_SCREEN_SCALE_FACTORS") << QByteArray("M0=1;M1=2")
-                                             << QPoint(1920 + 677, 100) << 1;
+                                             << QPoint(1920 + 290, 100) << 1;
         // Both at 1.5, the card where the first start puts it: near the top
         // right of the first monitor (1280x720 as Qt counts it), at
         // 1464,90 on the screen.
