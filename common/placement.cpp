@@ -314,11 +314,44 @@ QRect StoredHubCard()
 
 } // namespace
 
+QRect MonitorScale::devicePixels() const
+{
+    return QRect(geometry.topLeft(), (QSizeF(geometry.size()) * ratio).toSize());
+}
+
+QList<MonitorScale> DesktopMonitors()
+{
+    QList<MonitorScale> out;
+    for (const QScreen *s : QGuiApplication::screens())
+        out << MonitorScale{s->geometry(), s->devicePixelRatio()};
+    return out;
+}
+
+QRect FromDevicePixels(const QRect &rect, const QList<MonitorScale> &monitors)
+{
+    QList<QRect> pixels;
+    int holding = -1;
+    for (int i = 0; i < monitors.size(); ++i) {
+        pixels << monitors[i].devicePixels();
+        if (holding < 0 && pixels[i].contains(rect.center()))
+            holding = i;
+    }
+    if (holding < 0)
+        holding = MonitorHolding(rect, pixels);
+    if (holding < 0)
+        return rect;
+    const MonitorScale &m = monitors[holding];
+    const QPoint origin = m.geometry.topLeft();
+    const QPointF at = origin + QPointF(rect.topLeft() - origin) / m.ratio;
+    return QRect(at.toPoint(), (QSizeF(rect.size()) / m.ratio).toSize());
+}
+
 QRect HubCardRect()
 {
+    // The window system tells where the card shows in its own pixels.
     const QRect shown = platform::shownWindowWithTitle(kHubCardTitle);
     if (!shown.isEmpty())
-        return shown;
+        return FromDevicePixels(shown, DesktopMonitors());
     return StoredHubCard();
 }
 

@@ -23,6 +23,25 @@ int TaskbarHeight();
 // program opens centred there, or over its owner.
 void CenterForm(QWidget *window);
 
+// A monitor as Qt counts it and as the window system does. A monitor with a
+// scale of its own (a scaled desktop, or monitors of different scales)
+// counts from its top-left corner, which both share, in pixels `ratio`
+// times the window system's; so Qt's monitors may leave gaps between them,
+// or overlap, where the window system's touch.
+struct MonitorScale {
+    QRect geometry; // as Qt counts it
+    qreal ratio = 1;
+    // The same monitor in the window system's pixels.
+    QRect devicePixels() const;
+};
+// The monitors of the desktop, in the order Qt lists them.
+QList<MonitorScale> DesktopMonitors();
+// A rectangle the window system tells in its pixels (where another
+// program's window stands) as Qt counts it: by the monitor that holds the
+// rectangle's middle (as Qt assigns a window to a monitor), else the one
+// holding most of it, else the nearest.
+QRect FromDevicePixels(const QRect &rect, const QList<MonitorScale> &monitors);
+
 // The monitor (of `monitors`, each a rectangle of the desktop) a rectangle
 // stands on: the one holding most of it, else the nearest one; -1 when there
 // is none or the rectangle is empty.

@@ -15,21 +15,49 @@ int DockStepOf(int extentTwips)
     return int(roundHalfEvenToInt(extentTwips / 10.0));
 }
 
-DesktopEdges DesktopEdgesOf(const QRect &m, const QList<QRect> &monitors)
+DesktopEdges DesktopEdgesOf(const QRect &m, const QList<QRect> &monitors, const QSize &reach)
 {
-    // An edge is shared where the strip just beyond it lies on another monitor.
+    // An edge is shared where the strip beyond it, as deep as the card
+    // reaches, lies on another monitor.
     auto shared = [&](const QRect &beyond) {
         for (const QRect &other : monitors)
             if (other != m && other.intersects(beyond))
                 return true;
         return false;
     };
+    const int across = qMax(1, reach.width());
+    const int down = qMax(1, reach.height());
     DesktopEdges e;
-    e.top = !shared(QRect(m.left(), m.top() - 1, m.width(), 1));
-    e.left = !shared(QRect(m.left() - 1, m.top(), 1, m.height()));
-    e.right = !shared(QRect(m.right() + 1, m.top(), 1, m.height()));
-    e.bottom = !shared(QRect(m.left(), m.bottom() + 1, m.width(), 1));
+    e.top = !shared(QRect(m.left(), m.top() - down, m.width(), down));
+    e.left = !shared(QRect(m.left() - across, m.top(), across, m.height()));
+    e.right = !shared(QRect(m.right() + 1, m.top(), across, m.height()));
+    e.bottom = !shared(QRect(m.left(), m.bottom() + 1, m.width(), down));
     return e;
+}
+
+DockingDesktop DockingDesktopOf(const QList<QRect> &monitors, const QSize &card)
+{
+    DockingDesktop d{monitors, {}};
+    for (const QRect &m : monitors)
+        d.edges << DesktopEdgesOf(m, monitors, card);
+    return d;
+}
+
+DockingDesktop DockingDesktopNow(const QSize &card)
+{
+    const QList<MonitorScale> scales = DesktopMonitors();
+    QList<QRect> pixels;
+    for (const MonitorScale &m : scales)
+        pixels << m.devicePixels();
+    DockingDesktop d;
+    for (const MonitorScale &m : scales) {
+        const QRect g = m.geometry;
+        d.monitors << QRect(g.topLeft() * kTwipsPerPixel, g.size() * kTwipsPerPixel);
+        // The card's size on that monitor, in the window system's pixels.
+        const QSize reach = (QSizeF(card) / kTwipsPerPixel * m.ratio).toSize();
+        d.edges << DesktopEdgesOf(m.devicePixels(), pixels, reach);
+    }
+    return d;
 }
 
 QPoint DockStep(const QRect &w, int screenWidth, int stepX, int stepY, bool show)
@@ -104,11 +132,16 @@ QPoint DockStep(const QRect &w, const QRect &monitor, DesktopEdges edges, int st
 
 QPoint DockStepOnDesktop(const QRect &w, const QList<QRect> &monitors, int stepX, int stepY, bool show)
 {
+    return DockStepOnDesktop(w, DockingDesktopOf(monitors, w.size()), stepX, stepY, show);
+}
+
+QPoint DockStepOnDesktop(const QRect &w, const DockingDesktop &desktop, int stepX, int stepY, bool show)
+{
     // The monitor the card stands on, its edges the desktop's or shared.
-    const int holding = MonitorHolding(w, monitors);
-    if (holding < 0)
+    const int holding = MonitorHolding(w, desktop.monitors);
+    if (holding < 0 || holding >= desktop.edges.size())
         return w.topLeft();
-    return DockStep(w, monitors[holding], DesktopEdgesOf(monitors[holding], monitors), stepX, stepY, show);
+    return DockStep(w, desktop.monitors[holding], desktop.edges[holding], stepX, stepY, show);
 }
 
 QPoint CardBackOnScreen(const QRect &card, const QRect &screen)
@@ -118,11 +151,16 @@ QPoint CardBackOnScreen(const QRect &card, const QRect &screen)
 
 QPoint CardBackOnDesktop(const QRect &card, const QList<QRect> &monitors)
 {
-    const int holding = MonitorHolding(card, monitors);
-    if (holding < 0)
+    return CardBackOnDesktop(card, DockingDesktopOf(monitors, card.size()));
+}
+
+QPoint CardBackOnDesktop(const QRect &card, const DockingDesktop &desktop)
+{
+    const int holding = MonitorHolding(card, desktop.monitors);
+    if (holding < 0 || holding >= desktop.edges.size())
         return card.topLeft();
-    const QRect screen = monitors[holding];
-    const DesktopEdges edges = DesktopEdgesOf(screen, monitors);
+    const QRect screen = desktop.monitors[holding];
+    const DesktopEdges edges = desktop.edges[holding];
     const int screenRight = screen.x() + screen.width();
     const int screenBottom = screen.y() + screen.height();
     int left = card.x();
@@ -181,7 +219,7 @@ bool DockMainWindowStep(QWidget *window, int stepX, int stepY, bool show)
     if (!window)
         return false;
     const QRect twips = WindowTwips(window);
-    const QPoint next = DockStepOnDesktop(twips, MonitorsTwips(), stepX, stepY, show);
+    const QPoint next = DockStepOnDesktop(twips, DockingDesktopNow(twips.size()), stepX, stepY, show);
     if (next == twips.topLeft())
         return false;
     window->move(TwipsToPixels(next.x()), TwipsToPixels(next.y()));

@@ -21,15 +21,32 @@ inline constexpr int kDockRightHiddenStrip = 30; // hidden right
 int DockStepOf(int extentTwips);
 
 // The edges of a monitor that are the desktop's: no other monitor lies
-// beyond them. The card docks only there; across the others it would stand
-// on two monitors.
+// beyond them within `reach` (the card's width across a side edge, its
+// height across the top or bottom). The card docks only there: across an
+// edge another monitor touches it would stand on two monitors, and across a
+// gap narrower than itself it would, hidden, stand on the monitor beyond
+// (and slide back and forth between the two).
 struct DesktopEdges {
     bool top = true;
     bool left = true;
     bool right = true;
     bool bottom = true;
 };
-DesktopEdges DesktopEdgesOf(const QRect &monitor, const QList<QRect> &monitors);
+DesktopEdges DesktopEdgesOf(const QRect &monitor, const QList<QRect> &monitors, const QSize &reach = QSize(1, 1));
+
+// The desktop as the docking sees it: its monitors in twips and, for each,
+// its edges that are the desktop's for the card.
+struct DockingDesktop {
+    QList<QRect> monitors;
+    QList<DesktopEdges> edges;
+};
+// The edges told from the monitors themselves, for a card of this size.
+DockingDesktop DockingDesktopOf(const QList<QRect> &monitorsTwips, const QSize &cardTwips);
+// The desktop of the window system now, for a card of this size (twips as
+// Qt counts them). Monitors with a scale of their own lie in Qt's
+// coordinates with gaps and overlaps that are not there on the screen, so
+// which monitors touch is told in the window system's pixels.
+DockingDesktop DockingDesktopNow(const QSize &cardTwips);
 
 // One docking step. `window` is Left, Top, Width, Height in twips; `show` is
 // true when the pointer is over the window or the window is held out.
@@ -45,6 +62,7 @@ QPoint DockStep(const QRect &windowTwips, const QRect &monitorTwips, DesktopEdge
 // holding most of the window, with that monitor's desktop edges.
 QPoint DockStepOnDesktop(const QRect &windowTwips, const QList<QRect> &monitorsTwips, int stepX, int stepY,
                          bool show);
+QPoint DockStepOnDesktop(const QRect &windowTwips, const DockingDesktop &desktop, int stepX, int stepY, bool show);
 
 // Where the card stored at `cardTwips` (perhaps on a larger screen) comes
 // back on `screenTwips`: a card past the right edge is docked at the right
@@ -57,6 +75,7 @@ QPoint CardBackOnScreen(const QRect &cardTwips, const QRect &screenTwips);
 // that monitor's edges only where they are the desktop's, and else wholly on
 // that monitor.
 QPoint CardBackOnDesktop(const QRect &cardTwips, const QList<QRect> &monitorsTwips);
+QPoint CardBackOnDesktop(const QRect &cardTwips, const DockingDesktop &desktop);
 // The monitors of the desktop in twips.
 QList<QRect> MonitorsTwips();
 

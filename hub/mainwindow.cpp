@@ -570,7 +570,9 @@ void MainWindow::PlaceAtFirstStart()
     // later activations leave a card the user moved where it is.
     if (!SettingValue(QStringLiteral("窗口参数：") + kPlacementName).isEmpty())
         return;
-    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+    // The primary monitor, where the user looks first; the card not shown
+    // yet counts as standing on the monitor at the desktop's origin.
+    if (const QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect g = s->availableGeometry();
         move(g.right() - TwipsToPixels(kWidthTwips) - 40, g.top() + 60);
     }
@@ -593,7 +595,7 @@ void MainWindow::ResizeMF()
         const QPoint keptTwips(roundHalfEvenToInt(kept[0].trimmed().toDouble()),
                                roundHalfEvenToInt(kept[1].trimmed().toDouble()));
         const QRect card(keptTwips, size() * kTwipsPerPixel);
-        const QPoint back = CardBackOnDesktop(card, monitors);
+        const QPoint back = CardBackOnDesktop(card, DockingDesktopNow(card.size()));
         const bool droppedElsewhere =
             m_loaded && MonitorHolding(WindowTwips(this), monitors) != MonitorHolding(QRect(back, card.size()), monitors);
         if (!droppedElsewhere)
@@ -879,8 +881,25 @@ void MainWindow::showEvent(QShowEvent *e)
     // is kept and checked once the window is mapped.
     m_placedAt = pos();
     m_awaitingMap = true;
-    if (QWindow *w = windowHandle())
+    if (QWindow *w = windowHandle()) {
         w->installEventFilter(this);
+        // After Qt has taken the window system's size on the new monitor.
+        connect(w, &QWindow::screenChanged, this, &MainWindow::keepSizeOnItsMonitor,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    }
+}
+
+void MainWindow::keepSizeOnItsMonitor()
+{
+    const QSize own(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
+    if (size() == own)
+        return;
+    resize(own);
+    // The see-through shape was made in the other monitor's pixels: made
+    // again (cleared first, since in Qt's units it is the same).
+    clearMask();
+    SetWindowColorKey(this, 0xFF, m_background.toImage());
+    startDocking();
 }
 
 void MainWindow::watchScreens()
@@ -909,7 +928,7 @@ void MainWindow::cardBackOnDesktop()
     if (!m_loaded || m_leaving || m_awaitingMap || !isVisible())
         return;
     const QRect card = WindowTwips(this);
-    const QPoint back = CardBackOnDesktop(card, MonitorsTwips());
+    const QPoint back = CardBackOnDesktop(card, DockingDesktopNow(card.size()));
     if (back != card.topLeft())
         move(TwipsToPixels(back.x()), TwipsToPixels(back.y()));
     startDocking();

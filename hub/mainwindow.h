@@ -202,6 +202,10 @@ private:
     // (cardBackOnDesktop) once they have settled.
     void watchScreens();
     void cardBackOnDesktop();
+    // On a monitor of another scale the window system keeps the card's
+    // pixels, which Qt then counts as a card of another size: the card's
+    // own size is set again, so it shows whole at that monitor's scale.
+    void keepSizeOnItsMonitor();
     // Closes every other window of the hub, a step per turn of the event loop
     // (an open question first), then calls then with the one its user kept
     // open by an answer (取消 to a save question), or nullptr when all went.

@@ -139,6 +139,35 @@ private slots:
         QCOMPARE(MonitorHolding(rect, {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)}), monitor);
     }
 
+    // A window the window system tells in its pixels (the card, as another
+    // program finds it) as Qt counts it: two 1920x1080 monitors side by
+    // side, the second at twice the first's scale (Qt counts it as 960x540
+    // from 1920,0), or both at 1.5 (1280x720 each, the second from 1920,0).
+    void fromDevicePixels_data()
+    {
+        QTest::addColumn<QList<MonitorScale>>("monitors");
+        QTest::addColumn<QRect>("pixels");
+        QTest::addColumn<QRect>("counted");
+        const QList<MonitorScale> oneAndTwo{{QRect(0, 0, 1920, 1080), 1}, {QRect(1920, 0, 960, 540), 2}};
+        const QList<MonitorScale> both15{{QRect(0, 0, 1280, 720), 1.5}, {QRect(1920, 0, 1280, 720), 1.5}};
+        QTest::newRow("1 and 2: on the first") << oneAndTwo << QRect(600, 200, 263, 388) << QRect(600, 200, 263, 388);
+        QTest::newRow("1 and 2: on the second") << oneAndTwo << QRect(2500, 200, 526, 776) << QRect(2210, 100, 263, 388);
+        QTest::newRow("1 and 2: hidden at the second's top") << oneAndTwo << QRect(2500, -768, 526, 776)
+                                                            << QRect(2210, -384, 263, 388);
+        QTest::newRow("1 and 2: across, its middle on the second") << oneAndTwo << QRect(1800, 100, 526, 776)
+                                                                  << QRect(1860, 50, 263, 388);
+        QTest::newRow("1.5: near the first's top right") << both15 << QRect(1464, 90, 395, 582)
+                                                         << QRect(976, 60, 263, 388);
+        QTest::newRow("1.5: on the second") << both15 << QRect(3000, 150, 395, 582) << QRect(2640, 100, 263, 388);
+    }
+    void fromDevicePixels()
+    {
+        QFETCH(QList<MonitorScale>, monitors);
+        QFETCH(QRect, pixels);
+        QFETCH(QRect, counted);
+        QCOMPARE(FromDevicePixels(pixels, monitors), counted);
+    }
+
     // The one rule every window opens by (1280x1024, frames in pixels): the
     // card undocked at the top right or docked (hidden) at the right, left or
     // top edge, as the hub stores it, against each kind of window: a tool's or

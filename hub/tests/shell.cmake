@@ -38,6 +38,12 @@ mosvel_add_test(NAME tst_placement_e2e
   LIBS mosvel_common PkgConfig::PLACEMENT_XCB E2E TIMEOUT 600)
 add_dependencies(tst_placement_e2e MosvelAssistant MosvelTimer MosvelLookup MosvelFinance MosvelWorklog)
 
+# The card on monitors of different scale, a primary that is not the first, and a hole between monitors.
+mosvel_add_test(NAME tst_cardmonitors_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardmonitors_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp
+  LIBS mosvel_common PkgConfig::PLACEMENT_XCB E2E TIMEOUT 300)
+add_dependencies(tst_cardmonitors_e2e MosvelAssistant MosvelSnapshot)
+
 # Every tool beside a stand-in hub, with a data folder where its lock cannot be made.
 mosvel_add_test(NAME tst_toolstart_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_toolstart_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp

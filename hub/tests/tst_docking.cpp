@@ -215,6 +215,17 @@ QList<QRect> topsNotAligned()
 {
     return {QRect(0, 0, 1920 * T, 1080 * T), QRect(1920 * T, 200 * T, 1280 * T, 1024 * T)};
 }
+// Two 1920x1080 monitors with a hole between them: 100 pixels beside
+// (the second at 2020,0), 100 below (at 0,1180), and 400 beside, more than
+// the card is wide.
+QList<QRect> gapBeside(int gap = 100)
+{
+    return {QRect(0, 0, 1920 * T, 1080 * T), QRect((1920 + gap) * T, 0, 1920 * T, 1080 * T)};
+}
+QList<QRect> gapBelow()
+{
+    return {QRect(0, 0, 1920 * T, 1080 * T), QRect(0, 1180 * T, 1920 * T, 1080 * T)};
+}
 const QSize kCard(3945, 5820);
 QRect cardAt(int xPixels, int yPixels)
 {
@@ -288,6 +299,17 @@ void TstDocking::cardBackOnSeveralMonitors_data()
         {"L: the lower gone, card at its middle", {lLayout()[0]}, cardAt(500, 1500), QPoint(500 * T, 1080 * T - 5820)},
         {"three: the third gone under the card", threeSideBySide().mid(0, 2), cardAt(3500, 100),
          QPoint(3200 * T - 3945 + 15, 100 * T)},
+        // Beside a hole narrower than the card an edge is no desktop edge:
+        // the card comes back wholly on its monitor, at that edge.
+        {"gap beside: kept at the first's right edge", gapBeside(), cardAt(1920 - 262, 300),
+         QPoint((1920 - 263) * T, 300 * T)},
+        {"gap beside: kept hidden at the second's left edge, mostly over the first", gapBeside(),
+         QRect(2020 * T + 60 - 3945, 300 * T, 3945, 5820), QPoint((1920 - 263) * T, 300 * T)},
+        {"gap below: kept hidden at the second's top", gapBelow(), QRect(300 * T, 1180 * T + 60 - 5820, 3945, 5820),
+         QPoint(300 * T, (1080 - 388) * T)},
+        {"gap below: kept at the second's top", gapBelow(), cardAt(300, 1180), QPoint(300 * T, 1180 * T)},
+        {"wide gap beside: docked at the first's right edge stays docked", gapBeside(400), cardAt(1920 - 262, 300),
+         QPoint((1920 - 262) * T, 300 * T)},
     };
     for (const Row &r : rows)
         QTest::newRow(r.name) << r.monitors << r.stored << r.expected;
@@ -386,6 +408,39 @@ void TstDocking::dockingOnSeveralMonitors_data()
         << n << cardAt(1900, 400) << false << QPoint(1920 * T, 400 * T);
     QTest::newRow("tops not aligned: the first's right edge below the second's bottom")
         << n << cardAt(1920 - 263, 1000) << false << QPoint((1920 - 263) * T, 1000 * T);
+
+    // A hole narrower than the card between two monitors: its edges do not
+    // dock, and the card rests wholly on the monitor holding most of it.
+    const QList<QRect> beside = gapBeside();
+    QTest::newRow("gap beside: dropped at the first's right edge")
+        << beside << cardAt(1920 - 262, 300) << false << QPoint((1920 - 263) * T, 300 * T);
+    QTest::newRow("gap beside: dropped at the first's right edge, pointer over")
+        << beside << cardAt(1920 - 262, 300) << true << QPoint((1920 - 263) * T, 300 * T);
+    QTest::newRow("gap beside: dropped at the second's left edge")
+        << beside << cardAt(2020, 300) << false << QPoint(2020 * T, 300 * T);
+    QTest::newRow("gap beside: dropped over the hole, mostly on the second")
+        << beside << cardAt(1900, 300) << false << QPoint(2020 * T, 300 * T);
+    QTest::newRow("gap beside: dropped over the hole, mostly on the first")
+        << beside << cardAt(1800, 300) << false << QPoint((1920 - 263) * T, 300 * T);
+    QTest::newRow("gap beside: the second's top still docks")
+        << beside << cardAt(2500, 0) << false << QPoint(2500 * T, 60 - 5820);
+    QTest::newRow("gap beside: the second's right edge still docks")
+        << beside << cardAt(3940 - 262, 300) << false << QPoint(3940 * T - 30, 300 * T);
+    const QList<QRect> below = gapBelow();
+    QTest::newRow("gap below: dropped at the second's top")
+        << below << cardAt(300, 1180) << false << QPoint(300 * T, 1180 * T);
+    QTest::newRow("gap below: dropped at the second's top, pointer over")
+        << below << cardAt(300, 1180) << true << QPoint(300 * T, 1180 * T);
+    QTest::newRow("gap below: dropped over the hole, mostly on the second")
+        << below << cardAt(300, 1000) << false << QPoint(300 * T, 1180 * T);
+    QTest::newRow("gap below: dropped at the first's bottom, into the hole")
+        << below << cardAt(300, 800) << false << QPoint(300 * T, (1080 - 388) * T);
+    QTest::newRow("gap below: the first's top still docks")
+        << below << cardAt(300, 0) << false << QPoint(300 * T, 60 - 5820);
+    // A hole wider than the card: the edge is the desktop's and docks; the
+    // card hidden there stands on its own monitor alone.
+    QTest::newRow("wide gap beside: the first's right edge docks")
+        << gapBeside(400) << cardAt(1920 - 262, 300) << false << QPoint(1920 * T - 30, 300 * T);
 }
 
 void TstDocking::dockingOnSeveralMonitors()
@@ -405,6 +460,18 @@ void TstDocking::dockingOnSeveralMonitors()
         QCOMPARE(DockStepOnDesktop(QRect(at, start.size()), monitors, stepX, stepY, show), settled);
     QVERIFY2(onOneMonitor(QRect(at, start.size()), monitors),
              qPrintable(QStringLiteral("resting at %1,%2 on two monitors").arg(at.x()).arg(at.y())));
+    // The pointer on it brings it out onto the monitor it rests on, where
+    // it stays: its sides and top on that monitor (the bottom edge does not
+    // dock, as on one screen).
+    const QRect m = monitors[MonitorHolding(QRect(at, start.size()), monitors)];
+    QPoint out = at;
+    for (int i = 0; i < 40; ++i)
+        out = DockStepOnDesktop(QRect(out, start.size()), monitors, stepX, stepY, true);
+    QCOMPARE(DockStepOnDesktop(QRect(out, start.size()), monitors, stepX, stepY, true), out);
+    const QRect shown(out, start.size());
+    QVERIFY2(onOneMonitor(shown, monitors) && shown.left() >= m.left() && shown.top() >= m.top()
+                 && shown.right() <= m.right() + kDockRightOverhang,
+             qPrintable(QStringLiteral("out at %1,%2, not on its monitor").arg(out.x()).arg(out.y())));
 }
 
 void TstDocking::pointerTest_data()

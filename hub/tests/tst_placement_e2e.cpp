@@ -9,9 +9,10 @@
 // a large screen comes back on a small one docked at the same edge. With two
 // monitors on one X screen (both orders) the card comes back on the monitor
 // it was kept on and stays on the one it was moved to, and an editor opens
-// on its list's monitor; nothing stands on both. With three monitors, an L
-// and tops not aligned the card rests at an edge two monitors share, and a
-// monitor taken away under it brings it back onto one that remains.
+// on its list's monitor; nothing stands on both. With three monitors, an L,
+// tops not aligned and a hole narrower than the card between two monitors
+// the card rests at an edge two monitors share (or that faces the hole),
+// and a monitor taken away under it brings it back onto one that remains.
 #include "common/placement.h"
 #include "common/settings.h"
 #include "hub/tests/suite_support.h"
@@ -515,6 +516,16 @@ private slots:
             << QSize(3200, 1224) << n << QPoint(2400, 500) << QPoint(1920, 200) << 1 << QPoint(1920, -1);
         QTest::newRow("tops not aligned, dropped across the edge")
             << QSize(3200, 1224) << n << QPoint(2400, 500) << QPoint(1900, 400) << 1 << QPoint(1920, 400);
+        // A hole of 100 pixels between two 1920x1080 monitors, narrower
+        // than the card: its edges do not dock.
+        const QList<QRect> beside = holeBeside();
+        const QList<QRect> below = holeBelow();
+        QTest::newRow("hole beside, dropped at the first's right edge")
+            << QSize(3940, 1080) << beside << QPoint(1000, 300) << QPoint(1920 - 262, 300) << 0 << QPoint(1920 - 263, 300);
+        QTest::newRow("hole beside, dropped at the second's left edge")
+            << QSize(3940, 1080) << beside << QPoint(1000, 300) << QPoint(2020, 300) << 1 << QPoint(2020, 300);
+        QTest::newRow("hole below, dropped at the second's top")
+            << QSize(1920, 2260) << below << QPoint(300, 1500) << QPoint(300, 1180) << 1 << QPoint(300, 1180);
     }
     void cardRestsAtASharedEdge()
     {
@@ -566,6 +577,9 @@ private slots:
         const QRect m = monitors[monitor];
         QVERIFY2(settled.x() == rest.x() && settled.top() < m.top() && settled.bottom() < m.top() + 60,
                  qPrintable(QStringLiteral("not slid away at the top edge: %1").arg(describe(settled))));
+        // The pointer on its strip brings it out, wholly on its monitor.
+        const QRect out = slideOutFromStrip(card.id, settled & m, m);
+        QVERIFY2(m.contains(out), qPrintable(QStringLiteral("slid out to %1").arg(describe(out))));
     }
 
     // A monitor taken away under the card: the card comes back onto a
@@ -833,6 +847,9 @@ private:
     static QList<QRect> lLayout() { return {QRect(0, 0, 1920, 1080), QRect(0, 1080, 1280, 1024)}; }
     // Side by side, the second's top 200 pixels lower.
     static QList<QRect> topsNotAligned() { return {QRect(0, 0, 1920, 1080), QRect(1920, 200, 1280, 1024)}; }
+    // Two 1920x1080 monitors with a hole of 100 pixels between them.
+    static QList<QRect> holeBeside() { return {QRect(0, 0, 1920, 1080), QRect(2020, 0, 1920, 1080)}; }
+    static QList<QRect> holeBelow() { return {QRect(0, 0, 1920, 1080), QRect(0, 1180, 1920, 1080)}; }
     static QList<QRect> twoMonitors(bool wideFirst)
     {
         if (wideFirst)

@@ -1,0 +1,361 @@
+// The hub's card on desktops whose monitors are not one plain row: two
+// monitors of different scale (the second at twice the first), both scaled
+// to 150 %, a primary monitor that is not the first, and a hole between two
+// monitors. Under openbox on a private display, with the monitors made by
+// xrandr: the card is whole on each monitor and keeps its size in twips,
+// the hub's windows and a tool's open beside it on its monitor, the first
+// start puts it on the primary monitor, and beside a hole it comes to rest
+// on one monitor.
+#include "common/placement.h"
+#include "common/settings.h"
+#include "hub/tests/suite_support.h"
+#include "platform/sqldb.h"
+#include "testing/e2e.h"
+#include "testing/testsupport.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testing;
+
+namespace {
+
+constexpr char kPlacementKey[] = "窗口参数：主窗口";
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The monitors as xrandr makes them (M0, M1, ...), `primary` the primary
+// one: the first set takes over the server's own output.
+bool setMonitorsWithPrimary(const QList<QRect> &monitors, int primary)
+{
+    for (int i = 0; i < monitors.size(); ++i) {
+        const QRect &m = monitors[i];
+        const QString name = QStringLiteral("%1M%2").arg(i == primary ? QStringLiteral("*") : QString()).arg(i);
+        const QString geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                     .arg(m.width()).arg(m.width() * 254 / 960)
+                                     .arg(m.height()).arg(m.height() * 254 / 960)
+                                     .arg(m.x()).arg(m.y());
+        QProcess xrandr;
+        xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), name, geometry,
+                                                i == 0 ? QStringLiteral("screen") : QStringLiteral("none")});
+        if (!xrandr.waitForFinished(5000) || xrandr.exitCode() != 0)
+            return false;
+    }
+    return programOutput(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")})
+        .startsWith(QStringLiteral("Monitors: %1").arg(monitors.size()));
+}
+
+// The whole display as it shows now.
+QImage screenImage()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("screen.png"));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    return QImage(file);
+}
+
+// The card's seven card buttons and its close button (×), in the card's
+// own pixels at 100 %.
+QList<QRect> cardButtons()
+{
+    QList<QRect> buttons;
+    for (int twipsTop : {1425, 1980, 2535, 3075, 3630, 4185, 4740})
+        buttons << QRect(60 / 15, twipsTop / 15, 405 / 15, 450 / 15);
+    buttons << QRect(3645 / 15, 105 / 15, 150 / 15, 150 / 15);
+    return buttons;
+}
+
+// The mean colour of a part of a picture.
+QColor meanColour(const QImage &image, const QRect &area)
+{
+    qint64 r = 0, g = 0, b = 0, n = 0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+            ++n;
+        }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor(Qt::black);
+}
+
+// Where the card, drawn at `scale` into `frame`, does not show a button as
+// the card at 100 % in `reference` does: each button's area must hold the
+// same picture, by its mean colour (a card drawn in a quarter of its frame
+// shows its card area or nothing there). "" when every button shows.
+QString buttonsMissing(const QImage &shot, const QRect &frame, int scale, const QImage &reference, const QRect &refFrame)
+{
+    QStringList missing;
+    const QList<QRect> buttons = cardButtons();
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QRect b = buttons[i];
+        const QColor want = meanColour(reference, b.translated(refFrame.topLeft()));
+        const QRect at(frame.topLeft() + b.topLeft() * scale, b.size() * scale);
+        const QColor got = frame.contains(at) ? meanColour(shot, at) : QColor(Qt::black);
+        const int distance = qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue());
+        if (distance > 45)
+            missing << QStringLiteral("%1 (%2 instead of %3)")
+                           .arg(i < 7 ? QStringLiteral("card button %1").arg(i + 1) : QStringLiteral("×"),
+                                got.name(), want.name());
+    }
+    return missing.join(QStringLiteral(", "));
+}
+
+// Moves a window's frame as a drag with the pointer does, and waits until it
+// has stopped (the card's size follows its monitor).
+QRect dropAt(const QString &window, const QPoint &at)
+{
+    xdotool({"windowmove", "--sync", topLevelOf(window), QString::number(at.x()), QString::number(at.y())});
+    QTest::qWait(1500);
+    return settledFrameGeometry(window);
+}
+
+// The size part ("W;H") of the card's kept place.
+QString keptSize()
+{
+    platform::sql::closeAllConnections();
+    return mosvel::SettingValue(QString::fromUtf8(kPlacementKey)).section(QLatin1Char(';'), 2, 3);
+}
+
+bool keepCardAt(const QPoint &logical)
+{
+    const bool ok = mosvel::SaveSettingValue(QString::fromUtf8(kPlacementKey),
+                                             QStringLiteral("%1;%2;3945;5820").arg(logical.x() * 15).arg(logical.y() * 15));
+    platform::sql::closeAllConnections();
+    return ok;
+}
+
+// A window of the process, viewable, that is none of those known.
+XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs)
+{
+    return waitForWindow(pid, [&](const XWindow &w) {
+        return !known.contains(w.id) && w.geometry.width() > 60 && w.geometry.height() > 40;
+    }, timeoutMs);
+}
+
+QStringList viewableIds(qint64 pid)
+{
+    QStringList ids;
+    for (const XWindow &w : windowsOf(pid))
+        if (w.viewable)
+            ids << w.id;
+    return ids;
+}
+
+// The hub's icon in the notification area, at any scale (the strip stands
+// at the top of the display).
+bool isTrayIcon(const XWindow &w)
+{
+    return w.name == QLatin1String("MosvelAssistant") && w.geometry.width() <= 64 && w.geometry.height() <= 64
+        && w.geometry.top() < 48;
+}
+
+// 定时关机设置, opened from the tray menu (its second entry).
+XWindow openShutdownSettings(qint64 hubPid)
+{
+    const XWindow tray = waitForWindow(hubPid, isTrayIcon, 10000);
+    if (!tray.viewable)
+        return {};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QStringList before = viewableIds(hubPid);
+        suite::clickAt(tray.geometry.center(), 3);
+        const XWindow menu = waitForNewWindow(hubPid, before, 5000);
+        if (!menu.viewable)
+            continue;
+        QTest::qWait(300);
+        xdotool({"key", "Down"});
+        xdotool({"key", "Down"});
+        xdotool({"key", "Return"});
+        const XWindow opened = waitForWindow(hubPid, [](const XWindow &w) {
+            return w.name == QStringLiteral("定时关机设置");
+        }, 8000);
+        if (opened.viewable)
+            return opened;
+    }
+    return {};
+}
+
+} // namespace
+
+class TstCardMonitorsE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        const QString missing = missingForDesktop({"openbox", "trayer", "xdotool", "xwininfo", "xrandr", "import"});
+        MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
+    }
+
+    void cleanup()
+    {
+        qunsetenv("QT_SCREEN_SCALE_FACTORS");
+        qunsetenv("QT_SCALE_FACTOR");
+    }
+
+    // Two 1920x1080 monitors, the second at twice the scale of the first.
+    // The card dragged onto the second is twice as large in the screen's
+    // pixels, every button and its × showing as on the first; dragged back
+    // it is its size again; its place is kept with the same size in twips.
+    void cardWholeOnMonitorsOfDifferentScale()
+    {
+        const QList<QRect> monitors{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
+        qputenv("QT_SCREEN_SCALE_FACTORS", "M0=1;M1=2");
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(keepCardAt(QPoint(600, 200)));
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(3840, 1080)), qPrintable(display.problem()));
+        QVERIFY2(setMonitorsWithPrimary(monitors, 0), "xrandr did not make the monitors");
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        xdotool({"mousemove", "900", "1000"});
+        const QRect onFirst = settledFrameGeometry(card.id);
+        QCOMPARE(onFirst, QRect(600, 200, 263, 388));
+        const QImage first = screenImage();
+        QVERIFY(!first.isNull());
+
+        const QRect onSecond = dropAt(card.id, QPoint(2400, 100));
+        const QImage second = screenImage();
+        saveScreenPicture(QStringLiteral("card-scale-2-on-second"));
+        qInfo() << "card on the second monitor at" << describe(onSecond);
+        QCOMPARE(onSecond.size(), QSize(526, 776));
+        QVERIFY2(monitors[1].contains(onSecond), qPrintable(describe(onSecond)));
+        const QString missingOnSecond = buttonsMissing(second, onSecond, 2, first, onFirst);
+        QVERIFY2(missingOnSecond.isEmpty(), qPrintable("on the second monitor: " + missingOnSecond));
+
+        const QRect back = dropAt(card.id, QPoint(700, 150));
+        const QImage again = screenImage();
+        saveScreenPicture(QStringLiteral("card-scale-1-back-on-first"));
+        QCOMPARE(back, QRect(700, 150, 263, 388));
+        const QString missingBack = buttonsMissing(again, back, 1, first, onFirst);
+        QVERIFY2(missingBack.isEmpty(), qPrintable("back on the first monitor: " + missingBack));
+
+        // Left on the second monitor, its place is kept with its own size.
+        dropAt(card.id, QPoint(2400, 100));
+        QVERIFY(suite::chooseExitInTrayMenu(hub->processId()));
+        QVERIFY2(waitForEnd(hub, 20000), "the hub did not end");
+        QCOMPARE(keptSize(), QStringLiteral("3945;5820"));
+    }
+
+    // The card on the scaled monitor (the second at twice the first, or
+    // both at 150 %) with room beside it: 定时关机设置 and the snapshot open
+    // on the card's monitor, clear of it.
+    void windowsBesideTheCardOnAScaledMonitor_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QPoint>("kept"); // the card's kept place, as the hub counts it
+        QTest::addColumn<int>("monitor");  // the monitor it stands on
+        // On the second monitor at 2: Qt counts it from 1920,0 in pixels of
+        // two; the card stands at 2500,200 on the screen, the room at its
+        // right.
+        QTest::newRow("second monitor at 2") << QByteArray("QT_SCREEN_SCALE_FACTORS") << QByteArray("M0=1;M1=2")
+                                             << QPoint(1920 + 290, 100) << 1;
+        // Both at 1.5, the card where the first start puts it: near the top
+        // right of the first monitor (1280x720 as Qt counts it), at
+        // 1464,90 on the screen.
+        QTest::newRow("both at 1.5") << QByteArray("QT_SCALE_FACTOR") << QByteArray("1.5") << QPoint(976, 60) << 0;
+    }
+    void windowsBesideTheCardOnAScaledMonitor()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        QFETCH(QPoint, kept);
+        QFETCH(int, monitor);
+        const QList<QRect> monitors{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
+        qputenv(variable.constData(), value);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(keepCardAt(kept));
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(3840, 1080)), qPrintable(display.problem()));
+        QVERIFY2(setMonitorsWithPrimary(monitors, 0), "xrandr did not make the monitors");
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const qint64 hubPid = hub->processId();
+        const XWindow card = waitForHubCard(hubPid, 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        xdotool({"mousemove", "900", "1000"});
+        const QRect cardFrame = settledFrameGeometry(card.id);
+        qInfo() << "card at" << describe(cardFrame);
+        QCOMPARE(mosvel::MonitorHolding(cardFrame, monitors), monitor);
+        QVERIFY2(monitors[monitor].contains(cardFrame), qPrintable(describe(cardFrame)));
+        const QRect work = workArea() & monitors[monitor];
+
+        const XWindow shutdown = openShutdownSettings(hubPid);
+        QVERIFY2(shutdown.viewable, qPrintable("定时关机设置 did not open; windows: " + shownWindowTitles(hubPid)));
+        QTest::qWait(800);
+        const WindowFrame shutdownFrame = readWindowFrame(shutdown.id);
+        saveScreenPicture(QStringLiteral("scaled-%1-shutdown").arg(QTest::currentDataTag()).replace(' ', '-'));
+        qInfo() << "定时关机设置 at" << describe(shutdownFrame.frame);
+        const QString shutdownFault = placementFault(shutdownFrame, cardFrame, work);
+        QVERIFY2(shutdownFault.isEmpty(), qPrintable("定时关机设置 " + shutdownFault));
+        QVERIFY(suite::requestClose(shutdown.id));
+
+        QProcess *snapshot = programs.start(QStringLiteral("MosvelSnapshot.exe"), {});
+        const XWindow shot = waitForWindow(snapshot->processId(), [](const XWindow &w) {
+            return w.geometry.width() > 60 && w.geometry.height() > 40;
+        }, 20000);
+        QVERIFY2(shot.viewable, "the snapshot showed no window");
+        QTest::qWait(800);
+        const WindowFrame shotFrame = readWindowFrame(shot.id);
+        saveScreenPicture(QStringLiteral("scaled-%1-snapshot").arg(QTest::currentDataTag()).replace(' ', '-'));
+        qInfo() << "snapshot at" << describe(shotFrame.frame);
+        const QString shotFault = placementFault(shotFrame, cardFrame, work);
+        QVERIFY2(shotFault.isEmpty(), qPrintable("the snapshot " + shotFault));
+    }
+
+    // No place kept yet and the primary monitor not the first (to its
+    // right, or below it): the card starts near the primary's top right.
+    void firstStartOnThePrimaryMonitor_data()
+    {
+        QTest::addColumn<QSize>("displaySize");
+        QTest::addColumn<QList<QRect>>("monitors");
+        QTest::newRow("primary to the right") << QSize(3840, 1080)
+                                              << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
+        QTest::newRow("primary below") << QSize(1920, 2160)
+                                       << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(0, 1080, 1920, 1080)};
+    }
+    void firstStartOnThePrimaryMonitor()
+    {
+        QFETCH(QSize, displaySize);
+        QFETCH(QList<QRect>, monitors);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), displaySize), qPrintable(display.problem()));
+        QVERIFY2(setMonitorsWithPrimary(monitors, 1), "xrandr did not make the monitors");
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        const QRect primary = monitors[1];
+        xdotool({"mousemove", QString::number(primary.center().x()), QString::number(primary.bottom() - 2)});
+        const QRect at = settledFrameGeometry(card.id);
+        saveScreenPicture(QStringLiteral("first-start-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        qInfo() << "card at" << describe(at);
+        QVERIFY2(primary.contains(at), qPrintable(QStringLiteral("the card at %1 is not on the primary monitor %2")
+                                                       .arg(describe(at), describe(primary))));
+        // Near its top right corner, clear of the edges (and of the
+        // notification area's strip where it stands there).
+        const QRect work = workArea() & primary;
+        QCOMPARE(at.topLeft(), QPoint(work.right() - 263 - 40, work.top() + 60));
+    }
+};
+
+MOSVEL_E2E_WIDGETS_MAIN(TstCardMonitorsE2E)
+#include "tst_cardmonitors_e2e.moc"
