@@ -133,8 +133,9 @@ bool SaveCapture(const QImage &picture, const QString &path, int quality, const 
     if (path.isEmpty() || picture.isNull() || !mosvel::AcceptableToSave(path, title))
         return false;
     if (QFileInfo::exists(path)
-        && mosvel::AskBeforeOverwrite(QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(path), title)
-               != mosvel::MsgResult::Yes)
+        && (mosvel::AskBeforeOverwrite(QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(path), title)
+                != mosvel::MsgResult::Yes
+            || !mosvel::AcceptableToReplace(path, title)))
         return false;
     bool ok;
     if (path.right(4).toLower() == QLatin1String(".bmp")) {

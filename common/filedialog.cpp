@@ -286,7 +286,25 @@ bool AcceptableToOpen(const QStringList &files)
 
 bool AcceptableToSave(const QString &file, const QString &title)
 {
-    return refuseWith(platform::saveRefusal(file), title);
+    return refuseWith(platform::userSaveRefusal(file), title);
+}
+
+QString CannotReplaceMessage()
+{
+    return QStringLiteral("该文件无法覆盖，请确认该文件没被其他软件打开！");
+}
+
+QString ReplaceRefusal(const QString &file)
+{
+    const QString refused = platform::userSaveRefusal(file);
+    if (!refused.isEmpty())
+        return refused;
+    return platform::replaceRefusal(file).isEmpty() ? QString() : CannotReplaceMessage();
+}
+
+bool AcceptableToReplace(const QString &file, const QString &title)
+{
+    return refuseWith(ReplaceRefusal(file), title);
 }
 
 bool CommonDialog::show(bool open, bool multiple)

@@ -62,11 +62,26 @@ QString WithFilterExtension(const QString &name, const QString &vbFilter, int in
 bool AcceptableToOpen(const QStringList &files);
 // True when a save may write the file: a name that is, or leads through a
 // link to, a device, a pipe, a socket or a folder is refused with the
-// message an open of it gives, and nothing is asked or written. Every save
-// of a file the user names passes its final name here, before it asks
-// about replacing a file. A link to a regular file passes: the save
-// replaces that file.
+// message an open of it gives, and so is one that reaches the suite's own
+// files (platform::userSaveRefusal: the settings folder, the data folder
+// through a link, the files the suite keeps there), with a message naming
+// what stands there; nothing is asked or written. Every save of a file the
+// user names passes its final name here, before it asks about replacing a
+// file. A link to a regular file elsewhere passes: the save replaces that
+// file.
 bool AcceptableToSave(const QString &file, const QString &title = QString());
+// What every save says of a file at the name that it may not replace.
+QString CannotReplaceMessage();
+// Why a save may not replace what stands at the file's name, now that the
+// user agreed to replace it, "" when it may: what AcceptableToSave refuses
+// (looked at again: it may have changed while the question showed), else
+// CannotReplaceMessage() for a file the user may not write (read-only, or
+// in a folder not theirs to write).
+QString ReplaceRefusal(const QString &file);
+// The same as a message: true when the save may go on. Every save passes
+// here after 是 to its question about replacing a file, so a read-only
+// file is refused alike at every door and stays as it was.
+bool AcceptableToReplace(const QString &file, const QString &title = QString());
 
 // The library's common file dialog: its properties stay set from one use to
 // the next, as the export and ChooseFile expect. It starts in InitDir, else

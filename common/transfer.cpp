@@ -73,32 +73,12 @@ namespace {
 bool rowShown(RecordGrid *grid, int row) { return grid->RowHeight(row) > 0; }
 bool columnShown(RecordGrid *grid, int col) { return grid->ColWidth(col) > 0; }
 
-// An existing file we could not replace: the folder or the file is not ours to write.
-bool canReplace(const QString &file)
+// The name the user gave (a name typed without an extension already has
+// the chosen filter's) says the kind: one ending in "csv", any case, is
+// written as CSV, any other as a workbook.
+bool exportsAsCsv(const QString &file)
 {
-    const QFileInfo fi(file);
-    return fi.isWritable() && QFileInfo(fi.absolutePath()).isWritable();
-}
-
-// The file gets the kind of the filter the user chose; only when the dialog
-// did not say which that was does the name's ending decide.
-bool exportsAsCsv(const CommonDialog &dialog, const QString &file)
-{
-    if (dialog.FilterReported && dialog.Filter == ExportFilter())
-        return FilterExtension(ExportFilter(), dialog.FilterIndex).compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0;
     return file.right(3).toLower() == QLatin1String("csv");
-}
-
-// A name with the other kind's extension would promise what the file does
-// not hold: the written kind's extension is added after it, so the name
-// keeps what was typed ("表.csv" written as a workbook → "表.csv.xlsx").
-QString exportFileName(const QString &file, bool csv)
-{
-    if (csv && IsWorkbookFileName(file))
-        return file + QStringLiteral(".csv");
-    if (!csv && IsCsvFileName(file))
-        return file + QStringLiteral(".xlsx");
-    return file;
 }
 
 // A double gives back any 15 significant digits exactly; an amount with
@@ -135,21 +115,14 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     QString file = dialog.FileName.trimmed();
     if (file.isEmpty())
         return false;
-    const bool csv = exportsAsCsv(dialog, file);
-    file = exportFileName(file, csv);
-    dialog.FileName = file;
+    const bool csv = exportsAsCsv(file);
     if (!AcceptableToSave(file))
         return false;
-    if (QFileInfo::exists(file)) {
-        if (AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != MsgResult::Yes)
-            return false;
-        // The old file stays until the new one is complete; here we only check
-        // that it can be replaced at all.
-        if (!canReplace(file)) {
-            MsgBox(QStringLiteral("该文件无法覆盖，请确认该文件没被其他软件打开！"));
-            return false;
-        }
-    }
+    // The old file stays until the new one is complete; here we only check
+    // that it may be replaced at all.
+    if (QFileInfo::exists(file)
+        && (AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != MsgResult::Yes || !AcceptableToReplace(file)))
+        return false;
     if (!text.isEmpty())
         return true;
     if (!csv)

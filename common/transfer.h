@@ -24,12 +24,14 @@ class InputMap;
 // ---- export ----
 
 // Asks for a file name and writes the visible rows and columns of the grid
-// as CSV or as a workbook whose sheet gets sheetTitle, the kind of the filter
-// chosen in the dialog (when the dialog does not say: a name ending in "csv",
-// any case, as CSV, any other as a workbook). A name with the other kind's
-// extension gets the written kind's added ("表.csv" → "表.csv.xlsx"). A name
-// that is no file to write (AcceptableToSave) is refused before the question
-// about replacing it. `text` must be empty for anything to be written.
+// as CSV or as a workbook whose sheet gets sheetTitle, the kind the name
+// says: a name ending in "csv", any case, as CSV, any other as a workbook
+// ("表.xlsx" is a workbook whichever filter was chosen). A name typed
+// without an extension gets the chosen filter's first (CommonDialog). A
+// name that is no file to write (AcceptableToSave) is refused before the
+// question about replacing it, a file that may not be replaced
+// (AcceptableToReplace) after it. `text` must be empty for anything to be
+// written.
 // moneyColumns: grid columns whose data cells that read as numbers go into a
 // workbook as numbers with two decimals (a CSV file keeps the texts).
 bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, const QString &sheetTitle,

@@ -93,7 +93,8 @@ bool BackupDatabase()
     if (!AcceptableToSave(path))
         return false;
     if (QFileInfo::exists(path)
-        && AskBeforeOverwrite(QStringLiteral("文件“") + path + QStringLiteral("”已经存在，是否覆盖？")) != MsgResult::Yes)
+        && (AskBeforeOverwrite(QStringLiteral("文件“") + path + QStringLiteral("”已经存在，是否覆盖？")) != MsgResult::Yes
+            || !AcceptableToReplace(path)))
         return false;
 
     Connection live = OpenConnection();

@@ -7,6 +7,7 @@
 #include "imaging/preview.h"
 
 #include "common/dib.h"
+#include "common/filedialog.h"
 #include "common/grid.h"
 #include "common/messages.h"
 #include "common/progress.h"
@@ -98,7 +99,7 @@ void MainWindow::RunBatch(int first, int last)
             showBatchResult(source, o.result.image);
             const QString out = BatchOutputPath(folder, source, m_op[0]->isChecked());
             // What is no file to write is named in the summary, unasked.
-            const QString refused = platform::saveRefusal(out);
+            const QString refused = platform::userSaveRefusal(out);
             bool write = refused.isEmpty();
             if (!write) {
                 failures.append({source, refused});
@@ -110,6 +111,13 @@ void MainWindow::RunBatch(int first, int last)
                 write = remembered % 10 != 0;
                 if (QWidget *p = mosvel::ProgressWindow())
                     p->show();
+                // A file that may not be replaced (read-only) is named in
+                // the summary with the words every save uses.
+                const QString kept = write ? mosvel::ReplaceRefusal(out) : QString();
+                if (!kept.isEmpty()) {
+                    failures.append({source, kept});
+                    write = false;
+                }
             }
             QString why = o.saveError;
             if (write && o.written && o.file->commit(&why))

@@ -435,6 +435,93 @@ QString saveRefusal(const QString &path)
     return followedFileText(path);
 }
 
+namespace {
+
+// Where the name leads once its own links are followed, link by link (the
+// last one may lead nowhere); the name itself when it is no link.
+QString nameLinksFollowed(const QString &absolutePath)
+{
+    QString at = absolutePath;
+    for (int hop = 0; hop < 40; ++hop) {
+        const QByteArray name = QFile::encodeName(at);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray to(qMax<qsizetype>(st.st_size, 255) + 1, '\0');
+        const ssize_t n = ::readlink(name.constData(), to.data(), size_t(to.size()));
+        if (n <= 0 || n >= to.size())
+            return at;
+        to.truncate(n);
+        const QString next = QFile::decodeName(to);
+        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(at).absolutePath() + QLatin1Char('/') + next);
+    }
+    return at;
+}
+
+bool sameFolder(const QString &canonicalFolder, const QString &folder)
+{
+    const QString other = QFileInfo(folder).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && canonicalFolder == other;
+}
+
+} // namespace
+
+bool isOwnDataFileName(const QString &fileName)
+{
+    static const QRegularExpression own(QStringLiteral(
+        "^(data\\.mdb|D_S\\.MDB|PAR\\.DAT|DATA\\.Pro|TEMP\\.pro|Parameter\\.dat|Para\\.txt|WM_Pic\\.bmp|WM_Word\\.bmp"
+        "|Data[0-9]{3}\\.MDB|.+\\.lock|closing-[0-9]+)(-wal|-shm|-journal)?$"));
+    return own.match(fileName).hasMatch();
+}
+
+QString userSaveRefusal(const QString &path)
+{
+    const QString refused = saveRefusal(path);
+    if (!refused.isEmpty() || path.isEmpty())
+        return refused;
+    const QString named = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString reached = nameLinksFollowed(named);
+    // The folder the file really is in, every link on the way followed.
+    const QString folder = QFileInfo(QFileInfo(reached).absolutePath()).canonicalFilePath();
+    const bool inSettings = sameFolder(folder, settingsFolder());
+    const bool inData = !inSettings && sameFolder(folder, dataFolder());
+    if (!inSettings && !inData)
+        return QString();
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString where = inSettings ? QStringLiteral("设置文件夹") : QStringLiteral("数据文件夹");
+    // Named there: no link in the name, and the folder as the user named it
+    // is that folder (as the suite names it, or its real path).
+    const QString namedFolder = QFileInfo(named).absolutePath();
+    const QString own = QDir(inSettings ? settingsFolder() : dataFolder()).absolutePath();
+    const bool namedThere = reached == named && (namedFolder == own || namedFolder == folder);
+    if (!namedThere) {
+        const QString behind = folder + QLatin1Char('/') + QFileInfo(reached).fileName();
+        return QStringLiteral("“%1”经链接指向本软件%2中的“%3”，不能保存到这里，请另选文件名。")
+            .arg(shown, where, QDir::toNativeSeparators(behind));
+    }
+    if (inSettings)
+        return QStringLiteral("“%1”在本软件的设置文件夹中，不能保存到这里，请另选文件名。").arg(shown);
+    if (isOwnDataFileName(QFileInfo(named).fileName()))
+        return QStringLiteral("“%1”是本软件自己的数据文件，不能保存到这里，请另选文件名。").arg(shown);
+    return QString();
+}
+
+QString replaceRefusal(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    // The file a save replaces, and the folder its rename happens in.
+    const QString target = saveTarget(path);
+    const QByteArray name = QFile::encodeName(target);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    if (::access(name.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK | X_OK) != 0)
+        return reasonOf(errno) + QStringLiteral("：") + QDir::toNativeSeparators(path);
+    return QString();
+}
+
 QString saveTarget(const QString &path)
 {
     if (path.isEmpty())

@@ -33,6 +33,30 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
 // about replacing a file.
 QString saveRefusal(const QString &path);
 
+// saveRefusal for a save of a file the user names (an export, a capture, a
+// backup, a project saved under a new name, the picture batch's outputs),
+// and the suite's own folders besides. Such a save never reaches them
+// behind the user's back:
+// - the settings folder: never (nothing of the user's is kept there);
+// - the data folder: only where the user named a file in it (the planner's
+//   dialogs start there, and its projects, exports and the book live
+//   there), never through a link, in the name or in a folder on the way,
+//   and never onto a file the suite keeps there for itself
+//   (isOwnDataFileName), which the user may see listed and pick.
+// The message names what stands there. Asked before any question about
+// replacing a file, and again after it.
+QString userSaveRefusal(const QString &path);
+// True for the name of a file the suite keeps in the data folder for
+// itself: the shared and look-up databases, the planner's settings,
+// template and scratch files, bookkeeping's and image processing's settings,
+// the watermark pictures, the safety copies a restore makes, the programs'
+// lock and closing-word files, and the engine's journals beside them.
+bool isOwnDataFileName(const QString &fileName);
+// Why the file that stands at the name (a link followed) may not be
+// replaced, "" when it may or nothing stands there: the user may not write
+// the file (read-only) or the folder it is replaced in.
+QString replaceRefusal(const QString &path);
+
 // The file a save to `path` replaces: a link there is followed, link by
 // link, to what it leads to, so the file is replaced and the link stays. A
 // name in the data or settings folder is the suite's own and is replaced

@@ -129,7 +129,8 @@ bool ExportProject(ProjectWindow *w, const QString &defaultName)
     if (!mosvel::AcceptableToSave(file))
         return false;
     if (QFile::exists(file)
-        && mosvel::AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != mosvel::MsgResult::Yes)
+        && (mosvel::AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")) != mosvel::MsgResult::Yes
+            || !mosvel::AcceptableToReplace(file)))
         return false;
     // Task rows as the project holds them; the header rows as shown.
     const TaskSheet &sheet = w->sheet();

@@ -587,11 +587,16 @@ bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const Project
 }
 
 bool SaveProjectFile(const QString &working, const QString &target, const TaskSheet &sheet,
-                     const ProjectValues &values, QString *error, const RowWritten &rowWritten)
+                     const ProjectValues &values, QString *error, const RowWritten &rowWritten,
+                     bool *workingWritten)
 {
     const bool haveWorking = !working.isEmpty() && QFile::exists(working);
+    if (workingWritten)
+        *workingWritten = false;
     if (haveWorking && !WriteProjectFile(working, sheet, values, error, rowWritten))
         return false;
+    if (workingWritten)
+        *workingWritten = haveWorking;
     if (target.isEmpty() || (haveWorking && QFileInfo(target) == QFileInfo(working)))
         return haveWorking;
 

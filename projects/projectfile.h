@@ -65,8 +65,11 @@ bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const Project
 // another target the written file is then copied there as a whole (a
 // temporary file renamed over the target), so a failure leaves any old
 // target as it was. With no working file the target is made new.
+// workingWritten, when given, tells whether the working file was written,
+// also when the copy to the target then failed.
 bool SaveProjectFile(const QString &working, const QString &target, const TaskSheet &sheet,
-                     const ProjectValues &values, QString *error = nullptr, const RowWritten &rowWritten = {});
+                     const ProjectValues &values, QString *error = nullptr, const RowWritten &rowWritten = {},
+                     bool *workingWritten = nullptr);
 
 // A numbered new-project file (DATA0001.Pro ... DATA1000.Pro in the data
 // folder) counts as unnamed.

@@ -939,8 +939,9 @@ bool ProjectWindow::SaveProject(QString name)
         if (name.isEmpty() || !mosvel::AcceptableToSave(name))
             return false;
         if (QFile::exists(name) && QFileInfo(name) != QFileInfo(working)
-            && mosvel::AskBeforeOverwrite(QStringLiteral("文件：“") + name + QStringLiteral("”已存在，是否覆盖？"))
-                   != mosvel::MsgResult::Yes)
+            && (mosvel::AskBeforeOverwrite(QStringLiteral("文件：“") + name + QStringLiteral("”已存在，是否覆盖？"))
+                    != mosvel::MsgResult::Yes
+                || !mosvel::AcceptableToReplace(name)))
             return false;
     }
     if (!mayWriteOver(working))
@@ -955,17 +956,32 @@ bool ProjectWindow::SaveProject(QString name)
     const TaskSheet saved = m_sheet;
     m_saving = true;
     mosvel::ShowProgress(QStringLiteral("正在保存任务表..."), saved.count(), 0);
+    bool workingWritten = false;
     const bool ok = SaveProjectFile(working, name, saved, v, &error,
-                                    [] { mosvel::StepProgress(1, QStringLiteral("pages")); });
+                                    [] { mosvel::StepProgress(1, QStringLiteral("pages")); }, &workingWritten);
     mosvel::CloseProgress();
     m_saving = false;
+    if (workingWritten) {
+        m_values = v;
+        // An edit made while the rows were written is still unsaved.
+        m_modified = m_sheet.rows != saved.rows;
+        // What this save wrote is no other program's change.
+        m_loadedState = ReadProjectFileState(working);
+    }
+    if (!ok && workingWritten) {
+        // Saved in place; only the copy under the new name failed, and the
+        // project stays the one it was.
+        mosvel::MsgBox(QStringLiteral("项目已保存到“") + working + QStringLiteral("”，但未能另存为“") + name
+                           + QStringLiteral("”。请检查目标文件夹是否存在、是否可以写入，以及磁盘空间是否足够。"),
+                       mosvel::MsgButtons::Ok, mosvel::MsgIcon::Critical);
+        return false;
+    }
     if (!ok) {
         mosvel::MsgBox(QStringLiteral("项目文件保存出错，原有文件保持不变！"), mosvel::MsgButtons::Ok,
                        mosvel::MsgIcon::Critical);
         return false;
     }
     m_values = v;
-    // An edit made while the rows were written is still unsaved.
     m_modified = m_sheet.rows != saved.rows;
     if (!name.isEmpty() && QFileInfo(name) != QFileInfo(working)) {
         SetCurrentDbPath(name);

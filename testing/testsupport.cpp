@@ -1,8 +1,10 @@
 #include "testsupport.h"
 
 #include "common/database.h"
+#include "platform/folders.h"
 #include "platform/processes.h"
 #include "platform/sqldb.h"
+#include "platform/workbook.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -10,6 +12,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -309,6 +312,21 @@ QString irregularKindWord(const QString &what)
     return QStringLiteral("设备文件");
 }
 
+QString saveTargetOwnFile(const QString &what)
+{
+    if (what == QLatin1String("data link"))
+        return platform::dataFile(QStringLiteral("data.mdb"));
+    if (what != QLatin1String("settings link"))
+        return QString();
+    // The suite's settings file, made with a setting when there is none yet.
+    const QString settings = platform::suiteSettingsFile();
+    if (!QFileInfo::exists(settings)) {
+        QDir().mkpath(platform::settingsFolder());
+        writeFile(settings, "[Window]\nLeft=120\n");
+    }
+    return settings;
+}
+
 QString saveTargetChoice(const QString &what, const QString &folder, const QString &name)
 {
     const QString path = QDir(folder).filePath(name);
@@ -320,7 +338,57 @@ QString saveTargetChoice(const QString &what, const QString &folder, const QStri
     if (what == QLatin1String("pipe link"))
         return plantAt(behind, QStringLiteral("pipe")) && plantAt(path, QStringLiteral("link"), behind) ? path
                                                                                                     : QString();
+    if (what == QLatin1String("read-only file"))
+        return writeFile(path, "old content") && QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup
+                                                                                 | QFile::ReadOther)
+            ? path
+            : QString();
+    if (what == QLatin1String("data link") || what == QLatin1String("settings link")) {
+        const QString own = saveTargetOwnFile(what);
+        return QFileInfo(own).isFile() && plantAt(path, QStringLiteral("link"), own) ? path : QString();
+    }
     return irregularChoice(what, folder, name);
+}
+
+bool passesAsOrdinaryUser(const QString &functionAndRow, QString *output)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The superuser's own private folders are not the child's to use.
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                                            functionAndRow});
+    const bool ended = child.waitForFinished(240000);
+    if (output)
+        *output = QString::fromLocal8Bit(child.readAll()) + child.errorString();
+    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+QString exportedContent(const QString &path, const QString &sheet)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("nothing");
+    const QByteArray head = f.read(4);
+    if (head == QByteArray("PK\x03\x04", 4)) {
+        platform::workbook::SheetData data;
+        if (platform::workbook::readSheet(path, sheet, 1, 2, &data) != platform::workbook::NoError)
+            return QStringLiteral("an unreadable workbook");
+        QStringList rows;
+        for (int r = 1; r <= 2; ++r) {
+            QStringList cells;
+            for (int c = 1; c <= data.lastColumn(); ++c)
+                cells << data.text(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return QStringLiteral("workbook: ") + rows.join(QStringLiteral(" / "));
+    }
+    f.seek(0);
+    const QStringList lines = QString(QStringDecoder("GB18030").decode(f.readAll())).split(QStringLiteral("\r\n"));
+    return QStringLiteral("CSV: ") + lines.mid(0, 2).join(QStringLiteral(" / "));
 }
 
 QString standingAt(const QString &path)

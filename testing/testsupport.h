@@ -117,13 +117,32 @@ QString irregularKindWord(const QString &what);
 // What a save may be pointed at, made in folder under the name: one of
 // irregularChoice's ("device", "pipe", "socket"), "pipe link" (a link to a
 // pipe beside it), "file link" (a link to a regular file beside it, holding
-// "old content") or "file" (a regular file holding "old content"). Its
-// path; "" when it could not be made.
+// "old content"), "file" (a regular file holding "old content"),
+// "read-only file" (the same, 0444), "data link" or "settings link" (a link
+// to saveTargetOwnFile's file). Its path; "" when it could not be made.
 QString saveTargetChoice(const QString &what, const QString &folder, const QString &name);
+// The suite's own file a "data link" or "settings link" leads to: the
+// shared data.mdb (made by the test), the suite's settings file (made with
+// one setting when missing); "" for the other kinds.
+QString saveTargetOwnFile(const QString &what);
 // What stands at the path and, link by link, behind it, in words that tell
 // a file's content apart (its digest), a device's numbers and a link's
 // target: equal before and after a save that left it all alone.
 QString standingAt(const QString &path);
+
+// Runs one row of a test function of this test program again ("function:
+// row", as QtTest takes it) in a child process as an ordinary user
+// (nobody, through setpriv), for checks that file modes must bind while the
+// run is the superuser's. True when the row passed there; what the child
+// printed goes to `output`.
+bool passesAsOrdinaryUser(const QString &functionAndRow, QString *output);
+
+// What an export left at the path, told by its content: "workbook: " and
+// the texts of the first two rows of the named sheet (cells joined by "|",
+// rows by " / ") for a workbook that reads back, "CSV: " and the file's
+// first two lines (GB18030) for anything else, "nothing" when no file is
+// there.
+QString exportedContent(const QString &path, const QString &sheet);
 
 // Resident memory of a process (this one when pid is 0), in KiB, as
 // /proc/PID/status gives it; -1 when it cannot be read.

@@ -75,6 +75,8 @@ private slots:
     void exportKeepsLargeAmounts();
     void failedExportSaysSo_data();
     void failedExportSaysSo();
+    void exportKindFollowsTheTypedName_data();
+    void exportKindFollowsTheTypedName();
     void databaseWindowRefusals();
     void bookCopiesNeverReplaceWhatIsNoFile_data();
     void bookCopiesNeverReplaceWhatIsNoFile();
@@ -802,6 +804,59 @@ void TestFinancePages::failedExportSaysSo()
     mosvel::SetFileChooser(before);
     QCOMPARE(m_messages->texts, QStringList{QStringLiteral("文件保存出错！")});
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// 导出数据 writes the kind the typed name says, whichever filter the dialog
+// was left on; a name without an extension takes the filter's.
+void TestFinancePages::exportKindFollowsTheTypedName_data()
+{
+    QTest::addColumn<int>("filter");   // 1 CSV, 2 workbook
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("workbook");
+    QTest::newRow("workbook name, CSV filter") << 1 << "收支.xlsx" << "收支.xlsx" << true;
+    QTest::newRow("CSV name, workbook filter") << 2 << "收支.csv" << "收支.csv" << false;
+    QTest::newRow("bare name, workbook filter") << 2 << "收支" << "收支.xlsx" << true;
+    QTest::newRow("bare name, CSV filter") << 1 << "收支" << "收支.csv" << false;
+}
+
+void TestFinancePages::exportKindFollowsTheTypedName()
+{
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, workbook);
+    add(QStringLiteral("现金"), QStringLiteral("餐饮"), -2850, QDate(2024, 5, 6));
+    MF &w = *m_window;
+    w.DTP5[2]->setDate(QDate(2024, 1, 1));
+    w.DTP5[3]->setDate(QDate(2024, 12, 31));
+    w.List_ItemClick(1, 1);
+    const QString folder = m_home->path() + QStringLiteral("/导出");
+    QVERIFY(QDir().mkpath(folder));
+    const mosvel::FileChooser before = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) {
+        r.chosenFilterIndex = filter;
+        return std::optional(folder + QLatin1Char('/') + typed);
+    });
+    m_messages->clear();
+    w.QQ3_Click(6); // 导出
+    mosvel::SetFileChooser(before);
+    QCOMPARE(m_messages->texts, QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{written});
+    const QString file = folder + QLatin1Char('/') + written;
+    if (workbook) {
+        platform::workbook::SheetData data;
+        QCOMPARE(platform::workbook::readSheet(file, QStringLiteral("Mosvel理财"), 1, 2, &data),
+                 int(platform::workbook::NoError));
+        QCOMPARE(data.text(1, 2), QStringLiteral("资金库"));
+        QCOMPARE(data.text(2, 2), QStringLiteral("现金"));
+        QCOMPARE(data.number(2, 5), -28.5);
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QStringDecoder("GB18030").decode(f.readAll());
+        QVERIFY2(text.startsWith(QStringLiteral("序号,资金库,")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("现金")), qPrintable(text));
+    }
 }
 
 // The import reads its file off the window thread, beside the progress

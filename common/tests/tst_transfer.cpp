@@ -575,12 +575,13 @@ print(json.dumps({
             QVERIFY(!QFile::exists(m_home->file(typed)));
     }
 
-    // In the real save dialog, whatever name is typed, the file written has
-    // the kind of the filter chosen in its list; a name with the other
-    // kind's extension gets the chosen one's added. Every list export (work
-    // log, timers, contacts through the library's dialog, bookkeeping
-    // through its own, the grid's pop-up menu) passes here.
-    void exportKindFollowsTheChosenFilter_data()
+    // The name the user gives says the kind: one ending in "csv" (any case)
+    // is written as CSV, any other as a workbook, whichever filter was left
+    // chosen; only a name without an extension of either kind takes the
+    // chosen filter's. Every list export (work log, timers, contacts through
+    // the library's dialog, bookkeeping through its own, the grid's pop-up
+    // menu) passes here.
+    void exportKindFollowsTheTypedName_data()
     {
         QTest::addColumn<QString>("route");   // "list", "own dialog", "pop-up"
         QTest::addColumn<int>("filter");
@@ -588,17 +589,19 @@ print(json.dumps({
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("workbook");
         QTest::newRow("CSV, bare name") << "list" << 1 << "名单" << "名单.csv" << false;
-        QTest::newRow("CSV, workbook extension") << "list" << 1 << "名单.xlsx" << "名单.xlsx.csv" << false;
+        QTest::newRow("CSV, workbook extension") << "list" << 1 << "名单.xlsx" << "名单.xlsx" << true;
+        QTest::newRow("CSV, workbook extension in capitals") << "list" << 1 << "名单.XLSX" << "名单.XLSX" << true;
         QTest::newRow("CSV, own extension") << "list" << 1 << "名单.csv" << "名单.csv" << false;
         QTest::newRow("Excel, bare name") << "list" << 2 << "名单" << "名单.xlsx" << true;
-        QTest::newRow("Excel, CSV extension") << "list" << 2 << "名单.csv" << "名单.csv.xlsx" << true;
-        QTest::newRow("Excel, CSV extension in capitals") << "list" << 2 << "名单.CSV" << "名单.CSV.xlsx" << true;
+        QTest::newRow("Excel, CSV extension") << "list" << 2 << "名单.csv" << "名单.csv" << false;
+        QTest::newRow("Excel, CSV extension in capitals") << "list" << 2 << "名单.CSV" << "名单.CSV" << false;
         QTest::newRow("Excel, own extension") << "list" << 2 << "名单.xlsx" << "名单.xlsx" << true;
         QTest::newRow("Excel, bare name, own dialog") << "own dialog" << 2 << "收支" << "收支.xlsx" << true;
-        QTest::newRow("Excel, CSV extension, own dialog") << "own dialog" << 2 << "收支.csv" << "收支.csv.xlsx" << true;
+        QTest::newRow("Excel, CSV extension, own dialog") << "own dialog" << 2 << "收支.csv" << "收支.csv" << false;
+        QTest::newRow("CSV, workbook extension, own dialog") << "own dialog" << 1 << "收支.xlsx" << "收支.xlsx" << true;
         QTest::newRow("CSV, bare name, own dialog") << "own dialog" << 1 << "收支" << "收支.csv" << false;
         QTest::newRow("Excel, bare name, pop-up") << "pop-up" << 2 << "表格" << "表格.xlsx" << true;
-        QTest::newRow("CSV, workbook extension, pop-up") << "pop-up" << 1 << "表格.xlsx" << "表格.xlsx.csv" << false;
+        QTest::newRow("CSV, workbook extension, pop-up") << "pop-up" << 1 << "表格.xlsx" << "表格.xlsx" << true;
         // A full stop in the name is no extension unless what follows it
         // names one of the kinds.
         QTest::newRow("CSV, number in the name") << "list" << 1 << "月报 12.5" << "月报 12.5.csv" << false;
@@ -619,7 +622,7 @@ print(json.dumps({
         QTest::newRow("CSV, number in the name, pop-up") << "pop-up" << 1 << "月报 12.5" << "月报 12.5.csv" << false;
         QTest::newRow("Excel, version in the name, pop-up") << "pop-up" << 2 << "报表.v2" << "报表.v2.xlsx" << true;
     }
-    void exportKindFollowsTheChosenFilter()
+    void exportKindFollowsTheTypedName()
     {
         QFETCH(QString, route);
         QFETCH(int, filter);
@@ -650,8 +653,18 @@ print(json.dumps({
         const QByteArray bytes = readBytes(m_home->file(written));
         QVERIFY2(!bytes.isEmpty(), qPrintable(QStringLiteral("nothing written as ") + written));
         QCOMPARE(bytes.startsWith("PK\x03\x04"), workbook);
-        if (!workbook)
+        if (!workbook) {
             QVERIFY(QString(QStringDecoder("GB18030")(bytes)).startsWith(QStringLiteral("序号,姓名")));
+        } else {
+            // A workbook that reads back with the list in it.
+            QStringList sheets;
+            QCOMPARE(platform::workbook::readSheetNames(m_home->file(written), &sheets), int(platform::workbook::NoError));
+            platform::workbook::SheetData data;
+            QCOMPARE(platform::workbook::readSheet(m_home->file(written), sheets.value(0), 1, 2, &data),
+                     int(platform::workbook::NoError));
+            QCOMPARE(data.text(1, 2), QStringLiteral("姓名"));
+            QCOMPARE(data.text(2, 2), QStringLiteral("张三"));
+        }
         const QStringList files = QDir(m_home->home()).entryList({QStringLiteral("名单*"), QStringLiteral("收支*"),
                                                                    QStringLiteral("表格*"), QStringLiteral("月报*"),
                                                                    QStringLiteral("报表*"), QStringLiteral("a.*")},

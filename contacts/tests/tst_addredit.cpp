@@ -20,6 +20,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QDir>
 #include <QtTest>
 
 using namespace contacts;
@@ -49,6 +51,8 @@ private slots:
     void importCannotStartTwice_data();
     void importCannotStartTwice();
     void exportWritesList();
+    void exportKindFollowsTheTypedName_data();
+    void exportKindFollowsTheTypedName();
     void workbookImportGivesInitialAndDate();
 
 private:
@@ -582,6 +586,40 @@ void TestAddrEdit::importCannotStartTwice()
     QTRY_VERIFY(book.isEnabled());
     mosvel::SetFileChooser(previous);
     QCOMPARE(contactCount(), 0);
+}
+
+// 导出记录 writes the kind the typed name says, whichever filter the dialog
+// was left on.
+void TestAddrEdit::exportKindFollowsTheTypedName_data()
+{
+    QTest::addColumn<int>("filter");   // 1 CSV, 2 workbook
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("workbook name, CSV filter") << 1 << "contacts.xlsx" << "workbook: ";
+    QTest::newRow("CSV name, workbook filter") << 2 << "contacts.csv" << "CSV: ";
+}
+
+void TestAddrEdit::exportKindFollowsTheTypedName()
+{
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, kind);
+    addContact("张三", "Z", "2026-01-01 08:00:00");
+    QTemporaryDir dir;
+    const mosvel::FileChooser previous = mosvel::SetFileChooser([&](const mosvel::FileDialogRequest &r) {
+        r.chosenFilterIndex = filter;
+        return std::optional<QString>(dir.filePath(typed));
+    });
+    testing::MessageRecorder messages;
+    AddrEdit book;
+    book.Form_Load(QString());
+    book.RunButton(3);
+    mosvel::SetFileChooser(previous);
+    QCOMPARE(messages.texts, QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{typed});
+    const QString content = testing::exportedContent(dir.filePath(typed), QStringLiteral("我的通讯录"));
+    QVERIFY2(content.startsWith(kind), qPrintable(content));
+    QVERIFY2(content.contains(QStringLiteral("张三")), qPrintable(content));
 }
 
 void TestAddrEdit::exportWritesList()

@@ -532,6 +532,35 @@ private slots:
         }
     }
 
+    // A 另存 whose copy under the new name fails (its folder is gone) has
+    // saved the project in place all the same: it says just that, and the
+    // next 保存 takes that write for its own, not another program's.
+    void failedSaveAsSaysWhatFailed()
+    {
+        Fixture f;
+        ProjectWindow &w = f.w;
+        const QString path = f.home.file("计划.Pro");
+        QVERIFY(CreateProjectFile(path));
+        QVERIFY(w.OpenProject(path));
+        addTasks(w, 2);
+        w.setModified(true);
+        const QString target = f.home.file("没有的目录/计划副本.Pro");
+        f.files << target;
+        f.messages.clear();
+        QVERIFY(!w.SaveProject(QString()));
+        QCOMPARE(f.messages.texts, QStringList{"项目已保存到“" + path + "”，但未能另存为“" + target
+                                               + "”。请检查目标文件夹是否存在、是否可以写入，以及磁盘空间是否足够。"});
+        QCOMPARE(w.projectPath(), path);
+        QVERIFY(!w.isModified());
+        QCOMPARE(dump(path, "SELECT Tit FROM 任务 ORDER BY ORD"), QStringList({"任务1", "任务2"}));
+        QVERIFY(!QFileInfo::exists(f.home.file("没有的目录")));
+        f.messages.clear();
+        w.sheet().setCell(0, "Exc", "李四");
+        w.setModified(true);
+        QVERIFY(w.SaveProject(path));
+        QCOMPARE(f.messages.texts, QStringList());
+    }
+
     // A title pasted with a TAB in it keeps every part, the TAB read as a
     // blank (in a cell it would end the outline number and hide the text
     // before it).

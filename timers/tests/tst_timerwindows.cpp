@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QPointer>
 #include <QWindow>
+#include <QDir>
 #include <QtTest>
 
 #include <csignal>
@@ -261,6 +262,42 @@ private slots:
         QVERIFY(e->isVisible());
         QCOMPARE(e->TXT[0]->text(), QString("写不进去"));
         QCOMPARE(count(), 0LL);
+    }
+
+    // 导出记录 writes the kind the typed name says, whichever filter the
+    // dialog was left on.
+    void exportKindFollowsTheTypedName_data()
+    {
+        QTest::addColumn<int>("filter");   // 1 CSV, 2 workbook
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("workbook name, CSV filter") << 1 << "定时.xlsx" << "workbook: ";
+        QTest::newRow("CSV name, workbook filter") << 2 << "定时.csv" << "CSV: ";
+    }
+    void exportKindFollowsTheTypedName()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, kind);
+        QVERIFY(addTimer("交房租", "2030-03-10 08:00:00", "2030-03-10 08:00:00", false, "天") > 0);
+        QTemporaryDir dir;
+        const FileChooser previous = SetFileChooser([&](const FileDialogRequest &r) {
+            r.chosenFilterIndex = filter;
+            return std::optional<QString>(dir.filePath(typed));
+        });
+        testing::MessageRecorder messages;
+        MF list;
+        list.Form_Load(false, 0);
+        list.show();
+        list.SST->setCurrentIndex(5);
+        QCOMPARE(list.MSF->Rows() - list.MSF->FixedRows(), 1);
+        press(list.ZB[3]);
+        SetFileChooser(previous);
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{typed});
+        const QString content = testing::exportedContent(dir.filePath(typed), QStringLiteral("定时记录"));
+        QVERIFY2(content.startsWith(kind), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("交房租")), qPrintable(content));
     }
 
     void importRefreshesTheList()

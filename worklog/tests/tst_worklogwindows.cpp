@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <QDir>
 #include <QtTest>
 
 #include <csignal>
@@ -390,6 +391,44 @@ private slots:
         QVERIFY(text.contains("导出这一条"));
         QVERIFY(text.contains("2024.05.15 09:00"));
         QVERIFY(text.contains("√"));
+    }
+
+    // 导出记录 writes the kind the typed name says, whichever filter the
+    // dialog was left on; a name without an extension takes the filter's.
+    void exportKindFollowsTheTypedName_data()
+    {
+        QTest::addColumn<int>("filter");   // 1 CSV, 2 workbook
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("workbook name, CSV filter") << 1 << "工作.xlsx" << "工作.xlsx" << "workbook: ";
+        QTest::newRow("CSV name, workbook filter") << 2 << "工作.csv" << "工作.csv" << "CSV: ";
+        QTest::newRow("bare name, workbook filter") << 2 << "工作" << "工作.xlsx" << "workbook: ";
+    }
+    void exportKindFollowsTheTypedName()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QString, kind);
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,1)",
+               {dt("2024-05-15 09:00:00"), dt("2024-05-15 17:30:00"), "导出这一条", "尚未完成"});
+        QTemporaryDir dir;
+        const FileChooser previous = SetFileChooser([&](const FileDialogRequest &r) {
+            r.chosenFilterIndex = filter;
+            return std::optional<QString>(dir.filePath(typed));
+        });
+        testing::MessageRecorder messages;
+        Schedule list;
+        list.Form_Load(false, 0);
+        list.show();
+        press(list.ZB[5]);
+        SetFileChooser(previous);
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        const QString content = testing::exportedContent(dir.filePath(written), QStringLiteral("工作记录"));
+        QVERIFY2(content.startsWith(kind), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("导出这一条")), qPrintable(content));
     }
 
     // 导入数据 cannot start a second import while the first one's mapping
