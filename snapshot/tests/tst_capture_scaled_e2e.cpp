@@ -421,6 +421,7 @@ void TestCaptureScaledE2E::capturesHoldTheScreensPixels()
         }, 10000);
         QVERIFY2(frame.viewable, "the capture frame did not show");
         QTest::qWait(500);
+        saveScreenPicture(QStringLiteral("scaled-%1-frame").arg(QString::fromUtf8(QTest::currentDataTag())));
         taken = readWindowFrame(frame.id).client;
         QVERIFY2(colours.inside.contains(taken), qPrintable(QStringLiteral("the frame stands at %1, off the window at %2")
                                                                   .arg(describe(taken), describe(colours.inside))));
