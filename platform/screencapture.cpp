@@ -5,8 +5,6 @@
 #include <QList>
 #include <QtGui/qguiapplication_platform.h>
 #include <QPainter>
-#include <QPixmap>
-#include <QScreen>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>

@@ -1,12 +1,13 @@
 // The real MosvelSnapshot and MosvelImaging on scaled desktops under openbox:
 // the whole desktop at 125, 150 and 200 % (Xft.dpi) and two monitors with
-// factors of their own (QT_SCREEN_SCALE_FACTORS). The window in front, an
-// area chosen with the capture frame and the whole screen each come out as
-// the X server shows them, at the monitors' own pixels: another program's
-// window shows a known colour at every pixel, and the picture the program
-// saves holds those colours pixel for pixel. That window draws only when it
-// is uncovered, and slowly, as a busy program does without a compositor: an
-// area taken at no delay holds its colours, not the frame that stood there.
+// factors of their own, 1 and 2 or 1.25 and 1.5 (QT_SCREEN_SCALE_FACTORS).
+// The window in front, an area chosen with the capture frame and the whole
+// screen each come out as the X server shows them, at the monitors' own
+// pixels: another program's window shows a known colour at every pixel, and
+// the picture the program saves holds those colours pixel for pixel. That
+// window draws only when it is uncovered, and slowly, as a busy program does
+// without a compositor: an area taken at no delay holds its colours, not the
+// frame that stood there.
 #include "imaging/mainwindow.h"
 #include "snapshot/cutscreen.h"
 
@@ -352,9 +353,14 @@ void TestCaptureScaledE2E::capturesHoldTheScreensPixels_data()
     const QRect across(1400, 100, 1000, 900);
     QTest::newRow("snapshot A 1 B 2, window in front on B") << "snapshot" << ab << int(WindowInFront) << onSecond << QRect();
     QTest::newRow("snapshot A 1 B 2, window in front across A and B") << "snapshot" << ab << int(WindowInFront) << across << QRect();
-    QTest::newRow("snapshot A 1 B 2, area on B") << "snapshot" << ab << int(Area) << onSecond << QRect(2460, 420, 300, 200);
+    const QRect frameOnSecond(2460, 420, 300, 210);
+    QTest::newRow("snapshot A 1 B 2, area on B") << "snapshot" << ab << int(Area) << onSecond << frameOnSecond;
     QTest::newRow("snapshot A 1 B 2, area across A and B") << "snapshot" << ab << int(Area) << across << QRect(1800, 250, 300, 200);
     QTest::newRow("snapshot A 1 B 2, whole screen") << "snapshot" << ab << int(WholeScreen) << across << QRect();
+    const Desktop ab125 = factorsOfTheirOwn(1.25, 1.5);
+    QTest::newRow("snapshot A 1.25 B 1.5, window in front across A and B") << "snapshot" << ab125 << int(WindowInFront) << across << QRect();
+    QTest::newRow("snapshot A 1.25 B 1.5, area on B") << "snapshot" << ab125 << int(Area) << onSecond << frameOnSecond;
+    QTest::newRow("snapshot A 1.25 B 1.5, whole screen") << "snapshot" << ab125 << int(WholeScreen) << across << QRect();
 
     const Desktop d150 = uniform(150);
     QTest::newRow("imaging 150 %, window in front") << "imaging" << d150 << int(WindowInFront) << onFirst << QRect();
