@@ -117,15 +117,24 @@ public:
     }
     bool show(const QRect &pixels, int drawDelayMs)
     {
-        m_process.start(QStringLiteral(COLOURWINDOW_PATH),
-                        {QString::number(pixels.x()), QString::number(pixels.y()), QString::number(pixels.width()),
-                         QString::number(pixels.height()), QStringLiteral("colours"), QString::number(drawDelayMs)});
-        m_process.waitForStarted(10000);
-        QElapsedTimer t;
-        t.start();
-        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && t.elapsed() < 30000)
-            m_process.waitForReadyRead(200);
-        id = QString::fromLatin1(m_process.readLine()).trimmed();
+        // On a busy machine a window mapped while the window manager is
+        // still settling in now and then never hears it was uncovered; it
+        // is then started once more.
+        for (int attempt = 0; attempt < 2 && id.isEmpty(); ++attempt) {
+            if (m_process.state() != QProcess::NotRunning) {
+                m_process.kill();
+                m_process.waitForFinished(3000);
+            }
+            m_process.start(QStringLiteral(COLOURWINDOW_PATH),
+                            {QString::number(pixels.x()), QString::number(pixels.y()), QString::number(pixels.width()),
+                             QString::number(pixels.height()), QStringLiteral("colours"), QString::number(drawDelayMs)});
+            m_process.waitForStarted(10000);
+            QElapsedTimer t;
+            t.start();
+            while (!m_process.canReadLine() && m_process.state() == QProcess::Running && t.elapsed() < 15000)
+                m_process.waitForReadyRead(200);
+            id = QString::fromLatin1(m_process.readLine()).trimmed();
+        }
         if (id.isEmpty()) {
             qWarning() << "the helper window did not show:" << m_process.state() << m_process.exitCode()
                        << m_process.readAllStandardError();
