@@ -18,6 +18,33 @@ QSize ScreenSizeTwips()
     return QSize(px.width() * mosvel::kTwipsPerPixel, px.height() * mosvel::kTwipsPerPixel);
 }
 
+bool FrameGoneFromArea(const QImage &withFrame, const QImage &before, const QImage &now)
+{
+    if (now.isNull() || now != before || withFrame.size() != now.size())
+        return false;
+    const QImage frame = withFrame.convertToFormat(QImage::Format_RGB32);
+    const QImage shown = now.convertToFormat(QImage::Format_RGB32);
+    const int tile = 16;
+    for (int top = 0; top < shown.height(); top += tile) {
+        const int rows = qMin(tile, shown.height() - top);
+        for (int left = 0; left < shown.width(); left += tile) {
+            const int columns = qMin(tile, shown.width() - left);
+            bool same = true, black = true;
+            for (int y = top; y < top + rows && same; ++y) {
+                const auto *f = reinterpret_cast<const QRgb *>(frame.constScanLine(y)) + left;
+                const auto *n = reinterpret_cast<const QRgb *>(shown.constScanLine(y)) + left;
+                for (int x = 0; x < columns; ++x) {
+                    same = same && f[x] == n[x];
+                    black = black && (f[x] & 0xffffff) == 0;
+                }
+            }
+            if (same && !black)
+                return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // Why a capture took nothing; the capture programs show it instead of a picture.

@@ -1,6 +1,8 @@
 #pragma once
 // Capture of the whole screen, a rectangle or the window in front, with or
 // without the pointer; rectangles come in twips as the windows store them.
+// A capture counts the screen's own pixels (15 twips each), whatever scale
+// the desktop draws its windows at: its picture has the monitors' pixels.
 #include <QImage>
 #include <QString>
 
@@ -22,6 +24,15 @@ QImage CaptureWholeScreen(bool withCursor, QString *why = nullptr);
 QImage CaptureActiveWindow(bool withCursor, QString *why = nullptr);
 // The screen's (the primary monitor's) size in twips.
 QSize ScreenSizeTwips();
+
+// Whether the area that the capture frame stood over shows again what lies
+// under it, once the frame is off the screen: `now` agrees with the grab
+// taken just `before` it, and no tile of it (16 x 16 pixels) still holds the
+// frame as `withFrame` (the area grabbed while the frame showed) held it.
+// Without a compositor the windows under the frame draw themselves again
+// only when they get to it; until then the frame's pixels stay. A tile that
+// was wholly black under the frame lies on no monitor and is not looked at.
+bool FrameGoneFromArea(const QImage &withFrame, const QImage &before, const QImage &now);
 
 } // namespace imaging
 

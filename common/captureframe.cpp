@@ -1,18 +1,28 @@
 #include "common/captureframe.h"
 
+#include "common/capture.h"
+
 #include "common/helpers.h"
 #include "common/placement.h"
 #include "common/settings.h"
+
+#include "platform/screencapture.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 
 namespace imaging {
 
 namespace {
 const int kGrip = 4; // pixels
+// How often, and at most how long, the area is looked at after the frame
+// went, until what lay under it has been drawn again.
+const int kLookEveryMs = 15;
+const int kLookAtMostMs = 2000;
 
 Qt::CursorShape gripCursor(int i)
 {
@@ -24,6 +34,20 @@ Qt::CursorShape gripCursor(int i)
     default: return Qt::ArrowCursor;
     }
 }
+// A window's rectangle in the screen's pixels as Qt maps it: from its
+// monitor's corner, at that monitor's scale. The label follows every step of
+// a drag with it, before the window manager has carried the step out.
+QRect inScreenPixels(const QWidget *w)
+{
+    const QRect g = w->geometry();
+    const QScreen *s = w->screen();
+    if (!s)
+        return g;
+    const QPoint corner = s->geometry().topLeft();
+    const qreal f = s->devicePixelRatio();
+    return QRect(corner + (g.topLeft() - corner) * f, g.size() * f);
+}
+
 } // namespace
 
 CaptureFrame::CaptureFrame(Style style, const QString &placementName, QWidget *parent)
@@ -77,7 +101,7 @@ QString CaptureFrame::labelText() const
 
 void CaptureFrame::refreshLabel()
 {
-    const QRect g = geometry();
+    const QRect g = inScreenPixels(this);
     if (m_style == Style::Imaging)
         m_label->setText(QStringLiteral("(%1:%2 %3*%4)").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
     else
@@ -208,9 +232,47 @@ void CaptureFrame::mouseReleaseEvent(QMouseEvent *)
 
 void CaptureFrame::mouseDoubleClickEvent(QMouseEvent *)
 {
-    const QRect g = geometry();
+    if (!m_leaving)
+        leaveArea();
+}
+
+// The frame takes the area it stands over, as the screen shows it, then goes.
+// The capture must not take the frame itself: the area is handed on only
+// once the server has taken the frame off the screen and the windows under
+// it have drawn themselves again (without a compositor they do so only
+// after the frame is gone, each when it gets to it).
+void CaptureFrame::leaveArea()
+{
+    m_leaving = true;
+    // As the server shows it; Qt's own mapping where there is no X server.
+    const QRect shown = platform::windowOnScreen(internalWinId());
+    m_area = shown.isNull() ? inScreenPixels(this) : shown;
+    // Only a frame that an X server shows can linger there.
+    platform::ScreenSource &screen = platform::screenSource();
+    if (!shown.isNull() && screen.available(nullptr) && m_area.intersects(screen.desktop()))
+        m_withFrame = screen.grab(m_area);
+    hide();
+    platform::sendWindowSystemRequests();
+    m_watch = new QTimer(this);
+    m_watch->setInterval(kLookEveryMs);
+    connect(m_watch, &QTimer::timeout, this, &CaptureFrame::watchAreaUncovered);
+    m_watched.start();
+    m_watch->start();
+}
+
+void CaptureFrame::watchAreaUncovered()
+{
+    bool done = m_withFrame.isNull() || m_watched.elapsed() >= kLookAtMostMs;
+    if (!done && platform::windowOffScreen(internalWinId())) {
+        const QImage now = platform::screenSource().grab(m_area);
+        done = FrameGoneFromArea(m_withFrame, m_lastLook, now);
+        m_lastLook = now;
+    }
+    if (!done)
+        return;
+    m_watch->stop();
     const int k = mosvel::kTwipsPerPixel;
-    emit taken(QRect(g.x() * k, g.y() * k, g.width() * k, g.height() * k));
+    emit taken(QRect(m_area.x() * k, m_area.y() * k, m_area.width() * k, m_area.height() * k));
     close();
 }
 

@@ -2,9 +2,12 @@
 // The translucent frame the user moves and sizes over the screen to choose
 // the area to capture: nine grips, a read-out in its corner, a double-click
 // takes the area, Esc gives up. Its placement is kept in 参数.
+#include <QElapsedTimer>
+#include <QImage>
 #include <QWidget>
 
 class QLabel;
+class QTimer;
 
 namespace imaging {
 
@@ -23,7 +26,9 @@ public:
     // Opens the frame at its stored placement (or centred).
     void open();
 signals:
-    // The chosen area in twips, screen coordinates.
+    // The chosen area in twips of the screen's pixels (15 each; on a scaled
+    // monitor more than the frame's size in Qt's units). Sent once the frame
+    // is off the screen and what lay under it shows again.
     void taken(const QRect &twips);
     void escaped();
 protected:
@@ -40,6 +45,8 @@ private:
     void layoutGrips();
     void refreshLabel();
     void dragGrip(int index, const QPoint &delta);
+    void leaveArea();
+    void watchAreaUncovered();
     Style m_style;
     QString m_name;
     QLabel *m_label;
@@ -47,6 +54,14 @@ private:
     QPoint m_dragStart;   // global position at the last step of a drag
     bool m_movingFace = false;
     int m_dragGrip = -1;
+    // Between the double click and `taken`: the area, its pixels with the
+    // frame over it and the last look at it since the frame went.
+    bool m_leaving = false;
+    QRect m_area;
+    QImage m_withFrame;
+    QImage m_lastLook;
+    QTimer *m_watch = nullptr;
+    QElapsedTimer m_watched;
 };
 
 } // namespace imaging

@@ -111,6 +111,10 @@ void MainWindow::Cap_Timer()
 {
     m_cap->stop();
     const bool cursor = m_chk[0]->isChecked();
+    // The last picture goes first: a capture that takes nothing leaves
+    // nothing to show or to save.
+    m_captured = QImage();
+    m_captureView->setPictureActualSize(QImage());
     QString why;
     const QImage picture = CaptureByMode(m_capMode, cursor, m_capRect, &why);
     show();

@@ -1,5 +1,5 @@
 # Screen grabbing and window-system queries for the capture programs.
-pkg_check_modules(XCB_CAPTURE REQUIRED IMPORTED_TARGET xcb xcb-xfixes)
+pkg_check_modules(XCB_CAPTURE REQUIRED IMPORTED_TARGET xcb xcb-xfixes xcb-randr)
 target_sources(mosvel_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/screencapture.cpp ${CMAKE_CURRENT_LIST_DIR}/screencapture.h
 )

@@ -5,9 +5,8 @@
 #include <QList>
 #include <QtGui/qguiapplication_platform.h>
 #include <QPainter>
-#include <QPixmap>
-#include <QScreen>
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -61,11 +60,76 @@ xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t w)
     return XCB_WINDOW_NONE;
 }
 
+// The monitors as the X server lists them, in its own pixels, the primary
+// one first. Qt counts in units of its own on a scaled desktop (Xft.dpi, a
+// monitor's factor of its own); the server's pixels are what a capture
+// takes. No monitor listed (no RandR): the root window is the one monitor.
+QList<QRect> monitorsInPixels(xcb_connection_t *c)
+{
+    QList<QRect> monitors;
+    xcb_randr_get_monitors_reply_t *r =
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, rootWindow(c), 1), nullptr);
+    if (r) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem; xcb_randr_monitor_info_next(&it)) {
+            const QRect m(it.data->x, it.data->y, it.data->width, it.data->height);
+            if (m.isEmpty())
+                continue;
+            if (it.data->primary)
+                monitors.prepend(m);
+            else
+                monitors.append(m);
+        }
+        free(r);
+    }
+    if (monitors.isEmpty()) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        monitors << QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    }
+    return monitors;
+}
+
+// The root window's pixels of a rectangle (wholly inside the root), as the
+// server holds them; null when it gives none or in a layout not read here.
+QImage rootPixels(xcb_connection_t *c, const QRect &r)
+{
+    xcb_get_image_reply_t *img = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow(c), int16_t(r.x()), int16_t(r.y()),
+                         uint16_t(r.width()), uint16_t(r.height()), ~0u),
+        nullptr);
+    if (!img)
+        return QImage();
+    int bitsPerPixel = 0, scanlinePad = 0;
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == img->depth) {
+            bitsPerPixel = f.data->bits_per_pixel;
+            scanlinePad = f.data->scanline_pad;
+        }
+    QImage out;
+    const int bytes = xcb_get_image_data_length(img);
+    if ((img->depth == 24 || img->depth == 32) && bitsPerPixel == 32 && scanlinePad > 0
+        && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) {
+        const int stride = ((r.width() * 32 + scanlinePad - 1) / scanlinePad) * scanlinePad / 8;
+        if (bytes >= stride * r.height()) {
+            out = QImage(r.size(), QImage::Format_RGB32);
+            const uint8_t *data = xcb_get_image_data(img);
+            for (int y = 0; y < r.height(); ++y) {
+                const auto *from = reinterpret_cast<const quint32 *>(data + size_t(y) * stride);
+                auto *to = reinterpret_cast<quint32 *>(out.scanLine(y));
+                for (int x = 0; x < r.width(); ++x)
+                    to[x] = from[x] | 0xff000000u; // the unused byte is no alpha
+            }
+        }
+    }
+    free(img);
+    return out;
+}
+
 class XScreenSource : public ScreenSource {
 public:
     bool available(QString *why) const override
     {
-        if (QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::primaryScreen())
+        if (connection())
             return true;
         if (why)
             *why = QStringLiteral("无法截取屏幕：当前桌面不提供屏幕图像（需要 X11 或 XWayland）。");
@@ -74,33 +138,35 @@ public:
 
     QRect screenRect() const override
     {
-        QScreen *s = QGuiApplication::primaryScreen();
-        return s ? s->geometry() : QRect();
+        xcb_connection_t *c = connection();
+        return c ? monitorsInPixels(c).constFirst() : QRect();
     }
 
     QRect desktop() const override
     {
-        QScreen *s = QGuiApplication::primaryScreen();
-        return s ? s->virtualGeometry() : QRect();
+        xcb_connection_t *c = connection();
+        QRect all;
+        if (c)
+            for (const QRect &m : monitorsInPixels(c))
+                all |= m;
+        return all;
     }
 
     QImage grab(const QRect &pixels) override
     {
-        if (pixels.width() <= 0 || pixels.height() <= 0)
+        xcb_connection_t *c = connection();
+        if (!c || pixels.width() <= 0 || pixels.height() <= 0)
             return QImage();
         QImage out(pixels.size(), QImage::Format_RGB32);
         out.fill(Qt::black);
         QPainter p(&out);
-        // Each monitor gives its own part; a screen's grab counts from that
-        // screen's corner.
-        for (QScreen *s : QGuiApplication::screens()) {
-            const QRect g = s->geometry();
-            const QRect part = pixels & g;
+        // Each monitor gives its own part, at its own pixels; what lies on
+        // no monitor stays black.
+        for (const QRect &monitor : monitorsInPixels(c)) {
+            const QRect part = pixels & monitor;
             if (part.isEmpty())
                 continue;
-            const QImage got = s->grabWindow(0, part.x() - g.x(), part.y() - g.y(), part.width(), part.height())
-                                   .toImage()
-                                   .convertToFormat(QImage::Format_RGB32);
+            const QImage got = rootPixels(c, part);
             if (got.size() != part.size())
                 return QImage();
             p.drawImage(part.topLeft() - pixels.topLeft(), got);
@@ -439,6 +505,38 @@ QRect shownWindowWithTitle(const QString &title)
     free(g);
     free(at);
     return rect;
+}
+
+QRect windowOnScreen(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == 0)
+        return QRect();
+    const xcb_window_t w = xcb_window_t(window);
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    xcb_translate_coordinates_reply_t *at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, rootWindow(c), 0, 0), nullptr);
+    QRect rect;
+    if (g && at)
+        rect = QRect(at->dst_x, at->dst_y, g->width, g->height);
+    free(g);
+    free(at);
+    return rect;
+}
+
+bool windowOffScreen(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == 0)
+        return true;
+    // The questions below are answered only after the server has carried
+    // out what this program asked before them, the unmapping included.
+    const xcb_window_t w = xcb_window_t(window);
+    if (isViewable(c, w))
+        return false;
+    // A window manager's frame may still stand where the window was.
+    const xcb_window_t top = topLevelOf(c, w);
+    return top == XCB_WINDOW_NONE || !isViewable(c, top);
 }
 
 ScreenSource &screenSource()

@@ -1,6 +1,10 @@
 #pragma once
 // The screen as the capture code sees it: whole-screen pixels, the window in
 // front, the pointer and its picture. Tests put a fake in its place.
+//
+// Every rectangle and point here counts the X server's own pixels, which are
+// the monitors' pixels. On a scaled desktop (Xft.dpi, or a factor per
+// monitor) Qt counts windows in units of its own; a capture never does.
 #include <QImage>
 #include <QMargins>
 #include <QPoint>
@@ -55,6 +59,15 @@ bool bringProcessWindowForward(qint64 pid);
 // window here that bringProcessWindowForward would bring forward: one a
 // window manager manages (a minimised one too), else a shown one.
 bool processShowsWindow(qint64 pid);
+
+// The rectangle of a window of this program (its inside) on the screen, in
+// the X server's pixels, as the server shows it now; null when the desktop is
+// not an X server.
+QRect windowOnScreen(WId window);
+// Whether a window of this program that it hid is off the screen: the server
+// has unmapped it, and no window manager's frame of it still shows. True
+// when the desktop is not an X server.
+bool windowOffScreen(WId window);
 
 // Sends what the program asked of the window system so far without waiting
 // for the program's next pass through its event loop.

@@ -123,19 +123,27 @@ void CutScreen::COM_Click(int index)
         break;
     }
     case 4:
-        m_pic->clear();
-        m_pic->resize(0, 0);
-        m_picture = QImage();
+        clearPicture();
         break;
     default:
         break;
     }
 }
 
+void CutScreen::clearPicture()
+{
+    m_pic->clear();
+    m_pic->resize(0, 0);
+    m_picture = QImage();
+}
+
 void CutScreen::Cap_Timer()
 {
     m_cap->stop();
     const bool cursor = m_chk[0]->isChecked();
+    // The last picture goes first: a capture that takes nothing leaves
+    // nothing to show or to save.
+    clearPicture();
     QString why;
     const QImage picture = imaging::CaptureByMode(m_capMode, cursor, m_capRect, &why);
     show();

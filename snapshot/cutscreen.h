@@ -51,6 +51,7 @@ protected:
 
 private:
     void HSC_Change();
+    void clearPicture();
     QPushButton *m_com[5] = {};
     QCheckBox *m_chk[2] = {};
     QScrollBar *m_hsc = nullptr;

@@ -577,6 +577,17 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
     return false;
 }
 
+bool mergeResources(const QString &lines)
+{
+    QProcess xrdb;
+    xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-nocpp"), QStringLiteral("-merge")});
+    if (!xrdb.waitForStarted(5000))
+        return false;
+    xrdb.write(lines.toUtf8() + '\n');
+    xrdb.closeWriteChannel();
+    return xrdb.waitForFinished(5000) && xrdb.exitStatus() == QProcess::NormalExit && xrdb.exitCode() == 0;
+}
+
 QString recordedArgs(const TempHome &home, const QString &tool)
 {
     QFile f(home.file(tool + ".args"));

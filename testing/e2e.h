@@ -204,6 +204,12 @@ private:
     bool m_madeCurrent = false; // start() made it this process's DISPLAY
 };
 
+// Adds X resources to the display of this process (xrdb -merge), as a
+// desktop's settings do: "Xft.dpi: 144" scales every Qt program started
+// afterwards to 150 %. They last while a program stays connected to the
+// display (a PrivateDisplay's window manager). False when xrdb failed.
+bool mergeResources(const QString &lines);
+
 // What the stand-in tool (mosvel-toolprobe) copied under this tool's name was
 // started with, one argument a line; "<none>" when it has not run.
 QString recordedArgs(const TempHome &home, const QString &tool);

@@ -133,7 +133,8 @@ void TestCaptureE2E::frameKeysEscAndPlacement()
     // A double-click takes the area in twips.
     QSignalSpy taken(again, &imaging::CaptureFrame::taken);
     QTest::mouseDClick(again, Qt::LeftButton, {}, QPoint(again->width() / 2 + 10, again->height() / 2 + 10));
-    QCOMPARE(taken.size(), 1);
+    // Once the frame is off the screen.
+    QTRY_COMPARE(taken.size(), 1);
     QCOMPARE(taken.first().first().toRect(),
              QRect(last.x() * 15, last.y() * 15, last.width() * 15, last.height() * 15));
 }

@@ -2,6 +2,7 @@
 // into a real folder with the overwrite question, the settings file across a
 // restart, thumbnails, and the capture card against a fake screen.
 #include "common/capture.h"
+#include "common/captureframe.h"
 #include "imaging/engine.h"
 #include "imaging/mainwindow.h"
 #include "imaging/parafile.h"
@@ -166,6 +167,8 @@ private slots:
     void captureSaves();
     void captureTakesNothing_data();
     void captureTakesNothing();
+    void failedCaptureLeavesNoPicture_data();
+    void failedCaptureLeavesNoPicture();
     void captureSaveRefusesWhatIsNoFile_data();
     void captureSaveRefusesWhatIsNoFile();
     void optionPanels();
@@ -1133,6 +1136,54 @@ void TestImagingWindow::captureTakesNothing()
     QTRY_COMPARE(m_messages->texts, QStringList{message});
     QVERIFY(m_window->capturedPicture().isNull());
     QVERIFY(m_window->isVisible());
+}
+
+void TestImagingWindow::failedCaptureLeavesNoPicture_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("window beyond the desktop") << 20 << "当前窗口不在屏幕上，无法截取。";
+    QTest::newRow("area off the desktop") << 21 << "截取的区域是空的，或者不在屏幕上。";
+}
+
+// After a capture that took nothing the last picture neither shows nor
+// saves: the view is empty and 保存截图 says there is nothing to save.
+void TestImagingWindow::failedCaptureLeavesNoPicture()
+{
+    QFETCH(int, button);
+    QFETCH(QString, message);
+    m_window->HS(3)->setValue(0);
+    m_window->Com_Click(22);
+    QTRY_VERIFY(!m_window->capturedPicture().isNull());
+    QVERIFY(!m_window->captureView()->box()->pixmap().isNull());
+
+    if (button == 20)
+        m_screen->front = QRect(100, 5, 20, 12);
+    m_window->Com_Click(button);
+    if (button == 21) {
+        // The frame stands where the window system put it, beyond the
+        // small desktop of the fake screen.
+        CaptureFrame *frame = m_window->captureFrame();
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->isVisible());
+        frame->move(200, 200);
+        QTest::mouseDClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2 + 10, frame->height() / 2 + 10));
+    }
+    QTRY_COMPARE(m_messages->texts, QStringList{message});
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->capturedPicture().isNull());
+    QVERIFY(m_window->captureView()->box()->pixmap().isNull());
+    QVERIFY(m_window->captureView()->boxToolTip().isEmpty());
+    m_messages->clear();
+    bool asked = false;
+    m_window->askSaveName = [&] {
+        asked = true;
+        return m_dir->filePath("shot.bmp");
+    };
+    m_window->Com_Click(23);
+    QCOMPARE(m_messages->texts, QStringList{QStringLiteral("没有可保存的图片，请先截图！")});
+    QVERIFY(!asked);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("shot.bmp")));
 }
 
 void TestImagingWindow::optionPanels()

@@ -11,6 +11,7 @@
 #include "common/captureframe.h"
 #include "common/settings.h"
 #include "platform/sqldb.h"
+#include "testing/colourpattern.h"
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
 
@@ -137,6 +138,8 @@ private slots:
     void capturesWhereTheyStand();
     void frameCoversTheDesktop_data();
     void frameCoversTheDesktop();
+    void areaAtNoDelayTakesWhatLiesUnder_data();
+    void areaAtNoDelayTakesWhatLiesUnder();
 
 private:
     std::unique_ptr<CaptureProgram> makeProgram(const QString &name);
@@ -334,6 +337,66 @@ void TestCaptureMonitorsE2E::frameCoversTheDesktop()
     // Below the second monitor, which is 56 pixels shorter than the first.
     const QString fault = colourFault(picture, {{1920, 1024}, {3199, 1079}}, qRgb(0, 0, 0));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestCaptureMonitorsE2E::areaAtNoDelayTakesWhatLiesUnder_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("snapshot") << "snapshot";
+    QTest::newRow("imaging") << "imaging";
+}
+
+// With no delay the area is taken as soon as the frame has gone. Another
+// program's window under the frame draws itself again only when the frame
+// has uncovered it, and slowly (no compositor keeps its pixels meanwhile):
+// the picture is that window, not the frame that stood over it.
+void TestCaptureMonitorsE2E::areaAtNoDelayTakesWhatLiesUnder()
+{
+    QFETCH(QString, program);
+    const QRect window(200, 150, 500, 350);
+    QProcess helper;
+    helper.start(QStringLiteral(COLOURWINDOW_PATH), {QString::number(window.x()), QString::number(window.y()),
+                                                      QString::number(window.width()), QString::number(window.height()),
+                                                      QStringLiteral("slow to draw"), QStringLiteral("150")});
+    auto end = qScopeGuard([&] {
+        helper.kill();
+        helper.waitForFinished(3000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(helper.canReadLine(), 20000);
+    const QString helperId = QString::fromLatin1(helper.readLine()).trimmed();
+    QTest::qWait(300);
+    const QRect inside = testing::readWindowFrame(helperId).client;
+    QCOMPARE(inside.size(), window.size());
+
+    std::unique_ptr<CaptureProgram> tool = makeProgram(program);
+    const QRect area(inside.topLeft() + QPoint(100, 80), kArea);
+    QVERIFY(mosvel::SaveSettingValue(QStringLiteral("窗口参数：") + tool->framePlacement(),
+                                     QStringLiteral("%1;%2;%3;%4").arg(area.x() * 15).arg(area.y() * 15)
+                                         .arg(area.width() * 15).arg(area.height() * 15)));
+    tool->window()->move(1000, 100);
+    tool->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tool->window()));
+    tool->setDelaySeconds(0);
+    tool->press(1);
+    imaging::CaptureFrame *frame = tool->frame();
+    QVERIFY(frame && QTest::qWaitForWindowExposed(frame));
+    QTest::qWait(500);
+    QCOMPARE(testing::frameGeometry(idOf(frame)), area);
+    testing::xdotool({"mousemove", "--sync", QString::number(area.center().x()), QString::number(area.center().y())});
+    testing::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->picture().isNull(), 5000);
+    const QImage picture = tool->picture().convertToFormat(QImage::Format_RGB32);
+    testing::saveScreenPicture(QStringLiteral("capture-%1-no-delay").arg(program));
+    QCOMPARE(picture.size(), area.size());
+    const QPoint from = area.topLeft() - inside.topLeft();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb got = picture.pixel(x, y) & 0xffffff;
+            const QRgb want = testing::patternPixel(from.x() + x, from.y() + y);
+            if (got != want)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 of the picture is #%3, the window under the frame shows #%4")
+                                     .arg(x).arg(y).arg(got, 6, 16, QLatin1Char('0')).arg(want, 6, 16, QLatin1Char('0'))));
+        }
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,83 @@
+// When the area the capture frame stood over shows again what lies under it.
+#include "common/capture.h"
+
+#include <QtTest>
+
+namespace {
+
+QImage filled(QSize size, QRgb colour)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+// The frame as the screen showed it: its face, an outline and a grip.
+QImage frameShown()
+{
+    QImage img = filled({100, 60}, qRgb(0xc0, 0xc0, 0xff));
+    for (int x = 0; x < 100; ++x)
+        img.setPixel(x, 0, qRgb(0, 0, 0xc0));
+    for (int y = 28; y < 32; ++y)
+        for (int x = 48; x < 52; ++x)
+            img.setPixel(x, y, qRgb(0, 0, 0x80));
+    return img;
+}
+
+QImage under()
+{
+    QImage img(100, 60, QImage::Format_RGB32);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            img.setPixel(x, y, qRgb(x * 2, y * 4, 30));
+    return img;
+}
+
+// `base` with the part `r` of `from` put over it.
+QImage withPart(QImage base, const QImage &from, const QRect &r)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            base.setPixel(x, y, from.pixel(x, y));
+    return base;
+}
+
+} // namespace
+
+class TestCapture : public QObject {
+    Q_OBJECT
+private slots:
+    void frameGoneFromArea_data()
+    {
+        QTest::addColumn<QImage>("withFrame");
+        QTest::addColumn<QImage>("before");
+        QTest::addColumn<QImage>("now");
+        QTest::addColumn<bool>("gone");
+        const QImage frame = frameShown();
+        const QImage drawn = under();
+        QTest::newRow("nothing drawn again yet") << frame << frame << frame << false;
+        QTest::newRow("drawn again, seen once") << frame << frame << drawn << false;
+        QTest::newRow("drawn again, seen twice alike") << frame << drawn << drawn << true;
+        const QImage corner = withPart(drawn, frame, QRect(84, 44, 16, 16));
+        QTest::newRow("a window beside still to draw its part") << frame << corner << corner << false;
+        const QImage strip = withPart(drawn, frame, QRect(0, 0, 100, 1));
+        QTest::newRow("a row of the frame's colours, no whole tile") << frame << strip << strip << true;
+        // Part of the area on no monitor: black before and after.
+        const QImage offMonitor = withPart(frame, filled({100, 60}, qRgb(0, 0, 0)), QRect(64, 0, 36, 60));
+        const QImage drawnBeside = withPart(drawn, offMonitor, QRect(64, 0, 36, 60));
+        QTest::newRow("beside a part on no monitor") << offMonitor << drawnBeside << drawnBeside << true;
+        QTest::newRow("nothing grabbed") << frame << QImage() << QImage() << false;
+        QTest::newRow("another size") << frame << drawn.copy(0, 0, 50, 60) << drawn.copy(0, 0, 50, 60) << false;
+    }
+    void frameGoneFromArea()
+    {
+        QFETCH(QImage, withFrame);
+        QFETCH(QImage, before);
+        QFETCH(QImage, now);
+        QFETCH(bool, gone);
+        QCOMPARE(imaging::FrameGoneFromArea(withFrame, before, now), gone);
+    }
+};
+
+QTEST_MAIN(TestCapture)
+#include "tst_capture.moc"
