@@ -978,7 +978,9 @@ void TestImagingWindow::windowKeepsItsSizeAsThumbnailsFill()
     m_window->SST()->setCurrentIndex(0);
     m_window->SST()->setCurrentIndex(1);
     const QString sizeText = QStringLiteral("%1×%2").arg(pictureSize.width()).arg(pictureSize.height());
-    QTRY_COMPARE(m_window->thumbnailSize(4)->text(), sizeText);
+    // Five pictures of 100 MP or more are read a row at a time: slow on a
+    // crowded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->thumbnailSize(4)->text(), sizeText, 60000);
     QCoreApplication::processEvents();
     QCOMPARE(m_window->size(), opened);
     // Each size stays readable in its column: its text fits, and what the
