@@ -10,12 +10,17 @@
 // the bench prints every round with the machine's load and the medians (wall
 // time, CPU time, peak memory, output size). Then the memory-bound batch:
 // thirty of the photos scaled by 3 with and without the batch's memory
-// budget.
-//   bench_imaging [photos (50)] [rounds (3)] [x3 | nox3]
-// x3 runs only the memory-bound batch, nox3 leaves it out.
+// budget. Last, the 16-bit batch: 24 PNGs of 6000 x 4000 at 16 bits a
+// channel (which Qt decodes at 8 bytes a pixel) turned a quarter within the
+// default budget, its peak memory beside the budget and each picture's
+// estimate.
+//   bench_imaging [photos (50)] [rounds (3)] [x3 | nox3 | x16]
+// x3 runs only the memory-bound batch, nox3 leaves it out, x16 runs only
+// the 16-bit batch.
 #include "imaging/batch.h"
 #include "common/dib.h"
 #include "imaging/engine.h"
+#include "imaging/tests/photos.h"
 #ifdef MOSVEL_BENCH_LIBVIPS
 #include "bench/bench_imaging_vips.h"
 #endif
@@ -126,11 +131,11 @@ qint64 folderBytes(const QString &dir)
     return n;
 }
 
-// The photos in a folder, in name order.
-QStringList photosIn(const QString &dir)
+// The photos in a folder (the 16-bit pictures with "*.png"), in name order.
+QStringList photosIn(const QString &dir, const QString &pattern = QStringLiteral("*.jpg"))
 {
     QStringList list;
-    for (const QFileInfo &f : QDir(dir).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+    for (const QFileInfo &f : QDir(dir).entryInfoList({pattern}, QDir::Files, QDir::Name))
         list << f.absoluteFilePath();
     return list;
 }
@@ -169,6 +174,16 @@ PipelineSettings bigSettings()
     return big;
 }
 
+// The 16-bit batch: each picture turned a quarter clockwise, nothing else.
+PipelineSettings turnSettings()
+{
+    PipelineSettings turn;
+    turn.scaleStep = false;
+    turn.rotateStep = true;
+    turn.turn = Turn::Clockwise90;
+    return turn;
+}
+
 // Our batch: the queue the window uses, the files put in place in list order.
 Figures runOurs(const QStringList &inputs, const PipelineSettings &settings, const QString &outDir, qint64 budget)
 {
@@ -188,7 +203,7 @@ Figures runOurs(const QStringList &inputs, const PipelineSettings &settings, con
 }
 
 // One side in this process, started by the bench as a child of its own:
-//   --side <ours|libvips|libvips-wide|x3-budget|x3-unbounded> <in> <out>
+//   --side <ours|libvips|libvips-wide|x3-budget|x3-unbounded|x16> <in> <out>
 // prints "figures <wall ms> <CPU ms> <peak KB> <failures>".
 int runSide(int argc, char **argv)
 {
@@ -207,6 +222,9 @@ int runSide(int argc, char **argv)
         QCoreApplication app(argc, argv);
         f = runOurs(inputs.mid(0, 30), bigSettings(), out,
                     side == "x3-budget" ? DefaultBatchMemoryBudget() : qint64(1) << 50);
+    } else if (side == "x16") {
+        QCoreApplication app(argc, argv);
+        f = runOurs(photosIn(in, QStringLiteral("*.png")), turnSettings(), out, DefaultBatchMemoryBudget());
     } else if (side == "libvips" || side == "libvips-wide") {
 #ifdef MOSVEL_BENCH_LIBVIPS
         if (!bench::StartLibvips(argv[0]))
@@ -342,6 +360,32 @@ Figures medians(const QList<Figures> &runs)
 
 } // namespace
 
+// The 16-bit batch in a fresh process: its peak memory against the budget.
+void runSixteenBitBatch()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("in16"));
+    QDir().mkpath(dir.filePath("out16"));
+    const int count = 24;
+    const QSize size(6000, 4000);
+    const QString first = dir.filePath("in16/d01.png");
+    if (!testphotos::writePng16(first, size.width(), size.height(), false)) {
+        std::printf("16-bit batch: the picture could not be written\n");
+        return;
+    }
+    for (int i = 2; i <= count; ++i)
+        QFile::copy(first, dir.filePath(QStringLiteral("in16/d%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+    const qint64 budget = DefaultBatchMemoryBudget();
+    const qint64 estimate = EstimatePictureMemory(first, turnSettings());
+    std::printf("turn %d PNGs of %dx%d at 16 bits a channel (budget %lld MB, each counted at %lld MB), load average "
+                "%s:\n",
+                count, size.width(), size.height(), budget >> 20, estimate >> 20, qPrintable(loadText()));
+    const Figures f = runChild(QStringLiteral("x16"), dir.filePath("in16"), dir.filePath("out16"));
+    printRow(QStringLiteral("within the budget"), f, count);
+    std::printf("  peak memory %.2f times the budget (the process's own memory included)\n",
+                double(f.peakKb) * 1024 / double(budget));
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--side") == 0)
@@ -351,6 +395,10 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? qMax(1, atoi(argv[1])) : 50;
     const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
     const QByteArray which = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    if (which == "x16") {
+        runSixteenBitBatch();
+        return 0;
+    }
     const int width = 4000, height = 3000;
     const int threads = QThread::idealThreadCount();
     QTemporaryDir dir;
@@ -475,6 +523,8 @@ int main(int argc, char **argv)
         printRow(QStringLiteral("no budget (every thread)"),
                  runChild(QStringLiteral("x3-unbounded"), in, dir.filePath("big")), qMin(30, count));
     }
+    if (which.isEmpty())
+        runSixteenBitBatch();
     std::printf("load average after: %s\n", qPrintable(loadText()));
     return 0;
 }

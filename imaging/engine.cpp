@@ -530,24 +530,44 @@ QImage LoadPicture(const QString &path, const PipelineSettings *settings)
     return ReadPicture(path, reduce).image;
 }
 
+// What a picture's reading and steps take beside its pixels, whatever its
+// size: the decoder's rows, tables and pools, the encoder's, and a large
+// picture's rounding up to whole 2 MB pages.
+constexpr qint64 kWorkingBytes = qint64(4) << 20;
+
 qint64 EstimatePictureMemory(const QString &path, const PipelineSettings &settings)
 {
     const PictureInfo info = ProbePicture(path);
     if (info.failure != PictureFailure::None || !info.size.isValid())
         return 1 << 20;
     const int reduce = readReduction(info, settings);
-    const qint64 decoded = heldPixels(info, reduce) * 4;
+    const qint64 pixels = heldPixels(info, reduce);
+    const qint64 decoded = pixels * 4;
     const QSize out = plannedSize(info.size, settings, nullptr);
     const qint64 output = out.width() > 0 && out.height() > 0 && !outputTooLarge(out)
                               ? qint64(out.width()) * out.height() * 4
                               : 0;
-    // Turning a picture upright or by a quarter holds two copies; scaling
-    // holds the source beside the result; a flipped or cropped copy, or else
-    // the encoded file (JPEG from the picture's own rows, a quarter of its
-    // size at the most), comes on top of the result.
-    const bool turned = info.orientation != 1 || quarterTurn(settings);
+    // The decoder's rows as it makes them (8 bytes a pixel for 16 bits a
+    // channel, made 32-bit in place; a palette or grey picture beside its
+    // 32-bit copy), with what the decoder keeps beside them.
+    const qint64 made = pixels * info.decodedBits / 8;
+    const qint64 read = (info.decodedBits < 32 ? made + decoded : qMax(made, decoded)) + info.decoderBytes;
+    // Turning a picture upright or by a quarter holds two copies (but for a
+    // JPEG turned a quarter while it is decoded), and so does drawing a
+    // transparent one on white (a PNG read reduced always comes with
+    // transparency); scaling, when the size changes, holds the source beside
+    // the result; a flipped or cropped copy, or else the encoded file (JPEG
+    // from the picture's own rows, a quarter of its size at the most), comes
+    // on top of the result.
+    const int quarters = quarterTurn(settings) ? (settings.turn == Turn::Clockwise90 ? 1 : 3) : 0;
+    const bool turned = ReadTurnsOnACopy(info, quarters);
+    const bool onWhite = !info.jpeg && (info.alpha || (reduce > 1 && info.reducible));
+    const QSize upright = quarterTurn(settings) ? info.size.transposed() : info.size;
+    const bool scaled = out != QSize(qMax(1, upright.width() / reduce), qMax(1, upright.height() / reduce));
     const bool copied = settings.cropStep || (settings.rotateStep && settings.turn != Turn::None && !quarterTurn(settings));
-    return qMax(turned ? decoded * 2 : decoded, decoded + output) + (copied ? output : output / 4);
+    const qint64 steps = qMax(turned || onWhite ? decoded * 2 : decoded, scaled ? decoded + output : decoded)
+                         + (copied ? output : output / 4);
+    return qMax(read, steps) + kWorkingBytes;
 }
 
 PipelineResult ProcessImage(QImage picture, const PipelineSettings &settings)

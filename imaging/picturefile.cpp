@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QTransform>
 
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdlib>
@@ -44,7 +45,42 @@ struct JpegErrors {
     jpeg_error_mgr mgr;
     jmp_buf jump;
     bool damaged = false;
+    const uchar *data = nullptr; // the file, which the decoder reads in place
+    qint64 size = 0;
 };
+
+// Whether the bytes the decoder passed over before the end marker (`count`
+// of them, just before it and any 0xFF fill bytes) are padding: one byte
+// value over and over, as writers that pad a file to a size put them there
+// after the last scan. Bytes that went astray when the codes did (stray or
+// lost bytes earlier on) are coded data, never a run of one value.
+bool paddingBeforeEnd(j_decompress_ptr cinfo, const JpegErrors &errors, int count)
+{
+    if (!errors.data || !cinfo->src || count <= 0)
+        return false;
+    // The source stands just past the marker's code, or at its 0xFF (when
+    // the codes' reader met it first).
+    const uchar *const begin = errors.data, *const end = errors.data + errors.size;
+    const uchar *next = cinfo->src->next_input_byte;
+    if (next < begin + 2 || next > end)
+        return false;
+    const uchar *code = next;
+    if (next[-1] == JPEG_EOI && next[-2] == 0xFF) {
+        code = next - 1;
+    } else {
+        while (code < end && *code == 0xFF)
+            ++code;
+        if (code == next || code == end || *code != JPEG_EOI)
+            return false;
+    }
+    const uchar *at = code - 1;
+    while (at > begin && at[-1] == 0xFF)
+        --at;
+    if (at - errors.data < count)
+        return false;
+    const uchar *first = at - count;
+    return std::all_of(first, at, [first](uchar b) { return b == *first; });
+}
 
 void onJpegError(j_common_ptr info)
 {
@@ -57,11 +93,16 @@ void onJpegMessage(j_common_ptr info, int level)
         return; // trace messages
     auto *errors = reinterpret_cast<JpegErrors *>(info->err);
     switch (info->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA: // bytes left over: the codes went astray, unless they are padding
+        if (info->is_decompressor && info->err->msg_parm.i[1] == JPEG_EOI
+            && paddingBeforeEnd(reinterpret_cast<j_decompress_ptr>(info), *errors, info->err->msg_parm.i[0]))
+            break;
+        errors->damaged = true;
+        break;
     case JWRN_JPEG_EOF:         // the file ends early
     case JWRN_HIT_MARKER:       // a segment breaks off
     case JWRN_HUFF_BAD_CODE:    // no such code in the Huffman table
     case JWRN_ARITH_BAD_CODE:
-    case JWRN_EXTRANEOUS_DATA:  // bytes left over: the codes went astray
     case JWRN_MUST_RESYNC:      // restart markers out of order
     case JWRN_NOT_SEQUENTIAL:
     case JWRN_BOGUS_PROGRESSION:
@@ -201,15 +242,43 @@ bool jpegDataCanHoldBlocks(const jpeg_decompress_struct &cinfo)
     return qint64(cinfo.src->bytes_in_buffer) >= bits / 8;
 }
 
+// A progressive JPEG's decoder keeps every block's 64 coefficients of 16
+// bits until the last scan, whatever size it is asked to make.
+qint64 jpegCoefficientBytes(const jpeg_decompress_struct &cinfo)
+{
+    qint64 blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info &comp = cinfo.comp_info[c];
+        const qint64 across = (qint64(comp.width_in_blocks) + comp.h_samp_factor - 1) / comp.h_samp_factor
+                              * comp.h_samp_factor;
+        const qint64 down = (qint64(comp.height_in_blocks) + comp.v_samp_factor - 1) / comp.v_samp_factor
+                            * comp.v_samp_factor;
+        blocks += across * down;
+    }
+    return blocks * qint64(sizeof(JCOEF)) * DCTSIZE2;
+}
+
+// CMYK rows as the decoder gives them (C, M, Y, K bytes, stored inverted as
+// print software writes them: 255 is no ink) made 32-bit RGB in place.
+void cmykToRgb32(uchar *pixels, qint64 count)
+{
+    for (qint64 i = 0; i < count; ++i, pixels += 4) {
+        const uint k = pixels[3];
+        const uint r = pixels[0] * k / 255, g = pixels[1] * k / 255, b = pixels[2] * k / 255;
+        *reinterpret_cast<QRgb *>(pixels) = qRgb(int(r), int(g), int(b));
+    }
+}
+
 // Reads the JPEG's header (and with `out` its pixels, divided by reduce,
 // turned by `quarters` quarter turns clockwise: 0, 1 or 3, written straight
-// into the turned picture). Returns false when libjpeg cannot take the file;
-// `cmyk` says the file is one the 32-bit output cannot hold, for Qt's reader
-// to take.
-bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out, bool *cmyk, int quarters = 0)
+// into the turned picture). Returns false when libjpeg cannot take the file.
+// A CMYK file is decoded by the same decoder, so its damage is told alike.
+bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out, int quarters = 0)
 {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
+    errors.data = f.data;
+    errors.size = f.size;
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&errors.mgr);
     errors.mgr.error_exit = onJpegError;
@@ -231,7 +300,7 @@ bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out,
     info->orientation = orientationOf(cinfo);
     info->storedSize = QSize(int(cinfo.image_width), int(cinfo.image_height));
     info->size = upright(info->storedSize, info->orientation);
-    *cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     if (tooLarge(info->storedSize)) {
         info->failure = PictureFailure::TooLarge;
         jpeg_destroy_decompress(&cinfo);
@@ -239,6 +308,8 @@ bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out,
     }
     info->decodePixels = qint64(info->storedSize.width()) * info->storedSize.height();
     info->reducible = !cinfo.progressive_mode;
+    if (cinfo.progressive_mode)
+        info->decoderBytes = jpegCoefficientBytes(cinfo);
     if (!out && cinfo.progressive_mode) {
         info->failure = progressiveFailure(f, info->decodePixels);
         if (info->failure != PictureFailure::None) {
@@ -253,11 +324,13 @@ bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out,
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    if (!out || *cmyk) {
+    if (!out) {
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
-    cinfo.out_color_space = JCS_EXT_BGRX; // the byte order of QImage::Format_RGB32
+    // The byte order of QImage::Format_RGB32; CMYK is made RGB after each
+    // batch of rows (the same four bytes a pixel).
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     cinfo.scale_num = 1;
     cinfo.scale_denom = unsigned(reduce == 2 || reduce == 4 || reduce == 8 ? reduce : 1);
     started = true;
@@ -284,6 +357,8 @@ bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out,
             int got = 0;
             while (got < n)
                 got += int(jpeg_read_scanlines(&cinfo, rows + got, JDIMENSION(n - got)));
+            if (cmyk)
+                cmykToRgb32(reinterpret_cast<uchar *>(strip.data()), qint64(width) * n);
             writeStripTurned(strip.data(), width, n, first, height, quarters == 1, out);
         }
     } else {
@@ -294,7 +369,10 @@ bool decodeJpeg(const MappedFile &f, int reduce, PictureInfo *info, QImage *out,
             const int n = qMin(batch, height - first);
             for (int i = 0; i < n; ++i)
                 rows[i] = out->scanLine(first + i);
-            jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+            const int got = int(jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n)));
+            if (cmyk)
+                for (int i = 0; i < got; ++i)
+                    cmykToRgb32(rows[i], width);
         }
     }
     jpeg_finish_decompress(&cinfo);
@@ -353,13 +431,15 @@ void probeGif(const MappedFile &f, PictureInfo *info)
     }
     info->gif = true;
     info->reducible = true;
+    info->alpha = true; // a transparent colour, when the file names one
     const qint64 screen = qint64(header.screen.width()) * header.screen.height();
     setSize(info, header.screen, qMax(screen, header.framePixels));
 }
 
 // A BMP's header: a negative height means rows stored top down (a valid
-// picture of that height). Uncompressed rows must all be in the file: a cut
-// off file is refused rather than read with the rest made up.
+// picture of that height). Its rows must all be in the file, uncompressed
+// or run-length packed: a cut off file is refused rather than read with the
+// rest made up, and before the picture's memory is taken.
 void probeBmp(const MappedFile &f, PictureInfo *info)
 {
     const uchar *d = f.data;
@@ -390,9 +470,16 @@ void probeBmp(const MappedFile &f, PictureInfo *info)
     setSize(info, QSize(int(width), int(height)), width * height);
     if (info->failure != PictureFailure::None)
         return;
+    // Qt reads palette rows as 8-bit (1-bit) indices, the rest as 32-bit.
+    info->decodedBits = bits == 1 ? 1 : bits <= 8 ? 8 : 32;
+    info->alpha = bits == 32;
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    const bool runs = compression == 1 || compression == 2; // RLE8, RLE4
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    if (uncompressed ? offset + stride * height > n : offset >= n)
+    const bool whole = uncompressed ? offset + stride * height <= n
+                       : runs       ? BmpRunsCoverPicture(d, n, offset, width, height, compression == 2)
+                                    : offset < n;
+    if (!whole)
         info->failure = PictureFailure::Damaged;
 }
 
@@ -451,6 +538,12 @@ PictureInfo probeOther(const MappedFile &f)
     info.size = upright(info.storedSize, info.orientation);
     info.decodePixels = qint64(info.storedSize.width()) * info.storedSize.height();
     info.reducible = format == PictureFormat::Png;
+    const QImage::Format decoded = qt.reader.imageFormat();
+    if (decoded != QImage::Format_Invalid) {
+        const QPixelFormat pixel = QImage::toPixelFormat(decoded);
+        info.decodedBits = pixel.bitsPerPixel();
+        info.alpha = pixel.alphaUsage() == QPixelFormat::UsesAlpha;
+    }
     if (tooLarge(info.storedSize))
         info.failure = PictureFailure::TooLarge;
     else if (!dataCanHoldPixels(f, format))
@@ -494,12 +587,26 @@ LoadedPicture readOther(const MappedFile &f, int reduce)
         return loaded;
     }
     QtPictureReader qt(f, formatOf(f));
-    qt.reader.setAutoTransform(true);
+    qt.reader.setAutoTransform(false);
     loaded.image = qt.reader.read();
     if (loaded.image.isNull()) {
         loaded.failure = PictureFailure::Unreadable;
         return loaded;
     }
+    // Made 32-bit before anything else: a picture of 16 bits a channel in
+    // place (premultiplied when transparent: Qt converts to that in place),
+    // so it is never held at 8 bytes a pixel twice (turned upright, or
+    // beside its 32-bit copy).
+    if (loaded.image.depth() > 32)
+        loaded.image.convertTo(loaded.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
+    else if (loaded.image.depth() < 32)
+        loaded.image.convertTo(loaded.image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (loaded.image.isNull()) {
+        loaded.failure = PictureFailure::TooLarge;
+        return loaded;
+    }
+    loaded.image = ApplyOrientation(loaded.image, info.orientation);
     if (!loaded.size.isValid())
         loaded.size = loaded.image.size();
     return loaded;
@@ -511,9 +618,9 @@ void SetPictureAllocationLimit()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Megabytes of 32-bit pixels of the largest picture, with room for
-        // the reader's own rows.
-        QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 64);
+        // Megabytes of the largest picture as the reader makes it, with
+        // room for its own rows.
+        QImageReader::setAllocationLimit(int(kMaxPicturePixels * kMaxDecodedBytesPerPixel / (1024 * 1024)) + 64);
     });
 }
 
@@ -649,8 +756,7 @@ PictureInfo ProbePicture(const QString &path)
         return info;
     }
     if (formatOf(f) == PictureFormat::Jpeg) {
-        bool cmyk = false;
-        decodeJpeg(f, 1, &info, nullptr, &cmyk);
+        decodeJpeg(f, 1, &info, nullptr);
         return info;
     }
     return probeOther(f);
@@ -682,6 +788,15 @@ QImage turnedBy(const QImage &picture, int quarters)
 }
 
 } // namespace
+
+bool ReadTurnsOnACopy(const PictureInfo &info, int quarters)
+{
+    const int upright = uprightQuarters(info.orientation);
+    if (!info.jpeg)
+        return upright != 0 || quarters % 4 != 0;
+    const int total = upright < 0 ? -1 : (upright + quarters % 4 + 4) % 4;
+    return total < 0 || total == 2;
+}
 
 qint64 GifReadPixels(const PictureInfo &info, int reduce)
 {
@@ -722,23 +837,17 @@ LoadedPicture ReadPicture(const QString &path, int reduce, int quarters)
         return loaded;
     }
     PictureInfo info;
-    bool cmyk = false;
     QImage stored;
     // Header first: the orientation tag decides how the rows are turned.
-    if (!decodeJpeg(f, reduce, &info, nullptr, &cmyk)) {
+    if (!decodeJpeg(f, reduce, &info, nullptr)) {
         loaded.size = info.size;
         loaded.failure = info.failure;
         return loaded;
     }
     loaded.size = info.size;
-    // Before any decoder reads the scans (Qt's included, for CMYK files).
+    // Before the decoder reads the scans.
     if (JpegScanCount(f.data, f.size) > kMaxJpegScans) {
         loaded.failure = PictureFailure::TooManyScans;
-        return loaded;
-    }
-    if (cmyk) {
-        loaded = readOther(f, 1);
-        loaded.image = turnedBy(loaded.image, quarters);
         return loaded;
     }
     // A quarter turn in all (the tag's and the one asked for) is made while
@@ -746,7 +855,7 @@ LoadedPicture ReadPicture(const QString &path, int reduce, int quarters)
     const int upright = uprightQuarters(info.orientation);
     const int total = upright < 0 ? -1 : (upright + quarters % 4 + 4) % 4;
     const bool whileDecoding = total == 1 || total == 3;
-    if (!decodeJpeg(f, reduce, &info, &stored, &cmyk, whileDecoding ? total : 0)) {
+    if (!decodeJpeg(f, reduce, &info, &stored, whileDecoding ? total : 0)) {
         loaded.failure = info.failure;
         return loaded;
     }

@@ -17,8 +17,12 @@ namespace imaging {
 // picture takes 1000 MB as 32-bit pixels). Qt's own reader limit is raised to
 // match, so 48 MP and 100 MP camera photos load on an ordinary machine.
 constexpr qint64 kMaxPicturePixels = 250000000;
-// Raises Qt's image reader allocation limit to kMaxPicturePixels (called
-// once before any picture is read; safe to call again).
+// Qt decodes a picture of 16 bits a channel (PNG, TIFF) at 8 bytes a pixel
+// before it becomes 32-bit: its reader is allowed that much for the largest.
+constexpr qint64 kMaxDecodedBytesPerPixel = 8;
+// Raises Qt's image reader allocation limit to kMaxPicturePixels at
+// kMaxDecodedBytesPerPixel (called once before any picture is read; safe to
+// call again).
 void SetPictureAllocationLimit();
 
 // A progressive JPEG is stored in scans, each a pass over the whole
@@ -68,6 +72,14 @@ struct PictureInfo {
     // Read reduced while decoding (a JPEG not progressive, a PNG, a GIF).
     bool reducible = false;
     bool gif = false;
+    // Bits a pixel of what the decoder makes before the picture becomes
+    // 32-bit: 64 for 16 bits a channel, 8 for a palette or grey, 32 mostly.
+    int decodedBits = 32;
+    // Read with transparency (drawn on white for the steps, a copy beside it).
+    bool alpha = false;
+    // What the decoder holds beside the rows it makes, whatever the
+    // reduction: a progressive JPEG's coefficients of the whole picture.
+    qint64 decoderBytes = 0;
     PictureFailure failure = PictureFailure::None;
 };
 PictureInfo ProbePicture(const QString &path);
@@ -84,6 +96,12 @@ struct LoadedPicture {
 // A JPEG that ends up turned by a quarter in all is turned while it is
 // decoded, without a second copy of the picture.
 LoadedPicture ReadPicture(const QString &path, int reduce = 1, int quarters = 0);
+
+// Whether reading the picture upright and turned by `quarters` quarter turns
+// (as ReadPicture does) holds it twice: a JPEG turned a quarter in all is
+// turned while it is decoded, any other turn (a half, a mirroring tag, a
+// picture of another format) is made on a copy.
+bool ReadTurnsOnACopy(const PictureInfo &info, int quarters);
 
 // The pixels a GIF's screen is made of when read reduced by `reduce`.
 qint64 GifReadPixels(const PictureInfo &info, int reduce);

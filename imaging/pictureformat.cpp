@@ -281,4 +281,48 @@ bool TiffDataCanHoldPixels(const uchar *data, qint64 size)
     return stored * most >= unpacked;
 }
 
+bool BmpRunsCoverPicture(const uchar *data, qint64 size, qint64 offset, qint64 width, qint64 height,
+                         bool fourBits)
+{
+    // Rows count from the bottom; x is the next pixel of the row.
+    qint64 x = 0, y = 0;
+    auto covered = [&] { return y >= height || (y == height - 1 && x >= width); };
+    qint64 at = offset;
+    while (at >= 0 && at + 2 <= size) {
+        if (covered())
+            return true;
+        const uchar count = data[at];
+        const uchar code = data[at + 1];
+        at += 2;
+        if (count > 0) { // a run of one index (two alternating ones in RLE4)
+            x += count;
+            continue;
+        }
+        switch (code) {
+        case 0: // end of the row
+            x = 0;
+            ++y;
+            break;
+        case 1: // end of the picture
+            return true;
+        case 2: // move right and up
+            if (at + 2 > size)
+                return covered();
+            x += data[at];
+            y += data[at + 1];
+            at += 2;
+            break;
+        default: { // `code` indices as they are, their bytes padded to an even number
+            const qint64 bytes = fourBits ? (qint64(code) + 1) / 2 : qint64(code);
+            if (at + bytes > size)
+                return covered();
+            x += code;
+            at += (bytes + 1) / 2 * 2;
+            break;
+        }
+        }
+    }
+    return covered();
+}
+
 } // namespace imaging

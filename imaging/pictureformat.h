@@ -41,4 +41,14 @@ bool PngDataCanHoldPixels(const uchar *data, qint64 size);
 // their strips alone.
 bool TiffDataCanHoldPixels(const uchar *data, qint64 size);
 
+// Whether a BMP's run-length packed rows (RLE8, or RLE4 with `fourBits`),
+// starting at `offset`, reach every pixel of the picture: the stream ends
+// with its end-of-picture code, or its codes cover the last row, before the
+// file ends. A stream that stops short (a cut-off file, a header naming
+// more pixels than the codes make) leaves the rest to be made up. Deltas
+// that skip pixels are the packing's own way of leaving them blank, and a
+// picture ended early by its end code is whole by the same rule.
+bool BmpRunsCoverPicture(const uchar *data, qint64 size, qint64 offset, qint64 width, qint64 height,
+                         bool fourBits);
+
 } // namespace imaging

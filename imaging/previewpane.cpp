@@ -29,6 +29,24 @@ namespace {
 // zoom and size still refer to the whole result.
 constexpr int kPreviewLongestSide = 1600;
 
+// The width of a thumbnail's column, which its size text must fit.
+int thumbnailColumn()
+{
+    return mosvel::TwipsToPixels(975);
+}
+
+// The font of a size under a thumbnail: the strip's own, smaller (to 6
+// points at the least) until a four-digit size fits the column, and smaller
+// still for a longer text (10000×10000), so that no digit is cut off.
+QFont sizeFont(const QWidget *strip, const QString &text)
+{
+    QFont font = strip->font();
+    for (const QString &t : {QStringLiteral("8888×8888"), text})
+        while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(t) > thumbnailColumn())
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}
+
 } // namespace
 
 QWidget *MainWindow::buildThumbnailStrip()
@@ -46,14 +64,10 @@ QWidget *MainWindow::buildThumbnailStrip()
         m_imgs[k]->installEventFilter(this);
         m_sizes[k] = new QLabel;
         m_sizes[k]->setAlignment(Qt::AlignCenter);
-        // A size such as 8888×8888 fits under its thumbnail as it arrives, so
-        // the window never widens by itself (under the hub's card).
-        const int column = mosvel::TwipsToPixels(975);
-        QFont small = m_sizes[k]->font();
-        while (small.pointSizeF() > 6 && QFontMetrics(small).horizontalAdvance(QStringLiteral("8888×8888")) > column)
-            small.setPointSizeF(small.pointSizeF() - 0.5);
-        m_sizes[k]->setFont(small);
-        m_sizes[k]->setMinimumWidth(column);
+        // A size fits under its thumbnail as it arrives (sizeFont), so the
+        // window never widens by itself (under the hub's card).
+        m_sizes[k]->setFont(sizeFont(plist, QString()));
+        m_sizes[k]->setMinimumWidth(thumbnailColumn());
         m_sizes[k]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         pg->addWidget(m_imgs[k], 0, k);
         pg->addWidget(m_sizes[k], 1, k);
@@ -170,7 +184,9 @@ void MainWindow::thumbnailsReady()
                 m_sizes[k]->clear();
             } else {
                 m_imgs[k]->setPixmap(QPixmap::fromImage(t.image));
-                m_sizes[k]->setText(QStringLiteral("%1×%2").arg(t.size.width()).arg(t.size.height()));
+                const QString size = QStringLiteral("%1×%2").arg(t.size.width()).arg(t.size.height());
+                m_sizes[k]->setFont(sizeFont(m_sizes[k]->parentWidget(), size));
+                m_sizes[k]->setText(size);
             }
         }
     }

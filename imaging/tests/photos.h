@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QImage>
 #include <QList>
+#include <QMap>
+#include <QRect>
 #include <QPainter>
 #include <QPair>
 #include <QString>
@@ -471,6 +473,340 @@ inline QByteArray tiffOf(quint32 width, quint32 height, quint16 compression, qui
     entry(279, 4, stripBytes);
     u32(0);
     return t + QByteArray(present, '\0');
+}
+
+// A JPEG of the picture as libjpeg writes it: baseline or progressive, with
+// a restart marker every `restartRows` rows of blocks (0: none).
+inline QByteArray jpegWith(const QImage &img, bool progressive, int restartRows)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(img.width());
+    c.image_height = JDIMENSION(img.height());
+    c.input_components = 4;
+    c.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&c);
+    c.restart_in_rows = restartRows;
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uchar *>(rgb.constScanLine(int(c.next_scanline)));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
+}
+
+// The JPEG with `bytes` put just before its end marker.
+inline QByteArray withBeforeEnd(const QByteArray &jpeg, const QByteArray &bytes)
+{
+    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    return jpeg.left(end) + bytes + jpeg.mid(end);
+}
+
+// The JPEG with fill bytes 0xFF before every marker after its start.
+inline QByteArray withFillBeforeMarkers(const QByteArray &jpeg)
+{
+    QByteArray out = jpeg.left(2);
+    for (qsizetype i = 2; i < jpeg.size(); ++i) {
+        const uchar b = uchar(jpeg[i]);
+        const uchar next = i + 1 < jpeg.size() ? uchar(jpeg[i + 1]) : 0;
+        if (b == 0xFF && next != 0 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7))
+            out += QByteArray(3, '\xFF');
+        out += char(b);
+    }
+    return out;
+}
+
+// A CMYK JPEG as print software writes it (an Adobe marker, the channels
+// stored inverted: 255 is no ink) whose colours are the picture's: K the
+// brightest channel, C, M and Y the colour within it.
+inline QByteArray cmykJpegOf(const QImage &img)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(img.width());
+    c.image_height = JDIMENSION(img.height());
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    c.write_Adobe_marker = TRUE;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uchar> row(size_t(img.width()) * 4);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, int(c.next_scanline));
+            const int k = qMax(qRed(p), qMax(qGreen(p), qBlue(p)));
+            uchar *o = &row[size_t(x) * 4];
+            o[0] = uchar(k ? qRed(p) * 255 / k : 0);
+            o[1] = uchar(k ? qGreen(p) * 255 / k : 0);
+            o[2] = uchar(k ? qBlue(p) * 255 / k : 0);
+            o[3] = uchar(k);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
+}
+
+// The colour of palette index i in the run-length BMPs below.
+inline QRgb rleColour(int i)
+{
+    return qRgb((i * 16) & 255, 255 - ((i * 16) & 255), (i * 37) & 255);
+}
+
+// A BMP of palette indices (rows top first, one index a byte) packed in
+// runs: RLE8, or RLE4 with `fourBits` (indices below 16). Repeats of three
+// or more become runs, other stretches of three or more absolute runs (odd
+// ones padded), the rest runs of one or two. Pixels of `skip` are passed
+// over with deltas (left blank); each row ends with its end-of-row code and
+// the picture with its end code when `endCode`; with `endEarly` the end
+// code comes as soon as the rows still to come are all of index 0.
+inline QByteArray rleBmpOf(const QList<QByteArray> &rows, bool fourBits, const QRect &skip = QRect(),
+                           bool endCode = true, bool endEarly = false)
+{
+    const int height = int(rows.size());
+    const int width = int(rows.value(0).size());
+    QByteArray codes;
+    auto run = [&](int count, uchar a, uchar b) {
+        codes += char(count);
+        codes += char(fourBits ? (a << 4) | b : a);
+    };
+    auto literal = [&](const QByteArray &pixels) {
+        codes += '\0';
+        codes += char(pixels.size());
+        QByteArray bytes;
+        if (fourBits) {
+            for (int i = 0; i < pixels.size(); i += 2)
+                bytes += char((uchar(pixels[i]) << 4) | (i + 1 < pixels.size() ? uchar(pixels[i + 1]) : 0));
+        } else {
+            bytes = pixels;
+        }
+        if (bytes.size() % 2)
+            bytes += '\0';
+        codes += bytes;
+    };
+    auto pack = [&](const QByteArray &pixels) {
+        int i = 0;
+        while (i < pixels.size()) {
+            int same = 1;
+            while (i + same < pixels.size() && same < 255 && pixels[i + same] == pixels[i])
+                ++same;
+            if (same >= 3) {
+                run(same, uchar(pixels[i]), uchar(pixels[i]));
+                i += same;
+                continue;
+            }
+            int end = i + 1; // a stretch without three alike in a row
+            while (end < pixels.size() && end - i < 255
+                   && !(end + 2 < pixels.size() && pixels[end] == pixels[end + 1] && pixels[end] == pixels[end + 2]))
+                ++end;
+            if (end - i >= 3) {
+                literal(pixels.mid(i, end - i));
+            } else {
+                for (int k = i; k < end; ++k)
+                    run(1, uchar(pixels[k]), 0);
+            }
+            i = end;
+        }
+    };
+    for (int fileRow = 0; fileRow < height; ++fileRow) {
+        const int y = height - 1 - fileRow;
+        if (endEarly) {
+            bool blank = true;
+            for (int r = 0; r <= y && blank; ++r)
+                blank = rows[r].count('\0') == width;
+            if (blank)
+                break;
+        }
+        const QByteArray &row = rows[y];
+        if (skip.isValid() && y >= skip.top() && y <= skip.bottom()) {
+            pack(row.left(skip.left()));
+            for (int dx = skip.width(); dx > 0; dx -= 255) {
+                codes += QByteArray("\0\x02", 2);
+                codes += char(qMin(dx, 255));
+                codes += '\0';
+            }
+            pack(row.mid(skip.right() + 1));
+        } else {
+            pack(row);
+        }
+        codes += QByteArray("\0\0", 2);
+    }
+    if (endCode)
+        codes += QByteArray("\0\x01", 2);
+    const int colours = fourBits ? 16 : 256;
+    QByteArray d(54, '\0');
+    auto put32 = [&](int at, qint64 v) {
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    d[0] = 'B';
+    d[1] = 'M';
+    put32(2, 54 + 4 * colours + codes.size());
+    put32(10, 54 + 4 * colours);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    d[26] = 1;
+    d[28] = char(fourBits ? 4 : 8);
+    put32(30, fourBits ? 2 : 1);
+    put32(34, codes.size());
+    put32(46, colours);
+    for (int i = 0; i < colours; ++i) {
+        const QRgb c = rleColour(i);
+        d += char(qBlue(c));
+        d += char(qGreen(c));
+        d += char(qRed(c));
+        d += '\0';
+    }
+    return d + codes;
+}
+
+// Rows of palette indices below `colours` with every kind of stretch: rows of
+// one index, runs of two to seven alike, and rows of no two alike.
+inline QList<QByteArray> rleRows(int width, int height, int colours)
+{
+    QList<QByteArray> rows;
+    for (int y = 0; y < height; ++y) {
+        QByteArray row(width, '\0');
+        for (int x = 0; x < width; ++x) {
+            const int stretch = 1 + y % 7;
+            row[x] = char(y % 9 == 0 ? (y / 9) % colours : ((x / stretch) * 5 + y) % colours);
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+// A PNG of 16 bits a channel (RGB, or RGBA with its left half transparent):
+// red in its top half, blue below. Written a row at a time, each row the
+// one above it again, so a 144 MP one is a few MB made in seconds.
+inline bool writePng16(const QString &path, int width, int height, bool alpha)
+{
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const int channels = alpha ? 4 : 3;
+    std::vector<png_byte> red(size_t(width) * channels * 2, 0), blue(red.size(), 0);
+    for (int x = 0; x < width; ++x) {
+        png_byte *r = &red[size_t(x) * channels * 2], *b = &blue[size_t(x) * channels * 2];
+        r[0] = r[1] = 0xFF; // 16-bit samples, most significant byte first
+        b[4] = b[5] = 0xFF;
+        if (alpha && x >= width / 2)
+            r[6] = r[7] = b[6] = b[7] = 0xFF;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 16,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, 0, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, y < height / 2 ? red.data() : blue.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+// A little-endian TIFF of 16 bits a channel RGB in Deflate strips of
+// `rowsPerStrip` rows: red in its top half, blue below.
+inline QByteArray tiff16Of(quint32 width, quint32 height, quint32 rowsPerStrip)
+{
+    const quint32 strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    QByteArray t("II*\0", 4);
+    auto u16 = [&t](quint32 v) {
+        t += char(v & 0xFF);
+        t += char((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](quint32 v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    // The strips' packed bytes: one of each kind (red rows, blue rows).
+    QMap<QPair<quint32, quint32>, QByteArray> packed;
+    QList<QByteArray> data;
+    for (quint32 s = 0; s < strips; ++s) {
+        const quint32 first = s * rowsPerStrip, last = qMin(height, first + rowsPerStrip);
+        const quint32 reds = first >= height / 2 ? 0 : qMin(last, height / 2) - first;
+        const QPair<quint32, quint32> kind(reds, last - first - reds);
+        if (!packed.contains(kind)) {
+            QByteArray rows;
+            const QByteArray redPixel("\xFF\xFF\0\0\0\0", 6), bluePixel("\0\0\0\0\xFF\xFF", 6);
+            const QByteArray redRow = redPixel.repeated(width), blueRow = bluePixel.repeated(width);
+            rows = redRow.repeated(kind.first) + blueRow.repeated(kind.second);
+            packed[kind] = qCompress(rows).mid(4); // the zlib stream without Qt's length
+        }
+        data << packed[kind];
+    }
+    const quint16 entries = 10;
+    const quint32 extra = 8 + 2 + entries * 12 + 4;
+    const quint32 bitsAt = extra, offsetsAt = bitsAt + 6, countsAt = offsetsAt + 4 * strips;
+    quint32 at = countsAt + 4 * strips;
+    u32(8);
+    u16(entries);
+    auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        u16(tag);
+        u16(type);
+        u32(count);
+        if (type == 3 && count == 1) {
+            u16(value);
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    entry(256, 4, 1, width);
+    entry(257, 4, 1, height);
+    entry(258, 3, 3, bitsAt);
+    entry(259, 3, 1, 8);
+    entry(262, 3, 1, 2); // RGB
+    entry(273, 4, strips, strips == 1 ? at : offsetsAt);
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, rowsPerStrip);
+    entry(279, 4, strips, strips == 1 ? quint32(data[0].size()) : countsAt);
+    entry(284, 3, 1, 1);
+    u32(0);
+    for (int i = 0; i < 3; ++i)
+        u16(16);
+    for (const QByteArray &d : data) {
+        u32(at);
+        at += quint32(d.size());
+    }
+    for (const QByteArray &d : data)
+        u32(quint32(d.size()));
+    for (const QByteArray &d : data)
+        t += d;
+    return t;
 }
 
 // An SVG drawing: a canvas of width x height with `rectangles` half-clear

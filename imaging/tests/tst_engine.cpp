@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 
 using namespace imaging;
 
@@ -96,6 +97,9 @@ private slots:
     void reducedJpegLoadMatchesSteps();
     void cutOffJpegFails_data();
     void cutOffJpegFails();
+    void cmykJpegRead();
+    void validJpegsRead_data();
+    void validJpegsRead();
     void damagedJpegFails_data();
     void damagedJpegFails();
     void cameraPhotoSizes_data();
@@ -122,6 +126,12 @@ private slots:
     void otherFormatsRefusedByContent();
     void filesTooShortForTheirPixels_data();
     void filesTooShortForTheirPixels();
+    void runLengthBmpsRead_data();
+    void runLengthBmpsRead();
+    void sixteenBitPicturesRead_data();
+    void sixteenBitPicturesRead();
+    void batchCountsWhatTheDecodersTake_data();
+    void batchCountsWhatTheDecodersTake();
     void batchGoesAheadInListOrder();
     void paraTextRoundTrip();
     void dataFilesAreOwnerOnlyFromTheStart();
@@ -560,20 +570,28 @@ void TestEngine::reducedJpegLoadMatchesSteps()
 
 void TestEngine::cutOffJpegFails_data()
 {
+    QTest::addColumn<QByteArray>("whole");
+    QTest::addColumn<int>("kept"); // the file is cut to 1/kept of its bytes
     QTest::addColumn<QString>("ratio");
-    QTest::newRow("whole decode") << "3/4";
-    QTest::newRow("halving decode") << "50%";
+    const QImage photo = testphotos::busy(640, 480);
+    const QByteArray colour = testphotos::jpegOf(photo);
+    const QByteArray cmyk = testphotos::cmykJpegOf(photo);
+    QTest::newRow("cut at a third, whole decode") << colour << 3 << "3/4";
+    QTest::newRow("cut at a third, halving decode") << colour << 3 << "50%";
+    QTest::newRow("CMYK cut at half, whole decode") << cmyk << 2 << "3/4";
+    QTest::newRow("CMYK cut at half, halving decode") << cmyk << 2 << "50%";
 }
 
 void TestEngine::cutOffJpegFails()
 {
-    // A JPEG cut off after a third of its data is a damaged file, not a
-    // picture with a grey lower part.
+    // A JPEG cut off part way through its data is a damaged file, not a
+    // picture with a grey lower part; a CMYK one too.
+    QFETCH(QByteArray, whole);
+    QFETCH(int, kept);
     QFETCH(QString, ratio);
     QTemporaryDir dir;
     const QString path = dir.filePath("cut.jpg");
-    const QByteArray whole = testphotos::jpegOf(testphotos::busy(640, 480));
-    QVERIFY(testing::writeFile(path, whole.left(whole.size() / 3)));
+    QVERIFY(testing::writeFile(path, whole.left(whole.size() / kept)));
     PipelineSettings s;
     s.scaleMode = ScaleMode::Ratio;
     s.scaleRatio = ratio;
@@ -581,9 +599,91 @@ void TestEngine::cutOffJpegFails()
     QVERIFY(!r.ok);
     QVERIFY(r.image.isNull());
     QCOMPARE(r.error, QStringLiteral("图片文件不完整或已损坏"));
+    const LoadedPicture loaded = ReadPicture(path, 2);
+    QCOMPARE(int(loaded.failure), int(PictureFailure::Damaged));
+    QVERIFY(loaded.image.isNull());
     // The whole file is fine.
     QVERIFY(testing::writeFile(path, whole));
     QVERIFY(ProcessPicture(path, s).ok);
+}
+
+// A CMYK JPEG as print software writes it reads in its colours, whole,
+// reduced and turned while it is decoded.
+void TestEngine::cmykJpegRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("print.jpg");
+    QVERIFY(testing::writeFile(path, testphotos::cmykJpegOf(testphotos::quadrants(160, 120))));
+    auto near = [](QRgb got, QRgb want) {
+        return qAbs(qRed(got) - qRed(want)) <= 6 && qAbs(qGreen(got) - qGreen(want)) <= 6
+               && qAbs(qBlue(got) - qBlue(want)) <= 6;
+    };
+    for (int reduce : {1, 2}) {
+        const LoadedPicture read = ReadPicture(path, reduce);
+        QVERIFY2(!read.image.isNull(), qPrintable(FailureText(read.failure)));
+        QCOMPARE(read.image.size(), QSize(160, 120) / reduce);
+        const int w = read.image.width(), h = read.image.height();
+        QVERIFY(near(read.image.pixel(w / 4, h / 4), qRgb(255, 0, 0)));
+        QVERIFY(near(read.image.pixel(3 * w / 4, h / 4), qRgb(0, 255, 0)));
+        QVERIFY(near(read.image.pixel(w / 4, 3 * h / 4), qRgb(0, 0, 255)));
+        QVERIFY(near(read.image.pixel(3 * w / 4, 3 * h / 4), qRgb(255, 255, 255)));
+    }
+    // Turned clockwise while decoding: the blue bottom left is the top left.
+    const LoadedPicture turned = ReadPicture(path, 1, 1);
+    QCOMPARE(turned.image.size(), QSize(120, 160));
+    QVERIFY(near(turned.image.pixel(30, 40), qRgb(0, 0, 255)));
+}
+
+// Valid JPEGs at the edges of what writers do are read, every pixel as the
+// plain file has it: progressive, restart markers, fill bytes before markers,
+// bytes after the end, and padding put before the end marker.
+void TestEngine::validJpegsRead_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("content");
+    const QImage photo = testphotos::busy(320, 240);
+    const QByteArray baseline = testphotos::jpegWith(photo, false, 0);
+    const QByteArray progressive = testphotos::jpegWith(photo, true, 0);
+    const QByteArray restarts = testphotos::jpegWith(photo, false, 1);
+    const QByteArray both = testphotos::jpegWith(photo, true, 2);
+    QTest::newRow("baseline") << baseline << baseline;
+    QTest::newRow("progressive") << progressive << progressive;
+    QTest::newRow("restart marker every row") << restarts << restarts;
+    QTest::newRow("progressive with restart markers") << both << both;
+    QTest::newRow("bytes after the end marker") << baseline << baseline + QByteArray(100, 'x');
+    QTest::newRow("fill bytes before every marker") << baseline << testphotos::withFillBeforeMarkers(baseline);
+    QTest::newRow("fill bytes before every marker, progressive")
+        << progressive << testphotos::withFillBeforeMarkers(progressive);
+    const QByteArray zeros(16, '\0');
+    QTest::newRow("16 zero bytes before the end") << baseline << testphotos::withBeforeEnd(baseline, zeros);
+    QTest::newRow("4 KB of zero bytes before the end")
+        << baseline << testphotos::withBeforeEnd(baseline, QByteArray(4096, '\0'));
+    QTest::newRow("16 blanks before the end") << baseline << testphotos::withBeforeEnd(baseline, QByteArray(16, ' '));
+    QTest::newRow("zero bytes before the end, progressive")
+        << progressive << testphotos::withBeforeEnd(progressive, zeros);
+    QTest::newRow("zero bytes before the end, restart markers")
+        << restarts << testphotos::withBeforeEnd(restarts, zeros);
+    QTest::newRow("zero bytes, then fill bytes, before the end")
+        << baseline << testphotos::withBeforeEnd(baseline, zeros + QByteArray(5, '\xFF'));
+}
+
+void TestEngine::validJpegsRead()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString plainPath = dir.filePath("plain.jpg");
+    const QString path = dir.filePath("edge.jpg");
+    QVERIFY(testing::writeFile(plainPath, plain));
+    QVERIFY(testing::writeFile(path, content));
+    QCOMPARE(int(ProbePicture(path).failure), int(PictureFailure::None));
+    for (int reduce : {1, 2}) {
+        const LoadedPicture read = ReadPicture(path, reduce);
+        QVERIFY2(!read.image.isNull(), qPrintable(FailureText(read.failure)));
+        QCOMPARE(read.image, ReadPicture(plainPath, reduce).image);
+    }
+    const PipelineResult r = ProcessPicture(path, PipelineSettings());
+    QVERIFY2(r.ok, qPrintable(r.error));
 }
 
 // A JPEG whose data the decoder had to guess at (a wrong Huffman table,
@@ -592,7 +692,8 @@ void TestEngine::damagedJpegFails_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("ratio");
-    for (const char *damage : {"swapped AC symbols", "reversed DC table", "stray bytes in the data"})
+    for (const char *damage : {"swapped AC symbols", "reversed DC table", "stray bytes in the data",
+                               "stray bytes in a file padded before its end", "a byte lost in the data"})
         for (const char *ratio : {"3/4", "50%"})
             QTest::addRow("%s, %s", damage, ratio) << damage << ratio;
 }
@@ -604,8 +705,13 @@ void TestEngine::damagedJpegFails()
     QTemporaryDir dir;
     const QString path = dir.filePath("damaged.jpg");
     const QByteArray whole = testphotos::jpegOf(testphotos::busy(320, 240));
+    const QByteArray padded = testphotos::withBeforeEnd(whole, QByteArray(16, '\0'));
+    const int scan = int(whole.indexOf(QByteArray("\xFF\xDA", 2)));
+    const int middle = scan + (int(whole.size()) - scan) / 2;
     const QByteArray damaged = damage.startsWith(QLatin1String("swapped")) ? testphotos::withSwappedAcSymbols(whole)
         : damage.startsWith(QLatin1String("reversed"))                      ? testphotos::withReversedDcTable(whole)
+        : damage.contains(QLatin1String("padded"))                          ? testphotos::withStrayBytes(padded)
+        : damage.contains(QLatin1String("lost"))                            ? whole.left(middle) + whole.mid(middle + 1)
                                                                             : testphotos::withStrayBytes(whole);
     QVERIFY(damaged != whole);
     QVERIFY(testing::writeFile(path, damaged));
@@ -1294,6 +1400,23 @@ void TestEngine::filesTooShortForTheirPixels_data()
         << testphotos::tiffOf(8000, 8000, 8, 4096, 4096) << "short.tif" << QSize();
     QTest::newRow("TIFF holding its rows") << testphotos::tiffOf(300, 200, 1, 300 * 200, 300 * 200) << "whole.tif"
                                            << QSize(300, 200);
+    // Run-length packed BMPs: cut off, the rest would be made up.
+    for (bool fourBits : {false, true}) {
+        const QByteArray bmp = testphotos::rleBmpOf(testphotos::rleRows(301, 200, fourBits ? 16 : 200), fourBits);
+        for (int percent : {10, 50, 99})
+            QTest::addRow("%s BMP cut at %d %%", fourBits ? "RLE4" : "RLE8", percent)
+                << bmp.left(bmp.size() * percent / 100) << "cut.bmp" << QSize();
+        QTest::addRow("%s BMP whole", fourBits ? "RLE4" : "RLE8") << bmp << "whole.bmp" << QSize(301, 200);
+    }
+    // A few rows' runs and no end code, naming 15,000 x 15,000: the rest of
+    // its 225 million pixels would be made up.
+    QByteArray lying = testphotos::rleBmpOf({QByteArray(600, '\x01'), QByteArray(600, '\x02')}, false, QRect(), false);
+    for (int at : {18, 22}) // width and height
+        for (int i = 0; i < 4; ++i)
+            lying[at + i] = char((15000 >> (8 * i)) & 0xFF);
+    lying += QByteArray(2, '\x07').repeated(300); // runs of 7 of index 7, past the rows above
+    QTest::addRow("RLE8 BMP of %d bytes naming 15,000 x 15,000 without an end code", int(lying.size()))
+        << lying << "lying.bmp" << QSize();
 }
 
 void TestEngine::filesTooShortForTheirPixels()
@@ -1326,6 +1449,208 @@ void TestEngine::filesTooShortForTheirPixels()
     QVERIFY(!thumbnail);
     QVERIFY(!r.ok);
     QCOMPARE(r.error, QStringLiteral("图片文件不完整或已损坏"));
+}
+
+namespace {
+
+// A picture of smooth colours, as photos mostly are: its JPEG is small
+// beside its pixels.
+QImage smooth(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128));
+    return img;
+}
+
+// Palette indices in blocks of 16 x 16.
+QList<QByteArray> blockRows(int width, int height)
+{
+    QList<QByteArray> rows;
+    for (int y = 0; y < height; ++y) {
+        QByteArray row(width, '\0');
+        for (int x = 0; x < width; ++x)
+            row[x] = char((x / 16 + y / 16) % 200);
+        rows << row;
+    }
+    return rows;
+}
+
+// Rows of index 0 at the top, then the usual rows.
+QList<QByteArray> blankTop(int width, int height, int blank)
+{
+    QList<QByteArray> rows = testphotos::rleRows(width, height, 200);
+    for (int y = 0; y < blank; ++y)
+        rows[y] = QByteArray(width, '\0');
+    return rows;
+}
+
+} // namespace
+
+// Run-length packed BMPs at the extremes of the packing read as they were
+// drawn: runs and absolute runs (odd ones padded), odd widths, deltas that
+// pass over pixels, an end code that ends the picture early, and rows all
+// ended without an end code.
+void TestEngine::runLengthBmpsRead_data()
+{
+    using testphotos::rleBmpOf;
+    using testphotos::rleRows;
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QByteArray>>("rows");
+    QTest::addColumn<QRect>("unchecked"); // pixels the file leaves blank
+    const QList<QByteArray> eight = rleRows(33, 20, 200), four = rleRows(33, 20, 16);
+    QTest::newRow("RLE8, 33 wide") << rleBmpOf(eight, false) << eight << QRect();
+    QTest::newRow("RLE4, 33 wide") << rleBmpOf(four, true) << four << QRect();
+    const QList<QByteArray> wide = rleRows(701, 12, 200);
+    QTest::newRow("RLE8, 701 wide: runs and absolute runs of 255") << rleBmpOf(wide, false) << wide << QRect();
+    const QList<QByteArray> wideFour = rleRows(701, 12, 16);
+    QTest::newRow("RLE4, 701 wide") << rleBmpOf(wideFour, true) << wideFour << QRect();
+    const QList<QByteArray> one = rleRows(1, 5, 16);
+    QTest::newRow("RLE4, 1 wide") << rleBmpOf(one, true) << one << QRect();
+    const QRect block(5, 4, 20, 6);
+    QTest::newRow("RLE8, deltas over a block") << rleBmpOf(eight, false, block) << eight << block;
+    QTest::newRow("RLE4, deltas over a block") << rleBmpOf(four, true, block) << four << block;
+    const QRect across(0, 3, 300, 2);
+    QTest::newRow("RLE8, deltas longer than 255") << rleBmpOf(wide, false, across) << wide << across;
+    const QList<QByteArray> top = blankTop(33, 20, 6);
+    QTest::newRow("RLE8 ended by its end code below blank rows")
+        << rleBmpOf(top, false, QRect(), true, true) << top << QRect(0, 0, 33, 6);
+    QTest::newRow("RLE8, every row ended, no end code") << rleBmpOf(eight, false, QRect(), false) << eight << QRect();
+    QTest::newRow("RLE4, every row ended, no end code") << rleBmpOf(four, true, QRect(), false) << four << QRect();
+}
+
+void TestEngine::runLengthBmpsRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(QRect, unchecked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("runs.bmp");
+    QVERIFY(testing::writeFile(path, content));
+    const QSize size(int(rows.value(0).size()), int(rows.size()));
+    QCOMPARE(int(ProbePicture(path).failure), int(PictureFailure::None));
+    const LoadedPicture read = ReadPicture(path);
+    QVERIFY2(!read.image.isNull(), qPrintable(FailureText(read.failure)));
+    QCOMPARE(read.image.size(), size);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (!unchecked.contains(x, y))
+                QCOMPARE(read.image.pixel(x, y), testphotos::rleColour(uchar(rows[y][x])));
+    const PipelineResult r = ProcessPicture(path, none());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.image.size(), size);
+}
+
+// Pictures of 16 bits a channel, which Qt decodes at 8 bytes a pixel, are
+// read up to the pixel limit and made 32-bit in their colours (a
+// transparent part on white). The heavy rows hold 1.2 GB at their peak.
+void TestEngine::sixteenBitPicturesRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("PNG") << "png" << QSize(600, 400);
+    QTest::newRow("PNG with transparency") << "png alpha" << QSize(600, 400);
+    QTest::newRow("TIFF") << "tiff" << QSize(600, 400);
+    QTest::newRow("HEAVY: 144 MP PNG") << "png" << QSize(12000, 12000);
+    QTest::newRow("HEAVY: 144 MP TIFF") << "tiff" << QSize(12000, 12000);
+}
+
+void TestEngine::sixteenBitPicturesRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kind == QLatin1String("tiff") ? "deep.tif" : "deep.png");
+    if (kind == QLatin1String("tiff"))
+        QVERIFY(testing::writeFile(path, testphotos::tiff16Of(quint32(size.width()), quint32(size.height()), 48)));
+    else
+        QVERIFY(testphotos::writePng16(path, size.width(), size.height(), kind.contains(QLatin1String("alpha"))));
+    const PictureInfo info = ProbePicture(path);
+    QCOMPARE(int(info.failure), int(PictureFailure::None));
+    QCOMPARE(info.decodedBits, 64);
+    const PipelineResult r = ProcessPicture(path, none());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.image.size(), size);
+    const int right = size.width() - 10, bottom = size.height() - 10;
+    QCOMPARE(r.image.pixel(right, 10), qRgb(255, 0, 0));
+    QCOMPARE(r.image.pixel(right, bottom), qRgb(0, 0, 255));
+    const bool clear = kind.contains(QLatin1String("alpha"));
+    QCOMPARE(r.image.pixel(10, 10), clear ? qRgb(255, 255, 255) : qRgb(255, 0, 0));
+    QCOMPARE(r.image.pixel(10, bottom), clear ? qRgb(255, 255, 255) : qRgb(0, 0, 255));
+}
+
+// The batch's memory budget counts each picture at what its decoder and the
+// steps really take at their peak (16-bit pictures at 8 bytes a pixel, a
+// palette beside its 32-bit copy, a progressive JPEG's coefficients),
+// measured here on the heap while the picture is made, encoded and staged.
+void TestEngine::batchCountsWhatTheDecodersTake_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("turned");
+    QTest::addColumn<int>("bytesPerPixel"); // the least the budget counts
+    for (bool turned : {false, true}) {
+        const char *how = turned ? ", turned a quarter" : "";
+        QTest::addRow("8-bit PNG%s", how) << "png" << turned << 4;
+        QTest::addRow("16-bit PNG%s", how) << "png16" << turned << 8;
+        QTest::addRow("16-bit PNG with transparency%s", how) << "png16 alpha" << turned << 8;
+        QTest::addRow("16-bit TIFF%s", how) << "tiff16" << turned << 8;
+        QTest::addRow("palette PNG%s", how) << "palette" << turned << 4;
+        QTest::addRow("RLE8 BMP%s", how) << "rle" << turned << 4;
+        QTest::addRow("JPEG%s", how) << "jpeg" << turned << 4;
+        QTest::addRow("progressive JPEG%s", how) << "progressive" << turned << 7;
+    }
+}
+
+void TestEngine::batchCountsWhatTheDecodersTake()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, turned);
+    QFETCH(int, bytesPerPixel);
+    const QSize size(1600, 1200);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture");
+    if (kind == QLatin1String("png")) {
+        QVERIFY(smooth(size.width(), size.height()).save(path, "PNG"));
+    } else if (kind.startsWith(QLatin1String("png16"))) {
+        QVERIFY(testphotos::writePng16(path, size.width(), size.height(), kind.contains(QLatin1String("alpha"))));
+    } else if (kind == QLatin1String("tiff16")) {
+        QVERIFY(testing::writeFile(path, testphotos::tiff16Of(quint32(size.width()), quint32(size.height()), 48)));
+    } else if (kind == QLatin1String("palette")) {
+        QImage indexed(size, QImage::Format_Indexed8);
+        for (int i = 0; i < 256; ++i)
+            indexed.setColor(i, testphotos::rleColour(i));
+        const QList<QByteArray> rows = blockRows(size.width(), size.height());
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(indexed.scanLine(y), rows[y].constData(), size_t(size.width()));
+        QVERIFY(indexed.save(path, "PNG"));
+    } else if (kind == QLatin1String("rle")) {
+        QVERIFY(testing::writeFile(path, testphotos::rleBmpOf(blockRows(size.width(), size.height()), false)));
+    } else {
+        QVERIFY(testing::writeFile(
+            path, testphotos::jpegWith(smooth(size.width(), size.height()), kind == QLatin1String("progressive"), 0)));
+    }
+    PipelineSettings s = none();
+    s.rotateStep = turned;
+    s.turn = turned ? Turn::Clockwise90 : Turn::None;
+    const qint64 estimate = EstimatePictureMemory(path, s); // the reader's plugin is loaded by now
+    QVERIFY2(estimate >= pixels * bytesPerPixel, qPrintable(QStringLiteral("%1 MB").arg(estimate / 1e6)));
+    QTemporaryDir out;
+    const qint64 before = testing::heapInUse();
+    testing::resetHeapPeak();
+    BatchOutcome made = MakeBatchOutput(path, s, false, 85, out.filePath("picture.jpg"));
+    const qint64 peak = testing::heapPeak() - before;
+    QVERIFY2(made.written, qPrintable(made.result.error + made.saveError));
+    QCOMPARE(made.result.image.size(), turned ? size.transposed() : size);
+    if (!testing::heapCounted())
+        return;
+    const QString figures = QStringLiteral("estimate %1 MB, peak %2 MB").arg(estimate / 1e6).arg(peak / 1e6);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(peak <= estimate, qPrintable(figures));
+    // And not so far above it (beyond its allowance of 4 MB for a decoder's
+    // own buffers) that the budget would idle the workers.
+    QVERIFY2(estimate <= peak * 3 / 2 + (4 << 20), qPrintable(figures));
 }
 
 void TestEngine::batchGoesAheadInListOrder()

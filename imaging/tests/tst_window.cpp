@@ -24,6 +24,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -580,6 +581,20 @@ void TestImagingWindow::batchFailuresListed()
 
 namespace {
 
+// How many columns across a picture's ink spans: pixels unlike its top left.
+int inkWidth(const QImage &picture)
+{
+    const QRgb ground = picture.pixel(0, 0);
+    int left = picture.width(), right = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != ground) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+    return right < 0 ? 0 : right - left + 1;
+}
+
 // The process's peak resident memory in kB since the last reset.
 qint64 peakResidentKb()
 {
@@ -939,16 +954,26 @@ void TestImagingWindow::windowKeepsItsSizeAsThumbnailsFill_data()
     QTest::newRow("small pictures") << QSize(41, 30);
     QTest::newRow("camera pictures") << QSize(1920, 1080);
     QTest::newRow("long panoramas") << QSize(9000, 900);
+    QTest::newRow("five-digit sizes") << QSize(10000, 10000);
+    QTest::newRow("a six-digit side") << QSize(120000, 1000);
 }
 
 // The sizes written under the thumbnails as they arrive never widen the
-// window: grown by itself it would run under the hub's card.
+// window (grown by itself it would run under the hub's card), and each is
+// shown whole in its column, five digits a side too.
 void TestImagingWindow::windowKeepsItsSizeAsThumbnailsFill()
 {
     QFETCH(QSize, pictureSize);
     QStringList files;
-    for (int i = 1; i <= 5; ++i)
-        files << makePicture(m_dir->filePath(QStringLiteral("w%1.png").arg(i)), pictureSize, Qt::darkBlue);
+    for (int i = 1; i <= 5; ++i) {
+        const QString path = m_dir->filePath(QStringLiteral("w%1.png").arg(i));
+        // Large ones written a row at a time, never held whole.
+        if (qint64(pictureSize.width()) * pictureSize.height() > 20000000)
+            QVERIFY(testphotos::writeZeroPng(path, pictureSize.width(), pictureSize.height()));
+        else
+            makePicture(path, pictureSize, Qt::darkBlue);
+        files << path;
+    }
     m_window->SST()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     const QSize opened = m_window->size();
@@ -956,14 +981,30 @@ void TestImagingWindow::windowKeepsItsSizeAsThumbnailsFill()
     m_window->SST()->setCurrentIndex(0);
     m_window->SST()->setCurrentIndex(1);
     const QString sizeText = QStringLiteral("%1×%2").arg(pictureSize.width()).arg(pictureSize.height());
-    QTRY_COMPARE(m_window->thumbnailSize(4)->text(), sizeText);
+    // Five pictures of 100 MP or more are read a row at a time: slow on a
+    // crowded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->thumbnailSize(4)->text(), sizeText, 60000);
     QCoreApplication::processEvents();
     QCOMPARE(m_window->size(), opened);
-    // Each size stays readable in its column.
+    // Each size stays readable in its column: its text fits, and what the
+    // label shows holds as much ink across as the text drawn unclipped.
     for (int k = 0; k < 5; ++k) {
         QLabel *label = m_window->thumbnailSize(k);
-        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(sizeText),
-                 qPrintable(QStringLiteral("%1 px for %2").arg(label->width()).arg(sizeText)));
+        QCOMPARE(label->text(), sizeText);
+        QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(sizeText),
+                 qPrintable(QStringLiteral("%1 px for %2").arg(label->contentsRect().width()).arg(sizeText)));
+        const QImage shown = label->grab().toImage();
+        QImage whole(label->fontMetrics().horizontalAdvance(sizeText) + 40, shown.height(), QImage::Format_RGB32);
+        whole.fill(shown.pixel(0, 0));
+        {
+            QPainter p(&whole);
+            p.setFont(label->font());
+            p.setPen(label->palette().color(QPalette::WindowText));
+            p.drawText(whole.rect(), Qt::AlignCenter, sizeText);
+        }
+        const int inkShown = inkWidth(shown), inkWhole = inkWidth(whole);
+        QVERIFY2(inkShown > 0 && inkShown >= inkWhole - 1,
+                 qPrintable(QStringLiteral("%1 px of ink shown, %2 px drawn whole").arg(inkShown).arg(inkWhole)));
     }
 }
 
