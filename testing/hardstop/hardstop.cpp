@@ -804,12 +804,13 @@ QString WriteKindName(WriteKind kind)
 
 QString KilledWritesFigures::summary() const
 {
-    return QStringLiteral("kills %1 (inside a write %2), something else left after the kill %3, "
-                          "after the next save and start %4")
+    return QStringLiteral("kills %1 (inside a write %2, leaving a marked temporary %5), something else left "
+                          "after the kill %3, after the next save and start %4")
         .arg(kills)
         .arg(inside)
         .arg(leftAfterKill)
-        .arg(leftAfterNext);
+        .arg(leftAfterNext)
+        .arg(temporariesLeft);
 }
 
 namespace {
@@ -913,6 +914,9 @@ KilledWritesFigures RunKilledWrites(const KilledWritesPlan &plan)
 
         const QStringList afterKill = strangers(user, userBefore, madeInUser, true)
                                       + strangers(home, homeBefore, madeInHome, true);
+        if (strangers(user, userBefore, madeInUser, false).size() + strangers(home, homeBefore, madeInHome, false).size()
+            > afterKill.size())
+            ++f.temporariesLeft;
         if (!afterKill.isEmpty()) {
             ++f.leftAfterKill;
             f.faults << QStringLiteral("%1, kill %2: left %3").arg(kind).arg(i).arg(afterKill.join(QStringLiteral(", ")));

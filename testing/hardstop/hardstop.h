@@ -190,6 +190,7 @@ struct KilledWritesPlan {
 struct KilledWritesFigures {
     int kills = 0;
     int inside = 0;          // kills that stopped a write half-way
+    int temporariesLeft = 0; // kills after which a marked temporary stood (for the next save or start)
     int leftAfterKill = 0;   // kills after which something else stood there
     int leftAfterNext = 0;   // ... and still after the next save and start
     QStringList faults;

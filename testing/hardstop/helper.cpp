@@ -243,7 +243,7 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("write"))
         return write(args.mid(1));
     if (mode == QLatin1String("start"))
-        return CheckSingleInstance() ? 0 : 1;
+        return hub::CheckSingleInstance() ? 0 : 1;
     std::fprintf(stderr, "usage: prepare | run … | writer … | fill … | write … | start\n");
     return 2;
 }

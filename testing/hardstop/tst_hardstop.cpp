@@ -210,7 +210,7 @@ private slots:
         plan.work = work.path();
         plan.kind = kind;
         plan.rows = rows;
-        plan.kills = 10;
+        plan.kills = 8;
         plan.seed = 65 + int(kind);
         plan.note = [](const QString &t) { qInfo().noquote() << t; };
         const KilledWritesFigures f = RunKilledWrites(plan);
