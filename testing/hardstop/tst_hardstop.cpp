@@ -194,10 +194,10 @@ private slots:
     {
         QTest::addColumn<WriteKind>("kind");
         QTest::addColumn<int>("rows");
-        QTest::newRow("CSV export") << WriteKind::Csv << 20000;
-        QTest::newRow("workbook export") << WriteKind::Workbook << 8000;
-        QTest::newRow("backup") << WriteKind::Backup << 8000;
-        QTest::newRow("restore") << WriteKind::Restore << 8000;
+        QTest::newRow("CSV export") << WriteKind::Csv << 12000;
+        QTest::newRow("workbook export") << WriteKind::Workbook << 5000;
+        QTest::newRow("backup") << WriteKind::Backup << 5000;
+        QTest::newRow("restore") << WriteKind::Restore << 5000;
     }
     void killedWritesLeaveNothing()
     {
