@@ -1,10 +1,11 @@
 // Kills the hard-stop helper with SIGKILL at many points of a run that
 // imports 30,000 CSV rows, saves records, backs up and restores, and checks
-// the data file after each kill; then two writers on one file. Prints the
+// the data file after each kill; then two writers on one file, then exports,
+// a backup and a restore killed over and over (what they leave). Prints the
 // figures; exits 1 when any check failed.
 //
 //   bench_hardstop [--rows N] [--kills N] [--aimed N] [--saves N] [--seed N]
-//                  [--writer-saves N] [--writer-rows N] [--keep]
+//                  [--writer-saves N] [--writer-rows N] [--write-kills N] [--write-rows N] [--keep]
 #include "testing/hardstop/hardstop.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,28 @@ int main(int argc, char **argv)
         say(QStringLiteral("two writers took %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
         writersClean = writersClean && w.clean();
     }
+    // Whole-file writers killed at random moments: what stands beside the
+    // user's file and in the data folder, then after the next save and start.
+    bool writesClean = true;
+    for (hardstop::WriteKind kind : {hardstop::WriteKind::Csv, hardstop::WriteKind::Workbook,
+                                     hardstop::WriteKind::Backup, hardstop::WriteKind::Restore}) {
+        hardstop::KilledWritesPlan writes;
+        writes.helper = plan.helper;
+        writes.work = work.filePath(QStringLiteral("writes-") + hardstop::WriteKindName(kind));
+        writes.kind = kind;
+        writes.kills = option(args, QStringLiteral("--write-kills"), 20);
+        writes.rows = option(args, QStringLiteral("--write-rows"), 30000);
+        writes.seed = plan.seed;
+        writes.note = say;
+        clock.restart();
+        const hardstop::KilledWritesFigures w = hardstop::RunKilledWrites(writes);
+        say(QStringLiteral("killed %1 (%2 rows): %3").arg(hardstop::WriteKindName(kind)).arg(writes.rows).arg(w.summary()));
+        for (const QString &fault : w.faults)
+            say(QStringLiteral("  fault: ") + fault);
+        say(QStringLiteral("killed %1 took %2 s").arg(hardstop::WriteKindName(kind)).arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+        writesClean = writesClean && w.clean();
+    }
     if (!work.autoRemove())
         say(QStringLiteral("kept: ") + work.path());
-    return f.clean() && writersClean ? 0 : 1;
+    return f.clean() && writersClean && writesClean ? 0 : 1;
 }

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <QUuid>
 
 #include "platform/sqlengine.h"
 
@@ -137,34 +136,22 @@ bool copyDatabaseToFile(sqlite3 *source, const QString &targetPath, const QByteA
     const QString refused = saveRefusal(targetPath);
     if (!refused.isEmpty())
         return setError(error, refused);
-    const QFileInfo target(saveTarget(targetPath));
-    const QString temp = target.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
-    auto removeTemp = [&] {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-        QFile::remove(temp + QStringLiteral("-wal"));
-        QFile::remove(temp + QStringLiteral("-shm"));
-    };
-    // A copy of the data is as private as the data.
-    createPrivateFile(temp);
-    sqlite3 *copy = openKeyed(temp, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, error);
-    if (!copy) {
-        removeTemp();
+    // Written under a hidden, locked name beside the target (owner-only: a
+    // copy of the data is as private as the data) and put in place when whole.
+    WriteTemporary temp(saveTarget(targetPath));
+    if (!temp.create(error))
         return false;
-    }
+    sqlite3 *copy = openKeyed(temp.path(), key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, error);
+    if (!copy)
+        return false;
     bool ok = runBackup(source, copy, error);
     // The copy takes the source's journal mode; a single file is what a user carries away.
     ok = ok && firstText(copy, "PRAGMA journal_mode=DELETE", nullptr, error);
     const int closed = sqlEngine().close(copy);
     if (ok && closed != SQLITE_OK)
         ok = setError(error, QString::fromUtf8(sqlEngine().errstr(closed)));
-    QString why;
-    if (ok && !putInPlace(temp, target.absoluteFilePath(), &why))
-        ok = setError(error, why);
-    if (!ok)
-        removeTemp();
-    return ok;
+    // A failed copy goes with `temp`, its journal too.
+    return ok && temp.place(error);
 }
 
 bool copyDatabaseInto(sqlite3 *source, sqlite3 *target, QString *error)

@@ -12,8 +12,10 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -83,22 +85,96 @@ int writeSyncAndClose(int fd, const QByteArray &data, int err)
     return err;
 }
 
+// Six random letters and digits, the ending of a temporary's name.
+QByteArray randomEnding()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray ending;
+    for (int i = 0; i < 6; ++i)
+        ending += letters[QRandomGenerator::global()->bounded(36)];
+    return ending;
+}
+
 // Makes a new file at prefix plus a random ending of six letters and
 // digits, never one that stands there already, and opens it for writing: its
 // descriptor, or -1 with errno set (EEXIST when every name tried was taken).
 int createFreshFile(const QByteArray &prefix, mode_t mode, QByteArray *name)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = prefix;
-        for (int i = 0; i < 6; ++i)
-            *name += letters[QRandomGenerator::global()->bounded(36)];
+        *name = prefix + randomEnding();
         const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// What marks a temporary's hidden name, and what the engine keeps beside it.
+constexpr QByteArrayView kTemporaryMark(".mosvel-tmp-");
+const QByteArrayView kCompanions[] = {"-journal", "-wal", "-shm"};
+
+// The start of the hidden names of the temporaries for a file named `base`
+// ("." + base + the mark). A long base is cut (never inside a character) so
+// that the longest of those names, a journal's, still fits the file system.
+QByteArray temporaryStem(const QByteArray &base)
+{
+    const qsizetype room = NAME_MAX - 1 - kTemporaryMark.size() - 6 - QByteArrayView("-journal").size();
+    qsizetype cut = qMin(base.size(), room);
+    while (cut > 0 && cut < base.size() && (uchar(base.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return '.' + base.left(cut) + kTemporaryMark.toByteArray();
+}
+
+// The companion suffix the name ends in ("" for none), when it is a
+// temporary's: `stem` (or, when empty, any hidden name with the mark) then
+// six letters and digits.
+bool isTemporaryName(const QByteArray &name, const QByteArray &stem, QByteArrayView *companion)
+{
+    qsizetype at = -1;
+    if (!stem.isEmpty()) {
+        if (!name.startsWith(stem))
+            return false;
+        at = stem.size();
+    } else {
+        const qsizetype mark = name.lastIndexOf(kTemporaryMark);
+        if (!name.startsWith('.') || mark < 2)
+            return false;
+        at = mark + kTemporaryMark.size();
+    }
+    if (name.size() < at + 6)
+        return false;
+    for (qsizetype i = at; i < at + 6; ++i) {
+        const char c = name.at(i);
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    const QByteArrayView rest = QByteArrayView(name).sliced(at + 6);
+    *companion = QByteArrayView();
+    if (rest.isEmpty())
+        return true;
+    for (const QByteArrayView &c : kCompanions)
+        if (rest == c) {
+            *companion = c;
+            return true;
+        }
+    return false;
+}
+
+// A regular file of the current user, looked at without following a link.
+bool ownRegularFile(const QByteArray &name)
+{
+    struct stat st {};
+    return ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+void removeCompanions(const QByteArray &name)
+{
+    for (const QByteArrayView &c : kCompanions) {
+        const QByteArray companion = name + c.toByteArray();
+        if (ownRegularFile(companion))
+            ::unlink(companion.constData());
+    }
 }
 
 // True when the name still leads to the open file (not removed or replaced).
@@ -109,13 +185,13 @@ bool nameIsFile(const QByteArray &name, int fd)
         && byName.st_ino == byFd.st_ino;
 }
 
-// A suite's own file being written stands under a hidden temporary name
-// (".<name>.<six letters and digits>") until it is renamed over the name,
-// locked all that time: one found unlocked was left by a killed writer.
-int createLockedTemporary(const QByteArray &folder, const QByteArray &base, QByteArray *name)
+// A file being written stands under its temporary's hidden name until it is
+// renamed over the name, locked all that time: one found unlocked was left
+// by a killed writer. `mode` is given to open(), so the umask applies.
+int createLockedTemporary(const QByteArray &folder, const QByteArray &base, mode_t mode, QByteArray *name)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const int fd = createFreshFile(folder + "/." + base + '.', 0600, name);
+        const int fd = createFreshFile(folder + '/' + temporaryStem(base), mode, name);
         if (fd < 0)
             return fd;
         // A start clearing leftovers may have taken it between open and lock.
@@ -125,6 +201,96 @@ int createLockedTemporary(const QByteArray &folder, const QByteArray &base, QByt
     }
     errno = EEXIST;
     return -1;
+}
+
+// Removes the temporary at `name`, with what the engine kept beside it,
+// when no writer holds its lock: true when it went.
+bool removeIfUnlocked(const QByteArray &name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool removed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && nameIsFile(name, fd)) {
+        // The journal first: a temporary left standing is found again.
+        removeCompanions(name);
+        removed = ::unlink(name.constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+// Removes the unlocked temporaries in the folder whose names start with
+// `stem` (any temporary's when it is empty), and journals whose temporary
+// is gone. Returns how many went.
+int removeTemporariesIn(const QByteArray &folder, const QByteArray &stem)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    QList<QByteArray> temporaries, companions;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        QByteArrayView companion;
+        if (isTemporaryName(name, stem, &companion))
+            (companion.isEmpty() ? temporaries : companions) << name;
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const QByteArray &name : std::as_const(temporaries))
+        removed += removeIfUnlocked(folder + '/' + name) ? 1 : 0;
+    // A journal without its temporary: its writer is gone (a live one keeps
+    // the temporary until the engine has closed it).
+    for (const QByteArray &name : std::as_const(companions)) {
+        QByteArrayView companion;
+        isTemporaryName(name, stem, &companion);
+        const QByteArray path = folder + '/' + name;
+        struct stat st {};
+        if (::lstat(path.left(path.size() - companion.size()).constData(), &st) != 0 && errno == ENOENT
+            && ownRegularFile(path) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+QByteArray procPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// A new file in the folder that has no name at all, open for writing, or -1
+// where the file system has no such files or /proc (through which it is
+// linked into place, and opened by other libraries) is missing.
+int openUnnamed(const QByteArray &folder, mode_t mode)
+{
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    if (::access(procPath(fd).constData(), F_OK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(mode);
+    return -1;
+#endif
+}
+
+// Puts the folder's entries (a rename, a new name) on the disk; a file
+// system that cannot sync a folder is left to its own ways.
+void syncFolderOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 const QRegularExpression &unfinishedWriteName()
@@ -353,7 +519,7 @@ bool writeOwnFile(const QString &path, const QByteArray &data, QString *error)
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray base = QFile::encodeName(info.fileName());
     QByteArray name;
-    const int fd = createLockedTemporary(folder, base, &name);
+    const int fd = createLockedTemporary(folder, base, 0600, &name);
     if (fd < 0)
         return fail(reasonOf(errno) + QStringLiteral("：") + QDir::toNativeSeparators(path));
     // Holds the lock until the name is renamed: the writing closes fd.
@@ -377,7 +543,7 @@ bool writeOwnFile(const QString &path, const QByteArray &data, QString *error)
 
 int removeUnfinishedWrites(const QString &folder)
 {
-    int removed = 0;
+    int removed = removeTemporariesIn(QFile::encodeName(folder), QByteArray());
     QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -582,6 +748,78 @@ bool putInPlace(const QString &temporary, const QString &target, QString *error)
     return true;
 }
 
+int removeLeftoversBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    return removeTemporariesIn(QFile::encodeName(info.absolutePath()), temporaryStem(QFile::encodeName(info.fileName())));
+}
+
+WriteTemporary::WriteTemporary(const QString &target)
+    : m_target(QFileInfo(target).absoluteFilePath())
+{
+}
+
+WriteTemporary::~WriteTemporary()
+{
+    drop();
+}
+
+void WriteTemporary::drop()
+{
+    // Removed while still locked, the journal first.
+    if (!m_path.isEmpty()) {
+        const QByteArray name = QFile::encodeName(m_path);
+        removeCompanions(name);
+        ::unlink(name.constData());
+    }
+    m_path.clear();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool WriteTemporary::create(QString *error)
+{
+    drop();
+    removeLeftoversBeside(m_target);
+    const QFileInfo info(m_target);
+    QByteArray name;
+    const int fd = createLockedTemporary(QFile::encodeName(info.absolutePath()), QFile::encodeName(info.fileName()),
+                                         0600, &name);
+    // The umask may only take bits away; the owner keeps read and write.
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        const int err = errno;
+        if (fd >= 0) {
+            ::unlink(name.constData());
+            ::close(fd);
+        }
+        if (error)
+            *error = reasonOf(err) + QStringLiteral("：") + QDir::toNativeSeparators(m_target);
+        return false;
+    }
+    m_fd = fd;
+    m_path = QFile::decodeName(name);
+    return true;
+}
+
+bool WriteTemporary::place(QString *error, bool noReplace)
+{
+    QString why;
+    if (m_fd < 0)
+        why = reasonOf(ENOENT);
+    else if (::fsync(m_fd) != 0)
+        why = reasonOf(errno);
+    else if (noReplace ? renameNoReplace(m_path, m_target, &why) : putInPlace(m_path, m_target, &why)) {
+        m_path.clear();
+        drop();
+        syncFolderOf(m_target);
+        return true;
+    }
+    if (error)
+        *error = why;
+    return false; // the temporary goes with this object
+}
+
 StagedFile::StagedFile(const QString &path)
     : m_path(path)
     , m_target(saveTarget(path))
@@ -595,12 +833,15 @@ StagedFile::~StagedFile()
 
 void StagedFile::dropTemporary()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    // A named copy is removed while still locked; one without a name goes
+    // with its descriptor.
     if (!m_temporary.isEmpty())
         ::unlink(QFile::encodeName(m_temporary).constData());
     m_temporary.clear();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_finished = false;
 }
 
 bool StagedFile::fail(const QString &why, QString *error)
@@ -625,38 +866,59 @@ bool StagedFile::begin(QString *error)
     const QByteArray target = QFile::encodeName(m_target);
     struct stat existing {};
     const bool replacing = ::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-    // Owner-only until the mode is settled below; a new file elsewhere takes
-    // the usual mode (0666 less the umask).
-    const bool ownerOnly = replacing || inPrivateFolder(m_target);
+    const bool ownFolder = inPrivateFolder(m_target);
+    removeLeftoversBeside(m_target);
+    const QFileInfo info(m_target);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    // Made with the mode a new file takes (0666 less the umask), which is
+    // read back; owner-only while it is written.
+    const mode_t created = ownFolder ? 0600 : 0666;
     QByteArray name;
-    const int fd = createFreshFile(target + '.', ownerOnly ? 0600 : 0666, &name);
+    int fd = openUnnamed(folder, created);
+    if (fd < 0)
+        fd = createLockedTemporary(folder, QFile::encodeName(info.fileName()), created, &name);
     if (fd < 0)
         return fail(reasonOf(errno), error);
     m_fd = fd;
     m_temporary = QFile::decodeName(name);
-    if (replacing && !inPrivateFolder(m_target) && ::fchmod(fd, existing.st_mode & 07777) != 0)
+    struct stat st {};
+    // A file without a name is locked too: the name it may take on its way
+    // into place is then locked with it.
+    if (::fstat(fd, &st) != 0 || (name.isEmpty() && ::flock(fd, LOCK_EX) != 0) || ::fchmod(fd, 0600) != 0)
         return fail(reasonOf(errno), error);
+    m_mode = ownFolder ? 0600 : replacing ? existing.st_mode & 07777 : st.st_mode & 07777;
     return true;
 }
 
 bool StagedFile::append(const QByteArray &data)
 {
-    if (m_fd < 0 && !m_writeError)
+    if ((m_fd < 0 || m_finished) && !m_writeError)
         m_writeError = EBADF;
     if (!m_writeError)
         m_writeError = writeAll(m_fd, data);
     return !m_writeError;
 }
 
-bool StagedFile::finish(QString *error)
+QString StagedFile::writablePath() const
 {
     if (m_fd < 0)
+        return QString();
+    return m_temporary.isEmpty() ? QFile::decodeName(procPath(m_fd)) : m_temporary;
+}
+
+bool StagedFile::finish(QString *error)
+{
+    if (m_fd < 0 || m_finished)
         return fail(reasonOf(m_writeError ? m_writeError : EBADF), error);
-    const int fd = m_fd;
-    m_fd = -1;
-    const int err = writeSyncAndClose(fd, QByteArray(), m_writeError);
+    int err = m_writeError;
+    if (!err && ::fchmod(m_fd, mode_t(m_mode)) != 0)
+        err = errno;
+    // On the disk, with its mode, before it can take the name.
+    if (!err && ::fsync(m_fd) != 0)
+        err = errno;
     if (err)
         return fail(reasonOf(err), error);
+    m_finished = true;
     return true;
 }
 
@@ -668,16 +930,48 @@ bool StagedFile::write(const QByteArray &data, QString *error)
     return finish(error);
 }
 
+bool StagedFile::linkInPlace(QString *why)
+{
+    const QByteArray from = procPath(m_fd);
+    const QByteArray target = QFile::encodeName(m_target);
+    // Nothing at the name: the whole file takes it in one step.
+    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST) {
+        *why = reasonOf(errno);
+        return false;
+    }
+    // A file to replace: a hidden name first (locked, as the file is), then
+    // one rename over the target.
+    const QFileInfo info(m_target);
+    const QByteArray stem =
+        QFile::encodeName(info.absolutePath()) + '/' + temporaryStem(QFile::encodeName(info.fileName()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = stem + randomEnding();
+        if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temporary = QFile::decodeName(name); // removed by fail() when the rename does not happen
+            return putInPlace(m_temporary, m_target, why);
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    *why = reasonOf(errno);
+    return false;
+}
+
 bool StagedFile::commit(QString *error)
 {
-    if (m_temporary.isEmpty() || m_fd >= 0)
+    if (m_fd < 0 || !m_finished)
         return false;
     QString why = inTheWayOfSave(m_target, m_path);
-    if (why.isEmpty() && putInPlace(m_temporary, m_target, &why)) {
-        m_temporary.clear();
-        return true;
-    }
-    return fail(why, error); // the copy goes, the target stays
+    const bool placed =
+        why.isEmpty() && (m_temporary.isEmpty() ? linkInPlace(&why) : putInPlace(m_temporary, m_target, &why));
+    if (!placed)
+        return fail(why, error); // the copy goes, the target stays
+    m_temporary.clear();
+    dropTemporary();
+    syncFolderOf(m_target);
+    return true;
 }
 
 int removeStaleCopies(const QString &folder, qint64 minAgeSecs)
@@ -685,8 +979,8 @@ int removeStaleCopies(const QString &folder, qint64 minAgeSecs)
     static const QRegularExpression copyName(QStringLiteral("^\\..+\\.[0-9a-f]{32}\\.tmp(-journal|-wal|-shm)?$"));
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return 0;
+    int removed = removeTemporariesIn(QFile::encodeName(folder), QByteArray());
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-minAgeSecs);
-    int removed = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         const QString path = it.next();

@@ -71,14 +71,60 @@ QString saveTarget(const QString &path);
 // at the target is ever opened.
 bool putInPlace(const QString &temporary, const QString &target, QString *error = nullptr);
 
+// ---- temporaries of writes ----
+// A whole file is written beside the name it is to take and put there only
+// once it is whole and synced. Where the file system allows it, the new
+// file has no name at all until then (StagedFile): a kill leaves nothing.
+// A temporary that needs a name meanwhile (a database copy, whose engine
+// keeps a journal beside it, or a file system without unnamed files) is
+// hidden and marked, ".<name>.mosvel-tmp-<six letters and digits>" (the
+// engine's journal adds "-journal", "-wal" or "-shm"), and its writer holds
+// a lock on it for as long as it may still put it in place. One found
+// unlocked was left by a killed writer: the next write to the same name
+// removes it (removeLeftoversBeside), and so does every program's start in
+// the data folder and the folder of the last file chosen, whatever its age.
+
+// A named temporary for a writer that needs a path (the database engine).
+// It is owner-only: what goes through it is a copy of the data.
+class WriteTemporary {
+public:
+    // `target`: the path the finished file takes (a path saveTarget gave).
+    explicit WriteTemporary(const QString &target);
+    // Unless placed, removes the temporary and what the engine kept beside it.
+    ~WriteTemporary();
+    WriteTemporary(const WriteTemporary &) = delete;
+    WriteTemporary &operator=(const WriteTemporary &) = delete;
+
+    // Removes what killed writes left beside the target, then makes the
+    // temporary: empty, 0600, locked by this object.
+    bool create(QString *error = nullptr);
+    QString path() const { return m_path; }
+    // Syncs the temporary and puts it in place of the target (putInPlace),
+    // or, with noReplace, only while nothing stands at the target. Whatever
+    // wrote it must have closed it first.
+    bool place(QString *error = nullptr, bool noReplace = false);
+
+private:
+    void drop();
+    QString m_target;
+    QString m_path;
+    int m_fd = -1;   // holds the lock
+};
+
+// Removes the temporaries killed writes left beside `target` (unlocked, the
+// user's own, with what the engine kept beside them). Returns how many went.
+int removeLeftoversBeside(const QString &target);
+
 // writeFileAtomically in steps that may run on different threads: the bytes
-// go into a temporary file beside the target (write(), or begin(), append()
-// and finish() for a file made piece by piece) and are synced to disk (the
-// slow part); commit() only puts it in place (putInPlace). A staged file
-// dropped without commit() is removed and leaves the target as it was. The
-// target is saveTarget(path); what is not a regular file there is refused
-// before anything is written. A new file takes the usual mode (owner-only
-// in the data and settings folders), a replaced one keeps its mode.
+// go into a new file beside the target (write(), or begin(), append() and
+// finish() for a file made piece by piece, or a library writing to
+// writablePath()) and are synced to disk (the slow part); commit() only puts
+// it in place (putInPlace). A staged file dropped without commit() is
+// removed and leaves the target as it was. The target is saveTarget(path);
+// what is not a regular file there is refused before anything is written.
+// A new file takes the usual mode (0666 less the umask; owner-only in the
+// data and settings folders), a replaced one keeps its mode; until finish()
+// the new file is owner-only.
 class StagedFile {
 public:
     explicit StagedFile(const QString &path);
@@ -90,17 +136,23 @@ public:
     bool begin(QString *error = nullptr);
     // False once a write failed; finish() then says why.
     bool append(const QByteArray &data);
+    // After begin(): a path another library may open and write the new file
+    // through (it has no name of its own where the file system allows).
+    QString writablePath() const;
     bool finish(QString *error = nullptr);
     bool commit(QString *error = nullptr);
 
 private:
     bool fail(const QString &why, QString *error);
     void dropTemporary();
+    bool linkInPlace(QString *why);
 
     QString m_path;      // as the user named it, for messages
     QString m_target;    // the file replaced
-    QString m_temporary; // the copy being written, or waiting for commit()
-    int m_fd = -1;       // open while the copy is written
+    QString m_temporary; // the hidden name of the copy, "" while it has none
+    int m_fd = -1;       // the copy, open (and locked) until commit() or drop
+    unsigned m_mode = 0; // the mode it takes at finish()
+    bool m_finished = false;
     int m_writeError = 0;
 };
 
@@ -130,8 +182,9 @@ OwnFileRead readOwnFile(const QString &path, qint64 maxBytes);
 // replaced, never written through. A folder at the name is refused.
 bool writeOwnFile(const QString &path, const QByteArray &data, QString *error = nullptr);
 // Removes what writes of such files left when their process was killed
-// before the rename (the hidden ".<name>.<letters>" beside it, and the
-// ".settings-…" copies older versions made), never a write still running.
+// before the rename (the temporaries described above, the hidden
+// ".<name>.<letters>" of older versions, and the ".settings-…" copies older
+// versions made), never a write still running.
 // Returns how many went. Each private folder is cleared so the first time a
 // process asks for it (makePrivateFolder).
 int removeUnfinishedWrites(const QString &folder);
@@ -159,11 +212,12 @@ QString followedFileText(const QString &path);
 // name again keeps it.
 bool openUserFile(QFile &file, QString *error = nullptr);
 
-// Removes the hidden temporary copies a whole-database copy leaves when its
-// process is killed (".<name>.<32 hex digits>.tmp" and the engine's
-// -journal, -wal and -shm beside it), untouched for at least minAgeSecs so
-// that a copy still being written is left alone. Only regular files of the
-// current user are removed. Returns how many went.
+// Removes the temporaries killed writes left in the folder, whatever their
+// age (a write at work holds its lock), and the hidden copies older versions
+// made of a whole database (".<name>.<32 hex digits>.tmp" and the engine's
+// -journal, -wal and -shm beside it), which hold no lock: those only once
+// untouched for at least minAgeSecs. Only regular files of the current user
+// are removed. Returns how many went.
 int removeStaleCopies(const QString &folder, qint64 minAgeSecs = 3600);
 
 } // namespace platform

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -213,18 +212,14 @@ bool WorkbookWriter::save(const QString &path, int *errorCode, QString *error) c
         *error = refused;
         return false;
     }
-    const QFileInfo target(saveTarget(path));
-    // Reserve a unique name beside the target; the library then writes it.
-    QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                           + QStringLiteral(".XXXXXX"));
-    if (!reserve.open()) {
+    // The library writes the new file where StagedFile keeps it (without a
+    // name where the file system allows); it takes the name only when whole.
+    StagedFile staged(path);
+    if (!staged.begin(error)) {
         *errorCode = FileNotOpened;
-        *error = reserve.errorString();
         return false;
     }
-    const QString tempPath = reserve.fileName();
-    reserve.close();
-    const QByteArray tempName = QFile::encodeName(tempPath);
+    const QByteArray tempName = QFile::encodeName(staged.writablePath());
 
     lxw_workbook_options options = {};
     options.constant_memory = LXW_FALSE;
@@ -249,19 +244,10 @@ bool WorkbookWriter::save(const QString &path, int *errorCode, QString *error) c
         ok = false;
         *error = QString::fromUtf8(xlsx().lxw_strerror(closed));
     }
-    if (!ok) {
+    // A new file takes the usual mode, a replaced one keeps its own; both
+    // are synced before they take the name. A failed one goes with `staged`.
+    if (!ok || !staged.finish(error) || !staged.commit(error)) {
         *errorCode = FileNotOpened;
-        QFile::remove(tempPath);
-        return false;
-    }
-    // Keep the permissions an existing file had; a new one gets the usual ones.
-    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (target.exists())
-        perms = QFile::permissions(target.absoluteFilePath());
-    QFile::setPermissions(tempPath, perms);
-    if (!putInPlace(tempPath, target.absoluteFilePath(), error)) {
-        *errorCode = FileNotOpened;
-        QFile::remove(tempPath);
         return false;
     }
     return true;

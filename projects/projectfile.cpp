@@ -613,27 +613,23 @@ bool SaveProjectFile(const QString &working, const QString &target, const TaskSh
         }
         return true;
     }
-    // Nothing open: a new file, written whole under a temporary name first
-    // beside the file it replaces (where a link the user chose leads).
+    // Nothing open: a new file.
     QString err = platform::saveRefusal(absTarget);
     if (!err.isEmpty()) {
         if (error)
             *error = err;
         return false;
     }
-    const QString replaced = platform::saveTarget(absTarget);
-    const QString temp = replaced + QStringLiteral(".saving");
-    QFile::remove(temp);
-    bool ok = CreateProjectFile(temp, &err) && WriteProjectFile(temp, sheet, values, &err, rowWritten);
-    sql::closeConnection(temp);
-    ok = ok && platform::putInPlace(temp, replaced, &err);
-    if (!ok) {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-wal"));
-        QFile::remove(temp + QStringLiteral("-shm"));
-        if (error)
-            *error = err.isEmpty() ? QStringLiteral("cannot write the file") : err;
-    }
+    // A hidden, locked temporary beside the file it replaces (where a link
+    // the user chose leads), written whole and then put in place.
+    platform::WriteTemporary staged(platform::saveTarget(absTarget));
+    bool ok = staged.create(&err) && MakeProjectFileIn(staged.path(), &err)
+              && WriteProjectFile(staged.path(), sheet, values, &err, rowWritten);
+    // The engine lets go of it (and its journal) before it moves.
+    sql::closeConnection(staged.path());
+    ok = ok && staged.place(&err);
+    if (!ok && error)
+        *error = err.isEmpty() ? QStringLiteral("cannot write the file") : err;
     return ok;
 }
 

@@ -33,36 +33,39 @@ const SeedColumn kSeedColumns[] = {
     {"Stu", "完成状态", 5},  {"Exc", "执行人", 6},     {"Res", "工作成果", 7},   {"Mem", "备注", 8},
 };
 
-bool createWith(const QString &path, const std::function<bool(sql::Connection &, QString *)> &fill, QString *error)
+// Makes the tables of a new file in `file`, an empty file (a temporary
+// being written), keyed as the suite's files are.
+bool fillEmptyFile(const QString &file, const std::function<bool(sql::Connection &, QString *)> &fill, QString *error)
 {
     QString err;
-    // Made under a temporary name and renamed when whole, so a half-made
-    // file never stands under the real name.
-    const QString temp = path + QStringLiteral(".new");
-    QFile::remove(temp);
-    {
-        auto c = sql::Connection::create(temp, mosvel::DatabaseKey(ProjectDb(path)), &err);
-        if (!c) {
-            if (error)
-                *error = err;
-            return false;
-        }
-        bool ok = c->begin(&err) && fill(*c, &err) && c->commit(&err);
-        if (ok)
-            ok = c->exec(QStringLiteral("PRAGMA journal_mode=DELETE")).ok;
-        if (!ok) {
+    auto c = sql::Connection::open(file, mosvel::DatabaseKey(ProjectDb(file)), &err);
+    bool ok = c && c->begin(&err) && fill(*c, &err) && c->commit(&err);
+    if (ok)
+        ok = c->exec(QStringLiteral("PRAGMA journal_mode=DELETE")).ok;
+    if (!ok) {
+        if (c)
             c->rollback();
-            c.reset();
-            QFile::remove(temp);
-            if (error)
-                *error = err.isEmpty() ? QStringLiteral("write failed") : err;
-            return false;
-        }
-    }
-    if (QFile::exists(path) || !QFile::rename(temp, path)) {
-        QFile::remove(temp);
         if (error)
-            *error = QStringLiteral("file exists or cannot be renamed");
+            *error = err.isEmpty() ? QStringLiteral("write failed") : err;
+    }
+    return ok;
+}
+
+bool createWith(const QString &path, const std::function<bool(sql::Connection &, QString *)> &fill, QString *error)
+{
+    // Made under a hidden temporary name and given the name when whole, so
+    // a half-made file never stands under the real name (nor, after a
+    // kill, beside it for long: the next write there removes it).
+    platform::WriteTemporary staged(path);
+    QString err;
+    if (!staged.create(&err) || !fillEmptyFile(staged.path(), fill, &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    if (!staged.place(&err, /*noReplace=*/true)) {
+        if (error)
+            *error = QStringLiteral("file exists or cannot be renamed: ") + err;
         return false;
     }
     return true;
@@ -133,12 +136,22 @@ QString SettingsFilePath() { return platform::dataFile(QStringLiteral("PAR.DAT")
 QString TemplateFilePath() { return platform::dataFile(QStringLiteral("DATA.Pro")); }
 QString ScratchFilePath() { return platform::dataFile(QStringLiteral("TEMP.pro")); }
 
+namespace {
+bool fillProjectFile(sql::Connection &c, QString *err)
+{
+    return execAll(c, {QString::fromUtf8(kTaskTable), QString::fromUtf8(kParamTable)}, err)
+           && insertParam(c, QStringLiteral("AutoNumber"), QStringLiteral("1"));
+}
+} // namespace
+
 bool CreateProjectFile(const QString &path, QString *error)
 {
-    return createWith(path, [](sql::Connection &c, QString *err) {
-        return execAll(c, {QString::fromUtf8(kTaskTable), QString::fromUtf8(kParamTable)}, err)
-               && insertParam(c, QStringLiteral("AutoNumber"), QStringLiteral("1"));
-    }, error);
+    return createWith(path, fillProjectFile, error);
+}
+
+bool MakeProjectFileIn(const QString &emptyFile, QString *error)
+{
+    return fillEmptyFile(emptyFile, fillProjectFile, error);
 }
 
 bool EnsureTemplateFile(QString *error)

@@ -20,6 +20,9 @@ QString ScratchFilePath();
 // Creates an empty project file (tables 任务 and 参数). Fails when the file
 // exists or cannot be made.
 bool CreateProjectFile(const QString &path, QString *error = nullptr);
+// Makes the tables of an empty project file in `emptyFile`, an empty file
+// such as a write's temporary (platform::WriteTemporary).
+bool MakeProjectFileIn(const QString &emptyFile, QString *error = nullptr);
 // Creates PAR.DAT with its first-run values and DATA.Pro when missing.
 bool EnsureSettingsFile(QString *error = nullptr);
 bool EnsureTemplateFile(QString *error = nullptr);

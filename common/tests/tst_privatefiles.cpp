@@ -594,6 +594,76 @@ private slots:
         QCOMPARE(copies, QStringList());
     }
 
+    // The temporaries killed writes left go at the next start of any
+    // program (in the data folder and the folder of the last file chosen),
+    // however new, with their journals; one whose writer still holds it, and
+    // files that only look alike, stay.
+    void temporariesOfKilledWritesGoAtStart()
+    {
+        testing::TempHome home;
+        const QString data = platform::dataFolder();
+        QTemporaryDir backups;
+        const QStringList left = {data + "/.data.mdb.mosvel-tmp-k3x9q2", data + "/.data.mdb.mosvel-tmp-k3x9q2-journal",
+                                  data + "/.Data001.MDB.mosvel-tmp-a1b2c3-journal",   // its temporary went already
+                                  backups.filePath(".备份.DVT.mosvel-tmp-zz9911"),
+                                  backups.filePath(".导出.xlsx.mosvel-tmp-000000")};
+        const QStringList kept = {data + "/.Data002.MDB.mosvel-tmp-held00", data + "/.Data002.MDB.mosvel-tmp-held00-journal",
+                                  data + "/.data.mdb.mosvel-tmp-ABC123", data + "/data.mdb.mosvel-tmp-k3x9q2",
+                                  backups.filePath(".备份.DVT.mosvel-tmp-zz99"), backups.filePath("备份.DVT")};
+        for (const QString &f : left + kept)
+            QVERIFY(testing::writeFile(f, "copy"));
+        const int held = ::open(QFile::encodeName(kept.first()).constData(), O_RDONLY);
+        QVERIFY(held >= 0);
+        const auto release = qScopeGuard([held] { ::close(held); });
+        QVERIFY(::flock(held, LOCK_EX) == 0);
+        SaveRegString(QStringLiteral("DovettaDesktop"), QStringLiteral("Para"), QStringLiteral("iDir"),
+                      backups.filePath(QStringLiteral("备份.DVT")));
+        StartGuard guard(QStringLiteral("MosvelTest"), false);
+        QVERIFY(guard.acquire());
+        for (const QString &f : left)
+            QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+        for (const QString &f : kept)
+            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+    }
+
+    // The next write to a name removes what killed writes left beside that
+    // name (not beside others), whoever writes it.
+    void nextWriteRemovesLeftoversBesideItsName_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("staged file") << "staged file";
+        QTest::newRow("database copy") << "database copy";
+    }
+    void nextWriteRemovesLeftoversBesideItsName()
+    {
+        QFETCH(QString, writer);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("导出.DVT"));
+        const QStringList left = {folder.filePath(".导出.DVT.mosvel-tmp-k3x9q2"),
+                                  folder.filePath(".导出.DVT.mosvel-tmp-k3x9q2-journal"),
+                                  folder.filePath(".导出.DVT.mosvel-tmp-a1b2c3-wal")};
+        const QStringList kept = {folder.filePath(".其他.DVT.mosvel-tmp-k3x9q2"), folder.filePath("导出.DVT.k3x9q2")};
+        for (const QString &f : left + kept)
+            QVERIFY(testing::writeFile(f, "copy"));
+        QString error;
+        if (writer == QLatin1String("staged file")) {
+            QVERIFY(platform::writeFileAtomically(path, "new", &error));
+        } else {
+            Connection c = OpenConnection();
+            QVERIFY(c);
+            QVERIFY2(platform::sql::copyDatabaseToFile(c->handle(), path, DatabaseKey(CurrentDb()), &error),
+                     qPrintable(error));
+        }
+        QStringList expected = {QStringLiteral("导出.DVT")};
+        for (const QString &f : kept)
+            expected << QFileInfo(f).fileName();
+        expected.sort();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 expected);
+    }
+
     // A program killed at any moment of a setting's read or write leaves no
     // copy of the settings; what a write killed before its rename leaves
     // (the hidden temporary name) the next start removes, and the files stay
@@ -611,7 +681,8 @@ private slots:
                 names.removeAll(f);
             return names;
         };
-        static const QRegularExpression unfinishedWrite(QStringLiteral("^\\.(Mosvel|DovettaDesktop)\\.ini\\.[a-z0-9]{6}$"));
+        static const QRegularExpression unfinishedWrite(
+            QStringLiteral("^\\.(Mosvel|DovettaDesktop)\\.ini\\.mosvel-tmp-[a-z0-9]{6}$"));
         auto runWorker = [](const QString &mode, QProcess &p) {
             p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--settings-worker"), mode});

@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QDir>
@@ -40,6 +41,7 @@
 #include <QtTest>
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <memory>
 #include <unzip.h>
 #include <xlsxwriter.h>
@@ -714,6 +716,50 @@ print(json.dumps({
         const QByteArray bytes = readBytes(path);
         QCOMPARE(bytes.count("\r\n"), 33002);
         QVERIFY(bytes.endsWith("33001,\r\n"));
+    }
+
+    // A new export takes the mode any new file of the user's takes (0666
+    // less the umask), CSV and workbook alike; a replaced one keeps its own.
+    void exportTakesTheUsualMode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("existingMode"); // -1: a new file
+        QTest::addColumn<int>("expected");
+        for (const char *kind : {"csv", "xlsx"}) {
+            QTest::addRow("new %s, umask 077", kind) << QStringLiteral("表.") + kind << 077 << -1 << 0600;
+            QTest::addRow("new %s, umask 022", kind) << QStringLiteral("表.") + kind << 022 << -1 << 0644;
+            QTest::addRow("new %s, umask 002", kind) << QStringLiteral("表.") + kind << 002 << -1 << 0664;
+            QTest::addRow("replaced %s keeps 0640", kind) << QStringLiteral("表.") + kind << 077 << 0640 << 0640;
+        }
+    }
+    void exportTakesTheUsualMode()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, mask);
+        QFETCH(int, existingMode);
+        QFETCH(int, expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        if (existingMode >= 0) {
+            QVERIFY(testing::writeFile(path, "old"));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(existingMode)) == 0);
+        }
+        RecordGrid grid(m_form);
+        grid.setCols(2);
+        grid.setRows(2);
+        grid.setFixedRows(1);
+        grid.setTextMatrix(0, 1, QStringLiteral("姓名"));
+        grid.setTextMatrix(1, 1, QStringLiteral("张三"));
+        const mode_t before = ::umask(mode_t(mask));
+        const bool written = name.endsWith(QLatin1String(".csv")) ? ExportGridToCsv(&grid, path)
+                                                                  : ExportGridToExcel(&grid, path, QStringLiteral("表"));
+        ::umask(before);
+        QVERIFY(written);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), expected);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
     }
 
     // An export that writes nothing says so, whatever the kind and whoever

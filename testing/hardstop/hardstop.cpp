@@ -789,4 +789,156 @@ WriterFigures RunTwoWriters(const WriterPlan &plan)
     return out;
 }
 
+// ---- what killed writes leave ----
+
+QString WriteKindName(WriteKind kind)
+{
+    switch (kind) {
+    case WriteKind::Csv: return QStringLiteral("csv");
+    case WriteKind::Workbook: return QStringLiteral("workbook");
+    case WriteKind::Backup: return QStringLiteral("backup");
+    case WriteKind::Restore: return QStringLiteral("restore");
+    }
+    return QString();
+}
+
+QString KilledWritesFigures::summary() const
+{
+    return QStringLiteral("kills %1 (inside a write %2, leaving a marked temporary %5), something else left "
+                          "after the kill %3, after the next save and start %4")
+        .arg(kills)
+        .arg(inside)
+        .arg(leftAfterKill)
+        .arg(leftAfterNext)
+        .arg(temporariesLeft);
+}
+
+namespace {
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// What a writer may leave in a folder besides what stood there: the files
+// it makes, and (only until the next save or start) hidden, marked temporaries.
+QStringList strangers(const QString &folder, const QStringList &before, const QRegularExpression &made,
+                      bool temporariesAllowed)
+{
+    static const QRegularExpression temporary(
+        QStringLiteral("^\\..+\\.mosvel-tmp-[a-z0-9]{6}(-journal|-wal|-shm)?$"));
+    QStringList out;
+    for (const QString &name : entriesOf(folder))
+        if (!before.contains(name) && !made.match(name).hasMatch()
+            && !(temporariesAllowed && temporary.match(name).hasMatch()))
+            out << name;
+    return out;
+}
+
+} // namespace
+
+KilledWritesFigures RunKilledWrites(const KilledWritesPlan &plan)
+{
+    KilledWritesFigures f;
+    auto setupFailed = [&](const QString &why) {
+        f.setupFailed = true;
+        f.faults << why;
+        return f;
+    };
+    const QDir work(plan.work);
+    const QString kind = WriteKindName(plan.kind);
+    const QProcessEnvironment env = runEnvironment(plan.work);
+    const QString home = work.filePath(QStringLiteral("home"));
+    const QString user = work.filePath(QStringLiteral("user"));
+    work.mkpath(QStringLiteral("user"));
+    const QString csv = work.filePath(QStringLiteral("contacts.csv"));
+    if (!writeFile(csv, ImportCsvBytes(1, plan.rows)))
+        return setupFailed(QStringLiteral("cannot write the CSV file"));
+    QString why;
+    if (runToEnd(plan.helper, {QStringLiteral("fill"), csv, QString::number(plan.rows)}, env, &why).isNull())
+        return setupFailed(why);
+
+    const QString name = plan.kind == WriteKind::Csv        ? QStringLiteral("导出.csv")
+                         : plan.kind == WriteKind::Workbook ? QStringLiteral("导出.xlsx")
+                                                            : QStringLiteral("备份.DVT");
+    const QString target = QDir(user).filePath(name);
+    const QString rows = QString::number(plan.rows);
+    auto writeToEnd = [&](const QString &log) {
+        return !runToEnd(plan.helper, {QStringLiteral("write"), kind, target, log, rows, QStringLiteral("0")}, env,
+                         &why)
+                    .isNull();
+    };
+    // A restore needs a backup to restore; the user's file is there from the start.
+    if (plan.kind == WriteKind::Restore
+        && runToEnd(plan.helper, {QStringLiteral("write"), QStringLiteral("backup"), target,
+                                  work.filePath(QStringLiteral("source.log")), rows, QStringLiteral("0")},
+                    env, &why)
+               .isNull())
+        return setupFailed(why);
+    // The hub's start once, so that what it keeps in the folders counts as there before.
+    if (runToEnd(plan.helper, {QStringLiteral("start")}, env, &why).isNull())
+        return setupFailed(why);
+    const QStringList userBefore = entriesOf(user);
+    const QStringList homeBefore = entriesOf(home);
+    const QRegularExpression madeInUser(QStringLiteral("^") + QRegularExpression::escape(name) + QStringLiteral("$"));
+    const QRegularExpression madeInHome(QStringLiteral("^(data\\.mdb(-journal|-wal|-shm)?|Data[0-9]{3}\\.MDB)$"));
+
+    // One whole round measures how long a write takes.
+    QElapsedTimer clock;
+    clock.start();
+    if (!writeToEnd(work.filePath(QStringLiteral("measure.log"))))
+        return setupFailed(why);
+    const qint64 round = qMax<qint64>(clock.elapsed(), 20);
+    if (plan.note)
+        plan.note(QStringLiteral("%1: one round %2 ms").arg(kind).arg(round));
+
+    QRandomGenerator random(plan.seed);
+    for (int i = 0; i < plan.kills; ++i) {
+        const QString logFile = work.filePath(QStringLiteral("kill%1.log").arg(i));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(plan.helper, {QStringLiteral("write"), kind, target, logFile, rows, QStringLiteral("1")});
+        if (!p.waitForStarted(10000) || !p.waitForReadyRead(60000))
+            return setupFailed(QStringLiteral("the writer did not start"));
+        // Somewhere in the first rounds, at a random point of one.
+        if (!p.waitForFinished(int(random.bounded(qint64(3) * round) + round / 4))) {
+            p.kill(); // SIGKILL
+            p.waitForFinished(30000);
+        }
+        ++f.kills;
+        const QList<LogEntry> log = ReadLog(logFile);
+        if (!log.isEmpty() && log.last().words.value(0) == QLatin1String("begin"))
+            ++f.inside;
+
+        const QStringList afterKill = strangers(user, userBefore, madeInUser, true)
+                                      + strangers(home, homeBefore, madeInHome, true);
+        if (strangers(user, userBefore, madeInUser, false).size() + strangers(home, homeBefore, madeInHome, false).size()
+            > afterKill.size())
+            ++f.temporariesLeft;
+        if (!afterKill.isEmpty()) {
+            ++f.leftAfterKill;
+            f.faults << QStringLiteral("%1, kill %2: left %3").arg(kind).arg(i).arg(afterKill.join(QStringLiteral(", ")));
+        }
+        // The next save there (a restore's file is the user's source), then the hub's start.
+        if (plan.kind != WriteKind::Restore && !writeToEnd(work.filePath(QStringLiteral("next%1.log").arg(i))))
+            return setupFailed(why);
+        if (runToEnd(plan.helper, {QStringLiteral("start")}, env, &why).isNull())
+            return setupFailed(why);
+        const QStringList afterNext = strangers(user, userBefore, madeInUser, false)
+                                      + strangers(home, homeBefore, madeInHome, false);
+        if (!afterNext.isEmpty()) {
+            ++f.leftAfterNext;
+            f.faults << QStringLiteral("%1, kill %2: after the next save and start still %3")
+                            .arg(kind)
+                            .arg(i)
+                            .arg(afterNext.join(QStringLiteral(", ")));
+        }
+        if (plan.note && (!afterKill.isEmpty() || !afterNext.isEmpty()))
+            plan.note(f.faults.last());
+    }
+    return f;
+}
+
 } // namespace hardstop

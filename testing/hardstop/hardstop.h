@@ -165,4 +165,40 @@ struct WriterFigures {
 
 WriterFigures RunTwoWriters(const WriterPlan &plan);
 
+// ---- what killed writes leave ----
+// A writer of whole files (a CSV or workbook export, a backup, a restore)
+// runs over and over in the helper and is killed at a random moment. Beside
+// the user's file and in the data folder nothing may then stand but what
+// was there, the files the writer makes (the target, a restore's safety
+// copies, the live database's journal) and hidden, marked temporaries; and
+// after the next save there (an export's, a backup's) and the hub's next
+// start, not even those.
+
+enum class WriteKind { Csv, Workbook, Backup, Restore };
+QString WriteKindName(WriteKind kind);
+
+struct KilledWritesPlan {
+    QString helper;
+    QString work;            // an empty folder
+    WriteKind kind = WriteKind::Csv;
+    int kills = 8;
+    int rows = 3000;         // rows of an export, contacts in the data
+    quint32 seed = 1;
+    std::function<void(const QString &)> note;
+};
+
+struct KilledWritesFigures {
+    int kills = 0;
+    int inside = 0;          // kills that stopped a write half-way
+    int temporariesLeft = 0; // kills after which a marked temporary stood (for the next save or start)
+    int leftAfterKill = 0;   // kills after which something else stood there
+    int leftAfterNext = 0;   // ... and still after the next save and start
+    QStringList faults;
+    bool setupFailed = false;
+    QString summary() const;
+    bool clean() const { return !setupFailed && leftAfterKill == 0 && leftAfterNext == 0; }
+};
+
+KilledWritesFigures RunKilledWrites(const KilledWritesPlan &plan);
+
 } // namespace hardstop

@@ -5,18 +5,25 @@
 //   prepare                                   the starting file; prints the kept record's ID
 //   run <log> <csv folder> <rows> <saves> <backup file> <record ID>
 //   writer <log> <number> <saves> <csv> <rows>   many small saves with one import among them
+//   fill <csv> <rows>                         the starting file with an import of the CSV file
+//   write <kind> <target> <log> <rows> <again>   a CSV or workbook export of `rows` rows, a backup to
+//                                             or a restore from `target`; over and over while `again`
+//   start                                     the hub's start
 #include "testing/hardstop/hardstop.h"
 
 #include "common/database.h"
 #include "common/messages.h"
 #include "common/filedialog.h"
 #include "common/transfer.h"
+#include "common/grid.h"
 #include "hub/backup.h"
+#include "hub/mainwindow.h"
 #include "platform/sqldb.h"
 #include "worklog/workrecord.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -143,6 +150,72 @@ int writer(const QStringList &a)
     return 0;
 }
 
+int fill(const QStringList &a)
+{
+    if (prepare() != 0)
+        return 1;
+    int first = 1, last = a.value(1).toInt();
+    QStringList specs = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+    ImportCsv(QStringLiteral("通讯录"), a.value(0), first, last, hardstop::ImportFields(), specs);
+    platform::sql::closeAllConnections();
+    return g_lastMessage == hardstop::WholeImportMessage(last) ? 0 : 1;
+}
+
+// One writer of the suite, as its window calls it.
+bool writeOnce(const QString &kind, const QString &target, RecordGrid &grid)
+{
+    if (kind == QLatin1String("csv"))
+        return ExportGridToCsv(&grid, target);
+    if (kind == QLatin1String("workbook"))
+        return ExportGridToExcel(&grid, target, QStringLiteral("导出"));
+    if (kind == QLatin1String("backup"))
+        return BackupDatabase();
+    if (kind == QLatin1String("restore")) {
+        // The safety copies of earlier rounds go, or 999 rounds would use up their names.
+        const QDir data(QFileInfo(CurrentDb().path).absolutePath());
+        for (const QString &copy : data.entryList({QStringLiteral("Data[0-9][0-9][0-9].MDB")}, QDir::Files))
+            QFile::remove(data.filePath(copy));
+        return RestoreDatabase();
+    }
+    return false;
+}
+
+int write(const QStringList &a)
+{
+    const QString kind = a.value(0);
+    const QString target = a.value(1);
+    hardstop::StepLog log(a.value(2));
+    const int rows = a.value(3).toInt();
+    const bool again = a.value(4) == QLatin1String("1");
+    if (!log.isOpen() || rows <= 0)
+        return 2;
+    SetFileChooser([target](const FileDialogRequest &) -> std::optional<QString> { return target; });
+    QWidget form;
+    RecordGrid grid(&form);
+    grid.setCols(5);
+    grid.setRows(rows + 1);
+    grid.setFixedRows(1);
+    grid.beginBulkUpdate();
+    for (int c = 0; c < 5; ++c)
+        grid.setTextMatrix(0, c, QStringLiteral("第%1列").arg(c));
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 0; c < 5; ++c)
+            grid.setTextMatrix(r, c, QStringLiteral("第%1行，第%2列的文字").arg(r).arg(c));
+    grid.endBulkUpdate();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    int round = 0;
+    do {
+        ++round;
+        log.line(QStringLiteral("begin %1 %2").arg(kind).arg(round));
+        const bool ok = writeOnce(kind, target, grid);
+        log.line(QStringLiteral("end %1 %2 %3").arg(kind).arg(round).arg(QLatin1String(ok ? "ok" : "fail")));
+        if (!ok)
+            return 1;
+    } while (again);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -165,6 +238,12 @@ int main(int argc, char **argv)
         return run(args.mid(1));
     if (mode == QLatin1String("writer"))
         return writer(args.mid(1));
-    std::fprintf(stderr, "usage: prepare | run … | writer …\n");
+    if (mode == QLatin1String("fill"))
+        return fill(args.mid(1));
+    if (mode == QLatin1String("write"))
+        return write(args.mid(1));
+    if (mode == QLatin1String("start"))
+        return hub::CheckSingleInstance() ? 0 : 1;
+    std::fprintf(stderr, "usage: prepare | run … | writer … | fill … | write … | start\n");
     return 2;
 }

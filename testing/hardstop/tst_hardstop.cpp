@@ -14,6 +14,8 @@
 
 using namespace hardstop;
 
+Q_DECLARE_METATYPE(hardstop::WriteKind)
+
 namespace {
 
 const QByteArray kKey = mosvel::DbBinding().defaultPassword.toUtf8();
@@ -182,6 +184,41 @@ private slots:
         QVERIFY2(f.clean(), qPrintable(f.faults.join('\n')));
         // The measuring run and every stopped run were checked.
         QCOMPARE(f.filesChecked, f.runs);
+    }
+
+    // A writer of whole files killed at random moments leaves nothing a
+    // user could take for a file of theirs beside the file it writes or in
+    // the data folder, and after the next save there and the hub's next
+    // start nothing at all.
+    void killedWritesLeaveNothing_data()
+    {
+        QTest::addColumn<WriteKind>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("CSV export") << WriteKind::Csv << 12000;
+        QTest::newRow("workbook export") << WriteKind::Workbook << 5000;
+        QTest::newRow("backup") << WriteKind::Backup << 5000;
+        QTest::newRow("restore") << WriteKind::Restore << 5000;
+    }
+    void killedWritesLeaveNothing()
+    {
+        QFETCH(WriteKind, kind);
+        QFETCH(int, rows);
+        QVERIFY(helperBuilt());
+        QTemporaryDir work;
+        KilledWritesPlan plan;
+        plan.helper = QStringLiteral(HARDSTOP_HELPER);
+        plan.work = work.path();
+        plan.kind = kind;
+        plan.rows = rows;
+        plan.kills = 8;
+        plan.seed = 65 + int(kind);
+        plan.note = [](const QString &t) { qInfo().noquote() << t; };
+        const KilledWritesFigures f = RunKilledWrites(plan);
+        qInfo().noquote() << f.summary();
+        QVERIFY2(!f.setupFailed, qPrintable(f.faults.join('\n')));
+        // Enough of the kills stopped a write half-way to show anything.
+        QVERIFY2(f.inside >= plan.kills / 2, qPrintable(f.summary()));
+        QVERIFY2(f.clean(), qPrintable(f.faults.join('\n')));
     }
 
     // Two programs write the shared file at once, each many small saves and
