@@ -40,7 +40,8 @@ struct Result {
     qint64 lastInsertId = 0;
 
     int count() const { return rows.size(); }
-    // Field lookup is case-insensitive, as the original engine's was.
+    // Field lookup is case-insensitive, as SQL names are: a caller may spell
+    // a field otherwise than the table's CREATE text does ("Id" for "ID").
     int columnIndex(const QString &name) const;
     QVariant value(int row, const QString &field) const;
     QVariant value(int row, int column) const;
