@@ -22,6 +22,7 @@
 #include "imaging/picturefile.h"
 #include "imaging/tests/photos.h"
 #include "imaging/thumbnail.h"
+#include "lookup/lookups.h"
 #include "platform/pagedepth.h"
 #include "platform/webfetch.h"
 #include "platform/webpage.h"
@@ -315,15 +316,15 @@ z.close()
 
 } // namespace
 
-// A page loaded through the page class as the look-ups load it.
-QString loadPage(const QUrl &url)
+// A page loaded through the page class as the look-ups load it; the outcome
+// in the look-ups' words when no page came.
+QString loadPage(const QUrl &url, int timeoutMs = 600000)
 {
     platform::WebPage page;
-    const platform::WebPage::Result r = page.navigate(url, 600000);
+    const platform::WebPage::Result r = page.navigate(url, timeoutMs);
     return r == platform::WebPage::Result::Loaded
                ? QStringLiteral("read, %1 characters of body text").arg(page.bodyText().size())
-           : r == platform::WebPage::Result::NotAPage ? QStringLiteral("refused")
-                                                      : QStringLiteral("outcome %1").arg(int(r));
+               : mosvel::lookup::PageOutcomeText(r, page);
 }
 
 // Web pages nested past any real one, and pages just within the limit,
@@ -683,16 +684,7 @@ QString readPageAsLookedUp(testing::LoopbackHttpServer &server, const QString &p
         return QStringLiteral("cannot open the file");
     const QString at = QStringLiteral("/read%1").arg(index);
     server.serve(at, f.readAll(), "text/html");
-    platform::WebPage page;
-    using R = platform::WebPage::Result;
-    switch (page.navigate(QUrl(server.base() + at), 30000)) {
-    case R::Loaded:
-        return QStringLiteral("read, %1 characters of body text").arg(page.bodyText().size());
-    case R::TimedOut:
-        return QStringLiteral("网页等待超时，请稍后再试。");
-    default:
-        return platform::kPageNotOpened;
-    }
+    return loadPage(QUrl(server.base() + at), 30000);
 }
 
 int readFiles(const QStringList &args, testing::TempHome &home)
@@ -738,6 +730,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The pages are read through the web module the programs load from
+    // their own folder; run from build/bench, that is build/bin.
+    qputenv("MOSVEL_PROGRAM_DIR", QFile::encodeName(testing::programFolder()));
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     testing::TempHome home;
     const qsizetype read = app.arguments().indexOf(QStringLiteral("--read"));

@@ -346,9 +346,7 @@ int main(int argc, char **argv)
             QThread::msleep(50);
         std::printf("on a display of its own: Xvfb %s with trayer\n", qPrintable(display.name()));
     }
-    QString programDir = qEnvironmentVariable("MOSVEL_PROGRAM_DIR");
-    if (programDir.isEmpty())
-        programDir = QDir(QCoreApplication::applicationDirPath() + "/../bin").absolutePath();
+    const QString programDir = testing::programFolder();
     const QString exe = programDir + "/MosvelAssistant";
     if (!QFile::exists(exe)) {
         std::printf("bench_hub: %s is not built. Nothing measured.\n", qPrintable(exe));

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -44,6 +46,45 @@ int hourBefore(const QString &s, int from, int colon)
 QString prepared(const DbBinding &b, const QString &sqlText)
 {
     return b.normaliseDates ? SqlDateText(sqlText) : sqlText;
+}
+
+// The engine's answer when the key does not open a file (SQLITE_NOTADB).
+constexpr int kNotADatabase = 26;
+
+// Files whose last opening the key refused, with why (the engine's text and
+// where the key is set), and those the user has been told of.
+QHash<QString, QString> &keyRefusals()
+{
+    static QHash<QString, QString> refused;
+    return refused;
+}
+QSet<QString> &keyRefusalsTold()
+{
+    static QSet<QString> told;
+    return told;
+}
+
+// Why the key does not open the file: the engine's text, then which setting
+// holds the key and that it must be the file's own.
+QString keyRefusalReason(const DbBinding &b, const QString &engineText)
+{
+    return engineText + QLatin1Char('\n')
+           + QStringLiteral("数据库的密钥是设置文件 %1 中的 %2，必须是建立该文件时所用的密钥。")
+                 .arg(QDir::toNativeSeparators(platform::suiteSettingsFile()), b.passwordSetting);
+}
+
+// Keeps what the last opening of the bound file came to; returns the reason
+// to show for a failure.
+QString noteOpening(const DbBinding &b, bool opened, int failureCode, const QString &error)
+{
+    if (opened || failureCode != kNotADatabase) {
+        if (!keyRefusals().isEmpty())
+            keyRefusals().remove(b.path);
+        return error;
+    }
+    const QString reason = keyRefusalReason(b, error);
+    keyRefusals().insert(b.path, reason);
+    return reason;
 }
 
 } // namespace
@@ -124,10 +165,24 @@ Connection OpenConnection(bool quiet)
 Connection OpenConnection(const DbBinding &b, bool quiet)
 {
     QString error;
-    Connection c = sql::cachedConnection(b.path, [&b] { return DatabaseKey(b); }, &error, b.journal);
-    if (!c && !quiet)
-        MsgBox(ConnectionFailureText(error), MsgButtons::Ok, MsgIcon::Critical);
+    int failureCode = 0;
+    Connection c = sql::cachedConnection(b.path, [&b] { return DatabaseKey(b); }, &error, b.journal, &failureCode);
+    const QString reason = noteOpening(b, c != nullptr, failureCode, error);
+    if (!c && !quiet && !TellKeyRefusal(b))
+        MsgBox(ConnectionFailureText(reason), MsgButtons::Ok, MsgIcon::Critical);
     return c;
+}
+
+bool TellKeyRefusal(const DbBinding &b)
+{
+    const auto refused = keyRefusals().constFind(b.path);
+    if (refused == keyRefusals().constEnd())
+        return false;
+    if (!keyRefusalsTold().contains(b.path)) {
+        keyRefusalsTold().insert(b.path);
+        MsgBox(ConnectionFailureText(refused.value()), MsgButtons::Ok, MsgIcon::Critical);
+    }
+    return true;
 }
 
 Recordset OpenRecordset(const QString &sqlText, const QVariantList &params)
@@ -178,6 +233,8 @@ void ReportQueryError(const QString &sqlText)
 
 void ReportQueryError(const DbBinding &b, const QString &sqlText)
 {
+    if (TellKeyRefusal(b))
+        return;
     MsgBox(QStringLiteral("数据库打开错误(") + prepared(b, sqlText) + QStringLiteral(")！"), MsgButtons::Ok,
            MsgIcon::Critical);
 }
@@ -399,8 +456,9 @@ QVariant LookupValue(const DbBinding &b, const QString &table, const QVariant &k
 {
     Connection c = OpenConnection(b, true);
     if (!c) {
-        MsgBox(QStringLiteral("数据库打开错误(SELECT * FROM ") + table + QStringLiteral(")！"), MsgButtons::Ok,
-               MsgIcon::Critical);
+        if (!TellKeyRefusal(b))
+            MsgBox(QStringLiteral("数据库打开错误(SELECT * FROM ") + table + QStringLiteral(")！"), MsgButtons::Ok,
+                   MsgIcon::Critical);
         return QString();
     }
     // Names come from callers' data: only real tables and fields are used.
@@ -526,9 +584,15 @@ bool EnsureDatabaseFromSeed(const DbBinding &b, const QString &seedFolder, QStri
         }
         return true;
     }
-    Connection c = sql::cachedConnection(b.path, key, error, b.journal);
-    if (!c)
+    QString failure;
+    int failureCode = 0;
+    Connection c = sql::cachedConnection(b.path, [&key] { return key; }, &failure, b.journal, &failureCode);
+    const QString reason = noteOpening(b, c != nullptr, failureCode, failure);
+    if (!c) {
+        if (error)
+            *error = reason;
         return false;
+    }
     return applyMissingSeeds(*c, seeds, error);
 }
 

@@ -64,8 +64,9 @@ private:
 };
 
 // The process's connection to the bound file. Shows "无法建立数据库连接！"
-// and why (ConnectionFailureText) when it cannot be had (unless quiet) and
-// returns null.
+// and why (ConnectionFailureText) when it cannot be had (unless quiet; a key
+// that does not open the file is said once, see TellKeyRefusal) and returns
+// null.
 Connection OpenConnection(bool quiet = false);
 // "无法建立数据库连接！" with the reason on the next line (a link, a pipe or
 // a folder at the name, not a database or the wrong key…).
@@ -84,9 +85,18 @@ platform::sql::Result ForEachRecord(const QString &sql, const QVariantList &para
                                     const std::function<bool(const platform::sql::RowView &)> &onRow);
 platform::sql::Result ForEachRecord(const DbBinding &binding, const QString &sql, const QVariantList &params,
                                     const std::function<bool(const platform::sql::RowView &)> &onRow);
-// Shows "数据库打开错误(" + SQL + ")！" for a query that could not be run.
+// Shows "数据库打开错误(" + SQL + ")！" for a query that could not be run;
+// when the bound file's key does not open it, the one message of
+// TellKeyRefusal instead.
 void ReportQueryError(const QString &sql);
 void ReportQueryError(const DbBinding &binding, const QString &sql);
+
+// True when the last opening of the bound file failed because the key in the
+// settings does not open it (or it is no database at all). Every query on
+// such a file fails alike, so instead of a box per query the user is told
+// once per file and process, naming the file and the setting that holds the
+// key; later calls say nothing and only answer true.
+bool TellKeyRefusal(const DbBinding &binding);
 
 // Runs a statement that returns no rows; false on any failure, without a message.
 bool ExecuteSql(const QString &sql, const QVariantList &params = {});

@@ -201,6 +201,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     friend class RecordGridDelegate;

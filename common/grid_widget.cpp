@@ -55,6 +55,45 @@ private:
     RecordGrid *m_grid;
 };
 
+namespace {
+
+// The view of the fixed columns, laid over the grid's left edge. Each view
+// works its row offset out from its own scroll bar, and the two part: at the
+// end of the list the grid shows its last row whole at the bottom (an offset
+// that is no row's top), and rows added and scrolled to in one go reach the
+// grid before this view has laid them out. So after any scroll or layout of
+// either, this view takes the grid's offset as it stands.
+class FixedColumnsView : public QTableView {
+public:
+    explicit FixedColumnsView(QTableView *grid) : QTableView(grid), m_grid(grid) {}
+
+    void followGrid()
+    {
+        const int offset = m_grid->verticalHeader()->offset();
+        if (verticalHeader()->offset() == offset)
+            return;
+        verticalHeader()->setOffset(offset);
+        viewport()->update();
+    }
+
+protected:
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableView::scrollContentsBy(dx, dy);
+        followGrid();
+    }
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        followGrid();
+    }
+
+private:
+    QTableView *m_grid;
+};
+
+} // namespace
+
 RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent)
 {
     m_model = new GridModel(this);
@@ -101,7 +140,7 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent)
 
     // The fixed columns stay at the left edge while the others scroll: a
     // second view of the same cells lies over them.
-    m_frozen = new QTableView(this);
+    m_frozen = new FixedColumnsView(this);
     m_frozen->setObjectName(QStringLiteral("FixedColumns"));
     m_frozen->setModel(model());
     m_frozen->setSelectionModel(selectionModel());
@@ -220,6 +259,15 @@ void RecordGrid::updateGeometries()
 {
     QTableView::updateGeometries();
     placeFrozenView();
+    if (m_frozen)
+        static_cast<FixedColumnsView *>(m_frozen)->followGrid();
+}
+
+void RecordGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (m_frozen)
+        static_cast<FixedColumnsView *>(m_frozen)->followGrid();
 }
 
 void RecordGrid::scrollTo(const QModelIndex &index, ScrollHint hint)

@@ -27,7 +27,7 @@ bool SaveSettingValue(const QString &key, const QString &value)
             return true;
         return c.exec(QStringLiteral("INSERT INTO 参数(Var,Con) VALUES(?,?)"), {key, value}).ok;
     });
-    if (!ok)
+    if (!ok && !TellKeyRefusal(CurrentDb()))
         MsgBox(QStringLiteral("数据库打开错误(SELECT * FROM 参数 WHERE Var='") + key + QStringLiteral("')！"),
                MsgButtons::Ok, MsgIcon::Critical);
     return ok;

@@ -130,29 +130,28 @@ int Lookups::timeoutFor(int waitLimit) const
     return polls * 30000 / 8000;
 }
 
-bool Lookups::finish(platform::WebPage::Result r)
+QString PageOutcomeText(platform::WebPage::Result r, const platform::WebPage &page)
 {
     using R = platform::WebPage::Result;
     switch (r) {
     case R::Loaded:
-        m_status.clear();
-        return true;
+        return {};
     case R::Cancelled:
-        m_status = QStringLiteral("查询已停止。");
-        break;
+        return QStringLiteral("查询已停止。");
     case R::TimedOut:
-        m_status = QStringLiteral("网页等待超时，请稍后再试。");
-        break;
+        return QStringLiteral("网页等待超时，请稍后再试。");
     case R::Refused:
-        m_status = QStringLiteral("网页中没有可用的查询表单或网址。");
-        break;
+        return QStringLiteral("网页中没有可用的查询表单或网址。");
     case R::NotAPage:
     default:
-        // Why no page came, when the page can tell (too large, no web module).
-        m_status = m_page.noPageText();
-        break;
+        return page.noPageText();
     }
-    return false;
+}
+
+bool Lookups::finish(platform::WebPage::Result r)
+{
+    m_status = PageOutcomeText(r, m_page);
+    return r == platform::WebPage::Result::Loaded;
 }
 
 // The wait ends when the user stops the look-up or closes the progress window.

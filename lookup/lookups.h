@@ -35,6 +35,11 @@ struct Sites {
     static Sites fromSettings();
 };
 
+// What a look-up tells the user when loading its page ended with r ("" once
+// the page loaded); the page says why none came when it can tell (too large,
+// no web module).
+QString PageOutcomeText(platform::WebPage::Result r, const platform::WebPage &page);
+
 class TrainDetailsWindow;
 
 class Lookups : public QObject {

@@ -306,7 +306,7 @@ bool engineReady(const QString &path, QString *error)
 } // namespace
 
 std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByteArray &key, int flags,
-                                                 Journal journal, QString *error)
+                                                 Journal journal, QString *error, int *failureCode)
 {
     // An existing file is keyed with the key derived here from its salt
     // (the same key, in a fraction of the time); should the engine read the
@@ -319,21 +319,24 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
     sqlite3 *db = nullptr;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
     int rc = sqlEngine().open_v2(file.constData(), &db, flags, nullptr);
-    auto fail = [&](const QString &what) {
+    auto fail = [&](const QString &what, int code) {
         if (error)
             *error = what;
+        if (failureCode)
+            *failureCode = code;
         if (db)
             sqlEngine().close_v2(db);
         return std::shared_ptr<Connection>();
     };
     if (rc != SQLITE_OK)
-        return fail(QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), errorText(db, rc)));
+        return fail(QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), errorText(db, rc)),
+                    rc);
     const QByteArray derived = derive ? derivedFileKey(path, key) : QByteArray();
     const QByteArray &used = derived.isEmpty() ? key : derived;
     if (!used.isEmpty()) {
         rc = sqlEngine().key(db, used.constData(), used.size());
         if (rc != SQLITE_OK)
-            return fail(QStringLiteral("cannot key %1: %2").arg(path, errorText(db, rc)));
+            return fail(QStringLiteral("cannot key %1: %2").arg(path, errorText(db, rc)), rc);
     }
     sqlEngine().busy_timeout(db, 5000);
     std::shared_ptr<Connection> c(new Connection(db, path));
@@ -343,14 +346,15 @@ std::shared_ptr<Connection> Connection::openWith(const QString &path, const QByt
         c->finalizeAll();
         c.reset(); // closes the handle
         db = nullptr;
-        return openWith(path, key, flags | kPassphraseOnly, journal, error);
+        return openWith(path, key, flags | kPassphraseOnly, journal, error, failureCode);
     }
     if (!probe.ok) {
         c->m_db = nullptr;
         c->finalizeAll();
         return fail((probe.code & 0xff) == SQLITE_NOTADB
                         ? QStringLiteral("%1 不是本软件的数据库，或者数据库的密钥不对。").arg(QDir::toNativeSeparators(path))
-                        : QStringLiteral("无法读取数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), probe.error));
+                        : QStringLiteral("无法读取数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), probe.error),
+                    probe.code & 0xff);
     }
     if (journal == Journal::WriteAhead) {
         c->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -390,8 +394,10 @@ QString Connection::refusal(const QString &path)
 }
 
 std::shared_ptr<Connection> Connection::open(const QString &path, const QByteArray &key, QString *error,
-                                             Journal journal)
+                                             Journal journal, int *failureCode)
 {
+    if (failureCode)
+        *failureCode = 0;
     const QString refused = refusalOf(path);
     if (!refused.isEmpty() || !QFileInfo(path).isFile()) {
         if (error)
@@ -400,7 +406,7 @@ std::shared_ptr<Connection> Connection::open(const QString &path, const QByteArr
         return {};
     }
     // The engine falls back to reading when the file cannot be written.
-    return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, journal, error);
+    return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, journal, error, failureCode);
 }
 
 bool Connection::readOnly() const
@@ -714,7 +720,7 @@ void openAhead(const QString &path, const QByteArray &key, Journal journal)
 }
 
 std::shared_ptr<Connection> cachedConnection(const QString &path, const std::function<QByteArray()> &key,
-                                             QString *error, Journal journal)
+                                             QString *error, Journal journal, int *failureCode)
 {
     // The path as given is looked up first: resolving it costs system calls.
     auto it = cache().constFind(path);
@@ -728,7 +734,7 @@ std::shared_ptr<Connection> cachedConnection(const QString &path, const std::fun
     }
     auto c = takeOpenedAhead(k);
     if (!c)
-        c = Connection::open(path, key(), error, journal);
+        c = Connection::open(path, key(), error, journal, failureCode);
     if (c) {
         cache().insert(k, c);
         cache().insert(path, c);

@@ -40,7 +40,8 @@ struct Result {
     qint64 lastInsertId = 0;
 
     int count() const { return rows.size(); }
-    // Field lookup is case-insensitive, as the original engine's was.
+    // Field lookup is case-insensitive, as SQL names are: a caller may spell
+    // a field otherwise than the table's CREATE text does ("Id" for "ID").
     int columnIndex(const QString &name) const;
     QVariant value(int row, const QString &field) const;
     QVariant value(int row, int column) const;
@@ -95,9 +96,12 @@ public:
     // Opens an existing file with its key. A missing file is an error: files
     // are only created through create(). A Document is read as it is
     // stored; a file the process may not write (a read-only folder or file)
-    // opens for reading.
+    // opens for reading. failureCode (may be null) receives the engine's
+    // result code of a failed open, 0 when the engine was not asked;
+    // SQLITE_NOTADB (26) means the key does not open the file, or it is no
+    // database at all.
     static std::shared_ptr<Connection> open(const QString &path, const QByteArray &key, QString *error,
-                                            Journal journal = Journal::Document);
+                                            Journal journal = Journal::Document, int *failureCode = nullptr);
     // Why open() refuses the path before the engine is asked, "" when it
     // does not: a file of the suite's own folders that is (or whose journal
     // or log is) a link or no regular file, or a file elsewhere that leads
@@ -130,7 +134,7 @@ public:
 private:
     Connection(sqlite3 *db, const QString &path);
     static std::shared_ptr<Connection> openWith(const QString &path, const QByteArray &key, int flags,
-                                                Journal journal, QString *error);
+                                                Journal journal, QString *error, int *failureCode = nullptr);
     sqlite3_stmt *prepare(const QString &sql, int *rc);
     void finalizeAll();
     void leaveDocumentWhole();
@@ -164,8 +168,10 @@ private:
 // The journal is that of the connection's first opening in the process.
 std::shared_ptr<Connection> cachedConnection(const QString &path, const QByteArray &key, QString *error,
                                              Journal journal = Journal::Document);
+// failureCode as Connection::open's.
 std::shared_ptr<Connection> cachedConnection(const QString &path, const std::function<QByteArray()> &key,
-                                             QString *error, Journal journal = Journal::Document);
+                                             QString *error, Journal journal = Journal::Document,
+                                             int *failureCode = nullptr);
 void closeConnection(const QString &path);
 void closeAllConnections();
 // Starts opening an existing file's connection (its key derivation above

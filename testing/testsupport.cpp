@@ -162,7 +162,10 @@ bool EventLoopRunsFor(int ms)
 
 QString programFolder()
 {
-    return qEnvironmentVariable("MOSVEL_PROGRAM_DIR");
+    const QString given = qEnvironmentVariable("MOSVEL_PROGRAM_DIR");
+    if (!given.isEmpty() || !QCoreApplication::instance())
+        return given;
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath();
 }
 
 bool copyProgramFolder(const QString &to, const QStringList &leftOut)

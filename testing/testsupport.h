@@ -58,7 +58,9 @@ void addUnsavedEditorCloseRows(const char *refusal);
 // and no earlier end is left over for the next case.
 bool EventLoopRunsFor(int ms);
 
-// Folder of the built programs.
+// Folder of the built programs: MOSVEL_PROGRAM_DIR (ctest sets it), else the
+// bin folder beside the running test's or bench's own (build/tests,
+// build/bench → build/bin).
 QString programFolder();
 // Copies the program folder to `to` file by file (hard links where the disk
 // allows), leaving out the files named in `leftOut` (relative to it): an

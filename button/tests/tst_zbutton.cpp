@@ -240,8 +240,9 @@ void TstZButton::doubleClickRaisesMouseDownOnce_data()
 {
     QTest::addColumn<Qt::MouseButton>("mouseButton");
     QTest::addColumn<QStringList>("expected");
-    // As the original: the second press of a double click is no MouseDown
-    // (nor a Click), only its release comes through.
+    // The second press of a double click is no MouseDown (nor a Click): it
+    // shows the pressed face, and only its release comes through, so a host
+    // that acts on MouseDown acts once per double click.
     QTest::newRow("left") << Qt::LeftButton << QStringList{"down", "up", "click", "pressed", "up"};
     QTest::newRow("right") << Qt::RightButton << QStringList{"down", "up", "pressed", "up"};
 }

@@ -1,4 +1,5 @@
 #include "common/database.h"
+#include "platform/folders.h"
 #include "platform/registry.h"
 #include "testing/testsupport.h"
 
@@ -225,12 +226,15 @@ private slots:
         platform::setSuiteSetting("Database/Password", "00000000");
         testing::MessageRecorder msgs;
         QVERIFY(!OpenConnection());
-        // Why, on the next line: the key (or the file) is not the right one.
-        QCOMPARE(msgs.texts.value(0), QStringLiteral("无法建立数据库连接！\n%1 不是本软件的数据库，或者数据库的密钥不对。")
-                                          .arg(home.file("data.mdb")));
+        // Why, on the next lines: the key (or the file) is not the right one,
+        // and where the key is set. Said once: the queries that fail after
+        // it for the same reason add nothing.
         QVERIFY(!OpenRecordset("SELECT * FROM 参数").isOpen());
-        QCOMPARE(msgs.texts.value(1), QString("数据库打开错误(SELECT * FROM 参数)！"));
         QVERIFY(!ExecuteSql("DELETE FROM 参数"));
+        QCOMPARE(msgs.texts, QStringList{QStringLiteral("无法建立数据库连接！\n%1 不是本软件的数据库，或者数据库的密钥不对。\n"
+                                                        "数据库的密钥是设置文件 %2 中的 Database/Password，"
+                                                        "必须是建立该文件时所用的密钥。")
+                                             .arg(home.file("data.mdb"), platform::suiteSettingsFile())});
         for (const QString &t : msgs.texts)
             QVERIFY(!t.contains("00000000") && !t.contains("46382417"));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -279,6 +283,49 @@ private slots:
             QCOMPARE(sideFiles(b.path), QStringList());
             QCOMPARE(rowsOfCopy(b.path), QStringList({"旧", "新"}));
         }
+    }
+
+    // A new key, the way the README gives it: with every program closed,
+    // the sqlcipher shell opens the file with its key and re-keys it; with
+    // the new key in the settings the suite reads and writes the file again
+    // (the shared file in its write-ahead log too), and the old key no longer
+    // opens it.
+    void fileRekeyedByTheShellOpensWithTheNewKey_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("shared data.mdb") << true;
+        QTest::newRow("a document (project file, PAR.DAT, D_S.MDB)") << false;
+    }
+    void fileRekeyedByTheShellOpensWithTheNewKey()
+    {
+        QFETCH(bool, shared);
+        testing::TempHome home;
+        DbBinding b = shared ? SharedDb() : DbBinding();
+        b.path = home.file(shared ? "data.mdb" : "PAR.DAT");
+        QVERIFY(makeDocument(b.path, false));
+        platform::sql::closeAllConnections();
+        QVERIFY(ExecuteSql(b, "INSERT INTO 记录 (内容) VALUES ('新')"));
+        platform::sql::closeAllConnections();
+
+        QProcess shell;
+        shell.start("sqlcipher", {b.path});
+        QVERIFY(shell.waitForStarted());
+        shell.write("PRAGMA key='46382417';\nPRAGMA rekey='13572468';\n.quit\n");
+        shell.closeWriteChannel();
+        QVERIFY(shell.waitForFinished());
+        QCOMPARE(shell.exitCode(), 0);
+        QCOMPARE(shell.readAllStandardError(), QByteArray());
+
+        testing::MessageRecorder messages;
+        platform::setSuiteSetting("Database/Password", "13572468");
+        QVERIFY(ExecuteSql(b, "INSERT INTO 记录 (内容) VALUES ('再')"));
+        const Recordset rs = OpenRecordset(b, "SELECT 内容 FROM 记录 ORDER BY ID");
+        QCOMPARE(rs.RecordCount(), 3);
+        QCOMPARE(rs.value(2, "内容").toString(), QStringLiteral("再"));
+        QCOMPARE(messages.texts, QStringList());
+        platform::sql::closeAllConnections();
+        QString error;
+        QVERIFY(!platform::sql::Connection::open(b.path, "46382417", &error));
     }
 
     // Opening a document and reading it changes not a byte of it, and

@@ -1,9 +1,12 @@
 // Queries on a file the caller holds, the file dialogs and file dates.
 #include "common/dbaccess.h"
 #include "common/popmenu.h"
+#include "common/settings.h"
 #include "common/transfer.h"
 
 #include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
 #include "testing/taskfile.h"
 #include "testing/testsupport.h"
 
@@ -23,6 +26,14 @@ DbBinding Binding(const QString &path)
     DbBinding db;
     db.path = path;
     return db;
+}
+
+// What a program says, once, of a file the key in the settings does not open.
+QString keyRefusedText(const QString &path)
+{
+    return ConnectionFailureText(
+        path + QStringLiteral(" 不是本软件的数据库，或者数据库的密钥不对。\n数据库的密钥是设置文件 ")
+        + platform::suiteSettingsFile() + QStringLiteral(" 中的 Database/Password，必须是建立该文件时所用的密钥。"));
 }
 } // namespace
 
@@ -44,8 +55,8 @@ private slots:
                                  << "数据库打开错误(SELECT * FROM 任务)！";
         QTest::newRow("missing file") << "missing" << "SELECT * FROM 任务" << true << 0 << ""
                                       << "数据库打开错误(SELECT * FROM 任务)！";
-        QTest::newRow("other key") << "otherkey" << "SELECT * FROM 任务" << true << 0 << ""
-                                   << "数据库打开错误(SELECT * FROM 任务)！";
+        QTest::newRow("other key, said as such") << "otherkey" << "SELECT * FROM 任务" << true << 0 << ""
+                                                << "<key refused>";
         QTest::newRow("bad sql, normalised text shown")
             << "good" << "SELECT * FROM 无此表 WHERE D=#2024-03-01 下午 3:05:00#" << true << 0 << ""
             << "数据库打开错误(SELECT * FROM 无此表 WHERE D=#2024-03-01 15:05:00#)！";
@@ -72,6 +83,8 @@ private slots:
         }
         DbBinding db = Binding(path);
         db.normaliseDates = normalise;
+        if (message == "<key refused>")
+            message = keyRefusedText(path);
         Recordset rs = OpenCurrentDbRecordset(db, sql);
         QCOMPARE(rs.RecordCount(), rows);
         QCOMPARE(rs.EOF_(), rows == 0);
@@ -95,6 +108,41 @@ private slots:
         // Why, on the next line: the file is not there.
         QCOMPARE(messages.texts.at(1),
                  QStringLiteral("无法建立数据库连接！\n找不到数据库文件：") + home.file("none.pro"));
+    }
+
+    // A file the key in the settings does not open fails every query alike:
+    // the program says so once, naming the file and where the key is set,
+    // instead of a box per query; a second such file is named once too. With
+    // the right key the file reads again, and a bad query is told as always.
+    void keyRefusalToldOncePerFile()
+    {
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        const QString first = home.file("甲.pro"), second = home.file("乙.pro");
+        QCOMPARE(makeTaskFile(first, {"甲"}, "11111111"), QString());
+        QCOMPARE(makeTaskFile(second, {"乙"}, "11111111"), QString());
+        const DbBinding a = Binding(first), b = Binding(second);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!OpenCurrentDbRecordset(a, "SELECT * FROM 任务").isOpen());
+        QCOMPARE(LookupValue(a, "任务", 1, "ID", "Tit").toString(), QString());
+        QVERIFY(!ForEachRecord(a, "SELECT * FROM 任务", {}, [](const platform::sql::RowView &) { return true; }).ok);
+        QVERIFY(!OpenCurrentDbConnection(a));
+        SetCurrentDb(a);
+        QVERIFY(!SaveSettingValue("窗口参数：甲", "1;2;3;4"));
+        QVERIFY(!OpenCurrentDbRecordset(b, "SELECT * FROM 任务").isOpen());
+        QVERIFY(!OpenCurrentDbRecordset(b, "SELECT Tit FROM 任务").isOpen());
+        QCOMPARE(messages.texts, QStringList({keyRefusedText(first), keyRefusedText(second)}));
+        for (const QString &t : messages.texts)
+            QVERIFY(!t.contains("11111111") && !t.contains("46382417"));
+
+        platform::setSuiteSetting("Database/Password", "11111111");
+        messages.texts.clear();
+        const Recordset rs = OpenCurrentDbRecordset(a, "SELECT * FROM 任务");
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.Field("Tit").toString(), QStringLiteral("甲"));
+        QVERIFY(!OpenCurrentDbRecordset(a, "SELECT * FROM 无此表").isOpen());
+        QCOMPARE(messages.texts, QStringList{"数据库打开错误(SELECT * FROM 无此表)！"});
+        SetCurrentDb(SharedDb());
     }
 
     void dialogs_data()

@@ -792,7 +792,8 @@ private slots:
         grid.setTopRow(10);
         QCOMPARE(grid.LeftCol(), 5);
         QCOMPARE(grid.TopRow(), 10);
-        // The Part's sums hold: fixed widths, then the columns from LeftCol.
+        // A cell's place is the sum of the fixed widths, then of the columns
+        // from LeftCol (and likewise of the rows from TopRow).
         int x = 0, y = 0;
         CellPosition(&grid, 11, 5, x, y);
         QCOMPARE(x, 600);

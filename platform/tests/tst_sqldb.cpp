@@ -48,12 +48,19 @@ private slots:
             QVERIFY(c->exec("CREATE TABLE t (a INTEGER)").ok);
         }
         const QByteArray before = digest(path("key.db"));
-        auto bad = Connection::open(path("key.db"), "wrong-key", &err);
+        int code = -1;
+        auto bad = Connection::open(path("key.db"), "wrong-key", &err, Journal::Document, &code);
         QVERIFY(!bad);
+        // The engine's own answer for a key that does not open the file.
+        QCOMPARE(code, 26);
         QVERIFY(!err.contains("wrong-key"));
         QVERIFY(!err.contains("right-key"));
         QCOMPARE(digest(path("key.db")), before);
-        QVERIFY(Connection::open(path("key.db"), "right-key", &err));
+        QVERIFY(Connection::open(path("key.db"), "right-key", &err, Journal::Document, &code));
+        QCOMPARE(code, 0);
+        // A missing file fails before the engine is asked.
+        QVERIFY(!Connection::open(path("none.db"), "right-key", &err, Journal::Document, &code));
+        QCOMPARE(code, 0);
     }
 
     // The derivation against published vectors (RFC 6070) and against the

@@ -172,6 +172,39 @@ void addTasks(ProjectWindow &w, int n)
     w.showSheet();
 }
 
+// Where the fixed 序号 column stands off the task rows: for each task row in
+// view, the number the fixed column shows at that row's middle and where its
+// cell lies, against the row's own number and place ("" when every row in
+// view has its own number beside it, at its own height).
+QString numberColumnFault(ProjectWindow &w)
+{
+    mosvel::RecordGrid *g = w.taskGrid();
+    auto *fixed = g->findChild<QTableView *>(QStringLiteral("FixedColumns"));
+    if (!fixed || !fixed->isVisible())
+        return QStringLiteral("no fixed columns in view");
+    const int number = g->FixedCols() - 1; // 序号, the last fixed column
+    const int title = w.sheet().FindColumn(QStringLiteral("Tit"));
+    QStringList faults;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        const QRect row = g->visualRect(g->model()->index(r, title));
+        if (row.bottom() < 0 || row.top() >= g->viewport()->height())
+            continue;
+        const QPoint middle = g->viewport()->mapToGlobal(QPoint(1, row.center().y()));
+        const QModelIndex shown = fixed->indexAt(fixed->viewport()->mapFromGlobal(middle));
+        const QRect cell = fixed->visualRect(fixed->model()->index(r, number));
+        const int cellTop = fixed->viewport()->mapToGlobal(cell.topLeft()).y();
+        const int rowTop = g->viewport()->mapToGlobal(row.topLeft()).y();
+        if (shown.row() != r || cellTop != rowTop)
+            faults << QStringLiteral("task %1 (\"%2\", top %3) beside 序号 \"%4\" (top %5)")
+                          .arg(r + 1)
+                          .arg(g->TextMatrix(r + g->FixedRows(), title))
+                          .arg(rowTop)
+                          .arg(shown.isValid() ? shown.data().toString() : QStringLiteral("none"))
+                          .arg(cellTop);
+    }
+    return faults.join(QStringLiteral("; "));
+}
+
 // Each task as the task grid shows it: "running number|level|title".
 QStringList shownOutline(Fixture &f)
 {
@@ -1127,6 +1160,33 @@ private slots:
             QCOMPARE(w.chartView()->TopRow(), gridBar->value());
             const int last = w.sheet().count() - 1;
             QCOMPARE(rowTops(last).first, rowTops(last).second);
+        }
+    }
+
+    // 添 加 scrolls the task grid to each new task, down to the end of the
+    // list where the last row stands whole at the bottom: every task row in
+    // view keeps its own 序号 beside it, at its height, after each add and
+    // after the scrolls that follow (to the top, a page, back to the end).
+    void numberColumnBesideItsRows()
+    {
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.resize(900, 560);
+        w.NewProject();
+        QScrollBar *bar = w.taskGrid()->verticalScrollBar();
+        for (int i = 0; i < 45; ++i) {
+            w.Com_Click(0); // 添 加
+            QCoreApplication::processEvents();
+            const QString fault = numberColumnFault(f.w);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after task %1 was added: %2").arg(i + 1).arg(fault)));
+        }
+        QVERIFY2(bar->maximum() > 10, "the tasks did not fill the grid");
+        QCOMPARE(bar->value(), bar->maximum());
+        for (const int to : {0, bar->pageStep(), bar->maximum(), bar->maximum() - 1, bar->maximum()}) {
+            bar->setValue(to);
+            QCoreApplication::processEvents();
+            const QString fault = numberColumnFault(f.w);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("scrolled to %1: %2").arg(to).arg(fault)));
         }
     }
 
