@@ -387,12 +387,15 @@ namespace {
 // stays with the thread that freed it, and spread over the application's
 // pool each reading could land on another of its threads, each of them
 // keeping what its last reading left (some MB apiece, growing import by
-// import). Destroyed at the program's end, once its thread is done.
+// import). The thread stays for the program's life (an idle one would end
+// after a while, and the next reading's new thread might not get the
+// memory it left); destroyed at the program's end, once it is done.
 QThreadPool *readingThread()
 {
     static QThreadPool pool;
     static const bool single = [] {
         pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
         return true;
     }();
     Q_UNUSED(single);

@@ -334,8 +334,9 @@ private slots:
             shown << mb(r.at(0)) + QStringLiteral(" → ") + mb(r.at(1)) + QStringLiteral(" → ") + mb(r.at(2));
         const QString figures = shown.join(QStringLiteral("; "));
         qInfo("OK, at the closing message, listed: %s", qPrintable(figures));
-        for (const QList<qint64> &r : rounds)
-            QVERIFY2(r.at(1) - r.at(0) <= kFewMbKb, qPrintable(figures));
+        for (int round = 0; round < rounds.size(); ++round)
+            QVERIFY2(rounds.at(round).at(1) - rounds.at(round).at(0) <= kFewMbKb,
+                     qPrintable(QStringLiteral("import %1: %2").arg(round + 1).arg(shown.at(round))));
         QVERIFY2(rounds.last().at(1) - rounds.first().at(1) <= kFewMbKb, qPrintable(figures));
         QVERIFY2(rounds.last().at(2) - rounds.first().at(2) <= kFewMbKb, qPrintable(figures));
     }
