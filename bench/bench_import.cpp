@@ -8,7 +8,9 @@
 // typed, and the clock running from the OK to the list refreshed and
 // painted, the closing message answered by the suite's message recorder.
 // The same process then imports a second time (the table emptied and the
-// list refreshed before the clock), as a user who imports again. The tool
+// list refreshed before the clock), as a user who imports again, and on to
+// a tenth import, after which the memory it holds is printed beside what it
+// held after the first. The tool
 // runs in a process of its own each round: open and key a new file, import
 // the rows, and read the rows the list shows, in its order, formatting them
 // as it prints (into /dev/null), as the list's refresh reads and shows them.
@@ -337,11 +339,26 @@ int importInFreshProcess(int argc, char **argv, const QString &csv)
         return 1;
     std::printf("second %.3f %.3f %.3f %.1f %.1f %.0f\n", second.ms, second.cpuMs, second.importMs,
                 second.residentBeforeMb, second.residentAfterMb, second.faults);
+    // Eight more, as a user who imports again and again in one run: what
+    // the program holds after the tenth against after the first.
+    Timed last = second;
+    for (int round = 3; round <= 10; ++round) {
+        mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
+        mosvel::RunSql(QStringLiteral("VACUUM"));
+        book.SST_Click(0);
+        QTest::qWait(300);
+        last = dialogImport(csv, book, list, paints, messages);
+        if (last.ms < 0)
+            return 1;
+    }
+    std::printf("tenth %.3f %.3f %.3f %.1f %.1f %.0f\n", last.ms, last.cpuMs, last.importMs, last.residentBeforeMb,
+                last.residentAfterMb, last.faults);
     std::fflush(stdout);
     return 0;
 }
 
-// Runs the child on the display; the two imports' figures, empty on failure.
+// Runs the child on the display; the first, second and tenth imports'
+// figures, empty on failure.
 QList<Timed> oursInFreshProcess(const QString &csv)
 {
     mosvel::RunSql(QStringLiteral("DELETE FROM 通讯录"));
@@ -353,18 +370,18 @@ QList<Timed> oursInFreshProcess(const QString &csv)
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fresh-process-import"), csv});
-    const bool ended = p.waitForFinished(180000);
+    const bool ended = p.waitForFinished(600000);
     const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
     QList<Timed> out;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> f = line.trimmed().split(' ');
-        if (f.size() == 7 && (f[0] == "first" || f[0] == "second"))
+        if (f.size() == 7 && (f[0] == "first" || f[0] == "second" || f[0] == "tenth"))
             out << Timed{f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[5].toDouble(),
                          f[6].toDouble()};
         else if (!line.trimmed().isEmpty())
             std::printf("  %s\n", line.constData());
     }
-    if (!ended || p.exitCode() != 0 || out.size() != 2)
+    if (!ended || p.exitCode() != 0 || out.size() != 3)
         return {};
     return out;
 }
@@ -408,7 +425,7 @@ int main(int argc, char **argv)
         + QStringLiteral(";\n.output stdout\nSELECT COUNT(*) FROM 通讯录;\n");
     const QString loadBefore = bench::loadAverage();
     QList<double> first, firstCpu, firstImport, second, tool, toolStart, firstRatio, secondRatio, heldBefore, heldAfter,
-        heldAfterSecond, firstFaults, secondFaults;
+        heldAfterSecond, heldAfterTenth, firstFaults, secondFaults;
     for (int run = 1; run <= kRuns; ++run) {
         // Which side goes first changes every round.
         double toolMs = -1, toolOpen = -1;
@@ -423,8 +440,8 @@ int main(int argc, char **argv)
         const QList<Timed> ours = oursInFreshProcess(csv);
         if (run % 2 == 1)
             runTool();
-        if (ours.size() != 2 || toolMs <= 0 || toolOpen <= 0) {
-            std::printf("run %d: %s; sqlcipher tool %s\n", run, ours.size() == 2 ? "ours ran" : "ours FAILED",
+        if (ours.size() != 3 || toolMs <= 0 || toolOpen <= 0) {
+            std::printf("run %d: %s; sqlcipher tool %s\n", run, ours.size() == 3 ? "ours ran" : "ours FAILED",
                         toolMs > 0 ? "ran" : "missing or FAILED");
             return 1;
         }
@@ -439,14 +456,16 @@ int main(int argc, char **argv)
         heldBefore << ours[0].residentBeforeMb;
         heldAfter << ours[0].residentAfterMb;
         heldAfterSecond << ours[1].residentAfterMb;
+        heldAfterTenth << ours[2].residentAfterMb;
         firstFaults << ours[0].faults;
         secondFaults << ours[1].faults;
         std::printf("run %d: first import %.0f ms (to its closing message %.0f ms, processor %.0f ms), second %.0f ms; "
                     "sqlcipher tool %.0f ms (its start %.0f ms); ratios %.2f x and %.2f x; held after the first "
-                    "%.1f MB (%.1f MB before it), after the second %.1f MB; page faults %.0f and %.0f   (%s)\n",
+                    "%.1f MB (%.1f MB before it), after the second %.1f MB, after the tenth %.1f MB; page faults %.0f "
+                    "and %.0f   (%s)\n",
                     run, ours[0].ms, ours[0].importMs, ours[0].cpuMs, ours[1].ms, toolMs, toolOpen, firstRatio.last(),
                     secondRatio.last(), ours[0].residentAfterMb, ours[0].residentBeforeMb, ours[1].residentAfterMb,
-                    ours[0].faults, ours[1].faults, qPrintable(bench::loadAverage()));
+                    ours[2].residentAfterMb, ours[0].faults, ours[1].faults, qPrintable(bench::loadAverage()));
     }
     const bench::Spread f = bench::spreadOf(first), fc = bench::spreadOf(firstCpu), s2 = bench::spreadOf(second),
                         tl = bench::spreadOf(tool), ts = bench::spreadOf(toolStart);
@@ -474,6 +493,10 @@ int main(int argc, char **argv)
                 "after the first %.1f MB (%.1f to %.1f), %.1f MB at its OK; after the second %.1f MB (%.1f to %.1f)\n",
                 kRows, held.median, held.low, held.high, before.median, afterSecond.median, afterSecond.low,
                 afterSecond.high);
+    const bench::Spread tenth = bench::spreadOf(heldAfterTenth);
+    std::printf("memory after ten imports in one run (the table emptied between, the list of %d rows shown): "
+                "%.1f MB after the tenth against %.1f MB after the first, %+.1f MB (%.1f to %.1f after the tenth)\n",
+                kRows, tenth.median, held.median, tenth.median - held.median, tenth.low, tenth.high);
     std::printf("  page faults of ours from OK to the list painted (fresh pages, each cleared by the system): first "
                 "import %.0f, second %.0f\n",
                 bench::spreadOf(firstFaults).median, bench::spreadOf(secondFaults).median);

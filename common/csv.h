@@ -243,6 +243,15 @@ public:
             v += item.column > 0 ? QString(cell(item.column)) : item.literal;
         return v;
     }
+    // The columns this mapping entry takes from, in its order.
+    QList<int> columns() const
+    {
+        QList<int> out;
+        for (const Item &item : m_items)
+            if (item.column > 0)
+                out << item.column;
+        return out;
+    }
     // The highest column this mapping entry takes from, 0 when it takes none.
     int highestColumn() const
     {

@@ -222,7 +222,12 @@ void InputMap::LoadSample(RecordGrid *grid)
         ImportFile.clear();
         return;
     } else {
+        // Only the columns the sample shows are kept of its rows.
         platform::workbook::SheetData data;
+        QList<int> shown;
+        for (int c = 1; c < grid->Cols(); ++c)
+            shown << c;
+        data.setKeptColumns(shown);
         const int error = ReadSheetLive(ImportFile, ImportSheet, 1, 19, &data, QStringLiteral("正在读取EXCEL数据……"), this);
         if (error != platform::workbook::NoError) {
             MsgBox(ExcelErrorText(error));

@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QStringEncoder>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -352,6 +353,30 @@ void KeepInFront::restore() const
     QApplication::setActiveWindow(m_window);
 }
 
+namespace {
+
+// Every reading of an import source (sheet list, sample, import, count)
+// runs on the one thread of this pool, in turn: the memory a reading frees
+// stays with the thread that freed it, and spread over the application's
+// pool each reading could land on another of its threads, each of them
+// keeping what its last reading left (some MB apiece, growing import by
+// import). The thread stays for the program's life (an idle one would end
+// after a while, and the next reading's new thread might not get the
+// memory it left); destroyed at the program's end, once it is done.
+QThreadPool *readingThread()
+{
+    static QThreadPool pool;
+    static const bool single = [] {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(single);
+    return &pool;
+}
+
+} // namespace
+
 void ReadLive(const QString &caption, const std::function<void(const std::atomic_bool &stop)> &read,
               QWidget *window)
 {
@@ -360,28 +385,30 @@ void ReadLive(const QString &caption, const std::function<void(const std::atomic
     const bool windows = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     if (windows)
         ShowProgress(caption, 100, 0);
-    std::unique_ptr<QThread> reader(QThread::create([&] { read(stop); }));
-    QEventLoop loop;
-    QObject::connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit);
     // The window stays live while the file is read; the bar creeps on so
     // the user sees the reading go on, and closing the window stops it.
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&stop] {
-        if (!ProgressShown())
-            stop = true;
-        else if (CurrentProgress().count < 99)
-            StepProgress(1);
-    });
-    if (windows)
-        tick.start(200);
-    reader->start();
-    loop.exec();
-    reader->wait();
-    tick.stop();
+    // The wait lasts until the reading has ended, stopped or not.
+    QElapsedTimer tick;
+    tick.start();
+    platform::RunOffThread([&read, &stop] { read(stop); },
+                           [&] {
+                               if (!windows || tick.elapsed() < 200)
+                                   return false;
+                               tick.restart();
+                               if (!ProgressShown())
+                                   stop = true;
+                               else if (CurrentProgress().count < 99)
+                                   StepProgress(1);
+                               return false;
+                           },
+                           readingThread());
     if (windows) {
         CloseProgress();
         front.restore();
     }
+    // What the reading freed goes back to the system before anything is
+    // said about it: a refused reading has held up to its whole budget.
+    platform::giveBackFreedMemory();
 }
 
 int ReadSheetNamesLive(const QString &file, QStringList *names, const QString &caption)
@@ -792,6 +819,18 @@ QList<ColumnSpec> compiledSpecs(const QStringList &specs)
     return out;
 }
 
+// The sheet columns the mapping takes from: of each row only their cells
+// are kept, as the CSV import keeps only the fields it takes, so a sheet of
+// many columns costs what is imported of it.
+QList<int> MappedColumns(QStringList specs)
+{
+    CleanMapItems(specs);
+    QList<int> columns;
+    for (const QString &spec : std::as_const(specs))
+        columns << ColumnSpec(spec).columns();
+    return columns;
+}
+
 // A read of a CSV file runs on a pool thread while the window thread stays
 // live. Past a moment the progress window shows how far it is (done of
 // total); closing the window stops the wait, and `stop` tells the worker.
@@ -821,13 +860,14 @@ bool WaitLive(const QString &caption, qint64 total, const LiveWork &work, std::f
         if (share > CurrentProgress().count)
             StepProgress(share - CurrentProgress().count, QStringLiteral("pages"));
         return false;
-    });
+    }, readingThread());
     if (!finished)
         work.stop->store(true);
     if (shown) {
         CloseProgress();
         front.restore();
     }
+    platform::giveBackFreedMemory();
     return finished;
 }
 
@@ -1004,7 +1044,8 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
             if (done - CurrentProgress().count >= qMax(1, total / 100))
                 StepProgress(done - CurrentProgress().count, QStringLiteral("pages"));
             return false;
-        });
+        },
+        readingThread());
     if (!finished || closed) {
         work.stop->store(true);
         CloseProgress();
@@ -1012,11 +1053,15 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         MsgBox(CsvStoppedMessage(), MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
-    // Nothing of a file the reader refused is stored.
+    // Nothing of a file the reader refused is stored, and nothing of what
+    // it read is kept while that is said.
     if (read->problem.kind != CsvProblem::None) {
         CloseProgress();
         front.restore();
-        MsgBox(CsvProblemMessage(read->problem), MsgButtons::Ok, MsgIcon::Warning);
+        const QString text = CsvProblemMessage(read->problem);
+        *read = CsvRangeRead();
+        platform::giveBackFreedMemory();
+        MsgBox(text, MsgButtons::Ok, MsgIcon::Warning);
         return 0;
     }
     ImportReport report;
@@ -1053,6 +1098,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
     const KeepInFront front;
     wb::SheetData data;
     data.setCountRowsAfter(true);
+    data.setKeptColumns(MappedColumns(specs));
     int error;
     error = ReadSheetLive(file, sheet, first, last, &data, QStringLiteral("正在读取EXCEL数据……"), front.window());
     if (error != wb::NoError) {

@@ -8,10 +8,10 @@
 
 namespace platform {
 
-bool RunOffThread(std::function<void()> job, const std::function<bool()> &stopped)
+bool RunOffThread(std::function<void()> job, const std::function<bool()> &stopped, QThreadPool *pool)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    QThreadPool::globalInstance()->start([job = std::move(job), done] {
+    (pool ? pool : QThreadPool::globalInstance())->start([job = std::move(job), done] {
         job();
         done->store(true);
     });

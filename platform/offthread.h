@@ -6,13 +6,16 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
+
 namespace platform {
 
-// Runs job on a pool thread and lets this thread's events run until it ends.
-// Returns false as soon as stopped() (asked every few milliseconds) says so:
-// the job then ends on its own and whatever it leaves is dropped. The job
-// must own everything it touches.
-bool RunOffThread(std::function<void()> job, const std::function<bool()> &stopped = {});
+// Runs job on a pool thread (of `pool`, by default the application's) and
+// lets this thread's events run until it ends. Returns false as soon as
+// stopped() (asked every few milliseconds) says so: the job then ends on its
+// own and whatever it leaves is dropped. The job must own everything it
+// touches.
+bool RunOffThread(std::function<void()> job, const std::function<bool()> &stopped = {}, QThreadPool *pool = nullptr);
 
 // The same for a job with a result: the result, or nothing when stopped.
 template <class T>

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -214,6 +215,28 @@ void SheetData::dropCells()
     m_lastColumn = 0;
 }
 
+void SheetData::setKeptColumns(const QList<int> &columns)
+{
+    m_allColumns = false;
+    m_keptColumns.clear();
+    for (const int c : columns) {
+        if (c < 1 || c >= (1 << 20))
+            continue;
+        if (c >= m_keptColumns.size())
+            m_keptColumns.resize(c + 1);
+        m_keptColumns.setBit(c);
+    }
+}
+
+void SheetData::restart()
+{
+    SheetData fresh;
+    fresh.m_allColumns = m_allColumns;
+    fresh.m_keptColumns = m_keptColumns;
+    fresh.m_countRowsAfter = m_countRowsAfter;
+    *this = std::move(fresh);
+}
+
 void SheetData::release(qint64 bytes)
 {
     if (bytes > 0)
@@ -266,14 +289,14 @@ SheetData::Cell *SheetData::store(int row, int column, const QString &text)
 
 bool SheetData::set(int row, int column, const QString &text)
 {
-    if (row < 1 || column < 1 || column >= (1 << 20))
+    if (row < 1 || column < 1 || column >= (1 << 20) || !keepsColumn(column))
         return true;
     return store(row, column, text) != nullptr;
 }
 
 bool SheetData::setNumber(int row, int column, double value)
 {
-    if (row < 1 || column < 1 || column >= (1 << 20))
+    if (row < 1 || column < 1 || column >= (1 << 20) || !keepsColumn(column))
         return true;
     Cell *c = store(row, column, numberText(value));
     if (c && std::isfinite(value)) {
@@ -305,7 +328,7 @@ double SheetData::number(int row, int column) const
 
 bool SheetData::setUnreadable(int row, int column)
 {
-    if (row < 1 || column < 1 || column >= (1 << 20))
+    if (row < 1 || column < 1 || column >= (1 << 20) || !keepsColumn(column))
         return true;
     Cell *c = store(row, column, QString());
     if (c)
@@ -360,6 +383,33 @@ QString serialDateText(double serial, bool timeOnly)
     if (dt.time() == QTime(0, 0))
         return dt.toString(QStringLiteral("yyyy-MM-dd"));
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString isoDateText(QStringView iso, bool timeOnly)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:(\\d{4})-(\\d{2})-(\\d{2}))?(?:(?:^|T| )(\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?"
+        "(?:Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+    const QRegularExpressionMatch m = form.match(iso.trimmed().toString());
+    const bool hasDate = m.hasMatch() && m.hasCaptured(1);
+    const bool hasTime = m.hasMatch() && m.hasCaptured(4);
+    if (!hasDate && !hasTime)
+        return QString();
+    double days = 0;
+    if (hasDate) {
+        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!date.isValid())
+            return QString();
+        days = double(QDate(1899, 12, 30).daysTo(date));
+    }
+    if (hasTime) {
+        const int hours = m.captured(4).toInt(), minutes = m.captured(5).toInt(), seconds = m.captured(6).toInt();
+        if (hours > 23 || minutes > 59 || seconds > 59)
+            return QString();
+        const double fraction = m.hasCaptured(7) ? (QStringLiteral("0.") + m.captured(7)).toDouble() : 0.0;
+        days += (hours * 3600.0 + minutes * 60.0 + seconds + fraction) / 86400.0;
+    }
+    return serialDateText(days, timeOnly || !hasDate);
 }
 
 QString formulaErrorText(int code)
@@ -484,9 +534,7 @@ int readSheet(const QString &path, const QString &sheetName, int firstRow, int l
               const std::atomic_bool *stop)
 {
     const StopFlag flag(stop);
-    const bool countRowsAfter = out->countsRowsAfter();
-    *out = SheetData();
-    out->setCountRowsAfter(countRowsAfter);
+    out->restart();
     if (firstRow > lastRow)
         std::swap(firstRow, lastRow);
     firstRow = qMax(1, firstRow);

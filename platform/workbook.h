@@ -1,4 +1,5 @@
 #pragma once
+#include <QBitArray>
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -204,6 +205,19 @@ public:
     // peak and the refusal.
     void dropCells();
 
+    // Set before a read: only the cells of these columns are kept, those of
+    // the others being gone through as the rows outside the band are (an
+    // import keeps what its mapping takes, a sample what it shows); none
+    // for an empty list. Every column unless this is called.
+    void setKeptColumns(const QList<int> &columns);
+    bool keepsColumn(int column) const
+    {
+        return m_allColumns || (column >= 0 && column < m_keptColumns.size() && m_keptColumns.testBit(column));
+    }
+    // Drops what a read before held, keeping what was set for the next one
+    // (the columns kept, the count of the rows after the band).
+    void restart();
+
     // Set before a read: the readers then also count the rows after the band
     // that hold a value (what an import of the band leaves in the file),
     // keeping none of their cells.
@@ -227,6 +241,8 @@ private:
         bool unreadable = false;
     };
     Cell *store(int row, int column, const QString &text);
+    bool m_allColumns = true;
+    QBitArray m_keptColumns;
     bool m_countRowsAfter = false;
     bool m_overBudget = false;
     int m_rowsAfter = 0;
@@ -257,6 +273,12 @@ QString numberText(double v);
 // with only hours, minutes or seconds, or a serial below 1 with a time part)
 // reads as "HH:mm:ss", whatever file it comes from.
 QString serialDateText(double serial, bool timeOnly = false);
+// A date cell stored as ISO 8601 text ("2024-05-14T09:30:00", "2024-05-14",
+// a time of day alone): the text the same date stored as a serial gives
+// (timeOnly as there; a time without a date reads as a time of day). A
+// zone the text may name is left aside, as a spreadsheet shows the clock
+// time written. A null text when it is no such date.
+QString isoDateText(QStringView iso, bool timeOnly = false);
 // The error texts of formula results, by their code in the old binary format.
 QString formulaErrorText(int code);
 // Whether a number format shows a date or time, and whether only a time.

@@ -935,6 +935,20 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         }
         if (ref.isEmpty() || !parseCellRef(ref, &row, &col))
             ++col;
+        if (row >= firstRow && row <= lastRow) {
+            // A cell of a column the read does not keep is gone through as
+            // the rows outside the band are: it takes nothing of the read.
+            const bool kept = out->keepsColumn(col);
+            reader.setTaken(kept);
+            if (!kept) {
+                reader.skipElement();
+                if (reader.verdict() != NoError)
+                    return reader.verdict();
+                if ((++cells & 0xFFF) == 0 && stopAsked())
+                    return Stopped;
+                continue;
+            }
+        }
         const QString type = typeText.toString();
         const int style = styleText.isEmpty() ? 0 : styleText.toInt();
         QString value;
@@ -977,6 +991,11 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")
                    || type == QLatin1String("e")) {
             out->set(row, col, unescapeText(value));
+        } else if (type == QLatin1String("d")) {
+            // A date written as ISO text reads as the same date stored as a
+            // serial does; text that is no date stays as it stands.
+            const QString date = isoDateText(value, dateStyles.value(style) == NumberFormatKind::Time);
+            out->set(row, col, date.isNull() ? value : date);
         } else if (type == QLatin1String("b")) {
             out->set(row, col, value.trimmed() == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"));
         } else {

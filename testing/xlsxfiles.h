@@ -38,8 +38,9 @@ inline QByteArray sheetXml(const QList<QByteArray> &rows)
     return xml + "</sheetData></worksheet>";
 }
 
-// Writes the parts, deflated, as a zip package; false when it cannot.
-inline bool writeXlsx(const QString &path, const XlsxParts &parts)
+// Writes the parts, deflated (at `level`, 1 to 9), as a zip package; false
+// when it cannot.
+inline bool writeXlsx(const QString &path, const XlsxParts &parts, int level = Z_BEST_COMPRESSION)
 {
     // A new package: one written over a longer file would leave that
     // file's tail, and its directory at the end, in place.
@@ -51,7 +52,7 @@ inline bool writeXlsx(const QString &path, const XlsxParts &parts)
     for (const auto &[name, bytes] : parts) {
         ok = ok
             && zipOpenNewFileInZip64(zip, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                     Z_DEFLATED, Z_BEST_COMPRESSION, bytes.size() >= 0xFFFFFFFFll)
+                                     Z_DEFLATED, level, bytes.size() >= 0xFFFFFFFFll)
                 == ZIP_OK;
         for (qsizetype at = 0; ok && at < bytes.size(); at += 1 << 20) {
             const qsizetype n = qMin<qsizetype>(bytes.size() - at, 1 << 20);
@@ -60,6 +61,54 @@ inline bool writeXlsx(const QString &path, const XlsxParts &parts)
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// A sound sheet "Sheet1" as wide as a sheet goes, 16,384 columns, of
+// `rows` rows with every cell filled, as a spreadsheet program saves it
+// (texts shared): titles in row 1; then in each row a name ("人员1" in row
+// 2) in column A, a company in column C and a mobile number (13800000001 in
+// row 2) in column ZZ, the last one a mapping can name; numbers in every
+// other cell.
+inline bool writeWideXlsx(const QString &path, int rows = 100)
+{
+    const auto letters = [](int column) {
+        QByteArray out;
+        for (; column > 0; column = (column - 1) / 26)
+            out.prepend(char('A' + (column - 1) % 26));
+        return out;
+    };
+    QByteArray strings = "<sst><si><t>姓名</t></si><si><t>公司</t></si><si><t>手机</t></si><si><t>东方贸易公司</t></si>";
+    for (int r = 2; r <= rows; ++r)
+        strings += "<si><t>人员" + QByteArray::number(r - 1) + "</t></si>";
+    strings += "</sst>";
+    constexpr int kColumns = 16384, kMobile = 702;
+    QList<QByteArray> names;
+    names.reserve(kColumns);
+    for (int c = 1; c <= kColumns; ++c)
+        names << letters(c);
+    QByteArray sheet = "<worksheet><sheetData>";
+    sheet.reserve(qsizetype(rows) * kColumns * 28 + 64);
+    for (int r = 1; r <= rows; ++r) {
+        const QByteArray row = QByteArray::number(r);
+        sheet += "<row r=\"" + row + "\">";
+        for (int c = 1; c <= kColumns; ++c) {
+            sheet += "<c r=\"" + names.at(c - 1) + row + "\"";
+            if (c == 1)
+                sheet += " t=\"s\"><v>" + QByteArray::number(r == 1 ? 0 : r + 2);
+            else if (c == 3)
+                sheet += " t=\"s\"><v>" + QByteArray(r == 1 ? "1" : "3");
+            else if (c == kMobile && r == 1)
+                sheet += " t=\"s\"><v>2";
+            else if (c == kMobile)
+                sheet += "><v>" + QByteArray::number(13800000000ll + r - 1);
+            else
+                sheet += "><v>" + QByteArray::number(c);
+            sheet += "</v></c>";
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    return writeXlsx(path, oneSheetXlsx(sheet, strings), 1);
 }
 
 // Adds to the package's directory a second name for an entry's data (the

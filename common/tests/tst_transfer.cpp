@@ -2199,7 +2199,14 @@ print('ok')
         const QString expected = ExcelErrorText(error);
         testing::MessageRecorder messages;
         int first = 1, last = 100;
-        QStringList specs = {QStringLiteral("A")};
+        // A reading keeps only the columns its mapping takes: where the
+        // copies fill a row across its columns, the mapping takes every
+        // column it can name (A to ZZ), so they are all kept.
+        QStringList every;
+        for (int c = 1; c <= 702; ++c)
+            every << ColumnNumberToLetters(c);
+        const bool across = shape == "fanned out" || shape == "mulrk";
+        QStringList specs = {across ? every.join(QLatin1Char(',')) : QStringLiteral("A")};
         const int got = ImportExcel(QStringLiteral("通讯录"), path, QStringLiteral("Sheet1"), first, last,
                                     {QStringLiteral("Name")}, specs);
         wb::setMaxReadBytes(0);
@@ -2374,6 +2381,33 @@ print('ok')
                                             QStringLiteral("北京市朝阳区某路1号")}));
         QCOMPARE(row(lastId), (QStringList{QStringLiteral("人员30000"), QStringLiteral("东方贸易公司"),
                                            QStringLiteral("13800030000"), QStringLiteral("北京市朝阳区某路30000号")}));
+    }
+
+    // A sound sheet of 16,384 columns by 100 rows, three columns mapped,
+    // gives all its rows 2 to 100: the reading keeps only the cells the
+    // mapping takes (the sample those it shows), as the CSV import keeps
+    // only the fields it takes.
+    void wideSheetGivesEveryRow()
+    {
+        const QString path = m_home->file(QStringLiteral("宽表.xlsx"));
+        QVERIFY(testing::writeWideXlsx(path));
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(path, QStringLiteral("Sheet1"), QStringLiteral("通讯录"));
+        QVERIFY(dlg);
+        QCOMPARE(messages.texts, QStringList{});
+        QCOMPARE(dlg->M0->TextMatrix(2, 1), QStringLiteral("人员1"));
+        QCOMPARE(dlg->M0->TextMatrix(2, 59), QStringLiteral("59"));
+        typeSpecs(dlg, {{QStringLiteral("Name"), QStringLiteral("A")},
+                        {QStringLiteral("Corp"), QStringLiteral("C")},
+                        {QStringLiteral("Mob"), QStringLiteral("ZZ")}});
+        dlg->T[0]->setText(QStringLiteral("2"));
+        dlg->T[1]->setText(QStringLiteral("100"));
+        dlg->Com_MouseDown(0);
+        QCOMPARE(messages.texts, QStringList{doneText(99)});
+        const QList<QVariantList> rows = contactRows({QStringLiteral("Name"), QStringLiteral("Corp"), QStringLiteral("Mob")});
+        QCOMPARE(rows.size(), 99);
+        QCOMPARE(rows.first(), (QVariantList{QStringLiteral("人员1"), QStringLiteral("东方贸易公司"), QStringLiteral("13800000001")}));
+        QCOMPARE(rows.last(), (QVariantList{QStringLiteral("人员99"), QStringLiteral("东方贸易公司"), QStringLiteral("13800000099")}));
     }
 
     // A workbook past one of the reading's bounds is refused with a text

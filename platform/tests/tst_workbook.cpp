@@ -836,6 +836,104 @@ print('ok')
         QCOMPARE(serialDateText(serial, timeOnly), text);
     }
 
+    // A date cell stored as ISO text (t="d") reads as the same date stored
+    // as a serial in the same style: with a time, at midnight, a day alone,
+    // in a time format, a time of day alone. Text that is no date stays.
+    void isoDateCells_data()
+    {
+        QTest::addColumn<QByteArray>("iso");
+        QTest::addColumn<int>("style");          // 0 general, 1 date and time, 2 date, 3 time
+        QTest::addColumn<QByteArray>("serial");  // the same date as a serial; "" for none
+        QTest::addColumn<QString>("text");
+        QTest::newRow("date and time") << QByteArray("2024-05-14T09:30:00") << 1 << QByteArray("45426.395833333336")
+                                       << "2024-05-14 09:30:00";
+        QTest::newRow("midnight") << QByteArray("2024-05-14T00:00:00") << 1 << QByteArray("45426") << "2024-05-14";
+        QTest::newRow("date only") << QByteArray("2024-05-14") << 2 << QByteArray("45426") << "2024-05-14";
+        QTest::newRow("milliseconds and a zone") << QByteArray("2024-05-14T09:30:00.000Z") << 1
+                                                 << QByteArray("45426.395833333336") << "2024-05-14 09:30:00";
+        QTest::newRow("time format") << QByteArray("2024-05-14T09:30:00") << 3 << QByteArray("45426.395833333336")
+                                     << "09:30:00";
+        QTest::newRow("time of day alone") << QByteArray("09:30:00") << 3 << QByteArray("0.3958333333333333")
+                                           << "09:30:00";
+        QTest::newRow("early date") << QByteArray("1900-01-01T12:00:00") << 1 << QByteArray("2.5")
+                                    << "1900-01-01 12:00:00";
+        QTest::newRow("general style") << QByteArray("2024-05-14T09:30:00") << 0 << QByteArray() << "2024-05-14 09:30:00";
+        QTest::newRow("no date") << QByteArray("soon") << 1 << QByteArray() << "soon";
+        QTest::newRow("no such day") << QByteArray("2024-02-30") << 2 << QByteArray() << "2024-02-30";
+    }
+    void isoDateCells()
+    {
+        QFETCH(QByteArray, iso);
+        QFETCH(int, style);
+        QFETCH(QByteArray, serial);
+        QFETCH(QString, text);
+        const QByteArray s = "s=\"" + QByteArray::number(style) + "\"";
+        testing::XlsxParts parts = testing::oneSheetXlsx(testing::sheetXml(
+            {"<c r=\"A1\" t=\"d\" " + s + "><v>" + iso + "</v></c><c r=\"B1\" " + s + "><v>" + serial + "</v></c>"}));
+        parts.append({QStringLiteral("xl/styles.xml"),
+                      "<styleSheet><cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/>"
+                      "<xf numFmtId=\"14\"/><xf numFmtId=\"21\"/></cellXfs></styleSheet>"});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("日期.xlsx"));
+        QVERIFY(testing::writeXlsx(path, parts));
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 1, &d), int(NoError));
+        QCOMPARE(d.text(1, 1), text);
+        if (!serial.isEmpty())
+            QCOMPARE(d.text(1, 1), d.text(1, 2));
+    }
+
+    // A read told which columns to keep holds only their cells, from an
+    // .xlsx and an .xls alike, and keeps to them in its next read; the rows
+    // after the band still count whatever column holds their value.
+    void keptColumnsOnly_data()
+    {
+        QTest::addColumn<bool>("xls");
+        QTest::newRow("xlsx") << false;
+        QTest::newRow("xls") << true;
+    }
+    void keptColumnsOnly()
+    {
+        QFETCH(bool, xls);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(xls ? QStringLiteral("列.xls") : QStringLiteral("列.xlsx"));
+        const auto text = [](int row, int column) { return QStringLiteral("%1-%2").arg(row).arg(column); };
+        if (xls) {
+            QByteArray cells;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    cells += testing::xlsLabel(r, c, text(r + 1, c + 1));
+            cells += testing::xlsLabel(3, 3, text(4, 4));
+            QVERIFY(testing::writeFile(path, handMadeXls(cells)));
+        } else {
+            WorkbookWriter w;
+            SheetBuilder &b = w.addSheet(QStringLiteral("Sheet1"));
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    b.setText(r, c, text(r + 1, c + 1));
+            b.setText(3, 3, text(4, 4));
+            QVERIFY(w.save(path));
+        }
+        SheetData d;
+        d.setKeptColumns({1, 3});
+        d.setCountRowsAfter(true);
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 3, &d), int(NoError));
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 4; ++c) {
+                QCOMPARE(d.hasCell(r, c), c == 1 || c == 3);
+                QCOMPARE(d.text(r, c), c == 1 || c == 3 ? text(r, c) : QString());
+            }
+        QCOMPARE(d.rowsAfter(), 1);
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 2, 2, &d), int(NoError));
+        QCOMPARE(d.text(2, 3), text(2, 3));
+        QVERIFY(!d.hasCell(2, 2));
+        QVERIFY(!d.hasCell(1, 1));
+        // None kept: the rows are gone through, nothing held.
+        d.setKeptColumns({});
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 3, &d), int(NoError));
+        QCOMPARE(d.lastRow(), 0);
+    }
+
     void formatKinds_data()
     {
         QTest::addColumn<QString>("code");
