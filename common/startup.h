@@ -62,9 +62,10 @@ void ForgetCloseAnswer(qint64 pid);
 void RemoveStaleCopies();
 
 // Tells the user, in a message box, of a settings file that was not used
-// (a link or something else than a file at its name): once per file, also
-// for one read before this was called, when the program's event loop is
-// idle. Call once the application exists.
+// (a link or something else than a file at its name), once per file, and of
+// a setting that could not be saved, once per program; also of what came
+// before this was called, when the program's event loop is idle. Call once
+// the application exists.
 void InstallSettingsNotices();
 
 // The suite's answer to a second start of a program that runs once:

@@ -40,6 +40,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
@@ -681,14 +682,18 @@ bool MainWindow::toolLaunchedFromCard() const
 void MainWindow::Com_Click(int index)
 {
     switch (index) {
-    case 0:
+    case 0: {
         Hub().ExitRequested = true;
-        if (MsgBox(QStringLiteral("您确定要退出软件？"), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes) {
+        m_askingExit = true;
+        const MsgResult answer = MsgBox(kExitQuestion, MsgButtons::YesNo, MsgIcon::Question);
+        m_askingExit = false;
+        // A logout while the question showed is the answer too.
+        if (answer == MsgResult::Yes || m_loggingOut)
             Form_Unload();
-        } else {
+        else
             Hub().ExitRequested = false;
-        }
         break;
+    }
     case 1:
     case 2:
     case 3:
@@ -1159,8 +1164,24 @@ void MainWindow::endForLogout()
     // The session is ending: the tools are asked to close, and whatever they
     // ask their user is theirs to settle with the session; the hub does not wait.
     m_loggingOut = true;
+    // The hub's own question whether to leave is answered by the request:
+    // the exit goes on from where the question was asked, once its box is gone.
+    if (m_askingExit && answerExitQuestion())
+        return;
     if (!m_leaving)
         Form_Unload();
+}
+
+bool MainWindow::answerExitQuestion()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (box && box->isVisible() && box->text() == kExitQuestion) {
+            box->done(QMessageBox::Yes);
+            return true;
+        }
+    }
+    return false;
 }
 
 void MainWindow::SaveMainWindowState()

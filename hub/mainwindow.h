@@ -62,6 +62,8 @@ MainWindowServices &MainServices();
 
 // The main window's caption; the update check reads the version from its end.
 inline const QString kMainCaption = kHubCardTitle;
+// What the close button asks before the hub leaves.
+inline const QString kExitQuestion = QStringLiteral("您确定要退出软件？");
 // Program files stopped at the hub's exit, in this order (never bookkeeping).
 const QStringList &ToolsStoppedAtExit();
 
@@ -244,6 +246,11 @@ private:
     bool m_cardsFilled = false; // InitDisp ran: a list built from now on is filled
     bool m_leaving = false;
     bool m_loggingOut = false;
+    // The close button's question "您确定要退出软件？" is on screen.
+    bool m_askingExit = false;
+    // Closes that question as 是 (a logout came while it showed); false
+    // when it shows no box (a test's message handler answers it).
+    bool answerExitQuestion();
     // Between show() and the window's first exposure: the window manager is
     // still framing the window, and a position reported meanwhile may be its
     // new frame's spot (0,0) rather than the window's. The docking waits.

@@ -67,6 +67,9 @@ QString reasonOf(int err)
         return QStringLiteral("文件名无效");
     case EBUSY:
         return QStringLiteral("文件正在使用中");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
     default:
         return QString::fromLocal8Bit(strerror(err));
     }
@@ -1001,6 +1004,11 @@ int removeStaleCopies(const QString &folder, qint64 minAgeSecs)
 } // namespace platform
 
 namespace platform {
+
+QString errorReason(int err)
+{
+    return reasonOf(err);
+}
 
 QString fileIdentity(const QString &path)
 {

@@ -224,6 +224,10 @@ int removeStaleCopies(const QString &folder, qint64 minAgeSecs = 3600);
 
 namespace platform {
 
+// Why a file operation failed, from its error number, in words for the
+// user ("没有修改权限", "磁盘空间不足" …).
+QString errorReason(int err);
+
 // Which file stands at the path (device and inode), "" when none: another
 // file put in its place (renamed over it) has another identity, although
 // its name, size and times may be the same.

@@ -63,23 +63,45 @@ Notices &notices()
     return n;
 }
 
-void sayRefused(const QString &file, const QString &why)
+// Says a text once per process for the key given: on the terminal, and to
+// the user through the handler (or to the handler to come).
+void sayOnce(const QString &onceKey, const QString &warning, const QString &text)
 {
     Notices &n = notices();
-    const QString text = why + QStringLiteral("\n本次没有使用其中的设置（改用默认设置），修改的设置也不会保存。");
     SettingsNoticeHandler handler;
     {
         QMutexLocker lock(&n.mutex);
-        if (n.said.contains(file))
+        if (n.said.contains(onceKey))
             return;
-        n.said.insert(file);
+        n.said.insert(onceKey);
         handler = n.handler;
         if (!handler)
             n.waiting << text;
     }
-    qWarning("%s", qUtf8Printable(why));
+    qWarning("%s", qUtf8Printable(warning));
     if (handler)
         handler(text);
+}
+
+void sayRefused(const QString &file, const QString &why)
+{
+    sayOnce(file, why, why + QStringLiteral("\n本次没有使用其中的设置（改用默认设置），修改的设置也不会保存。"));
+}
+
+// A write that could not be made, said once per program whatever the file:
+// what keeps one setting from being saved (a read-only or full folder)
+// mostly keeps the next one too, and the user has heard it once. The key is
+// no file's path (those are absolute).
+void sayUnsaved(const QString &error)
+{
+    sayOnce(QStringLiteral("<unsaved>"), error,
+            QStringLiteral("不能保存设置，%1\n修改的设置只在本次运行中有效。").arg(error));
+}
+
+// "<reason>：<settings file>", as writeOwnFile says a failure.
+QString failureText(int err, const QString &file)
+{
+    return errorReason(err) + QStringLiteral("：") + QDir::toNativeSeparators(file);
 }
 
 // The settings file's text: nullopt (the refusal said) when something other
@@ -200,39 +222,53 @@ bool removeCopyFolder(int folderFd, const QByteArray &path)
     return ::rmdir(path.constData()) == 0;
 }
 
+// True while the folder open as fd still stands at its path.
+bool stillAt(int fd, const QByteArray &path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 && ::lstat(path.constData(), &named) == 0
+        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// Where a write's copy may stand, in the order tried: the folders kept in
+// memory, then the settings folder itself, which holds the file already, so
+// a memory folder that is missing, on disk, read-only or full never keeps a
+// setting from being saved.
+QStringList copyFolders()
+{
+    QStringList folders;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (usableForCopies(runtime, false))
+        folders << runtime;
+    const QString shared = QStringLiteral("/dev/shm");
+    if (usableForCopies(shared, true))
+        folders << shared;
+    folders << settingsFolder();
+    return folders;
+}
+
 // A settings text as QSettings writes a file. QSettings puts a lock file and
 // its new file beside the one it writes, so the copy stands in a private
-// folder of its own in memory (settingsCopyFolder()), locked while in use and
-// removed with all it holds once the new text is taken. One a killed process
-// left is removed at the next start or write (removeKilledSettingsCopies).
+// folder of its own (copyFolders()), locked while in use and removed with
+// all it holds once the new text is taken. One a killed process left is
+// removed at the next start or write (removeKilledSettingsCopies).
 class FolderCopy {
 public:
-    FolderCopy(const OwnFileRead &read, const QString &file)
+    FolderCopy(const QString &base, const OwnFileRead &read, const QString &file)
+        : m_file(file)
     {
-        const QString base = settingsCopyFolder();
-        if (base.isEmpty()) {
-            m_error = QStringLiteral("没有只在内存中的私有文件夹（XDG_RUNTIME_DIR 或 /dev/shm），不能保存设置：%1")
-                          .arg(QDir::toNativeSeparators(file));
+        if (!makeLockedFolder(base)) {
+            fail(errno);
             return;
         }
-        QByteArray folder = copyFolderPattern(base);
-        if (!::mkdtemp(folder.data())) {
-            fail(file);
-            return;
-        }
-        m_folder = folder;
-        m_folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (m_folderFd < 0 || ::flock(m_folderFd, LOCK_EX) != 0) {
-            fail(file);
-            return;
-        }
-        m_path = QFile::decodeName(folder) + QStringLiteral("/settings.ini");
+        m_path = QFile::decodeName(m_folder) + QStringLiteral("/settings.ini");
         // A file that is not there stays away, as QSettings finds it.
         if (read.exists) {
             const int fd = ::open(QFile::encodeName(m_path).constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0) {
-                fail(file);
+                fail(errno);
                 return;
             }
             int err = writeAll(fd, read.data);
@@ -240,8 +276,7 @@ public:
                 err = errno;
             ::close(fd);
             if (err) {
-                errno = err;
-                fail(file);
+                fail(err);
                 return;
             }
         }
@@ -252,41 +287,75 @@ public:
         if (m_folderFd >= 0) {
             removeCopyFolder(m_folderFd, m_folder);
             ::close(m_folderFd); // lets the lock go
-        } else if (!m_folder.isEmpty()) {
-            ::rmdir(m_folder.constData());
         }
     }
     FolderCopy(const FolderCopy &) = delete;
     FolderCopy &operator=(const FolderCopy &) = delete;
 
     bool ok() const { return m_ok; }
+    // Why the copy could not be made or written, as failureText says it.
     QString error() const { return m_error; }
 
     // The text QSettings leaves with the value set.
     std::optional<QByteArray> textWith(const QString &key, const QVariant &value)
     {
         {
+            errno = 0;
             QSettings settings(m_path, QSettings::IniFormat);
             settings.setValue(key, value);
             settings.sync();
             // A format error is only what it found on reading; it wrote all the same.
-            if (settings.status() == QSettings::AccessError)
+            if (settings.status() == QSettings::AccessError) {
+                fail(errno ? errno : EIO);
                 return std::nullopt;
+            }
         }
         const OwnFileRead written = readOwnFile(m_path, kSettingsFileLimit);
-        if (!written.ok)
+        if (!written.ok) {
+            m_error = written.tooLarge ? QStringLiteral("设置文件将超过4MB：%1").arg(QDir::toNativeSeparators(m_file))
+                                       : written.error;
             return std::nullopt;
+        }
         return written.data;
     }
 
 private:
-    void fail(const QString &file)
+    // Makes this write's folder and locks it. A program that removes the
+    // copies of killed writes from another process view (a container
+    // sharing /dev/shm, where this process's id names no process) may take
+    // a new folder away before it is locked; a new one is made then. Once
+    // locked, no one else removes it.
+    bool makeLockedFolder(const QString &base)
     {
-        const int err = errno;
-        m_error = QStringLiteral("不能保存设置（%1）：%2")
-                      .arg(QString::fromLocal8Bit(std::strerror(err)), QDir::toNativeSeparators(file));
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            QByteArray folder = copyFolderPattern(base);
+            if (!::mkdtemp(folder.data()))
+                return false;
+            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT)
+                continue;
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+                const int err = errno;
+                if (fd >= 0)
+                    ::close(fd);
+                ::rmdir(folder.constData());
+                errno = err;
+                return false;
+            }
+            if (stillAt(fd, folder)) {
+                m_folder = folder;
+                m_folderFd = fd;
+                return true;
+            }
+            ::close(fd);
+        }
+        errno = EBUSY;
+        return false;
     }
 
+    void fail(int err) { m_error = failureText(err, m_file); }
+
+    QString m_file;
     QByteArray m_folder;
     int m_folderFd = -1;
     QString m_path;
@@ -316,6 +385,21 @@ private:
     int m_fd = -1;
 };
 
+// The file's new text with the value set, made in the first copy folder
+// that takes it; nullopt, with the last folder's reason, when none does.
+std::optional<QByteArray> newTextWith(const OwnFileRead &read, const QString &file, const QString &key,
+                                      const QVariant &value, QString *error)
+{
+    for (const QString &base : copyFolders()) {
+        FolderCopy copy(base, read, file);
+        std::optional<QByteArray> text = copy.ok() ? copy.textWith(key, value) : std::nullopt;
+        if (text)
+            return text;
+        *error = copy.error();
+    }
+    return std::nullopt;
+}
+
 bool writeSetting(const QString &file, const QString &key, const QVariant &value)
 {
     makePrivateFolder(settingsFolder());
@@ -324,16 +408,11 @@ bool writeSetting(const QString &file, const QString &key, const QVariant &value
     if (!read)
         return false;
     removeKilledSettingsCopies();
-    FolderCopy copy(*read, file);
-    if (!copy.ok()) {
-        qWarning("%s", qUtf8Printable(copy.error()));
-        return false;
-    }
-    const std::optional<QByteArray> text = copy.textWith(key, value);
-    QString error = QStringLiteral("不能保存设置：%1").arg(QDir::toNativeSeparators(file));
+    QString error = failureText(EIO, file);
+    const std::optional<QByteArray> text = newTextWith(*read, file, key, value, &error);
     if (text && writeOwnFile(file, *text, &error))
         return true;
-    qWarning("%s", qUtf8Printable(error));
+    sayUnsaved(error);
     return false;
 }
 
@@ -430,11 +509,10 @@ QString settingsCopyFolder()
     return QString();
 }
 
-int removeKilledSettingsCopies()
+namespace {
+
+int removeKilledCopiesIn(const QString &base)
 {
-    const QString base = settingsCopyFolder();
-    if (base.isEmpty())
-        return 0;
     const QByteArray baseName = QFile::encodeName(base);
     DIR *dir = ::opendir(baseName.constData());
     if (!dir)
@@ -463,6 +541,16 @@ int removeKilledSettingsCopies()
         ::close(fd);
     }
     ::closedir(dir);
+    return removed;
+}
+
+} // namespace
+
+int removeKilledSettingsCopies()
+{
+    int removed = 0;
+    for (const QString &base : copyFolders())
+        removed += removeKilledCopiesIn(base);
     return removed;
 }
 
@@ -505,9 +593,9 @@ QVariant suiteSetting(const QString &key, const QVariant &defaultValue)
     return readSetting(suiteSettingsFile(), key).value_or(defaultValue);
 }
 
-void setSuiteSetting(const QString &key, const QVariant &value)
+bool setSuiteSetting(const QString &key, const QVariant &value)
 {
-    writeSetting(suiteSettingsFile(), key, value);
+    return writeSetting(suiteSettingsFile(), key, value);
 }
 
 } // namespace platform

@@ -19,9 +19,12 @@ namespace platform {
 // once per file and process (setSettingsNoticeHandler). A read hands
 // QSettings the file's text in an anonymous memory file and writes nothing
 // anywhere; a write lets QSettings work on a copy in a private folder in
-// memory (settingsCopyFolder()), then puts a whole new owner-only file in
-// place of a regular one. Each read takes the file as it is now, so a value
-// another program wrote is seen at once.
+// memory (settingsCopyFolder()), or in the settings folder itself when no
+// memory folder takes it, then puts a whole new owner-only file in place of
+// a regular one. A write that cannot be made is told to the user once per
+// process (setSettingsNoticeHandler), naming the file and the reason. Each
+// read takes the file as it is now, so a value another program wrote is
+// seen at once.
 class RegistryStore {
 public:
     // Writes the default value of root\path (the path separated by '\').
@@ -36,21 +39,25 @@ public:
 
 // The suite's own settings (database keys and the like), <config>/Mosvel/Mosvel.ini.
 QVariant suiteSetting(const QString &key, const QVariant &defaultValue);
-void setSuiteSetting(const QString &key, const QVariant &value);
+bool setSuiteSetting(const QString &key, const QVariant &value);
 
 // Receives, for the user, why a settings file was not used (what stands at
-// its name, with the name) and that the defaults are used instead: once per
-// file and process, from whatever thread read it. What was said before a
-// handler came is handed to it when it is installed.
+// its name, with the name) and that the defaults are used instead, once per
+// file and process; and why a setting could not be saved (the reason and
+// the file), once per process. From whatever thread read or wrote it. What
+// was said before a handler came is handed to it when it is installed.
 using SettingsNoticeHandler = std::function<void(const QString &text)>;
 void setSettingsNoticeHandler(SettingsNoticeHandler handler);
 
 // Where a write's copy of a settings file stands while QSettings writes it:
 // the runtime folder ($XDG_RUNTIME_DIR) when it is the user's own (0700) and
-// kept in memory, else /dev/shm; "" when neither is.
+// kept in memory, else /dev/shm; "" when neither is. A write whose copy none
+// of them takes (read-only, full) makes it in the settings folder.
 QString settingsCopyFolder();
-// Removes the copies of writes whose process was killed; returns how many
-// went. Every start (dataFolder()) and every write runs it.
+// Removes the copies of writes whose process was killed, in every folder a
+// copy may stand in; returns how many went. A copy its writer holds locked
+// stays, whatever process view the writer runs in. Every start
+// (dataFolder()) and every write runs it.
 int removeKilledSettingsCopies();
 
 } // namespace platform

@@ -20,6 +20,8 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace mosvel;
 
 namespace {
@@ -54,6 +56,7 @@ private slots:
     void dockedWindowAndTrayClick();
     void linkAtTheDatabaseIsRefused();
     void linkAtTheSettingsFileIsSaidOnce();
+    void logoutWhileTheExitQuestionShows();
 
 private:
     QProcess *startHub();
@@ -373,6 +376,56 @@ void TstShellE2E::linkAtTheSettingsFileIsSaidOnce()
     QVERIFY(QFileInfo(platform::suiteSettingsFile()).isSymLink());
     leaveThroughTrayMenu(hub, tray);
     QCOMPARE(platform::readOwnFile(outside, 1024).data, outsideBytes);
+}
+
+// A logout (SIGTERM) while the close button's question "您确定要退出软件？"
+// is on screen: the hub ends without an answer, as its exit does: the tools
+// it started are asked to close and the state of the run is stored.
+void TstShellE2E::logoutWhileTheExitQuestionShows()
+{
+    testing::TempHome home;
+    QVERIFY(home.makeSharedDatabase());
+    QVERIFY(SaveSettingValue("主窗口卡片编号", "2"));
+    platform::sql::closeAllConnections();
+    xdotool({"mousemove", "300", "600"});
+    QProcess *hub = startHub();
+    const qint64 pid = hub->processId();
+    XWindow main;
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(pid, isTrayIcon).viewable, 10000);
+    QTRY_VERIFY((main = findWindow(pid, isMainWindow)).viewable);
+    const QPoint origin = main.geometry.topLeft();
+    QTest::qWait(500);
+    // Card button 4 starts the notes program.
+    xdotool({"mousemove", QString::number(origin.x() + 17), QString::number(origin.y() + 205 + 15)});
+    xdotool({"click", "1"});
+    QTRY_COMPARE_WITH_TIMEOUT(recordedArgs(home, "MosvelNotes"), QString(), 10000);
+
+    // The close button, at the banner's right end, asks first.
+    xdotool({"mousemove", QString::number(origin.x() + 248), QString::number(origin.y() + 12)});
+    QTest::qWait(150);
+    xdotool({"click", "1"});
+    XWindow question;
+    QTRY_VERIFY_WITH_TIMEOUT((question = findWindow(pid, [](const XWindow &w) {
+                                  return w.name == "MosvelAssistant" && w.geometry.width() > 100;
+                              })).viewable,
+                             10000);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, question.geometry.x(), question.geometry.y(), question.geometry.width(),
+                     question.geometry.height())
+        .save(QDir::temp().filePath("mosvel-hub-exit-question.png"));
+    QTest::qWait(300);
+    QCOMPARE(hub->state(), QProcess::Running);
+
+    ::kill(pid_t(pid), SIGTERM);
+    QVERIFY2(testing::waitForEnd(hub, 15000), "the hub waited for the question's answer");
+    QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(hub->exitCode(), 0);
+    QTRY_VERIFY(platform::userProcessesOfFile(m_programs.path() + "/MosvelNotes").isEmpty());
+    platform::sql::closeAllConnections();
+    SetCurrentDb(SharedDb());
+    QCOMPARE(SettingValue("主窗口卡片编号"), QStringLiteral("4"));
+    // Where the card stood at the end (docking may have moved it since).
+    QVERIFY2(SettingValue("窗口参数：主窗口").endsWith(";3945;5820"), qPrintable(SettingValue("窗口参数：主窗口")));
 }
 
 QTEST_MAIN(TstShellE2E)
