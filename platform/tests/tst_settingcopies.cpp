@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
 #include <cstdio>
@@ -205,49 +207,74 @@ void TstSettingCopies::unsavedSettingIsToldOnce()
 
 // A program of another process view sharing /dev/shm (a container, a test
 // in a namespace of its own) removes the copies of writes whose process it
-// cannot see, over and over, while this process writes: none of the writes
-// is lost, and the copy a killed write left still goes.
+// cannot see, over and over, while a program writes: none of the writes is
+// lost, and the copy a killed write left still goes. Both run on a /dev/shm
+// of their own, so the cleaner touches nothing of the machine's.
 void TstSettingCopies::copyOfALiveWriterIsNeverTakenAway()
 {
-    const QStringList options = {"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "--kill-child"};
-    if (!viewAvailable(options))
-        MOSVEL_E2E_REQUIRE(false, "needs a process view of its own (unshare --user --pid)");
+    const QStringList options = viewOptions(QStringLiteral("mounts"));
+    if (!viewAvailable(options + QStringList{"--pid", "--fork", "--mount-proc"}))
+        MOSVEL_E2E_REQUIRE(false, "needs a process view of its own (unshare --user --mount --pid)");
     testing::TempHome home; // its runtime folder is on disk: the copies go to /dev/shm
-    const QString shared = platform::settingsCopyFolder();
-    QCOMPARE(shared, QStringLiteral("/dev/shm"));
-    // A copy left by a process that has ended, for the cleaner to find.
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QStringLiteral("unshare"),
+                 options + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                       QStringLiteral("mount -t tmpfs -o mode=1777 none /dev/shm && exec \"$0\" \"$@\""),
+                                       QCoreApplication::applicationFilePath(), QStringLiteral("--worker"),
+                                       QStringLiteral("race"), home.path()});
+    QVERIFY(writer.waitForFinished(240000));
+    const QString output = QString::fromUtf8(writer.readAllStandardOutput());
+    QCOMPARE(writer.exitCode(), 0);
+    QVERIFY2(output.contains(QLatin1String("killed copy removed\n")), qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("lost 0 of 2500\n")), qPrintable(output));
+}
+
+namespace {
+
+// The writer of copyOfALiveWriterIsNeverTakenAway, on its own /dev/shm:
+// starts the cleaner in a process view of its own and writes.
+int raceWorker(const QString &work)
+{
+    if (platform::settingsCopyFolder() != QLatin1String("/dev/shm"))
+        return 3;
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"));
-    QVERIFY(ended.waitForStarted(10000));
-    const qint64 endedPid = ended.processId();
-    QVERIFY(ended.waitForFinished(10000));
-    const QString killed = shared + QStringLiteral("/mosvel-settings-%1-Zq81Wx").arg(endedPid);
-    const QString stop = home.path() + QStringLiteral("/stop");
-    const auto removeLeft = qScopeGuard([&] { QDir(killed).removeRecursively(); });
-    QVERIFY(QDir().mkdir(killed));
-
+    if (!ended.waitForStarted(10000))
+        return 4;
+    const QString killed = QStringLiteral("/dev/shm/mosvel-settings-%1-Zq81Wx").arg(ended.processId());
+    ended.waitForFinished(10000);
+    QDir().mkdir(killed);
+    const QString stop = work + QStringLiteral("/stop");
     QProcess cleaner;
     cleaner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     cleaner.start(QStringLiteral("unshare"),
-                  options + QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--worker"),
-                                        QStringLiteral("clean"), stop});
-    const auto endCleaner = qScopeGuard([&] {
-        testing::writeFile(stop, "stop");
-        if (!cleaner.waitForFinished(10000))
-            cleaner.kill();
-    });
-    QVERIFY(cleaner.waitForReadyRead(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(killed), 10000);
-
+                  {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                   QStringLiteral("--kill-child"), QCoreApplication::applicationFilePath(), QStringLiteral("--worker"),
+                   QStringLiteral("clean"), stop});
+    if (!cleaner.waitForReadyRead(10000))
+        return 5;
+    QDeadlineTimer gone(10000);
+    while (QFileInfo::exists(killed) && !gone.hasExpired())
+        QThread::msleep(10);
+    if (!QFileInfo::exists(killed))
+        std::printf("killed copy removed\n");
     int lost = 0;
-    for (int i = 0; i < 2500; ++i) {
+    const int writes = 2500;
+    for (int i = 0; i < writes; ++i) {
         const QString value = QString::number(i);
         if (!platform::RegistryStore::setDefaultValue(kRoot, kPath, value) || storedTolerance() != value)
             ++lost;
     }
-    QCOMPARE(cleaner.state(), QProcess::Running); // it cleaned all along
-    QCOMPARE(lost, 0);
+    const bool cleaning = cleaner.state() == QProcess::Running; // it cleaned all along
+    testing::writeFile(stop, "stop");
+    if (!cleaner.waitForFinished(10000))
+        cleaner.kill();
+    std::printf("lost %d of %d\n", lost, writes);
+    return cleaning ? 0 : 6;
 }
+
+} // namespace
 
 // The workers: "write <value>" writes the value to imaging's tolerance and
 // to the suite's settings, printing what it tells its user and how many
@@ -266,6 +293,8 @@ static int worker(const QByteArray &mode, const QString &argument)
         std::printf("written %d\n", written);
         return 0;
     }
+    if (mode == "race")
+        return raceWorker(argument);
     if (mode == "clean") {
         std::printf("cleaning\n");
         std::fflush(stdout);
