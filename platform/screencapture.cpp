@@ -483,6 +483,21 @@ bool bringProcessWindowForward(qint64 pid)
     return true;
 }
 
+// A window's rectangle in the root window's pixels, empty when the server
+// no longer knows it.
+static QRect rectOnRoot(xcb_connection_t *c, xcb_window_t w, xcb_window_t root)
+{
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    xcb_translate_coordinates_reply_t *at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+    QRect rect;
+    if (g && at)
+        rect = QRect(at->dst_x, at->dst_y, g->width, g->height);
+    free(g);
+    free(at);
+    return rect;
+}
+
 QRect shownWindowWithTitle(const QString &title)
 {
     xcb_connection_t *c = connection();
@@ -496,15 +511,7 @@ QRect shownWindowWithTitle(const QString &title)
     const xcb_window_t w = findShownWindow(c, root, title, netName, utf8, 3);
     if (w == XCB_WINDOW_NONE)
         return QRect();
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    xcb_translate_coordinates_reply_t *at =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
-    QRect rect;
-    if (g && at)
-        rect = QRect(at->dst_x, at->dst_y, g->width, g->height);
-    free(g);
-    free(at);
-    return rect;
+    return rectOnRoot(c, w, root);
 }
 
 QRect windowOnScreen(WId window)
@@ -512,16 +519,7 @@ QRect windowOnScreen(WId window)
     xcb_connection_t *c = connection();
     if (!c || window == 0)
         return QRect();
-    const xcb_window_t w = xcb_window_t(window);
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    xcb_translate_coordinates_reply_t *at =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, rootWindow(c), 0, 0), nullptr);
-    QRect rect;
-    if (g && at)
-        rect = QRect(at->dst_x, at->dst_y, g->width, g->height);
-    free(g);
-    free(at);
-    return rect;
+    return rectOnRoot(c, xcb_window_t(window), rootWindow(c));
 }
 
 bool windowOffScreen(WId window)
