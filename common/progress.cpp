@@ -170,11 +170,13 @@ void keepClosedWindow()
     if (!g_window)
         return;
     IndicatorWindow *w = g_window.data();
+    // Hidden while still the open window: what watches it going away reads
+    // its last texts.
+    w->hide();
     g_window = nullptr;
     if (g_spare && g_spare != w)
         delete g_spare.data();
     g_spare = w;
-    w->hide();
 }
 
 void IndicatorWindow::closeEvent(QCloseEvent *e)
