@@ -236,6 +236,20 @@ QString wholeNumberText(qint64 n, bool twoDigits)
     return QString::number(n);
 }
 
+// What a column's field name asks of its cells, worked out once per fill:
+// "Cor" colours the cell, "C1" … "C9" show whole numbers in two digits.
+enum class CellRule { Plain, TwoDigits, Colour };
+
+CellRule cellRuleOf(const QString &field)
+{
+    if (field == QLatin1String("Cor"))
+        return CellRule::Colour;
+    return isTwoDigitField(field) ? CellRule::TwoDigits : CellRule::Plain;
+}
+
+void setCellByRule(RecordGrid *grid, int row, int col, const platform::sql::RowView &record, int field,
+                   CellRule rule, bool dateOnly);
+
 } // namespace
 
 void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool dateOnly)
@@ -283,20 +297,18 @@ void SetGridCellFromRecord(RecordGrid *grid, int row, int col, const platform::s
 {
     if (!grid)
         return;
-    const QString name = grid->TextMatrix(0, col);
-    const GridCellRule rule = name == QLatin1String("Cor") ? GridCellRule::Colour
-                              : isTwoDigitField(name)      ? GridCellRule::TwoDigits
-                                                           : GridCellRule::Plain;
-    SetGridCellByRule(grid, row, col, record, field, rule, dateOnly);
+    setCellByRule(grid, row, col, record, field, cellRuleOf(grid->TextMatrix(0, col)), dateOnly);
 }
 
-void SetGridCellByRule(RecordGrid *grid, int row, int col, const platform::sql::RowView &record, int field,
-                       GridCellRule rule, bool dateOnly)
+namespace {
+
+void setCellByRule(RecordGrid *grid, int row, int col, const platform::sql::RowView &record, int field,
+                   CellRule rule, bool dateOnly)
 {
     // A stored text, whole number or date goes to the cell as read: a
     // QVariant (and for a date a local date-time) for each of hundreds of
     // thousands of cells would cost more than the read.
-    if (rule != GridCellRule::Colour) {
+    if (rule != CellRule::Colour) {
         QString text;
         if (record.storedText(field, &text)) {
             grid->setTextMatrix(row, col, text);
@@ -304,7 +316,7 @@ void SetGridCellByRule(RecordGrid *grid, int row, int col, const platform::sql::
         }
         qint64 n = 0;
         if (record.storedWhole(field, &n)) {
-            grid->setTextMatrix(row, col, wholeNumberText(n, rule == GridCellRule::TwoDigits));
+            grid->setTextMatrix(row, col, wholeNumberText(n, rule == CellRule::TwoDigits));
             if (row == grid->FixedRows())
                 grid->setColAlignment(col, flexAlignRightBottom);
             return;
@@ -318,6 +330,8 @@ void SetGridCellByRule(RecordGrid *grid, int row, int col, const platform::sql::
     }
     SetGridCell(grid, row, col, record.value(field), dateOnly);
 }
+
+} // namespace
 
 platform::sql::Result CountRecords(const DbBinding &binding, const QString &table, const GridFilter &filter)
 {
@@ -422,14 +436,12 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
         enum Kind { Empty, Number, Lookup, Field };
         QList<Kind> kinds;
         QList<int> fieldIndex;
-        QList<GridCellRule> rules;
+        QList<CellRule> rules;
         QList<LookupCache> lookups(cols);
         auto plan = [&](const platform::sql::RowView &record) {
             for (int c = 0; c < cols; ++c) {
                 const QString f = grid->TextMatrix(0, c);
-                rules << (f == QLatin1String("Cor") ? GridCellRule::Colour
-                          : isTwoDigitField(f)      ? GridCellRule::TwoDigits
-                                                    : GridCellRule::Plain);
+                rules << cellRuleOf(f);
                 if (f.isEmpty()) {
                     kinds << (grid->TextMatrix(titleRow, c) == kNumberTitle ? Number : Empty);
                     fieldIndex << -1;
@@ -475,7 +487,7 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
                 }
                 case Field:
                     if (fieldIndex[c] >= 0)
-                        SetGridCellByRule(grid, row, c, record, fieldIndex[c], rules[c], dateOnly);
+                        setCellByRule(grid, row, c, record, fieldIndex[c], rules[c], dateOnly);
                     break;
                 }
             }

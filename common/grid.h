@@ -288,12 +288,6 @@ void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool
 // SetGridCell with a field of the row a query stands on.
 void SetGridCellFromRecord(RecordGrid *grid, int row, int col, const platform::sql::RowView &record, int field,
                            bool dateOnly);
-// What a column's field name asks of its cells, worked out once per fill:
-// "Cor" colours the cell, "C1" … "C9" show whole numbers in two digits.
-enum class GridCellRule { Plain, TwoDigits, Colour };
-// SetGridCellFromRecord with the column's rule given.
-void SetGridCellByRule(RecordGrid *grid, int row, int col, const platform::sql::RowView &record, int field,
-                       GridCellRule rule, bool dateOnly);
 
 // A column shown through another table: "keyField:table:tableKey:resultField".
 struct LookupColumnSpec {

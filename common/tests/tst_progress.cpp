@@ -104,6 +104,73 @@ private slots:
         QVERIFY(!ProgressShown());
     }
 
+    // The window a task closed comes up for the next task as a new window
+    // would: the new task's text, title and stacking, none of the last
+    // task's counts, times or bar; closed by the user it stops its task.
+    void windowOfTheLastTaskComesUpAsNew_data()
+    {
+        QTest::addColumn<bool>("closedByTheUser");
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("closed by its task") << false << false << "进度指示器";
+        QTest::newRow("closed by the user") << true << false << "进度指示器";
+        QTest::newRow("a title of its own") << false << false << "凭证导入";
+        QTest::newRow("on top from now on") << false << true << "进度指示器";
+    }
+    void windowOfTheLastTaskComesUpAsNew()
+    {
+        QFETCH(bool, closedByTheUser);
+        QFETCH(bool, onTop);
+        QFETCH(QString, title);
+        const auto defaults = qScopeGuard([] {
+            CloseProgress();
+            SetProgressWindowTitle("进度指示器");
+            SetProgressStaysOnTop(false);
+        });
+        platform::FakeClock clock(QDateTime(QDate(2011, 4, 2), QTime(9, 0)));
+        platform::ScopedClock scoped(&clock);
+        ShowProgress("第一个任务", 2000, 0);
+        clock.advanceSecs(10);
+        StepProgress(600, "pages");
+        QCOMPARE(ProgressText("L1"), QString("(600/2000)"));
+        QCOMPARE(ProgressText("Percent"), QString("30%"));
+        const QPointer<QWidget> first = ProgressWindow();
+        QVERIFY(first);
+        if (closedByTheUser)
+            first->close();
+        else
+            CloseProgress();
+        QVERIFY(!ProgressShown());
+        QVERIFY(!ProgressWindow());
+        QVERIFY(!first || !first->isVisible());
+
+        SetProgressWindowTitle(title);
+        SetProgressStaysOnTop(onTop);
+        ShowProgress("第二个任务", 50, 0);
+        QWidget *w = ProgressWindow();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(ProgressShown());
+        QCOMPARE(ProgressText("LBL"), QString("第二个任务"));
+        QCOMPARE(ProgressText("L1"), QString());
+        QCOMPARE(ProgressText("L2"), QString());
+        QCOMPARE(ProgressText("Percent"), QString("0%"));
+        QCOMPARE(ProgressBarFraction(), 0.0);
+        QCOMPARE(w->windowTitle(), title);
+        QCOMPARE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        // The same window shows again unless its stacking has to change.
+        QCOMPARE(w == first.data(), !onTop);
+
+        // The user closes it: the task's waits give up, and its steps do
+        // not bring it back.
+        w->close();
+        QVERIFY(!ProgressShown());
+        QVERIFY(!ProgressWindow());
+        StepProgress(1, "pages");
+        QVERIFY(!ProgressShown());
+        QVERIFY(!w->isVisible());
+    }
+
     void negativeStartTakesOverTheCount()
     {
         ShowProgress("一", 100, 0);
