@@ -74,6 +74,7 @@ public:
                                | (onTop ? Qt::WindowStaysOnTopHint : Qt::Widget))
     {
         setObjectName(QStringLiteral("Indicator"));
+        setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(title);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(14, 12, 14, 12);
@@ -95,16 +96,6 @@ public:
         layout->addLayout(bottom);
         setFixedSize(sizeHint());
     }
-    // The window a new task opens: its task text, counts and bar as built.
-    void clearForNewTask()
-    {
-        lbl->setText(QStringLiteral("进度条指示器"));
-        l1->clear();
-        percent->setText(QStringLiteral("0%"));
-        l2->clear();
-        bar->clear();
-    }
-    bool staysOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
     QLabel *lbl, *l1, *percent, *l2;
     ProgressBarBox *bar;
 
@@ -121,11 +112,7 @@ private:
 };
 
 ProgressState g_state;
-// The open window; closed, it is kept hidden in g_spare for the next task,
-// which then shows it instead of building one (a build and its first show
-// cost more than many a task they announce).
 QPointer<IndicatorWindow> g_window;
-QPointer<IndicatorWindow> g_spare;
 bool g_shown = false;
 QString g_title = QStringLiteral("进度指示器");
 bool g_onTop = false;
@@ -164,28 +151,11 @@ void flushTexts()
     g_pending = PendingTexts();
 }
 
-// Puts the open window aside, hidden, for the next task.
-void keepClosedWindow()
-{
-    if (!g_window)
-        return;
-    IndicatorWindow *w = g_window.data();
-    // Hidden while still the open window: what watches it going away reads
-    // its last texts.
-    w->hide();
-    g_window = nullptr;
-    if (g_spare && g_spare != w)
-        delete g_spare.data();
-    g_spare = w;
-}
-
 void IndicatorWindow::closeEvent(QCloseEvent *e)
 {
     // Closing by the user cancels the waits that watch the window.
     g_shown = false;
     QWidget::closeEvent(e);
-    if (e->isAccepted() && g_window == this)
-        keepClosedWindow();
 }
 
 // Refreshes put off while an operation lets events run (see RefreshTurn).
@@ -254,15 +224,8 @@ IndicatorWindow *loadWindow()
     if (!g_window) {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return nullptr;
-        if (g_spare && g_spare->staysOnTop() == g_onTop) {
-            g_window = g_spare.data();
-            g_spare = nullptr;
-            g_window->clearForNewTask();
-        } else {
-            delete g_spare.data();
-            g_window = new IndicatorWindow(g_title, g_onTop);
-            g_flushQueued = false; // a flush queued for an earlier window died with it
-        }
+        g_window = new IndicatorWindow(g_title, g_onTop);
+        g_flushQueued = false; // a flush queued for an earlier window died with it
         g_shown = true;
     }
     return g_window;
@@ -346,7 +309,10 @@ void DrawProgressBar(int count)
 void CloseProgress()
 {
     letEventsRun(true);
-    keepClosedWindow();
+    if (g_window) {
+        g_window->close(); // deletes itself
+        delete g_window.data();
+    }
     g_shown = false;
 }
 
@@ -373,8 +339,6 @@ void SetProgressWindowTitle(const QString &title)
     g_title = title;
     if (g_window)
         g_window->setWindowTitle(title);
-    if (g_spare)
-        g_spare->setWindowTitle(title);
 }
 
 void SetProgressStaysOnTop(bool onTop) { g_onTop = onTop; }
