@@ -226,7 +226,8 @@ QVariant LookupColumn(const QString &columnName, const Recordset &rs)
 
 namespace {
 
-// "C1" … "C9": two-digit fields, shown "01" … "09".
+// A field named "C" and one more character shows whole numbers of one
+// digit in two ("07", "-07").
 bool isTwoDigitField(const QString &field) { return field.size() == 2 && field.startsWith(QLatin1Char('C')); }
 
 QString wholeNumberText(qint64 n, bool twoDigits)
@@ -237,7 +238,7 @@ QString wholeNumberText(qint64 n, bool twoDigits)
 }
 
 // What a column's field name asks of its cells, worked out once per fill:
-// "Cor" colours the cell, "C1" … "C9" show whole numbers in two digits.
+// "Cor" colours the cell, a two-digit field pads its small whole numbers.
 enum class CellRule { Plain, TwoDigits, Colour };
 
 CellRule cellRuleOf(const QString &field)
