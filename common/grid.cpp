@@ -224,6 +224,35 @@ QVariant LookupColumn(const QString &columnName, const Recordset &rs)
     return LookupValue(s.table, key, s.tableKey, s.resultField);
 }
 
+namespace {
+
+// A field named "C" and one more character shows whole numbers of one
+// digit in two ("07", "-07").
+bool isTwoDigitField(const QString &field) { return field.size() == 2 && field.startsWith(QLatin1Char('C')); }
+
+QString wholeNumberText(qint64 n, bool twoDigits)
+{
+    if (twoDigits && n > -10 && n < 10)
+        return (n < 0 ? QStringLiteral("-0") : QStringLiteral("0")) + QString::number(std::abs(n));
+    return QString::number(n);
+}
+
+// What a column's field name asks of its cells, worked out once per fill:
+// "Cor" colours the cell, a two-digit field pads its small whole numbers.
+enum class CellRule { Plain, TwoDigits, Colour };
+
+CellRule cellRuleOf(const QString &field)
+{
+    if (field == QLatin1String("Cor"))
+        return CellRule::Colour;
+    return isTwoDigitField(field) ? CellRule::TwoDigits : CellRule::Plain;
+}
+
+void setCellByRule(RecordGrid *grid, int row, int col, const platform::sql::RowView &record, int field,
+                   CellRule rule, bool dateOnly);
+
+} // namespace
+
 void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool dateOnly)
 {
     if (!grid)
@@ -248,11 +277,7 @@ void SetGridCell(RecordGrid *grid, int row, int col, const QVariant &value, bool
     QString text;
     bool numeric = false;
     if (isWholeNumber(value)) {
-        const qint64 n = value.toLongLong();
-        const bool twoDigits = field.size() == 2 && field.startsWith(QLatin1Char('C'));
-        text = QString::number(n);
-        if (twoDigits && n > -10 && n < 10)
-            text = (n < 0 ? QStringLiteral("-0") : QStringLiteral("0")) + QString::number(std::abs(n));
+        text = wholeNumberText(value.toLongLong(), isTwoDigitField(field));
         numeric = true;
     } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
         text = QString::number(value.toDouble(), 'f', 2);
@@ -273,16 +298,41 @@ void SetGridCellFromRecord(RecordGrid *grid, int row, int col, const platform::s
 {
     if (!grid)
         return;
-    // A stored date goes to the cell from its text: building a local
-    // date-time for each of thousands of rows would cost more than the read.
-    QDate date;
-    QTime time;
-    if (record.storedDateTime(field, &date, &time) && grid->TextMatrix(0, col) != QLatin1String("Cor")) {
-        grid->setTextMatrix(row, col, DateTimeDisplayText(date, time, dateOnly));
-        return;
+    setCellByRule(grid, row, col, record, field, cellRuleOf(grid->TextMatrix(0, col)), dateOnly);
+}
+
+namespace {
+
+void setCellByRule(RecordGrid *grid, int row, int col, const platform::sql::RowView &record, int field,
+                   CellRule rule, bool dateOnly)
+{
+    // A stored text, whole number or date goes to the cell as read: a
+    // QVariant (and for a date a local date-time) for each of hundreds of
+    // thousands of cells would cost more than the read.
+    if (rule != CellRule::Colour) {
+        QString text;
+        if (record.storedText(field, &text)) {
+            grid->setTextMatrix(row, col, text);
+            return;
+        }
+        qint64 n = 0;
+        if (record.storedWhole(field, &n)) {
+            grid->setTextMatrix(row, col, wholeNumberText(n, rule == CellRule::TwoDigits));
+            if (row == grid->FixedRows())
+                grid->setColAlignment(col, flexAlignRightBottom);
+            return;
+        }
+        QDate date;
+        QTime time;
+        if (record.storedDateTime(field, &date, &time)) {
+            grid->setTextMatrix(row, col, DateTimeDisplayText(date, time, dateOnly));
+            return;
+        }
     }
     SetGridCell(grid, row, col, record.value(field), dateOnly);
 }
+
+} // namespace
 
 platform::sql::Result CountRecords(const DbBinding &binding, const QString &table, const GridFilter &filter)
 {
@@ -387,10 +437,12 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
         enum Kind { Empty, Number, Lookup, Field };
         QList<Kind> kinds;
         QList<int> fieldIndex;
+        QList<CellRule> rules;
         QList<LookupCache> lookups(cols);
         auto plan = [&](const platform::sql::RowView &record) {
             for (int c = 0; c < cols; ++c) {
                 const QString f = grid->TextMatrix(0, c);
+                rules << cellRuleOf(f);
                 if (f.isEmpty()) {
                     kinds << (grid->TextMatrix(titleRow, c) == kNumberTitle ? Number : Empty);
                     fieldIndex << -1;
@@ -436,7 +488,7 @@ QString FillGrid(RecordGrid *grid, const GridFilter &filter, const QString &orde
                 }
                 case Field:
                     if (fieldIndex[c] >= 0)
-                        SetGridCellFromRecord(grid, row, c, record, fieldIndex[c], dateOnly);
+                        setCellByRule(grid, row, c, record, fieldIndex[c], rules[c], dateOnly);
                     break;
                 }
             }

@@ -370,6 +370,71 @@ private slots:
         QCOMPARE(grid.TextMatrix(2, datCol), filled);
     }
 
+    // A fill writes each stored value as the cell rules say, whatever the
+    // storage class met in a column of whatever declared type: the same
+    // text, alignment and colour the value read through the query layer
+    // gives.
+    void fillShowsEachStoredValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QString>("stored"); // an SQL literal
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<qlonglong>("bgr");
+        QTest::newRow("two digits") << "C1" << "INTEGER" << "7" << "07" << 8 << qlonglong(-1);
+        QTest::newRow("two digits, negative") << "C1" << "INTEGER" << "-7" << "-07" << 8 << qlonglong(-1);
+        QTest::newRow("two digits, wide") << "C1" << "INTEGER" << "12" << "12" << 8 << qlonglong(-1);
+        QTest::newRow("two digits, text") << "C1" << "TEXT" << "7" << "7" << 0 << qlonglong(-1);
+        QTest::newRow("whole number") << "Num" << "INTEGER" << "123456789012" << "123456789012" << 8
+                                      << qlonglong(-1);
+        QTest::newRow("text in a number column") << "Num" << "INTEGER" << "'十二'" << "十二" << 0 << qlonglong(-1);
+        QTest::newRow("decimal") << "Amt" << "REAL" << "3.14159" << "3.14" << 8 << qlonglong(-1);
+        QTest::newRow("whole in a decimal column") << "Amt" << "REAL" << "3" << "3.00" << 8 << qlonglong(-1);
+        QTest::newRow("yes") << "Flag" << "BOOLEAN" << "1" << "√" << 0 << qlonglong(-1);
+        QTest::newRow("untyped text") << "Note" << "" << "' 备注 '" << " 备注 " << 0 << qlonglong(-1);
+        QTest::newRow("untyped number") << "Note" << "" << "5" << "5" << 8 << qlonglong(-1);
+        QTest::newRow("empty text") << "Note" << "TEXT" << "''" << "" << 0 << qlonglong(-1);
+        QTest::newRow("bytes") << "Note" << "" << "x'41'" << "A" << 0 << qlonglong(-1);
+        QTest::newRow("null") << "Num" << "INTEGER" << "NULL" << "" << 0 << qlonglong(-1);
+        QTest::newRow("date") << "SD" << "DATETIME" << "'2011-04-02 09:05:30'" << "2011.04.02 09:05" << 0
+                              << qlonglong(-1);
+        QTest::newRow("number in a date column") << "SD" << "DATETIME" << "20110402" << "20110402" << 8
+                                                 << qlonglong(-1);
+        QTest::newRow("colour") << "Cor" << "INTEGER" << "255" << "" << 0 << qlonglong(255);
+        QTest::newRow("colour zero") << "Cor" << "INTEGER" << "0" << "" << 0 << qlonglong(0x010101);
+    }
+    void fillShowsEachStoredValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, declared);
+        QFETCH(QString, stored);
+        QFETCH(QString, text);
+        QFETCH(int, alignment);
+        QFETCH(qlonglong, bgr);
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(ExecuteSql(QString("CREATE TABLE 试表(ID INTEGER PRIMARY KEY, Name TEXT, %1 %2)").arg(field, declared)));
+        QVERIFY(ExecuteSql(QString("INSERT INTO 试表(Name, %1) VALUES ('甲', %2)").arg(field, stored)));
+        RecordGrid grid;
+        SetGridHeaders(&grid, {"ID", "", "Name", field}, {"ID", "序号", "姓名", "值"});
+        grid.setTag("试表");
+        const int col = 3;
+        QCOMPARE(FillGrid(&grid, {}, {}, false), QString("1/1"));
+        QCOMPARE(grid.TextMatrix(2, 2), QString("甲"));
+        QCOMPARE(grid.TextMatrix(2, col), text);
+        QCOMPARE(grid.ColAlignment(col), alignment);
+        QCOMPARE(grid.CellBackColorAt(2, col), bgr);
+
+        RecordGrid byValue;
+        SetGridHeaders(&byValue, {"ID", "", "Name", field}, {"ID", "序号", "姓名", "值"});
+        byValue.setRows(3);
+        SetGridCell(&byValue, 2, col, OpenRecordset(QString("SELECT %1 FROM 试表").arg(field)).Field(0), false);
+        QCOMPARE(byValue.TextMatrix(2, col), text);
+        QCOMPARE(byValue.ColAlignment(col), alignment);
+        QCOMPARE(byValue.CellBackColorAt(2, col), bgr);
+    }
+
     void colourColumnPaintsTheCell_data()
     {
         QTest::addColumn<qlonglong>("value");
