@@ -253,18 +253,6 @@ bool isViewable(xcb_connection_t *c, xcb_window_t w)
     return viewable;
 }
 
-QString windowTitle(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netName, xcb_atom_t utf8)
-{
-    xcb_get_property_reply_t *r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, netName, utf8, 0, 256), nullptr);
-    QString title;
-    if (r && xcb_get_property_value_length(r) > 0)
-        title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r)),
-                                  xcb_get_property_value_length(r));
-    free(r);
-    return title;
-}
-
 QList<xcb_window_t> childrenOf(xcb_connection_t *c, xcb_window_t w)
 {
     QList<xcb_window_t> out;
@@ -278,21 +266,81 @@ QList<xcb_window_t> childrenOf(xcb_connection_t *c, xcb_window_t w)
     return out;
 }
 
-// A window manager puts each program window inside a frame (sometimes a frame
-// within a frame), so the search goes a few levels below the root.
-xcb_window_t findShownWindow(xcb_connection_t *c, xcb_window_t parent, const QString &title, xcb_atom_t netName,
-                             xcb_atom_t utf8, int levels)
+// A window below the root, whether it shows and its title, and where its
+// own children stand in the list that holds it.
+struct WindowNode {
+    xcb_window_t id = XCB_WINDOW_NONE;
+    bool viewable = false;
+    QString title;
+    QList<qsizetype> children;
+};
+
+// The windows `levels` deep below the root, with the children looked at
+// only below shown windows. A window manager puts each program window
+// inside a frame (sometimes a frame within a frame), so a search goes a few
+// levels down. The questions for a whole level go to the server together
+// and their answers are read after: a wait for the server per level, not
+// three per window (a desktop holds hundreds of windows, and each program
+// window asks for this as it opens).
+QList<WindowNode> shownWindowTree(xcb_connection_t *c, xcb_window_t root, xcb_atom_t netName, xcb_atom_t utf8,
+                                  int levels)
 {
-    for (xcb_window_t w : childrenOf(c, parent)) {
-        if (!isViewable(c, w))
-            continue;
-        if (windowTitle(c, w, netName, utf8) == title)
-            return w;
-        if (levels > 1) {
-            const xcb_window_t inner = findShownWindow(c, w, title, netName, utf8, levels - 1);
-            if (inner != XCB_WINDOW_NONE)
-                return inner;
+    QList<WindowNode> nodes{WindowNode{root, true, {}, {}}};
+    QList<qsizetype> parents{0};
+    for (int level = 0; level < levels && !parents.isEmpty(); ++level) {
+        QList<xcb_query_tree_cookie_t> trees;
+        for (const qsizetype p : std::as_const(parents))
+            trees << xcb_query_tree(c, nodes.at(p).id);
+        QList<qsizetype> found;
+        for (qsizetype i = 0; i < trees.size(); ++i) {
+            xcb_query_tree_reply_t *t = xcb_query_tree_reply(c, trees.at(i), nullptr);
+            if (!t)
+                continue;
+            const xcb_window_t *kids = xcb_query_tree_children(t);
+            for (int k = 0; k < xcb_query_tree_children_length(t); ++k) {
+                nodes[parents.at(i)].children << nodes.size();
+                found << nodes.size();
+                nodes << WindowNode{kids[k], false, {}, {}};
+            }
+            free(t);
         }
+        QList<xcb_get_window_attributes_cookie_t> states;
+        QList<xcb_get_property_cookie_t> titles;
+        for (const qsizetype n : std::as_const(found)) {
+            states << xcb_get_window_attributes(c, nodes.at(n).id);
+            titles << xcb_get_property(c, 0, nodes.at(n).id, netName, utf8, 0, 256);
+        }
+        parents.clear();
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            WindowNode &node = nodes[found.at(i)];
+            xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, states.at(i), nullptr);
+            node.viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(a);
+            xcb_get_property_reply_t *r = xcb_get_property_reply(c, titles.at(i), nullptr);
+            if (r && xcb_get_property_value_length(r) > 0)
+                node.title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r)),
+                                               xcb_get_property_value_length(r));
+            free(r);
+            if (node.viewable)
+                parents << found.at(i);
+        }
+    }
+    return nodes;
+}
+
+// The first shown window with the title below nodes[at], each window's own
+// descendants looked at before its next sibling.
+xcb_window_t firstShownWithTitle(const QList<WindowNode> &nodes, qsizetype at, const QString &title)
+{
+    for (const qsizetype child : nodes.at(at).children) {
+        const WindowNode &node = nodes.at(child);
+        if (!node.viewable)
+            continue;
+        if (node.title == title)
+            return node.id;
+        const xcb_window_t inner = firstShownWithTitle(nodes, child, title);
+        if (inner != XCB_WINDOW_NONE)
+            return inner;
     }
     return XCB_WINDOW_NONE;
 }
@@ -508,7 +556,7 @@ QRect shownWindowWithTitle(const QString &title)
     if (netName == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
         return QRect();
     const xcb_window_t root = rootWindow(c);
-    const xcb_window_t w = findShownWindow(c, root, title, netName, utf8, 3);
+    const xcb_window_t w = firstShownWithTitle(shownWindowTree(c, root, netName, utf8, 3), 0, title);
     if (w == XCB_WINDOW_NONE)
         return QRect();
     return rectOnRoot(c, w, root);
