@@ -280,8 +280,8 @@ struct WindowNode {
 // inside a frame (sometimes a frame within a frame), so a search goes a few
 // levels down. The questions for a whole level go to the server together
 // and their answers are read after: a wait for the server per level, not
-// three per window (a desktop holds hundreds of windows, and each program
-// window asks for this as it opens).
+// three per window (every program's windows, their frames and helper
+// windows count, and each program window asks for this as it opens).
 QList<WindowNode> shownWindowTree(xcb_connection_t *c, xcb_window_t root, xcb_atom_t netName, xcb_atom_t utf8,
                                   int levels)
 {
