@@ -41,6 +41,7 @@
 #include "common/startup.h"
 #include "common/transfer.h"
 #include "contacts/addredit.h"
+#include "platform/heap.h"
 #include "platform/sqldb.h"
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
@@ -390,6 +391,7 @@ QList<Timed> oursInFreshProcess(const QString &csv)
 
 int main(int argc, char **argv)
 {
+    platform::shareOneHeap(); // as the programs start
     if (argc == 3 && qstrcmp(argv[1], "--fresh-process-import") == 0)
         return importInFreshProcess(argc, argv, QString::fromLocal8Bit(argv[2]));
     // The bench itself has no window: its own figures need none.

@@ -8,14 +8,17 @@
 #include "common/progress.h"
 #include "common/settings.h"
 #include "common/transfer.h"
+#include "platform/heap.h"
 #include "platform/workbook.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace mosvel {
@@ -324,6 +327,10 @@ void InputMap::Com_MouseDown(int index)
             ImportExcel(ImportTable, ImportFile, ImportSheet, first, last, m_fields, specs);
     }
     RunImportRefreshHook(ImportTable);
+    // What the list's refresh read of the rows goes back as the import's
+    // own memory did, once the list has shown.
+    if (importing)
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { platform::giveBackFreedMemory(); });
     close();
 }
 

@@ -1,6 +1,7 @@
 #include "toolstart.h"
 
 #include "common/placement.h"
+#include "platform/heap.h"
 
 #include <QApplication>
 
@@ -14,6 +15,9 @@ constexpr int kAnotherCopyWaitMs = 15000;
 
 ToolStart::ToolStart(int &argc, char **argv, const ToolOptions &options)
 {
+    // Before any thread starts (an import's reading thread gives back what
+    // it read this way).
+    platform::shareOneHeap();
     // The hub test needs no display, so it comes first: a start without the
     // hub ends silently even with no display.
     if (options.needsHub && !HubIsRunning())

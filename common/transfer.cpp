@@ -356,13 +356,11 @@ void KeepInFront::restore() const
 namespace {
 
 // Every reading of an import source (sheet list, sample, import, count)
-// runs on the one thread of this pool, in turn: the memory a reading frees
-// stays with the thread that freed it, and spread over the application's
-// pool each reading could land on another of its threads, each of them
-// keeping what its last reading left (some MB apiece, growing import by
-// import). The thread stays for the program's life (an idle one would end
-// after a while, and the next reading's new thread might not get the
-// memory it left); destroyed at the program's end, once it is done.
+// runs on the one thread of this pool, in turn, so two readings never hold
+// their memory at once. Its memory comes from the program's one heap
+// (platform::shareOneHeap), so what a reading freed goes back with the
+// rest. The thread stays for the program's life; destroyed at the
+// program's end, once it is done.
 QThreadPool *readingThread()
 {
     static QThreadPool pool;

@@ -9,6 +9,7 @@
 #include "common/placement.h"
 #include "common/startup.h"
 #include "common/messages.h"
+#include "platform/heap.h"
 #include "platform/processes.h"
 #include "platform/residentwindow.h"
 
@@ -25,6 +26,8 @@ static void installServices()
 
 int main(int argc, char **argv)
 {
+    // Before the threads below start.
+    platform::shareOneHeap();
     // The card repaints its clock every few seconds all day: keep each
     // repaint to one wake-up.
     platform::PrepareResidentWindowProgram();

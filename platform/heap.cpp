@@ -75,6 +75,13 @@ void HeapRoom::release()
     giveBackFreedMemory();
 }
 
+void shareOneHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void giveBackFreedMemory()
 {
 #if defined(__GLIBC__)

@@ -32,6 +32,18 @@ private:
     bool m_released = false;
 };
 
+// Has every thread of the program take its memory from the one heap the
+// program starts with. By itself each thread that allocates while another
+// does gets a heap of its own, and the free memory at the end of such a
+// heap stays with the program, whatever `giveBackFreedMemory` asks (up to
+// the allocator's trim limit, which its large blocks raise to many MB): a
+// reading thread's rows, freed once stored, kept 6 to 16 MB of one import
+// in some imports and not in others. In the one heap what any thread
+// frees goes back with the rest, and a thread's work is served from the
+// room (`HeapRoom`) made for it. Call it first in main(), before any thread
+// starts: a thread that has allocated keeps the heap it has.
+void shareOneHeap();
+
 // Hands the free memory the allocator holds (every thread's heap) back to
 // the system: what a finished piece of work freed stops counting against
 // the program.

@@ -9,6 +9,7 @@
 #include "common/importmap.h"
 #include "common/messages.h"
 #include "common/transfer.h"
+#include "platform/heap.h"
 #include "testing/testsupport.h"
 #include "testing/xlsxfiles.h"
 
@@ -28,6 +29,9 @@ namespace {
 // A few MB: what a program may keep of an import it has ended (the
 // engine's statements, a larger table of the list's columns).
 constexpr qint64 kFewMbKb = 4 * 1024;
+// What only a program's first import adds beside it: the engine's own page
+// cache (2 MiB) filled, and the import's code read in.
+constexpr qint64 kFirstImportKb = 2 * 1024;
 const QString kTable = QStringLiteral("通讯录");
 
 // ---- the sources ----
@@ -124,14 +128,15 @@ private:
 };
 
 // Answers every message as its box would once it showed: the box's event
-// loop turns (what waits for the message's first turn runs), then the
-// resident memory is taken, and the box answered.
+// loop turns for a moment, as it does while the message is read (what
+// waits for its first turn runs), then the resident memory is taken, and
+// the box answered.
 class MessageProbe {
 public:
     MessageProbe()
     {
         m_previous = SetMessageHandler([this](const QString &text, MsgButtons, const QString &) {
-            QCoreApplication::processEvents();
+            QTest::qWait(50);
             texts << text;
             residentKb << testing::residentKb();
             return MsgResult::Ok;
@@ -315,7 +320,8 @@ private slots:
     // Ten imports of 30,000 rows in one run, the rows deleted between: the
     // program keeps no more after the tenth than after the first, at the
     // closing message as with the rows listed, and each import's closing
-    // message finds it within a few MB of where it was at its OK.
+    // message finds it within a few MB of where it was at its OK (the first
+    // also fills the engine's page cache).
     void tenImportsKeepNothing_data()
     {
         QTest::addColumn<QString>("name");
@@ -335,7 +341,7 @@ private slots:
         const QString figures = shown.join(QStringLiteral("; "));
         qInfo("OK, at the closing message, listed: %s", qPrintable(figures));
         for (int round = 0; round < rounds.size(); ++round)
-            QVERIFY2(rounds.at(round).at(1) - rounds.at(round).at(0) <= kFewMbKb,
+            QVERIFY2(rounds.at(round).at(1) - rounds.at(round).at(0) <= kFewMbKb + (round == 0 ? kFirstImportKb : 0),
                      qPrintable(QStringLiteral("import %1: %2").arg(round + 1).arg(shown.at(round))));
         QVERIFY2(rounds.last().at(1) - rounds.first().at(1) <= kFewMbKb, qPrintable(figures));
         QVERIFY2(rounds.last().at(2) - rounds.first().at(2) <= kFewMbKb, qPrintable(figures));
@@ -377,6 +383,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    platform::shareOneHeap(); // as the programs start
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     const QStringList args = app.arguments().mid(1);

@@ -1,6 +1,7 @@
 #include "platform/heap.h"
 #include "testing/testsupport.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,6 +142,30 @@ private slots:
         QVERIFY(plain >= 0 && afterRooms >= 0);
         QVERIFY2(afterRooms <= plain + 4 * kMiB, qPrintable(QStringLiteral("%1 KiB kept after rooms, %2 KiB without").arg(afterRooms).arg(plain)));
     }
+
+    // A structure a thread built (an import's rows read off the window's
+    // thread), dropped by that thread or by the main one, goes back to the
+    // system once the freed memory is given back, also after a large block
+    // came and went (which lets the allocator keep many MB at the end of a
+    // heap). The program starts as every program of the suite does; each
+    // row runs in a process of its own.
+    void whatAThreadFreesGoesBack_data()
+    {
+        QTest::addColumn<QString>("freer");
+        QTest::newRow("dropped by its thread") << QStringLiteral("thread");
+        QTest::newRow("dropped by the main thread") << QStringLiteral("main");
+    }
+    void whatAThreadFreesGoesBack()
+    {
+        QFETCH(QString, freer);
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--thread"), freer});
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        bool ok = false;
+        const qint64 kept = p.readAllStandardOutput().trimmed().toLongLong(&ok);
+        QVERIFY(ok);
+        QVERIFY2(kept < 2 * kMiB, qPrintable(QStringLiteral("%1 KiB kept of about 18 MB").arg(kept)));
+    }
 };
 
 // The child of settingsOutliveNoRoom: prints what the probe kept, in KiB.
@@ -155,8 +181,35 @@ int probeChild(const QString &mode)
     return 0;
 }
 
+// The child of whatAThreadFreesGoesBack: prints what the program keeps,
+// in KiB, of a structure a thread built and `freer` dropped.
+int threadChild(const QString &freer)
+{
+    platform::shareOneHeap();
+    {
+        // A workbook's sheet or a file read whole: 24 MB in one block.
+        constexpr std::size_t kLarge = std::size_t(24) << 20;
+        QByteArray large(kLarge, '\1');
+    }
+    platform::giveBackFreedMemory();
+    const qint64 before = testing::residentKb();
+    Structure s;
+    std::thread reader([&s, &freer] {
+        s.build();
+        if (freer == QLatin1String("thread"))
+            s.drop();
+    });
+    reader.join();
+    s.drop();
+    platform::giveBackFreedMemory();
+    std::printf("%lld\n", testing::residentKb() - before);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--thread") == 0)
+        return threadChild(QString::fromLatin1(argv[2]));
     if (argc == 3 && qstrcmp(argv[1], "--probe") == 0)
         return probeChild(QString::fromLatin1(argv[2]));
     QCoreApplication app(argc, argv);
