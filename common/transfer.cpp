@@ -791,8 +791,13 @@ public:
         : m_room(std::make_shared<platform::HeapRoom>(std::size_t(qMax(0, rows)) * kBytesPerRow))
     {
     }
-    // At the end of the import at the latest, also when no message waited.
-    ~ImportMemory() { m_room->release(); }
+    // At the end of the import at the latest, also when no message waited;
+    // what the import freed after its message goes back too.
+    ~ImportMemory()
+    {
+        m_room->release();
+        platform::giveBackFreedMemory();
+    }
     ImportMemory(const ImportMemory &) = delete;
     ImportMemory &operator=(const ImportMemory &) = delete;
     // Call just before the closing message: the room goes on the first
