@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <vector>
 
 namespace platform {
 
@@ -27,7 +28,14 @@ public:
     bool largePages() const { return m_largePages; }
 
 private:
+    void withdrawLargePageRequest();
     void *m_pin = nullptr;
+    // Where the room asked the system for large pages.
+    struct Range {
+        void *start;
+        std::size_t bytes;
+    };
+    std::vector<Range> m_ranges;
     bool m_largePages = false;
     bool m_released = false;
 };

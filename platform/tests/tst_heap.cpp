@@ -42,6 +42,14 @@ public:
             std::free(b);
         m_blocks.clear();
     }
+    // Every hundredth block.
+    std::vector<const void *> sample() const
+    {
+        std::vector<const void *> some;
+        for (std::size_t i = 0; i < m_blocks.size(); i += 100)
+            some.push_back(m_blocks[i]);
+        return some;
+    }
     // Minor page faults of building it.
     long faultsOfBuilding()
     {
@@ -69,6 +77,52 @@ bool largePagesOnRequest()
         return false;
     const QByteArray modes = f.readAll();
     return modes.contains("[always]") || modes.contains("[madvise]");
+}
+
+bool largePagesForAll()
+{
+    QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("[always]");
+}
+
+// The process's mappings with the system's flags of each, as its map
+// lists them ("rd wr mr mw me ac hg", "hg" marking a request for large
+// pages).
+struct Mapping {
+    quintptr start = 0;
+    quintptr end = 0;
+    QByteArrayList flags;
+};
+
+std::vector<Mapping> mappings()
+{
+    std::vector<Mapping> all;
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return all;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int space = line.indexOf(' ');
+        if (dash > 0 && space > dash && !line.left(space).contains(':'))
+            all.push_back({line.left(dash).toULongLong(nullptr, 16), line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16), {}});
+        else if (!all.empty() && line.startsWith("VmFlags:"))
+            all.back().flags = line.mid(8).simplified().split(' ');
+    }
+    return all;
+}
+
+// How many of `blocks` lie in memory that asks for large pages.
+std::size_t askingLargePages(const std::vector<const void *> &blocks)
+{
+    const std::vector<Mapping> maps = mappings();
+    std::size_t asking = 0;
+    for (const void *b : blocks) {
+        const auto at = reinterpret_cast<quintptr>(b);
+        for (const Mapping &m : maps)
+            if (at >= m.start && at < m.end && m.flags.contains("hg"))
+                ++asking;
+    }
+    return asking;
 }
 
 constexpr qint64 kMiB = 1024;   // in KiB, as resident memory is read
@@ -124,6 +178,31 @@ private slots:
         const qint64 held = testing::residentKb() - before;
         // The kept structure, about 18 MB, and not the dropped one beside it.
         QVERIFY2(held > 16 * kMiB && held < 24 * kMiB, qPrintable(QStringLiteral("%1 KiB held").arg(held)));
+    }
+
+    // Most of the work lies in memory that asks for large pages while the
+    // room lasts, also where the heap already had free memory from earlier
+    // work (a 2 MiB page is only asked for where the free memory spans it
+    // whole); once the room goes, what the work kept there asks no more: the
+    // system's background merging would otherwise fill a 2 MiB page around
+    // each small block still in use (the program grew by 2 MiB a moment
+    // after a room went, in some runs on a busy machine).
+    void whatStaysOfTheRoomAsksNoLargePages()
+    {
+        if (!largePagesOnRequest() || largePagesForAll())
+            QSKIP("the room asks for large pages only where the system gives them on request alone");
+        for (int round = 1; round <= 3; ++round) {
+            Structure kept;
+            {
+                platform::HeapRoom room(48 << 20);
+                QVERIFY(room.largePages());
+                kept.build();
+                const std::size_t asking = askingLargePages(kept.sample());
+                QVERIFY2(asking > kept.sample().size() / 2,
+                         qPrintable(QStringLiteral("round %1: %2 of %3 blocks in the room").arg(round).arg(asking).arg(kept.sample().size())));
+            }
+            QCOMPARE(askingLargePages(kept.sample()), std::size_t(0));
+        }
     }
 
     // The room leaves the allocator's settings as they were: after rooms
