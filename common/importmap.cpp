@@ -330,7 +330,7 @@ void InputMap::Com_MouseDown(int index)
     // What the list's refresh read of the rows goes back as the import's
     // own memory did, once the list has shown.
     if (importing)
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { platform::giveBackFreedMemory(); });
+        QTimer::singleShot(0, QCoreApplication::instance(), &platform::giveBackFreedMemory);
     close();
 }
 

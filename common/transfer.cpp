@@ -795,8 +795,10 @@ public:
     // what the import freed after its message goes back too.
     ~ImportMemory()
     {
-        m_room->release();
-        platform::giveBackFreedMemory();
+        if (m_room->released())
+            platform::giveBackFreedMemory();
+        else
+            m_room->release();
     }
     ImportMemory(const ImportMemory &) = delete;
     ImportMemory &operator=(const ImportMemory &) = delete;

@@ -24,6 +24,8 @@ public:
     HeapRoom &operator=(const HeapRoom &) = delete;
     // Gives the room back now (the destructor then does nothing more).
     void release();
+    // Whether the room was given back (with the free memory beside it).
+    bool released() const { return m_released; }
     // Whether the system took the request for large pages in the room.
     bool largePages() const { return m_largePages; }
 

@@ -69,20 +69,25 @@ private:
     std::vector<void *> m_blocks;
 };
 
-// Whether the system gives large pages to memory that asks for them.
-bool largePagesOnRequest()
+// The system's mode of giving large pages: "always" (to all memory),
+// "madvise" (to memory that asks for them), "never", or empty where the
+// system has none.
+QByteArray largePageMode()
 {
     QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QByteArray modes = f.readAll();
-    return modes.contains("[always]") || modes.contains("[madvise]");
+    const int open = modes.indexOf('[');
+    const int close = modes.indexOf(']', open);
+    return open >= 0 && close > open ? modes.mid(open + 1, close - open - 1) : QByteArray();
 }
 
-bool largePagesForAll()
+// Whether the system gives large pages to memory that asks for them.
+bool largePagesOnRequest()
 {
-    QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-    return f.open(QIODevice::ReadOnly) && f.readAll().contains("[always]");
+    const QByteArray mode = largePageMode();
+    return mode == "always" || mode == "madvise";
 }
 
 // The process's mappings with the system's flags of each, as its map
@@ -189,7 +194,7 @@ private slots:
     // after a room went, in some runs on a busy machine).
     void whatStaysOfTheRoomAsksNoLargePages()
     {
-        if (!largePagesOnRequest() || largePagesForAll())
+        if (largePageMode() != "madvise")
             QSKIP("the room asks for large pages only where the system gives them on request alone");
         for (int round = 1; round <= 3; ++round) {
             Structure kept;
@@ -197,9 +202,10 @@ private slots:
                 platform::HeapRoom room(48 << 20);
                 QVERIFY(room.largePages());
                 kept.build();
-                const std::size_t asking = askingLargePages(kept.sample());
-                QVERIFY2(asking > kept.sample().size() / 2,
-                         qPrintable(QStringLiteral("round %1: %2 of %3 blocks in the room").arg(round).arg(asking).arg(kept.sample().size())));
+                const std::vector<const void *> blocks = kept.sample();
+                const std::size_t asking = askingLargePages(blocks);
+                QVERIFY2(asking > blocks.size() / 2,
+                         qPrintable(QStringLiteral("round %1: %2 of %3 blocks in the room").arg(round).arg(asking).arg(blocks.size())));
             }
             QCOMPARE(askingLargePages(kept.sample()), std::size_t(0));
         }
