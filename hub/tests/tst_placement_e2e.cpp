@@ -192,7 +192,7 @@ private slots:
             const QSize inside = windowSize(window.id);
             const QSize smallestFrame = minimumInside(window) + (frame.size() - inside);
             const bool room = roomBesideCard(cardShown, screen, smallestFrame);
-            qInfo().noquote() << what << describe(frame) << "smallest" << smallestFrame << "card" << describe(cardShown)
+            seen().noquote() << what << describe(frame) << "smallest" << smallestFrame << "card" << describe(cardShown)
                               << (room ? "room beside the card" : "no room beside the card");
             saveScreenPicture(QStringLiteral("%1-%2").arg(tag, what));
             ++checked;
@@ -358,7 +358,7 @@ private slots:
         pointerAway(screen);
         QTest::qWait(1500);
         const QRect docked = frameGeometry(card.id);
-        qInfo() << "card docked at" << docked;
+        seen() << "card docked at" << docked;
         QVERIFY2(docked.intersects(screen) && docked.right() >= screen.right() && docked.left() > screen.center().x()
                      && docked.top() >= screen.top() && docked.bottom() <= screen.bottom(),
                  qPrintable(QStringLiteral("the card stands at %1").arg(describe(docked))));
@@ -419,7 +419,7 @@ private slots:
         QTest::qWait(place == "middle" ? 1000 : 6000);
         const QRect back = settledFrameGeometry(card.id);
         saveScreenPicture(QStringLiteral("two-monitors-%1-%2-%3").arg(wideFirst ? "wide-first" : "square-first").arg(monitor).arg(place));
-        qInfo() << "kept at" << describe(kept) << "back at" << describe(back);
+        seen() << "kept at" << describe(kept) << "back at" << describe(back);
         QCOMPARE(mosvel::MonitorHolding(back, monitors), monitor);
         QVERIFY2(!(back.intersects(monitors[0]) && back.intersects(monitors[1])),
                  qPrintable(QStringLiteral("the card at %1 stands on both monitors").arg(describe(back))));
@@ -563,7 +563,7 @@ private slots:
                 moves << describe(now);
         }
         saveScreenPicture(QStringLiteral("card-at-shared-edge-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
-        qInfo() << "card at rest at" << describe(settled);
+        seen() << "card at rest at" << describe(settled);
         QVERIFY2(moves.isEmpty(), qPrintable(QStringLiteral("at %1, then at %2").arg(describe(settled), moves.join(", "))));
         QStringList standsOn;
         for (int i = 0; i < monitors.size(); ++i)
@@ -627,7 +627,7 @@ private slots:
         QTest::qWait(6000);
         const QRect after = settledFrameGeometry(card.id);
         saveScreenPicture(QStringLiteral("card-monitor-gone-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
-        qInfo() << "card at" << describe(before) << "then at" << describe(after);
+        seen() << "card at" << describe(before) << "then at" << describe(after);
         QList<QRect> remaining = monitors;
         remaining.removeAt(removed);
         for (const QRect &m : remaining)
@@ -729,7 +729,7 @@ private slots:
                                 .arg(screenSize.width()).arg(screenSize.height())
                                 .arg(storedCard.isEmpty() ? "card" : storedCard.startsWith('-') ? "left" : "right", exe);
         saveScreenPicture(QStringLiteral("small-%1").arg(tag));
-        qInfo() << exe << "at" << describe(frame) << "on" << describe(screen);
+        seen() << exe << "at" << describe(frame) << "on" << describe(screen);
         QVERIFY2(frame.left() >= screen.left() && frame.top() >= screen.top(),
                  qPrintable(QStringLiteral("%1 at %2: its left part is off the screen").arg(exe, describe(frame))));
         QVERIFY2(screen.contains(frame),
@@ -785,7 +785,7 @@ private slots:
         QTest::qWait(800);
         const QRect frame = frameGeometry(dialog.id);
         saveScreenPicture(QStringLiteral("640-transfer"));
-        qInfo() << "transfer at" << describe(frame);
+        seen() << "transfer at" << describe(frame);
         const QRect screen = displayGeometry();
         QVERIFY2(frame.top() >= screen.top() && frame.left() >= screen.left() && frame.right() <= screen.right()
                      && frame.bottom() <= screen.bottom(),
@@ -832,12 +832,29 @@ private slots:
         QTest::qWait(800);
         const QRect frame = frameGeometry(editor.id);
         saveScreenPicture(QStringLiteral("two-monitors-editor-%1").arg(wideFirst ? "wide-first" : "square-first"));
-        qInfo() << "editor at" << describe(frame);
+        seen() << "editor at" << describe(frame);
         QVERIFY2(second.contains(frame), qPrintable(QStringLiteral("the editor at %1 is not wholly on the list's monitor %2")
                                                         .arg(describe(frame), describe(second))));
     }
 
+    // What a check saw is told only when it fails, so that a failure stands
+    // among the first lines of the output rather than after pages of frames.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            for (const QString &line : std::as_const(m_seen))
+                qInfo().noquote() << line;
+        m_seen.clear();
+    }
+
 private:
+    QDebug seen()
+    {
+        m_seen.append(QString());
+        return QDebug(&m_seen.last());
+    }
+    QStringList m_seen;
+
     // 1920x1080 and 1280x1024 side by side, the left one primary.
     static QList<QRect> threeSideBySide()
     {
