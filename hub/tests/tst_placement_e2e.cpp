@@ -187,8 +187,10 @@ private slots:
         QStringList faults;
         int checked = 0;
         auto check = [&](const XWindow &window, const QString &what) {
-            QTest::qWait(500); // the frame and any later move or growth settle
-            const QRect frame = frameGeometry(window.id);
+            // Read once the frame has stopped moving or growing: on a busy
+            // machine a window may still be finding its place.
+            QTest::qWait(500);
+            const QRect frame = settledFrameGeometry(window.id);
             const QSize inside = windowSize(window.id);
             const QSize smallestFrame = minimumInside(window) + (frame.size() - inside);
             const bool room = roomBesideCard(cardShown, screen, smallestFrame);
@@ -724,7 +726,7 @@ private slots:
         const XWindow window = waitForWindow(pid, [&](const XWindow &w) { return w.name.startsWith(title); }, 30000);
         QVERIFY2(window.viewable, qPrintable(exe + " showed no window"));
         QTest::qWait(800);
-        const QRect frame = frameGeometry(window.id);
+        const QRect frame = settledFrameGeometry(window.id);
         const QString tag = QStringLiteral("%1x%2-%3-%4")
                                 .arg(screenSize.width()).arg(screenSize.height())
                                 .arg(storedCard.isEmpty() ? "card" : storedCard.startsWith('-') ? "left" : "right", exe);
@@ -783,7 +785,7 @@ private slots:
         }
         QVERIFY2(dialog.viewable, "资金账内转移 did not open");
         QTest::qWait(800);
-        const QRect frame = frameGeometry(dialog.id);
+        const QRect frame = settledFrameGeometry(dialog.id);
         saveScreenPicture(QStringLiteral("640-transfer"));
         seen() << "transfer at" << describe(frame);
         const QRect screen = displayGeometry();
@@ -830,7 +832,7 @@ private slots:
         }, 30000);
         QVERIFY2(editor.viewable, qPrintable("no editor; windows: " + shownWindowTitles(worklog->processId())));
         QTest::qWait(800);
-        const QRect frame = frameGeometry(editor.id);
+        const QRect frame = settledFrameGeometry(editor.id);
         saveScreenPicture(QStringLiteral("two-monitors-editor-%1").arg(wideFirst ? "wide-first" : "square-first"));
         seen() << "editor at" << describe(frame);
         QVERIFY2(second.contains(frame), qPrintable(QStringLiteral("the editor at %1 is not wholly on the list's monitor %2")
