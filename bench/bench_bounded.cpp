@@ -655,7 +655,8 @@ QString readPictureAsListed(const QString &path)
 }
 
 // Pictures that cost their reader far more than their bytes: drawings of
-// another format (never read), a JPEG far too short for the size it names.
+// another format (never read), a JPEG far too short for the size it names,
+// GIFs of a few bytes naming a large and a huge screen.
 void measurePictureBombs(const QString &folder)
 {
     const struct {
@@ -665,6 +666,8 @@ void measurePictureBombs(const QString &folder)
         {"rectangles.svg", testphotos::svgOf(2000, 2000, 20000)},
         {"canvas.svg", testphotos::svgOf(15000, 15000, 1)},
         {"cut.jpg", testphotos::withHeaderSize(testphotos::jpegOf(QImage(64, 48, QImage::Format_RGB32)), 15800, 15800)},
+        {"screen-5000.gif", testphotos::gifScreen(5000, 5000)},
+        {"screen-15000.gif", testphotos::gifScreen(15000, 15000)},
     };
     for (const auto &bomb : bombs) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(bomb.name);
