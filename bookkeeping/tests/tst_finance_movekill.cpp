@@ -91,6 +91,30 @@ private slots:
         }
         QVERIFY2(finished, "the move never ran to its end");
     }
+
+    // A settings file that cannot be written (here a folder stands at its
+    // name) could not name the new place: the move is undone, the book stays
+    // where it was and in use.
+    void moveUndoneWhenTheSettingsFileCannotBeWritten()
+    {
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        QVERIFY(QDir().mkpath(ParameterFilePath()));
+        LoadParameterFile();
+        const QString book = home.file(QStringLiteral("账本.dat"));
+        QString error;
+        QVERIFY2(CreateFinanceDatabase(book, &error), qPrintable(error));
+        SwitchBook(book);
+        QVERIFY(RunSql(QStringLiteral("INSERT INTO 收支列表(资金库名, 收支科目, 收支金额) VALUES(?, ?, ?)"),
+                       {QStringLiteral("现金"), QStringLiteral("工资"), kAmount}).ok);
+        QVERIFY(QDir().mkpath(home.file(QStringLiteral("新目录"))));
+        const QString target = PathInFolder(home.file(QStringLiteral("新目录")), QStringLiteral("账本.dat"));
+        QCOMPARE(MoveBook(book, target), BookFileResult::RecordFailed);
+        QVERIFY(QFileInfo::exists(book));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(Parameter(kDatabasePathEntry), book);
+        QCOMPARE(RunSql(QStringLiteral("SELECT SUM(收支金额) FROM 收支列表")).value(0, 0).toLongLong(), kAmount);
+    }
 };
 
 int main(int argc, char **argv)
