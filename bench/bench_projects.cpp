@@ -15,8 +15,11 @@
 //   also builds the task sheet and its outline numbering.
 // - Load with the file opened: the same, opening and keying the file first.
 //   The key derivation is nearly all of it on both sides.
-// - Save: the task rows and the values written in one transaction on the
-//   open file, with the file's own journal and sync settings.
+// - Save: ours is the planner's 保存, which writes the project into a whole
+//   copy of the file beside it and renames the copy over it (then reads the
+//   new file's stamp, as the window does); the C API writes the task rows
+//   and the values in one transaction on the open file, with the file's own
+//   journal and sync settings (what the planner's save did before).
 // Ours runs as the planner does, each load in a room of the heap in large
 // pages that goes with the load. Those loads are repeated ones: after the
 // first, the process holds the memory and the engine the pages a load needs.
@@ -300,9 +303,10 @@ SizeFigures measureSize(int n, int rounds, const ProjectSettings &st, const test
         return Run{ms, cpu};
     };
     const auto oursSaving = [&] {
+        // The planner's 保存 and the look at the file that follows it.
         const bench::Stopwatch t;
         QString why;
-        if (!WriteProjectFile(path, loaded, loadedValues, &why))
+        if (!SaveProjectFile(path, path, loaded, loadedValues, &why) || ReadProjectFileState(path).stamp.isEmpty())
             fail(QStringLiteral("save failed: ") + why);
         return Run{t.wallMs(), t.cpuMs()};
     };
@@ -544,7 +548,8 @@ int main(int argc, char **argv)
                     figures, &SizeFigures::firstOpen);
     printComparison("first load in a fresh process, opening the file", "(target: within 2 x)", figures,
                     &SizeFigures::firstOpened);
-    printComparison("save (one transaction, file open)", "(target: within 1.5 x)", figures, &SizeFigures::save);
+    printComparison("save (ours: a whole copy renamed over the file; C API: one transaction in place)",
+                    "(target: within 1.5 x)", figures, &SizeFigures::save);
     printGrowth(figures);
     measureChart(largest, st);
     std::printf("\n%s\n", qPrintable(bench::loadAverage()));

@@ -53,10 +53,26 @@ BookFileResult MoveBook(const QString &source, const QString &target, QString *e
         return copied;
     platform::sql::closeConnection(source);
     platform::sql::closeConnection(target);
-    if (!QFile::remove(source)) {
-        // Both files are whole; the program keeps working on the source.
+    // The settings file names the copy before the source goes: a program
+    // stopped at any moment finds a whole book where the file says.
+    const QString before = Parameter(kDatabasePathEntry);
+    SetParameter(kDatabasePathEntry, target);
+    if (!SaveParameterFile()) {
+        SetParameter(kDatabasePathEntry, before);
         QFile::remove(target);
-        return BookFileResult::RemoveFailed;
+        return BookFileResult::RecordFailed;
+    }
+    if (!QFile::remove(source)) {
+        // Both files are whole. The program goes back to the source, and the
+        // copy goes only once the settings file names the source again.
+        SetParameter(kDatabasePathEntry, before);
+        if (SaveParameterFile()) {
+            QFile::remove(target);
+            return BookFileResult::RemoveFailed;
+        }
+        SetParameter(kDatabasePathEntry, target);
+        SwitchBook(target);
+        return BookFileResult::SourceLeft;
     }
     QFile::remove(source + QStringLiteral("-wal"));
     QFile::remove(source + QStringLiteral("-shm"));

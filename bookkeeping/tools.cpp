@@ -600,7 +600,11 @@ QString BookFileMessage(BookFileResult r, const QString &error)
     switch (r) {
     case BookFileResult::SourceMissing: return QStringLiteral("当前数据库文件不存在！");
     case BookFileResult::CopyFailed: return QStringLiteral("复制数据库失败，原文件保持不变！") + error;
+    case BookFileResult::RecordFailed:
+        return QStringLiteral("设置文件Parameter.dat无法保存，操作已取消，原文件保持不变！");
     case BookFileResult::RemoveFailed: return QStringLiteral("无法删除原数据库文件，操作已取消，原文件保持不变！");
+    case BookFileResult::SourceLeft:
+        return QStringLiteral("数据库已移到新位置，但无法删除原数据库文件，请自行删除：\n") + error;
     default: return QString();
     }
 }
@@ -615,6 +619,11 @@ bool CarryBook(BookFileOperation operation, const QString &source, const QString
     const BookFileResult r = operation(source, target, &error);
     if (r == BookFileResult::Done)
         return true;
+    if (r == BookFileResult::SourceLeft) {
+        // Moved all the same: the program works on the target now.
+        MsgBox(BookFileMessage(r, source), MsgButtons::Ok, MsgIcon::Warning);
+        return true;
+    }
     MsgBox(BookFileMessage(r, error), MsgButtons::Ok, MsgIcon::Critical);
     return false;
 }

@@ -15,21 +15,46 @@ QString SettingValue(const QString &key)
     return LookupValue(QStringLiteral("参数"), key, QStringLiteral("Var"), QStringLiteral("Con")).toString();
 }
 
+namespace {
+
+// Replaces the value of the key's first row, or adds one.
+bool storeSetting(platform::sql::Connection &c, const QString &key, const QString &value)
+{
+    const auto upd = c.exec(QStringLiteral("UPDATE 参数 SET Con=? WHERE ID=(SELECT ID FROM 参数 WHERE Var=? "
+                                           "ORDER BY ID LIMIT 1)"),
+                            {value, key});
+    if (!upd.ok)
+        return false;
+    if (upd.changes > 0)
+        return true;
+    return c.exec(QStringLiteral("INSERT INTO 参数(Var,Con) VALUES(?,?)"), {key, value}).ok;
+}
+
+} // namespace
+
 bool SaveSettingValue(const QString &key, const QString &value)
 {
+    return SaveSettingValues({{key, value}});
+}
+
+bool SaveSettingValues(const QList<QPair<QString, QString>> &values)
+{
+    QString failedKey;
     const bool ok = RunInTransaction([&](platform::sql::Connection &c) {
-        const auto upd = c.exec(QStringLiteral("UPDATE 参数 SET Con=? WHERE ID=(SELECT ID FROM 参数 WHERE Var=? "
-                                               "ORDER BY ID LIMIT 1)"),
-                                {value, key});
-        if (!upd.ok)
-            return false;
-        if (upd.changes > 0)
-            return true;
-        return c.exec(QStringLiteral("INSERT INTO 参数(Var,Con) VALUES(?,?)"), {key, value}).ok;
+        for (const auto &[key, value] : values) {
+            if (!storeSetting(c, key, value)) {
+                failedKey = key;
+                return false;
+            }
+        }
+        return true;
     });
-    if (!ok && !TellKeyRefusal(CurrentDb()))
+    if (!ok && !TellKeyRefusal(CurrentDb())) {
+        // A transaction that could not begin or commit names the first key.
+        const QString key = !failedKey.isEmpty() ? failedKey : values.isEmpty() ? QString() : values.first().first;
         MsgBox(QStringLiteral("数据库打开错误(SELECT * FROM 参数 WHERE Var='") + key + QStringLiteral("')！"),
                MsgButtons::Ok, MsgIcon::Critical);
+    }
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // The settings rows of 参数: single values, column widths and the places
 // windows are kept at.
 #include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -19,6 +20,10 @@ QString SettingValue(const QString &key);
 // Writes one setting of 参数: replaces the value of the key's row, or adds one.
 // Returns false (after the query message) when it could not be written.
 bool SaveSettingValue(const QString &key, const QString &value);
+// Writes several settings of 参数 in one transaction, in the order given:
+// all of them, or none when one cannot be written (after the query message
+// naming its key). A window's one confirmation is never stored in part.
+bool SaveSettingValues(const QList<QPair<QString, QString>> &values);
 
 // Column widths (twips) as stored: joined by "〗★〖".
 QString ColumnWidthListText(const QList<int> &widthsTwips);

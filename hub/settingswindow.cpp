@@ -199,10 +199,14 @@ bool SettingsWindow::hasUnsavedChanges() const
 
 bool SettingsWindow::store()
 {
-    SaveSettingValue(QStringLiteral("闹铃铃声"), m_txt[1]->text());
-    SaveSettingValue(QStringLiteral("整点铃声"), m_txt[0]->text());
-    SaveSettingValue(QStringLiteral("省份"), m_fcity[0]->currentText());
-    SaveSettingValue(QStringLiteral("城市"), m_fcity[1]->currentText());
+    // One transaction: a new alarm never goes without its chime, nor a
+    // province without its city (the weather would ask for a city of
+    // another province).
+    if (!SaveSettingValues({{QStringLiteral("闹铃铃声"), m_txt[1]->text()},
+                            {QStringLiteral("整点铃声"), m_txt[0]->text()},
+                            {QStringLiteral("省份"), m_fcity[0]->currentText()},
+                            {QStringLiteral("城市"), m_fcity[1]->currentText()}}))
+        return false;
     if (m_fcity[1]->currentText() != m_loadedCity && m_weatherRestart)
         m_weatherRestart();
     m_storedValues = shownValues();
@@ -211,8 +215,9 @@ bool SettingsWindow::store()
 
 void SettingsWindow::confirm()
 {
-    store();
-    leave();
+    // What could not be stored stays on screen, to try again or cancel.
+    if (store())
+        leave();
 }
 
 void SettingsWindow::cancel()

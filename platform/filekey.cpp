@@ -4,6 +4,8 @@
 #include "platform/lazylibrary.h"
 
 #include <QFile>
+#include <QList>
+#include <QMutex>
 
 // The hash's own block function is what a key derivation needs: a hash
 // state copied and carried on from a keyed prefix.
@@ -189,22 +191,76 @@ QByteArray pbkdf2HmacSha1(const QByteArray &passphrase, const QByteArray &salt, 
     return out;
 }
 
-QByteArray derivedFileKey(const QString &path, const QByteArray &passphrase)
+namespace {
+
+// Keys derived in this process, by salt and passphrase: a file opened again,
+// or a new file keyed like it (a document saved as a whole copy), costs no
+// second derivation. A process meets a handful of files.
+struct KnownKey {
+    QByteArray salt, passphrase, key;
+};
+QMutex g_knownMutex;
+QList<KnownKey> g_known;
+constexpr int kKnownKeys = 16;
+
+// The file's salt, or empty when it holds none to derive with (it cannot be
+// read, is shorter than a salt, or is a plain unencrypted database).
+QByteArray saltOf(const QString &path)
 {
-    if (passphrase.isEmpty())
-        return QByteArray();
     QFile file(path);
     if (!openUserFile(file))
         return QByteArray();
     const QByteArray salt = file.read(kSaltBytes);
     if (salt.size() < kSaltBytes || salt.startsWith(QByteArrayLiteral("SQLite format 3")))
         return QByteArray();
-    QByteArray key = pbkdf2HmacSha1(passphrase, salt, kRounds, kKeyBytes);
+    return salt;
+}
+
+// The key for this salt and passphrase, as bytes; empty when it cannot be had.
+QByteArray keyFor(const QByteArray &salt, const QByteArray &passphrase)
+{
+    {
+        QMutexLocker lock(&g_knownMutex);
+        for (const KnownKey &k : std::as_const(g_known))
+            if (k.salt == salt && k.passphrase == passphrase)
+                return k.key;
+    }
+    const QByteArray key = pbkdf2HmacSha1(passphrase, salt, kRounds, kKeyBytes);
+    if (key.isEmpty())
+        return key;
+    QMutexLocker lock(&g_knownMutex);
+    if (g_known.size() >= kKnownKeys)
+        g_known.removeFirst();
+    g_known.append({salt, passphrase, key});
+    return key;
+}
+
+} // namespace
+
+QByteArray derivedFileKey(const QString &path, const QByteArray &passphrase)
+{
+    if (passphrase.isEmpty())
+        return QByteArray();
+    const QByteArray salt = saltOf(path);
+    if (salt.isEmpty())
+        return QByteArray();
+    const QByteArray key = keyFor(salt, passphrase);
     if (key.isEmpty())
         return QByteArray();
-    QByteArray raw = "x'" + key.toHex() + "'";
-    sha1().cleanse(key.data(), size_t(key.size()));
-    return raw;
+    return "x'" + key.toHex() + "'";
+}
+
+QByteArray keyLikeFile(const QString &path, const QByteArray &passphrase)
+{
+    if (passphrase.isEmpty())
+        return QByteArray();
+    const QByteArray salt = saltOf(path);
+    if (salt.isEmpty())
+        return QByteArray();
+    const QByteArray key = keyFor(salt, passphrase);
+    if (key.isEmpty())
+        return QByteArray();
+    return "x'" + key.toHex() + salt.toHex() + "'";
 }
 
 } // namespace platform::sql

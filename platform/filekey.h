@@ -14,6 +14,14 @@ QByteArray pbkdf2HmacSha1(const QByteArray &passphrase, const QByteArray &salt, 
 // it stands and reads the salt from the file as always. Empty when the
 // file holds no salt to derive with (it cannot be read, is shorter than a
 // salt, or is a plain unencrypted database): the passphrase is used then.
+// Each salt and passphrase is derived once per process.
 QByteArray derivedFileKey(const QString &path, const QByteArray &passphrase);
+
+// The key for a new, empty file that is to open with the passphrase just as
+// the existing file at `path` does: that file's key with its salt, in the
+// engine's raw form "x'<key><salt>'", so the new file takes the same salt and
+// no key is derived for it. A copy of a document written to be put in its
+// place is keyed so. Empty when the file holds no salt (see above).
+QByteArray keyLikeFile(const QString &path, const QByteArray &passphrase);
 
 } // namespace platform::sql

@@ -3,6 +3,7 @@
 
 #include "common/database.h"
 #include "platform/dbcopy.h"
+#include "platform/filekey.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/heap.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
@@ -556,6 +558,27 @@ ProjectFileState ReadProjectFileState(const QString &path)
     return state;
 }
 
+namespace {
+
+// The rows, values and stamp in one transaction of the connection.
+bool writeProject(sql::Connection &c, const TaskSheet &sheet, const ProjectValues &values, QString *error,
+                  const RowWritten &rowWritten)
+{
+    QString err;
+    sql::Transaction tx(c);
+    if (!tx.active()) {
+        *error = tx.error();
+        return false;
+    }
+    if (!writeInto(c, sheet, values, &err, rowWritten) || !tx.commit()) {
+        *error = err.isEmpty() ? tx.error() : err;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const ProjectValues &values, QString *error,
                       const RowWritten &rowWritten)
 {
@@ -564,27 +587,97 @@ bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const Project
             *error = QStringLiteral("no project file");
         return false;
     }
-    const mosvel::DbBinding db = ProjectDb(path);
-    mosvel::Connection c = mosvel::OpenConnection(db, true);
+    mosvel::Connection c = mosvel::OpenConnection(ProjectDb(path), true);
     if (!c) {
         if (error)
             *error = QStringLiteral("cannot open the project file");
         return false;
     }
     QString err;
-    sql::Transaction tx(*c);
-    if (!tx.active()) {
-        if (error)
-            *error = tx.error();
-        return false;
-    }
-    if (!writeInto(*c, sheet, values, &err, rowWritten) || !tx.commit()) {
-        if (error)
-            *error = err.isEmpty() ? tx.error() : err;
-        return false;
-    }
-    return true;
+    const bool ok = writeProject(*c, sheet, values, &err, rowWritten);
+    if (!ok && error)
+        *error = err;
+    return ok;
 }
+
+namespace {
+
+// The copy beside the working file: all the file holds (values and tables
+// this version does not write too), then the project written into it. It
+// takes the file's salt and key, so it opens as the file does and costs no
+// key derivation. Nobody reads it before it is whole, and it is synced
+// before it takes the name, so its own journal and syncs would only slow
+// the save down.
+bool writeWholeCopy(sql::Connection &source, const QString &sourcePath, const QString &copyPath,
+                    const TaskSheet &sheet, const ProjectValues &values, QString *error,
+                    const RowWritten &rowWritten)
+{
+    const QByteArray passphrase = mosvel::DatabaseKey(ProjectDb(sourcePath));
+    const QByteArray likeSource = sql::keyLikeFile(sourcePath, passphrase);
+    // Closed as this returns: the engine lets go of the copy before it moves.
+    auto copy = sql::Connection::open(copyPath, likeSource.isEmpty() ? passphrase : likeSource, error);
+    if (!copy || !copy->exec(QStringLiteral("PRAGMA synchronous=OFF")).ok
+        || !sql::copyDatabaseInto(source.handle(), copy->handle(), error))
+        return false;
+    // After the copy: a file an older version left in write-ahead mode comes
+    // out of it here too, so the copy is one file.
+    const sql::Result mode = copy->exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
+    if (!mode.ok || mode.value(0, 0).toString().compare(QLatin1String("memory"), Qt::CaseInsensitive) != 0) {
+        *error = mode.ok ? QStringLiteral("the copy keeps its journal") : mode.error;
+        return false;
+    }
+    return writeProject(*copy, sheet, values, error, rowWritten);
+}
+
+// Saves the working file in place as a whole new file: the project goes into
+// a copy beside it, which takes the file's mode and then its name in one
+// rename. At every moment the file alone holds the old project or the new
+// one, with no journal beside it that it needs; a save stopped half way
+// leaves only the marked copy, which the next write there or a start removes.
+bool replaceWorkingFile(const QString &working, const TaskSheet &sheet, const ProjectValues &values,
+                        QString *error, const RowWritten &rowWritten)
+{
+    mosvel::Connection source = mosvel::OpenConnection(ProjectDb(working), true);
+    if (!source) {
+        *error = QStringLiteral("cannot open the project file");
+        return false;
+    }
+    const QString target = platform::saveTarget(working);
+    // A file the user may not write is not replaced either.
+    if (const QString refused = platform::replaceRefusal(target); !refused.isEmpty() || source->readOnly()) {
+        *error = refused.isEmpty() ? QStringLiteral("attempt to write a readonly database") : refused;
+        return false;
+    }
+    bool placed = false;
+    {
+        // A read transaction on the file from the copy to the rename: another
+        // writer's commit waits for its end, so no change falls in between.
+        if (!source->exec(QStringLiteral("BEGIN")).ok) {
+            *error = QStringLiteral("cannot read the project file");
+            return false;
+        }
+        const auto endRead = qScopeGuard([&source] { source->exec(QStringLiteral("ROLLBACK")); });
+        const sql::Result read = source->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (!read.ok) {
+            *error = read.error;
+            return false;
+        }
+        platform::WriteTemporary copy(target);
+        bool ok = copy.create(error)
+                  && writeWholeCopy(*source, working, copy.path(), sheet, values, error, rowWritten);
+        if (ok && !QFile::setPermissions(copy.path(), QFileInfo(target).permissions())) {
+            *error = QStringLiteral("cannot give the copy the file's mode");
+            ok = false;
+        }
+        placed = ok && copy.place(error);
+    }
+    // The process's connection still reads the file that was replaced.
+    if (placed)
+        sql::closeConnection(working);
+    return placed;
+}
+
+} // namespace
 
 bool SaveProjectFile(const QString &working, const QString &target, const TaskSheet &sheet,
                      const ProjectValues &values, QString *error, const RowWritten &rowWritten,
@@ -593,8 +686,14 @@ bool SaveProjectFile(const QString &working, const QString &target, const TaskSh
     const bool haveWorking = !working.isEmpty() && QFile::exists(working);
     if (workingWritten)
         *workingWritten = false;
-    if (haveWorking && !WriteProjectFile(working, sheet, values, error, rowWritten))
-        return false;
+    if (haveWorking) {
+        QString err;
+        if (!replaceWorkingFile(working, sheet, values, &err, rowWritten)) {
+            if (error)
+                *error = err.isEmpty() ? QStringLiteral("cannot write the project file") : err;
+            return false;
+        }
+    }
     if (workingWritten)
         *workingWritten = haveWorking;
     if (target.isEmpty() || (haveWorking && QFileInfo(target) == QFileInfo(working)))

@@ -55,14 +55,18 @@ ProjectFileState ReadProjectFileState(const QString &path);
 
 // Writes the rows (in grid order, parents by outline level), the project
 // values and a new save stamp into the file, all in one transaction: on
-// failure the file is left as it was and error says why.
+// failure the file is left as it was and error says why. The file needs its
+// journal until the transaction ends: the planner's own saves go through
+// SaveProjectFile, which writes a copy.
 // rowWritten, when given, runs after each task row is written.
 using RowWritten = std::function<void()>;
 bool WriteProjectFile(const QString &path, const TaskSheet &sheet, const ProjectValues &values,
                       QString *error = nullptr, const RowWritten &rowWritten = {});
 
-// The save the window runs: the working file is written in place; for
-// another target the written file is then copied there as a whole (a
+// The save the window runs: the working file is saved in place as a whole
+// new file (a copy of it beside it, with the project written in, renamed
+// over it: the file alone is whole at every moment, and keeps its mode); for
+// another target the saved file is then copied there as a whole (a
 // temporary file renamed over the target), so a failure leaves any old
 // target as it was. With no working file the target is made new.
 // workingWritten, when given, tells whether the working file was written,

@@ -103,20 +103,35 @@ QString readParam(const mosvel::DbBinding &db, const QString &key)
     return text;
 }
 
-bool writeParam(const mosvel::DbBinding &db, const QString &key, const QString &value)
+// The rows of one value, inside the caller's transaction.
+bool replaceParam(sql::Connection &c, const QString &key, const QString &value)
+{
+    if (!c.exec(QStringLiteral("DELETE FROM 参数 WHERE Var=?"), {key}).ok)
+        return false;
+    if (value.isEmpty())
+        return true;
+    for (const QString &part : value.split(QLatin1Char('|')))
+        if (!insertParam(c, key, part))
+            return false;
+    return true;
+}
+
+// Several values in one transaction: all of them, or none.
+bool writeParams(const mosvel::DbBinding &db, const QList<QPair<QString, QString>> &values)
 {
     if (db.path.isEmpty() || !QFile::exists(db.path))
         return false;
     return mosvel::RunInTransaction(db, [&](sql::Connection &c) {
-        if (!c.exec(QStringLiteral("DELETE FROM 参数 WHERE Var=?"), {key}).ok)
-            return false;
-        if (value.isEmpty())
-            return true;
-        for (const QString &part : value.split(QLatin1Char('|')))
-            if (!insertParam(c, key, part))
+        for (const auto &[key, value] : values)
+            if (!replaceParam(c, key, value))
                 return false;
         return true;
     });
+}
+
+bool writeParam(const mosvel::DbBinding &db, const QString &key, const QString &value)
+{
+    return writeParams(db, {{key, value}});
 }
 
 // PAR.DAT is the planner's own file: a link, pipe or folder planted at its
@@ -246,15 +261,17 @@ void LoadSettings()
 
 bool SaveSettings()
 {
+    // The settings window's one confirmation: never stored in part.
     const ProjectSettings &s = Settings();
-    bool ok = WriteParam(QStringLiteral("Color_WT"), QString::number(s.colours.pending), true);
-    ok = WriteParam(QStringLiteral("Color_ET"), QString::number(s.colours.running), true) && ok;
-    ok = WriteParam(QStringLiteral("Color_FT"), QString::number(s.colours.finished), true) && ok;
-    ok = WriteParam(QStringLiteral("Color_WK"), QString::number(s.colours.weekend), true) && ok;
-    ok = WriteParam(QStringLiteral("Color_TD"), QString::number(s.colours.today), true) && ok;
-    ok = WriteParam(QStringLiteral("AutoOpen"), s.AutoOpen ? QStringLiteral("1") : QStringLiteral("0"), true) && ok;
-    ok = WriteParam(QStringLiteral("TabSpaces"), QString::number(s.TabSpaces), true) && ok;
-    return ok;
+    return writeParams(settingsDb(), {
+        {QStringLiteral("Color_WT"), QString::number(s.colours.pending)},
+        {QStringLiteral("Color_ET"), QString::number(s.colours.running)},
+        {QStringLiteral("Color_FT"), QString::number(s.colours.finished)},
+        {QStringLiteral("Color_WK"), QString::number(s.colours.weekend)},
+        {QStringLiteral("Color_TD"), QString::number(s.colours.today)},
+        {QStringLiteral("AutoOpen"), s.AutoOpen ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("TabSpaces"), QString::number(s.TabSpaces)},
+    });
 }
 
 void LoadColumnOrder()

@@ -216,6 +216,64 @@ private slots:
                  QStringLiteral("城市"));
     }
 
+    // A value the database refuses (a trigger stands for a kill or a full
+    // disk at that write) leaves every value as it was, the old ones or
+    // none; the window stays with what was chosen, and the next 确定 stores
+    // all four.
+    void confirmStoresAllOrNone_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<bool>("storedBefore");
+        QTest::newRow("second value, nothing stored yet") << QStringLiteral("整点铃声") << false;
+        QTest::newRow("last value, nothing stored yet") << QStringLiteral("城市") << false;
+        QTest::newRow("second value, over stored values") << QStringLiteral("整点铃声") << true;
+        QTest::newRow("city, over stored values") << QStringLiteral("城市") << true;
+    }
+    void confirmStoresAllOrNone()
+    {
+        QFETCH(QString, refused);
+        QFETCH(bool, storedBefore);
+        const QStringList keys = {QStringLiteral("闹铃铃声"), QStringLiteral("整点铃声"), QStringLiteral("省份"),
+                                  QStringLiteral("城市")};
+        QStringList before(4);
+        if (storedBefore) {
+            before = {QStringLiteral("/old/a.wav"), QStringLiteral("/old/b.wav"), QStringLiteral("湖北省"),
+                      QStringLiteral("宜昌市")};
+            for (int i = 0; i < 4; ++i)
+                QVERIFY(SaveSettingValue(keys[i], before[i]));
+        }
+        for (const char *event : {"INSERT", "UPDATE"})
+            QVERIFY(ExecuteSql(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON 参数 WHEN NEW.Var='%2' "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                   .arg(QLatin1String(event), refused)));
+        SettingsWindow *w = open();
+        const QStringList chosen = {QStringLiteral("/new/alarm.wav"), QStringLiteral("/new/chime.wav"),
+                                    QStringLiteral("广东省"), QStringLiteral("广州市")};
+        w->alarmBox()->setText(chosen[0]);
+        w->chimeBox()->setText(chosen[1]);
+        chooseProvince(chosen[2]);
+        w->cityBox()->setEditText(chosen[3]);
+        press(w, "ZB3");
+        QCOMPARE(m_messages->texts,
+                 QStringList{QStringLiteral("数据库打开错误(SELECT * FROM 参数 WHERE Var='%1')！").arg(refused)});
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(SettingValue(keys[i]), before[i]);
+        QCOMPARE(m_weatherRestarts, 0);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->alarmBox()->text(), chosen[0]);
+        QCOMPARE(w->cityBox()->currentText(), chosen[3]);
+
+        QVERIFY(ExecuteSql(QStringLiteral("DROP TRIGGER refuse_INSERT")));
+        QVERIFY(ExecuteSql(QStringLiteral("DROP TRIGGER refuse_UPDATE")));
+        m_messages->clear();
+        press(w, "ZB3");
+        QTRY_VERIFY(m_window.isNull());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(SettingValue(keys[i]), chosen[i]);
+        QCOMPARE(m_messages->texts, QStringList());
+        QCOMPARE(m_weatherRestarts, 1);
+    }
+
     void cancelWritesNothing()
     {
         SettingsWindow *w = open();

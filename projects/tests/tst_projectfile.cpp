@@ -180,6 +180,44 @@ private slots:
         QCOMPARE(ReadParam("AutoOpen", true), open ? QString("1") : QString("0"));
     }
 
+    // The appearance window's one confirmation: a value PAR.DAT refuses (a
+    // trigger stands for a kill or a full disk at that write) leaves every
+    // value as it was.
+    void saveSettingsStoresAllOrNone_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("second value") << "Color_ET";
+        QTest::newRow("last value") << "TabSpaces";
+    }
+    void saveSettingsStoresAllOrNone()
+    {
+        QFETCH(QString, refused);
+        testing::TempHome home;
+        QVERIFY(EnsureSettingsFile());
+        LoadSettings();
+        const QStringList keys = {"Color_WT", "Color_ET", "Color_FT", "Color_WK", "Color_TD", "AutoOpen", "TabSpaces"};
+        QStringList before;
+        for (const QString &k : keys)
+            before << ReadParam(k, true);
+        const mosvel::DbBinding par = ProjectDb(SettingsFilePath());
+        QVERIFY(mosvel::ExecuteSql(par, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 参数 WHEN NEW.Var='%1' "
+                                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                            .arg(refused)));
+        ProjectSettings &s = Settings();
+        s.colours = {0x010101, 0x020202, 0x030303, 0x040404, 0x050505};
+        s.AutoOpen = false;
+        s.TabSpaces = 7;
+        QVERIFY(!SaveSettings());
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(ReadParam(keys[i], true), before[i]);
+        QVERIFY(mosvel::ExecuteSql(par, QStringLiteral("DROP TRIGGER refuse")));
+        QVERIFY(SaveSettings());
+        const QStringList after = {QString::number(0x010101), QString::number(0x020202), QString::number(0x030303),
+                                   QString::number(0x040404), QString::number(0x050505), "0", "7"};
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(ReadParam(keys[i], true), after[i]);
+    }
+
     void recentFiles()
     {
         testing::TempHome home;
