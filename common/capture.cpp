@@ -155,8 +155,9 @@ QString PicturesFolder()
     return QDir::homePath();
 }
 
-bool SaveCapture(const QImage &picture, const QString &path, int quality, const QString &title)
+bool SaveCapture(const QImage &picture, const QString &chosen, int quality, const QString &title)
 {
+    const QString path = mosvel::NameToWrite(chosen);
     if (path.isEmpty() || picture.isNull() || !mosvel::AcceptableToSave(path, title))
         return false;
     if (QFileInfo::exists(path)

@@ -40,14 +40,15 @@ class QWidget;
 
 namespace imaging {
 
-// Saves a captured picture: asks before replacing an existing file (No keeps
-// it), writes BMP data for a name ending in ".bmp" in any letter case and
-// JPEG data at the quality for any other name. The old file is replaced only
+// Saves a captured picture under the chosen name as written (NameToWrite:
+// without blanks around it): asks before replacing an existing file (No
+// keeps it), writes BMP data for a name ending in ".bmp" in any letter case
+// and JPEG data at the quality for any other name. The old file is replaced only
 // once the new one is complete. "保存图片出错！" when writing fails.
 // The save dialog's filter of both capture programs.
 inline const QString kCaptureFilter = QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp");
 
-bool SaveCapture(const QImage &picture, const QString &path, int quality, const QString &title);
+bool SaveCapture(const QImage &picture, const QString &chosen, int quality, const QString &title);
 // True when there is a picture to save; otherwise says so (before any dialog).
 bool HasPictureToSave(const QImage &picture, const QString &title);
 inline const QString kNoPictureMessage = QStringLiteral("没有可保存的图片，请先截图！");

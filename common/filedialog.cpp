@@ -262,6 +262,11 @@ QString WithFilterExtension(const QString &name, const QString &vbFilter, int in
     return file + ext;
 }
 
+QString NameToWrite(const QString &given)
+{
+    return given.trimmed();
+}
+
 namespace {
 
 bool refuseWith(const QString &refused, const QString &title = QString())

@@ -54,6 +54,10 @@ QString FilterExtension(const QString &vbFilter, int index);
 // too); a name ending in one of the kinds, or a filter without an
 // extension ("*.*"), stays.
 QString WithFilterExtension(const QString &name, const QString &vbFilter, int index);
+// The file a save writes for the name the user gave: the name without the
+// blanks around it ("x.bmp " writes x.bmp). Each save judges the kind of
+// file it writes on this same name, so the name never promises another kind.
+QString NameToWrite(const QString &given);
 
 // True when every file is one that can be opened for reading: a pipe, a
 // device or a folder (a link followed) is refused with a message naming

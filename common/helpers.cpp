@@ -37,6 +37,13 @@ qint64 BgrFromColor(const QColor &c)
     return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
 }
 
+QString CannotOpenMessage(const QString &target)
+{
+    const QString t = target.trimmed();
+    return (platform::isFileTarget(t) ? QStringLiteral("无法打开文件“") : QStringLiteral("无法打开链接“")) + t
+        + QStringLiteral("”：本机没有可以打开它的程序。");
+}
+
 void OpenUrl(const QString &target)
 {
     if (target.trimmed().isEmpty())
@@ -48,7 +55,10 @@ void OpenUrl(const QString &target)
                MsgIcon::Warning);
         return;
     }
-    platform::openWithDesktop(target);
+    // The desktop may have nothing that opens it (no link handler at all):
+    // the user clicked and must hear why nothing came.
+    if (!platform::openWithDesktop(target))
+        MsgBox(CannotOpenMessage(target), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 QString ShortPathOf(const QString &path)

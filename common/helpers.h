@@ -23,14 +23,17 @@ QColor ColorFromBgr(qint64 bgr);
 qint64 BgrFromColor(const QColor &c);
 
 // Lets the desktop open an address or a file with its default program; a
-// file that does not exist gets "找不到文件“…”！" instead.
+// file that does not exist gets "找不到文件“…”！" instead, and a target the
+// desktop cannot open (nothing there opens it) CannotOpenMessage.
 void OpenUrl(const QString &target);
+// "无法打开文件“…”：…" or "无法打开链接“…”：…", naming the target as given.
+QString CannotOpenMessage(const QString &target);
 
 // The path as the sound player takes it: this file system has no short
 // names, so an existing file keeps its absolute path; "" otherwise.
 QString ShortPathOf(const QString &path);
 
-// Opens a document with the desktop's default program; reports nothing.
+// Opens a document with the desktop's default program, as OpenUrl does.
 void OpenDocument(const QString &path);
 
 // "YYYY-MM-DD HH:MM:SS".

@@ -193,6 +193,9 @@ MsgResult showBox(const QString &text, MsgButtons buttons, MsgIcon icon, const Q
     const KeptOnTopWithProgram keptOnTop(box);
     box.setIcon(iconOf(icon));
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+    // A message quotes names and texts the user gave as they stand: "<b>" in
+    // a search or a file name is never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (buttons) {
     case MsgButtons::Ok:

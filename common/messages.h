@@ -17,7 +17,7 @@ enum class MsgResult { Ok, Cancel, Yes, No };
 enum class MsgDefault { First, No };
 
 // Every fixed message box of the suite goes through here, so tests can read
-// and answer them. Without a handler it shows a QMessageBox (or prints to
+// and answer them. The text shows as plain text, as written (no markup). Without a handler it shows a QMessageBox (or prints to
 // stderr when there is no GUI and returns the default button's answer). The
 // box belongs to the window that raised it (MessageOwner) and shows above
 // it, and above every shown window of the program that stays on top: it

@@ -69,18 +69,15 @@ QString ExportFilter()
 
 // ---- export ----
 
+bool ExportsAsCsv(const QString &file)
+{
+    return file.right(3).toLower() == QLatin1String("csv");
+}
+
 namespace {
 
 bool rowShown(RecordGrid *grid, int row) { return grid->RowHeight(row) > 0; }
 bool columnShown(RecordGrid *grid, int col) { return grid->ColWidth(col) > 0; }
-
-// The name the user gave (a name typed without an extension already has
-// the chosen filter's) says the kind: one ending in "csv", any case, is
-// written as CSV, any other as a workbook.
-bool exportsAsCsv(const QString &file)
-{
-    return file.right(3).toLower() == QLatin1String("csv");
-}
 
 // A double gives back any 15 significant digits exactly; an amount with
 // more (14 whole digits and its cents) would be read back changed.
@@ -113,10 +110,10 @@ bool ExportGrid(RecordGrid *grid, CommonDialog &dialog, const QString &text, con
     dialog.FilterIndex = 1;
     if (!dialog.ShowSave())
         return false;
-    QString file = dialog.FileName.trimmed();
+    const QString file = NameToWrite(dialog.FileName);
     if (file.isEmpty())
         return false;
-    const bool csv = exportsAsCsv(file);
+    const bool csv = ExportsAsCsv(file);
     if (!AcceptableToSave(file))
         return false;
     // The old file stays until the new one is complete; here we only check

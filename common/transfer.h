@@ -23,6 +23,10 @@ class InputMap;
 
 // ---- export ----
 
+// Whether an export to the name (as the save writes it, NameToWrite) is
+// written as CSV: a name ending in "csv", any case; any other is a workbook.
+bool ExportsAsCsv(const QString &file);
+
 // Asks for a file name and writes the visible rows and columns of the grid
 // as CSV or as a workbook whose sheet gets sheetTitle, the kind the name
 // says: a name ending in "csv", any case, as CSV, any other as a workbook

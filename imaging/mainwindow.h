@@ -209,6 +209,9 @@ private:
     QFont m_markFont;
     QColor m_markColor = Qt::red;
     int m_tolerance = 60;
+    // The tolerance as it was typed, as it holds for this run: the stored
+    // one, or the answer that took its place when it could not be saved.
+    QString m_toleranceText;
     QString m_pictureMarkPath;
     QString m_textMarkPath;
     QImage m_pictureMark;

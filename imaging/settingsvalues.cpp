@@ -180,9 +180,10 @@ void MainWindow::LoadSettingsFile()
     QStringList values;
     if (ReadParaFile(platform::dataFile(QStringLiteral("Para.txt")), &text) && DecodeParaValues(text, &values))
         applySettingsValues(values);
-    const QString t = mosvel::GetRegString(QStringLiteral("MosvelPicBatch"), QStringLiteral("Transparent"),
+    m_toleranceText = mosvel::GetRegString(QStringLiteral("MosvelPicBatch"), QStringLiteral("Transparent"),
                                            QStringLiteral("PicDColor"), QString());
-    m_tolerance = t.isEmpty() ? 60 : int(mosvel::roundHalfEvenToInt(mosvel::LeadingNumber(t)));
+    m_tolerance = m_toleranceText.isEmpty() ? 60
+                                            : int(mosvel::roundHalfEvenToInt(mosvel::LeadingNumber(m_toleranceText)));
 }
 
 void MainWindow::SaveSettingsFile()

@@ -187,8 +187,8 @@ void MainWindow::setMarkColor(const QColor &c)
 
 void MainWindow::askTolerance()
 {
-    QString s = mosvel::GetRegString(QStringLiteral("MosvelPicBatch"), QStringLiteral("Transparent"),
-                                     QStringLiteral("PicDColor"), QString());
+    // The value that holds for this run, which a failed save left only here.
+    const QString s = m_toleranceText;
     bool ok = false;
     const QString answer = QInputDialog::getText(
         this, kTitle,
@@ -206,6 +206,7 @@ void MainWindow::applyToleranceAnswer(const QString &answer)
     if (v == m_tolerance || std::fabs(v) > 2147483647.0)
         return;
     mosvel::SaveRegString(QStringLiteral("MosvelPicBatch"), QStringLiteral("Transparent"), QStringLiteral("PicDColor"), t);
+    m_toleranceText = t;
     m_tolerance = int(mosvel::roundHalfEvenToInt(v));
     rebuildPictureMark();
     refreshPreview();

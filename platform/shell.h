@@ -10,7 +10,8 @@ bool isFileTarget(const QString &target);
 
 // Opens a web address or a file with the desktop's default handler (no shell
 // command line is built). A file name is never turned into a web address: a
-// file that does not exist is not opened and the result is false.
+// file that does not exist is not opened and the result is false; so is it
+// when the desktop has nothing that opens the target.
 bool openWithDesktop(const QString &target);
 
 } // namespace platform

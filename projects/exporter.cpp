@@ -2,6 +2,7 @@
 #include "projects/projectwindow.h"
 #include "projects/settingsstore.h"
 
+#include "common/filedialog.h"
 #include "common/helpers.h"
 #include "common/messages.h"
 #include "common/progress.h"
@@ -125,7 +126,9 @@ bool ExportProject(ProjectWindow *w, const QString &defaultName)
     d.FileName = defaultName;
     if (!d.ShowSave())
         return false;
-    const QString file = d.FileName;
+    const QString file = mosvel::NameToWrite(d.FileName);
+    if (file.isEmpty())
+        return false;
     if (!mosvel::AcceptableToSave(file))
         return false;
     if (QFile::exists(file)
@@ -140,7 +143,7 @@ bool ExportProject(ProjectWindow *w, const QString &defaultName)
             return sheet.cell(task, c);
         return g->TextMatrix(r, c);
     };
-    if (file.right(3).compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+    if (mosvel::ExportsAsCsv(file))
         return ExportProjectToCsv(g, file, cellText);
     ExportSource src;
     src.grid = g;

@@ -6,12 +6,18 @@
 #include "platform/sqldb.h"
 #include "platform/workbook.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QPushButton>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -123,6 +129,51 @@ MessageRecorder::MessageRecorder()
 MessageRecorder::~MessageRecorder()
 {
     mosvel::SetMessageHandler(m_previous);
+}
+
+QString shownMessageText(const QMessageBox &box)
+{
+    for (QLabel *label : box.findChildren<QLabel *>())
+        if (label->text() == box.text())
+            if (QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(label))
+                return shown->text(QAccessible::Name);
+    return QStringLiteral("<no label holds the box's text>");
+}
+
+ShownMessages::ShownMessages()
+    : m_previous(mosvel::SetMessageHandler(nullptr))
+{
+    qApp->installEventFilter(this);
+}
+
+ShownMessages::~ShownMessages()
+{
+    qApp->removeEventFilter(this);
+    mosvel::SetMessageHandler(m_previous);
+}
+
+bool ShownMessages::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show)
+        if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+            // Read once the box has been laid out and its question loop runs.
+            QPointer<QMessageBox> shown(box);
+            QMetaObject::invokeMethod(
+                this, [this, shown] { readAndAnswer(shown); }, Qt::QueuedConnection);
+        }
+    return false;
+}
+
+void ShownMessages::readAndAnswer(QMessageBox *box)
+{
+    if (!box || !box->isVisible())
+        return;
+    texts << shownMessageText(*box);
+    QAbstractButton *answer = box->defaultButton();
+    if (!answer && !box->buttons().isEmpty())
+        answer = box->buttons().first();
+    if (answer)
+        answer->click();
 }
 
 void addUnsavedEditorCloseRows(const char *refusal)

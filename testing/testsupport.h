@@ -3,11 +3,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
+
+class QMessageBox;
 
 #include <functional>
 #include <memory>
@@ -41,6 +44,27 @@ public:
     QList<mosvel::MsgResult> answers;
     void clear() { texts.clear(); }
 private:
+    mosvel::MessageHandler m_previous;
+};
+
+// The text a shown message box's label puts before the user, markup read
+// as the label reads it (what a screen reader says of it).
+QString shownMessageText(const QMessageBox &box);
+
+// Lets the real message boxes show (no handler in between) and answers each
+// with its default button once it is on screen, first taking the text it
+// shows (shownMessageText) into `texts`.
+class ShownMessages : public QObject {
+public:
+    ShownMessages();
+    ~ShownMessages() override;
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void readAndAnswer(QMessageBox *box);
     mosvel::MessageHandler m_previous;
 };
 

@@ -1,5 +1,10 @@
 // When the area the capture frame stood over shows again what lies under it.
 #include "common/capture.h"
+#include "testing/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -76,6 +81,38 @@ private slots:
         QFETCH(QImage, now);
         QFETCH(bool, gone);
         QCOMPARE(imaging::FrameGoneFromArea(withFrame, before, now), gone);
+    }
+
+    // A saved capture holds the kind its written name says: blanks typed
+    // around a name are no part of it, so "x.bmp " is x.bmp with BMP data.
+    void savedKindFollowsTheWrittenName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("magic"); // the first bytes of the file
+        const QByteArray bmp("BM"), jpeg("\xFF\xD8\xFF");
+        QTest::newRow("bmp") << "x.bmp" << "x.bmp" << bmp;
+        QTest::newRow("bmp, a blank after") << "x.bmp " << "x.bmp" << bmp;
+        QTest::newRow("BMP, blanks and a tab after") << "x.BMP \t " << "x.BMP" << bmp;
+        QTest::newRow("bmp, a blank inside") << "my shot.bmp" << "my shot.bmp" << bmp;
+        QTest::newRow("jpg, a blank after") << "x.jpg " << "x.jpg" << jpeg;
+        QTest::newRow("bmp then more") << "x.bmp.jpg" << "x.bmp.jpg" << jpeg;
+    }
+    void savedKindFollowsTheWrittenName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, magic);
+        testing::TempHome home;
+        testing::MessageRecorder messages;
+        QTemporaryDir dir;
+        QVERIFY(imaging::SaveCapture(under(), dir.filePath(chosen), 90, QStringLiteral("屏幕快照")));
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(magic.size()), magic);
+        QCOMPARE(QImage(dir.filePath(written)).size(), QSize(100, 60));
     }
 };
 

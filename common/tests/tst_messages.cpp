@@ -1,6 +1,7 @@
 // The suite's message box as the user meets it: the real QMessageBox on
 // screen, answered with Escape, its close box, Enter and Space.
 #include "common/messages.h"
+#include "testing/testsupport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -170,6 +171,29 @@ private slots:
             ask([] { return AskBeforeOverwrite(QStringLiteral("该文件已存在，是否覆盖？")); }, way, QMessageBox::Yes);
         QCOMPARE(o.stayed, stays);
         QCOMPARE(o.answer, answer);
+    }
+
+    // A message quoting what the user typed or named shows it as typed: a
+    // tag, an entity or a line break in it is text, never markup.
+    void quotedTextShowsAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start and end markers")
+            << QStringLiteral("替换完成（已将字符串“<b>”开头，并以字符串“</b>”结尾的字符串全部替换为“[X]”）！");
+        QTest::newRow("search words in tags") << QStringLiteral("没找到含有关键词“<b>zz</b>”的记录！");
+        QTest::newRow("tag first in the text") << QStringLiteral("<i>bk.DVT");
+        QTest::newRow("file name with a tag")
+            << QStringLiteral("所选文件“/home/u/<i>bk.DVT”不是可用的数据备份，数据没有恢复，当前数据保持不变。");
+        QTest::newRow("entity") << QStringLiteral("没找到含有关键词“a&lt;b&amp;c”的记录！");
+        QTest::newRow("two lines, a tag on the second")
+            << QStringLiteral("不能保存设置：\n/home/u/<b>/Mosvel.ini");
+    }
+    void quotedTextShowsAsTyped()
+    {
+        QFETCH(QString, text);
+        testing::ShownMessages shown;
+        QCOMPARE(MsgBox(text, MsgButtons::Ok, MsgIcon::Warning), MsgResult::Ok);
+        QCOMPARE(shown.texts, QStringList{text});
     }
 };
 

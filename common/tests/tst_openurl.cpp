@@ -68,6 +68,37 @@ private slots:
             QCOMPARE(m_opened.urls.first().toString(), opened);
         QCOMPARE(messages.texts, message.isEmpty() ? QStringList() : QStringList{message});
     }
+
+    // A desktop with nothing that opens links or files (no handler, no
+    // launcher on the search path): the user is told what could not be
+    // opened, instead of a line on the terminal alone.
+    void nothingOpensIt_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file") << "Help.doc"
+                              << "无法打开文件“Help.doc”：本机没有可以打开它的程序。";
+        QTest::newRow("web address") << "https://mosvel.cn/help"
+                                     << "无法打开链接“https://mosvel.cn/help”：本机没有可以打开它的程序。";
+        QTest::newRow("chat link") << "tencent://message/?uin=123&Site=&Menu=yes"
+                                   << "无法打开链接“tencent://message/?uin=123&Site=&Menu=yes”：本机没有可以打开它的程序。";
+    }
+    void nothingOpensIt()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        for (const char *scheme : {"file", "http", "https", "tencent", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QTemporaryDir emptyPath;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(emptyPath.path()));
+        testing::MessageRecorder messages;
+        mosvel::OpenUrl(target);
+        qputenv("PATH", path);
+        for (const char *scheme : {"file", "http", "https", "tencent", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_opened, "open");
+        QCOMPARE(messages.texts, QStringList{message});
+    }
 };
 
 QTEST_MAIN(TstOpenUrl)

@@ -173,6 +173,32 @@ private slots:
         }
     }
 
+    // A chosen file whose name holds a tag is named as it stands in the
+    // box the user reads: the refusal of a file that is no backup, and the
+    // question before a backup replaces one.
+    void messagesNameTheFileAsItIsCalled()
+    {
+        addNote(QStringLiteral("留着"));
+        const QString notBackup = m_home->path() + QStringLiteral("/<i>bk.DVT");
+        QVERIFY(testing::writeFile(notBackup, "not a database"));
+        testing::ShownMessages shown;
+        answerDialogs({notBackup});
+        QVERIFY(!RestoreDatabase());
+        QCOMPARE(shown.texts, QStringList{QStringLiteral("所选文件“") + notBackup
+                                          + QStringLiteral("”不是可用的数据备份，数据没有恢复，当前数据保持不变。")});
+        QCOMPARE(noteTitles(), QStringList({QStringLiteral("留着")}));
+
+        // 否 is the question's default answer: the file stays as it was.
+        shown.texts.clear();
+        answerDialogs({notBackup});
+        QVERIFY(!BackupDatabase());
+        QCOMPARE(shown.texts,
+                 QStringList{QStringLiteral("文件“") + notBackup + QStringLiteral("”已经存在，是否覆盖？")});
+        QFile kept(notBackup);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("not a database"));
+    }
+
     void cancelledDialogsChangeNothing()
     {
         addNote(QStringLiteral("留着"));

@@ -834,6 +834,21 @@ private slots:
         QCOMPARE(m_messages->texts, QStringList{message});
     }
 
+    // The markers and the replacement read in the box as they were typed.
+    void textReplaceMessageShowsMarkersAsTyped()
+    {
+        TxtEdit w;
+        w.TT[0]->setPlainText(QStringLiteral("a<b>粗体</b>c"));
+        w.SS[0]->setPlainText(QStringLiteral("<b>"));
+        w.SS[1]->setPlainText(QStringLiteral("</b>"));
+        w.SS[2]->setPlainText(QStringLiteral("[X]"));
+        testing::ShownMessages shown;
+        w.Command1_Click();
+        QCOMPARE(w.TT[1]->toPlainText(), QStringLiteral("a[X]c"));
+        QCOMPARE(shown.texts, QStringList{QStringLiteral(
+                                  "替换完成（已将字符串“<b>”开头，并以字符串“</b>”结尾的内容全部替换为“[X]”）！")});
+    }
+
     void copyBackAndSecondPass()
     {
         TxtEdit w;

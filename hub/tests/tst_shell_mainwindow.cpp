@@ -34,7 +34,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -159,6 +161,8 @@ private slots:
     void missingPicFolderKeepsDesign();
     void chatLink_data();
     void chatLink();
+    void menuOpeningNothingCanOpenIsTold_data();
+    void menuOpeningNothingCanOpenIsTold();
 
 private:
     testing::TempHome *m_home = nullptr;
@@ -1209,6 +1213,48 @@ void TstShellMainWindow::chatLink()
     QFETCH(QString, number);
     QFETCH(QString, link);
     QCOMPARE(ChatLink(number), link);
+}
+
+// 使用说明 and QQ临时对话 on a desktop with nothing that opens files or
+// links (no handler, no launcher on the search path): the user is told
+// what could not be opened.
+void TstShellMainWindow::menuOpeningNothingCanOpenIsTold_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("使用说明") << "使用说明"
+                          << QStringLiteral("无法打开文件“%1”：本机没有可以打开它的程序。")
+                                 .arg(platform::programFile(QStringLiteral("Help.html")));
+    QTest::newRow("QQ临时对话")
+        << "QQ临时对话"
+        << QStringLiteral("无法打开链接“tencent://message/?uin=12345678&Site=&Menu=yes”：本机没有可以打开它的程序。");
+}
+
+void TstShellMainWindow::menuOpeningNothingCanOpenIsTold()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, told);
+    QVERIFY(QFileInfo::exists(platform::programFile(QStringLiteral("Help.html"))));
+    QVERIFY(load());
+    PopMenu *pm = m_mf->popMenu();
+    QAction *action = item == QStringLiteral("使用说明") ? pm->mHelp : pm->mQQDialog;
+    QCOMPARE(action->text(), item);
+    // The number asked for the chat, typed and confirmed.
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QInputDialog *>(w); box && box->isVisible()) {
+                box->setTextValue(QStringLiteral("12345678"));
+                box->accept();
+            }
+    });
+    answer.start(20);
+    QTemporaryDir emptyFolder;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(emptyFolder.path()));
+    action->trigger();
+    qputenv("PATH", path);
+    QCOMPARE(m_messages->texts, QStringList{told});
 }
 
 QTEST_MAIN(TstShellMainWindow)

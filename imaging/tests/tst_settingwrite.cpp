@@ -30,24 +30,27 @@ QString storedTolerance()
                                 QStringLiteral("PicDColor"), QStringLiteral("<absent>"));
 }
 
-// Picks 设置 → 透明色过渡区 and answers its input box with the text and 确定.
-bool answerTolerance(imaging::MainWindow &window, const QString &text)
+// Picks 设置 → 透明色过渡区 and answers its input box with the text and 确定;
+// "<answered>" when it did. With no text given the box is answered with what
+// it showed, which is returned.
+QString answerTolerance(imaging::MainWindow &window, const QString &text = QString())
 {
     QAction *item = nullptr;
     for (QAction *a : window.findChildren<QAction *>())
         if (a->text() == QStringLiteral("透明色过渡区"))
             item = a;
     if (!item)
-        return false;
-    bool answered = false;
+        return QStringLiteral("<no menu item>");
+    QString answered = QStringLiteral("<no input box>");
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *box = qobject_cast<QInputDialog *>(w);
             if (box && box->isVisible()) {
-                box->setTextValue(text);
+                answered = text.isEmpty() ? box->textValue() : QStringLiteral("<answered>");
+                if (!text.isEmpty())
+                    box->setTextValue(text);
                 box->accept();
-                answered = true;
             }
         }
     });
@@ -79,17 +82,24 @@ void TstImagingSettingWrite::unsavedToleranceIsToldOnce()
     window.Form_Load();
     window.show();
 
-    QVERIFY(answerTolerance(window, QStringLiteral("88")));
+    QCOMPARE(answerTolerance(window, QStringLiteral("88")), QStringLiteral("<answered>"));
     testing::EventLoopRunsFor(1000);
     const QString file = QDir::toNativeSeparators(platform::RegistryStore::fileOf(QStringLiteral("MosvelPicBatch")));
     const QStringList told = {QStringLiteral("不能保存设置，没有修改权限：%1\n修改的设置只在本次运行中有效。").arg(file)};
     QCOMPARE(messages.texts, told);
     QCOMPARE(window.markColorTolerance(), 88);
 
+    // Opened again, the box shows the value that holds for the run, and 确定
+    // keeps it.
+    QCOMPARE(answerTolerance(window), QStringLiteral("88"));
+    QCOMPARE(window.markColorTolerance(), 88);
+
     // Once per program: the next change that cannot be saved says nothing more.
-    QVERIFY(answerTolerance(window, QStringLiteral("90")));
+    QCOMPARE(answerTolerance(window, QStringLiteral("90")), QStringLiteral("<answered>"));
     testing::EventLoopRunsFor(500);
     QCOMPARE(messages.texts, told);
+    QCOMPARE(window.markColorTolerance(), 90);
+    QCOMPARE(answerTolerance(window), QStringLiteral("90"));
     QCOMPARE(window.markColorTolerance(), 90);
     QCOMPARE(storedTolerance(), QStringLiteral("60"));
 }

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace projects;
@@ -1423,6 +1424,45 @@ print(ws.cell(row=3, column=col + 1).fill.fgColor.rgb)
         if (left > 0)
             QCOMPARE(dump(file, "SELECT Tit FROM 任务 WHERE ORD=1"),
                      QStringList{lo == 0 ? QStringLiteral("任务%1").arg(hi + 2) : QStringLiteral("任务1")});
+    }
+
+    // 导出 writes the kind its written name says: blanks typed around a name
+    // are no part of it, so "p.csv " is p.csv with CSV text.
+    void exportKindFollowsTheWrittenName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("csv") << "p.csv" << "p.csv" << false;
+        QTest::newRow("csv, a blank after") << "p.csv " << "p.csv" << false;
+        QTest::newRow("CSV, blanks and a tab after") << "p.CSV \t " << "p.CSV" << false;
+        QTest::newRow("xlsx, a blank after") << "p.xlsx " << "p.xlsx" << true;
+        QTest::newRow("csv then more") << "p.csv.xlsx" << "p.csv.xlsx" << true;
+    }
+    void exportKindFollowsTheWrittenName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(bool, workbook);
+        Fixture f;
+        ProjectWindow &w = f.w;
+        w.NewProject();
+        w.Com_Click(0);
+        w.sheet().setCell(0, "Tit", "导出这一项");
+        w.showSheet();
+        QTemporaryDir dir;
+        f.files << dir.filePath(chosen);
+        w.Com_Click(8);
+        QCOMPARE(f.messages.texts, QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.startsWith(QByteArray("PK\x03\x04", 4)), workbook);
+        if (!workbook) {
+            const QString text = QStringDecoder("GB18030").decode(bytes);
+            QVERIFY2(text.contains(QStringLiteral("导出这一项")), qPrintable(text));
+        }
     }
 
     // A task cell is exported as the project holds it, followed by a TAB:

@@ -431,6 +431,21 @@ private slots:
         QVERIFY2(content.contains(QStringLiteral("导出这一条")), qPrintable(content));
     }
 
+    // A search that finds nothing names the words as they were typed, tags
+    // and all, in the box the user reads.
+    void searchMessageShowsTheWordsAsTyped()
+    {
+        RunSql("INSERT INTO 工作记录(SD,ED,Con,Sta,Rem) VALUES(?,?,?,?,1)",
+               {dt("2024-05-15 09:00:00"), dt("2024-05-15 17:30:00"), "zz 在这一条", "尚未完成"});
+        Schedule list;
+        list.Form_Load(false, 0);
+        list.show();
+        QTest::keyClicks(list.SKey, QStringLiteral("<b>zz</b>"));
+        testing::ShownMessages shown;
+        press(list.ZB[0]);
+        QCOMPARE(shown.texts, QStringList{QStringLiteral("没找到含有关键词“<b>zz</b>”的记录！")});
+    }
+
     // 导入数据 cannot start a second import while the first one's mapping
     // window is open: both would read one chosen source.
     void importCannotStartTwice_data()
