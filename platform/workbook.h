@@ -206,9 +206,11 @@ public:
     void dropCells();
 
     // Set before a read: only the cells of these columns are kept, those of
-    // the others being gone through as the rows outside the band are (an
-    // import keeps what its mapping takes, a sample what it shows); none
-    // for an empty list. Every column unless this is called.
+    // the others being passed over, holding nothing (an import keeps what
+    // its mapping takes, a sample what it shows), though they count
+    // against the read's bounds on what it goes through as every cell of
+    // the rows asked does; none for an empty list. Every column unless
+    // this is called.
     void setKeptColumns(const QList<int> &columns);
     bool keepsColumn(int column) const
     {

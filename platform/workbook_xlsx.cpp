@@ -963,11 +963,12 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         if (ref.isEmpty() || !parseCellRef(ref, &row, &col))
             ++col;
         if (row >= firstRow && row <= lastRow) {
-            // A cell of a column the read does not keep is gone through as
-            // the rows outside the band are: it takes nothing of the read.
-            const bool kept = out->keepsColumn(col);
-            reader.setTaken(kept);
-            if (!kept) {
+            // A cell of a column the read does not keep is passed over and
+            // holds no memory, but it is in the rows asked: its markup
+            // counts against what the read goes through like any other
+            // cell's, so a small file of millions of empty cells is refused
+            // as soon.
+            if (!out->keepsColumn(col)) {
                 reader.skipElement();
                 if (reader.verdict() != NoError)
                     return reader.verdict();

@@ -662,6 +662,9 @@ print('ok')
         QTest::newRow("xlsx, 100,000 date styles") << "dateStyles" << false << qint64(64 << 10) << qint64(0) << qint64(0) << int(OverBudget);
         QTest::newRow("xlsx, 100,000 number formats") << "numFmts" << false << qint64(2 << 20) << qint64(0) << qint64(0) << int(OverBudget);
         QTest::newRow("xlsx, a million empty cells in a row") << "emptyCells" << false << qint64(0) << qint64(200000) << qint64(0) << int(TooManyItems);
+        // Cells of columns the read does not keep cost the reader as much
+        // time as any others in the rows asked.
+        QTest::newRow("xlsx, a million empty cells in columns not kept") << "emptyCellsNotKept" << false << qint64(0) << qint64(200000) << qint64(0) << int(TooManyItems);
         QTest::newRow("xlsx, sheet part is the shared texts") << "sheetIsStrings" << false << qint64(0) << qint64(0) << qint64(0) << int(Damaged);
         QTest::newRow("xlsx, one entry's data named as the sheet and the shared texts") << "aliased" << false << qint64(0) << qint64(0) << qint64(0) << int(Damaged);
         QTest::newRow("xlsx, two parts past the unpack limit together") << "twoParts" << false << qint64(0) << qint64(0) << qint64(1 << 20) << int(TooLarge);
@@ -706,7 +709,7 @@ print('ok')
                           }) : QByteArray()) + "</numFmts><cellXfs>"
                               + many(formats ? 1 : 100000, [](int) { return QByteArray("<xf numFmtId=\"14\"/>"); })
                               + "</cellXfs></styleSheet>"});
-        } else if (shape == "emptyCells") {
+        } else if (shape == "emptyCells" || shape == "emptyCellsNotKept") {
             parts[2].second = testing::sheetXml({"<c r=\"A1\"><v>1</v></c>" + QByteArray("<c/>").repeated(1000000)});
         } else if (shape == "sheetIsStrings") {
             parts[1].second = rels;
@@ -749,6 +752,8 @@ print('ok')
         setMaxEntryBytes(entryBytes);
         QStringList names;
         SheetData d;
+        if (shape == "emptyCellsNotKept")
+            d.setKeptColumns({1});
         QCOMPARE(read(&names, &d), refused);
         QVERIFY(names.isEmpty());
         QCOMPARE(d.lastRow(), 0);
