@@ -618,17 +618,14 @@ QString builtInElapsedCode(int id) { return id == 46 ? QStringLiteral("[h]:mm:ss
 
 NumberFormatKind formatCodeKind(const QString &code)
 {
+    // Literal text ("General" among it) holds no code letter.
     bool date = false, time = false, elapsed = false, minutes = false;
-    const QList<FormatPiece> pieces = formatPieces(code);
-    for (const FormatPiece &p : pieces) {
+    for (const FormatPiece &p : formatPieces(code)) {
         date = date || p.kind == 'y' || p.kind == 'd';
         time = time || p.kind == 'h' || p.kind == 's';
         elapsed = elapsed || p.kind == 'H' || p.kind == 'M' || p.kind == 'S';
         minutes = minutes || p.kind == 'm';
     }
-    // A section of literal text alone ("General" among it) is no date.
-    if (pieces.size() == 1 && pieces.first().kind == 0)
-        return NumberFormatKind::Number;
     if (date)
         return NumberFormatKind::Date;
     if (elapsed)
