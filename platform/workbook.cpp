@@ -400,6 +400,12 @@ QString momentText(const QString &date, qint64 seconds)
     return ofDay == 0 ? date : date + QLatin1Char(' ') + timeOfDayText(seconds);
 }
 
+// The moment of a day counted plainly from dayZero().
+QString plainMomentText(qint64 day, qint64 seconds)
+{
+    return momentText(dayZero().addDays(day).toString(QStringLiteral("yyyy-MM-dd")), seconds);
+}
+
 // Days counted plainly from dayZero() (an ISO date's count) as text; below
 // 1 with a time part, or in a time format, the time of day alone.
 QString plainDaysText(double days, bool timeOnly)
@@ -410,7 +416,7 @@ QString plainDaysText(double days, bool timeOnly)
     const qint64 day = qint64(std::floor(double(seconds) / 86400));
     if (timeOnly || (days >= 0 && days < 1 && seconds % 86400 != 0))
         return timeOfDayText(seconds);
-    return momentText(dayZero().addDays(day).toString(QStringLiteral("yyyy-MM-dd")), seconds);
+    return plainMomentText(day, seconds);
 }
 
 } // namespace
@@ -425,13 +431,12 @@ QString serialDateText(double serial, bool timeOnly, DateSystem system)
     if (timeOnly || (serial >= 0 && serial < 1 && seconds % 86400 != 0))
         return timeOfDayText(seconds);
     if (from1904)
-        return momentText(dayZero().addDays(day + k1904DayZero).toString(QStringLiteral("yyyy-MM-dd")), seconds);
+        return plainMomentText(day + k1904DayZero, seconds);
     // Serials 1 to 59 count from 1899-12-31: serial 60 is the 29 February
     // 1900 the system counts, which the sheet shows as such.
     if (day == 60)
         return momentText(QStringLiteral("1900-02-29"), seconds);
-    const qint64 plainDay = day >= 1 && day < 60 ? day + 1 : day;
-    return momentText(dayZero().addDays(plainDay).toString(QStringLiteral("yyyy-MM-dd")), seconds);
+    return plainMomentText(day >= 1 && day < 60 ? day + 1 : day, seconds);
 }
 
 QString isoDateText(QStringView iso, bool timeOnly)
