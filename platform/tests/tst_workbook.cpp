@@ -14,7 +14,6 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <bit>
 #include <functional>
 
 using namespace platform::workbook;
@@ -58,46 +57,6 @@ QByteArray xlsRows(int rows)
         cells += testing::xlsLabel(r, 0, QStringLiteral("人员%1").arg(r + 1))
             + testing::xlsLabel(r, 1, QString(60, QChar(u'备')));
     return cells;
-}
-
-// An .xls workbook whose cell A1 of "Sheet1" holds `value` in the number
-// format `code` (a FORMAT record of its own), or in the built-in format
-// `builtIn` when the code is empty, in the 1904 date system or the 1900 one.
-QByteArray xlsNumberCell(double value, const QString &code, int builtIn, bool from1904)
-{
-    const int format = code.isEmpty() ? builtIn : 164;
-    QByteArray globals;
-    if (from1904)
-        globals += biffRecord(0x0022, le16(1));   // DATEMODE
-    if (!code.isEmpty())
-        globals += biffRecord(0x041E, le16(quint16(format)) + biffString(code, true));
-    const auto xf = [](int numberFormat) {
-        QByteArray data = le16(0) + le16(quint16(numberFormat));
-        data.append(16, '\0');
-        return biffRecord(0x00E0, data);
-    };
-    globals += xf(0) + xf(format);
-    QByteArray number(8, '\0');
-    qToLittleEndian<quint64>(std::bit_cast<quint64>(value), number.data());
-    const QByteArray cell = biffRecord(0x0203, le16(0) + le16(0) + le16(1) + number);   // NUMBER in XF 1
-    return testing::largeXlsOfStream(testing::xlsManySheetsStream(1, globals, cell));
-}
-
-// The same cell in an .xlsx package: style 1 of its styles part shows it.
-testing::XlsxParts xlsxNumberCell(double value, const QString &code, int builtIn, bool from1904)
-{
-    const int format = code.isEmpty() ? builtIn : 164;
-    testing::XlsxParts parts = testing::oneSheetXlsx(
-        testing::sheetXml({"<c r=\"A1\" s=\"1\"><v>" + QByteArray::number(value, 'g', 17) + "</v></c>"}));
-    if (from1904)
-        parts[0].second.replace("<sheets>", "<workbookPr date1904=\"1\"/><sheets>");
-    const QByteArray numFmts = code.isEmpty() ? QByteArray()
-        : "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" + code.toHtmlEscaped().toUtf8()
-            + "\"/></numFmts>";
-    parts.append({QStringLiteral("xl/styles.xml"),
-                  "<styleSheet>" + numFmts + "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\""
-                      + QByteArray::number(format) + "\"/></cellXfs></styleSheet>"});
-    return parts;
 }
 
 } // namespace
@@ -1130,10 +1089,11 @@ print('ok')
         QFETCH(QString, text);
         QTemporaryDir dir;
         const QString path = dir.filePath(xls ? QStringLiteral("格式.xls") : QStringLiteral("格式.xlsx"));
+        const QList<testing::FormattedNumber> cells = {{value, code, builtIn}};
         if (xls)
-            QVERIFY(testing::writeFile(path, xlsNumberCell(value, code, builtIn, from1904)));
+            QVERIFY(testing::writeFile(path, testing::largeXlsOfStream(testing::xlsFormattedNumbersStream(cells, from1904))));
         else
-            QVERIFY(testing::writeXlsx(path, xlsxNumberCell(value, code, builtIn, from1904)));
+            QVERIFY(testing::writeXlsx(path, testing::xlsxFormattedNumbers(cells, from1904)));
         SheetData d;
         QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 1, &d), int(NoError));
         QCOMPARE(d.text(1, 1), text);
