@@ -142,9 +142,12 @@ QString readCsv(const QString &path)
     return QStringLiteral("read %1 records").arg(records);
 }
 
-QString readWorkbook(const QString &path, const QString &sheet, int lastRow = 100)
+QString readWorkbook(const QString &path, const QString &sheet, int lastRow = 100, const QList<int> &keptColumns = {})
 {
     wb::SheetData data;
+    // An import keeps only the columns its mapping takes.
+    if (!keptColumns.isEmpty())
+        data.setKeptColumns(keptColumns);
     const int e = mosvel::ReadSheetLive(path, sheet, 1, lastRow, &data, QStringLiteral("正在读取EXCEL数据……"));
     if (e != wb::NoError)
         return QStringLiteral("refused: ") + mosvel::ExcelErrorText(e);
@@ -470,8 +473,11 @@ void measureCountedWorkbooks(const QTemporaryDir &dir, bool quick)
             measure(qPrintable(name + QStringLiteral(", list")), [&] { return sheetList(path); });
         if (s.sampled)
             measure(qPrintable(name + QStringLiteral(", sample")), [&] { return sample(path); });
-        if (s.imported)
+        if (s.imported) {
             measure(qPrintable(name + QStringLiteral(", import")), [&] { return whole(path); });
+            measure(qPrintable(name + QStringLiteral(", import of column A")),
+                    [&] { return readWorkbook(path, QStringLiteral("Sheet1"), 65536, {1}); });
+        }
     }
     // An .xls of millions of sheets (BOUNDSHEET records): at the size first
     // seen, and within the largest .xls file read.

@@ -49,11 +49,21 @@ struct JpegErrors {
     qint64 size = 0;
 };
 
+// Bytes of padding the decoder may have taken for codes, though the
+// picture's data ended where the padding began: its bit buffer reads up to
+// eight bytes ahead, and the last coded bytes may equal the padding's value
+// by chance (a zero byte is common data, a run of them is not).
+constexpr qint64 kPaddingTakenAhead = 16;
+
 // Whether the bytes the decoder passed over before the end marker (`count`
 // of them, just before it and any 0xFF fill bytes) are padding: one byte
 // value over and over, as writers that pad a file to a size put them there
 // after the last scan. Bytes that went astray when the codes did (stray or
-// lost bytes earlier on) are coded data, never a run of one value.
+// lost bytes earlier on) are coded data, never a run of one value. Nor is
+// a fill that the decoder went on reading as codes, well before it stopped
+// (zeros are valid codes in many tables): the data broke off there, the
+// rest of the file filled up to its size, and the picture's lower part
+// was made up from the fill.
 bool paddingBeforeEnd(j_decompress_ptr cinfo, const JpegErrors &errors, int count)
 {
     if (!errors.data || !cinfo->src || count <= 0)
@@ -79,7 +89,12 @@ bool paddingBeforeEnd(j_decompress_ptr cinfo, const JpegErrors &errors, int coun
     if (at - errors.data < count)
         return false;
     const uchar *first = at - count;
-    return std::all_of(first, at, [first](uchar b) { return b == *first; });
+    if (!std::all_of(first, at, [first](uchar b) { return b == *first; }))
+        return false;
+    const uchar *runStart = first;
+    while (runStart > begin && runStart[-1] == *first)
+        --runStart;
+    return first - runStart <= kPaddingTakenAhead;
 }
 
 void onJpegError(j_common_ptr info)

@@ -367,22 +367,76 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
-QString serialDateText(double serial, bool timeOnly)
+namespace {
+
+// 1899-12-30, from which every serial counts (in the 1900 system from serial
+// 61 on), and how far after it the 1904 system's day 0 lies.
+QDate dayZero() { return QDate(1899, 12, 30); }
+constexpr qint64 k1904DayZero = 1462;
+
+// Years 1 to 9999, counted plainly from dayZero(): outside them a serial is
+// no date any program shows (and its milliseconds would not fit the
+// arithmetic below).
+bool showableDays(double days) { return days >= -693593.0 && days < 2958466.0; }
+
+// Whole seconds from the start of day 0, rounded to the nearest second on
+// both sides of it.
+qint64 roundedSeconds(double days)
 {
-    // Outside years 1 to 9999 a serial is no date any program shows (and its
-    // milliseconds would not fit the arithmetic below): the number stands.
-    if (!(serial >= -693593.0 && serial < 2958466.0))
+    const qint64 ms = qint64(std::llround(days * 86400000.0));
+    return qint64(std::floor((double(ms) + 500) / 1000));
+}
+
+QString timeOfDayText(qint64 seconds)
+{
+    const qint64 ofDay = seconds - qint64(std::floor(double(seconds) / 86400)) * 86400;
+    return QTime(0, 0).addSecs(int(ofDay)).toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A date and, when it is not midnight, its time.
+QString momentText(const QString &date, qint64 seconds)
+{
+    const qint64 ofDay = seconds - qint64(std::floor(double(seconds) / 86400)) * 86400;
+    return ofDay == 0 ? date : date + QLatin1Char(' ') + timeOfDayText(seconds);
+}
+
+// The moment of a day counted plainly from dayZero().
+QString plainMomentText(qint64 day, qint64 seconds)
+{
+    return momentText(dayZero().addDays(day).toString(QStringLiteral("yyyy-MM-dd")), seconds);
+}
+
+// Days counted plainly from dayZero() (an ISO date's count) as text; below
+// 1 with a time part, or in a time format, the time of day alone.
+QString plainDaysText(double days, bool timeOnly)
+{
+    if (!showableDays(days))
+        return numberText(days);
+    const qint64 seconds = roundedSeconds(days);
+    const qint64 day = qint64(std::floor(double(seconds) / 86400));
+    if (timeOnly || (days >= 0 && days < 1 && seconds % 86400 != 0))
+        return timeOfDayText(seconds);
+    return plainMomentText(day, seconds);
+}
+
+} // namespace
+
+QString serialDateText(double serial, bool timeOnly, DateSystem system)
+{
+    const bool from1904 = system == DateSystem::From1904;
+    if (!std::isfinite(serial) || !showableDays(from1904 ? serial + double(k1904DayZero) : serial))
         return numberText(serial);
-    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    const qint64 ms = qint64(std::llround(serial * 86400000.0));
-    // Rounded to the nearest second on both sides of the epoch.
-    const qint64 secs = qint64(std::floor((double(ms) + 500) / 1000));
-    const QDateTime dt = epoch.addSecs(secs);
-    if (timeOnly || (serial >= 0 && serial < 1 && dt.time() != QTime(0, 0)))
-        return dt.time().toString(QStringLiteral("HH:mm:ss"));
-    if (dt.time() == QTime(0, 0))
-        return dt.toString(QStringLiteral("yyyy-MM-dd"));
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const qint64 seconds = roundedSeconds(serial);
+    const qint64 day = qint64(std::floor(double(seconds) / 86400));
+    if (timeOnly || (serial >= 0 && serial < 1 && seconds % 86400 != 0))
+        return timeOfDayText(seconds);
+    if (from1904)
+        return plainMomentText(day + k1904DayZero, seconds);
+    // Serials 1 to 59 count from 1899-12-31: serial 60 is the 29 February
+    // 1900 the system counts, which the sheet shows as such.
+    if (day == 60)
+        return momentText(QStringLiteral("1900-02-29"), seconds);
+    return plainMomentText(day >= 1 && day < 60 ? day + 1 : day, seconds);
 }
 
 QString isoDateText(QStringView iso, bool timeOnly)
@@ -400,7 +454,7 @@ QString isoDateText(QStringView iso, bool timeOnly)
         const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
         if (!date.isValid())
             return QString();
-        days = double(QDate(1899, 12, 30).daysTo(date));
+        days = double(dayZero().daysTo(date));
     }
     if (hasTime) {
         const int hours = m.captured(4).toInt(), minutes = m.captured(5).toInt(), seconds = m.captured(6).toInt();
@@ -409,7 +463,135 @@ QString isoDateText(QStringView iso, bool timeOnly)
         const double fraction = m.hasCaptured(7) ? (QStringLiteral("0.") + m.captured(7)).toDouble() : 0.0;
         days += (hours * 3600.0 + minutes * 60.0 + seconds + fraction) / 86400.0;
     }
-    return serialDateText(days, timeOnly || !hasDate);
+    // The calendar's own days: the day the text names, whatever serial
+    // the workbook's date system would give it.
+    return plainDaysText(days, timeOnly || !hasDate);
+}
+
+namespace {
+
+// One piece of the first section of a number format's code: a run of one
+// code letter ('h', 'm', 's', 'y', 'd', '0' for a seconds' fraction digit),
+// a bracketed elapsed field ('H', 'M', 'S'), or literal text (kind 0).
+struct FormatPiece {
+    char kind = 0;
+    int width = 0;
+    QString text;
+};
+
+// A bracket's content that counts a whole span: [h], [hh], [mm], [ss]…
+char elapsedField(const QString &content)
+{
+    if (content.isEmpty())
+        return 0;
+    const QChar first = content.at(0).toLower();
+    if (first != QLatin1Char('h') && first != QLatin1Char('m') && first != QLatin1Char('s'))
+        return 0;
+    for (const QChar c : content)
+        if (c.toLower() != first)
+            return 0;
+    return char(first.toUpper().unicode());
+}
+
+// The first section of a format's code in pieces. Quoted text and escaped
+// characters are literal; colours, conditions and locales in brackets are
+// no part of what is shown; fills (*x) show nothing and skips (_x) a blank.
+QList<FormatPiece> formatPieces(const QString &code)
+{
+    QList<FormatPiece> pieces;
+    const auto literal = [&pieces](const QString &text) {
+        if (pieces.isEmpty() || pieces.last().kind != 0)
+            pieces.append(FormatPiece());
+        pieces.last().text += text;
+    };
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char(';'))
+            break;
+        if (c == QLatin1Char('"')) {
+            const qsizetype close = code.indexOf(QLatin1Char('"'), i + 1);
+            literal(code.mid(i + 1, close < 0 ? -1 : close - i - 1));
+            if (close < 0)
+                break;
+            i = close;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype close = code.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0)
+                break;
+            const QString content = code.mid(i + 1, close - i - 1);
+            if (const char field = elapsedField(content))
+                pieces.append({field, int(content.size()), QString()});
+            i = close;
+        } else if (c == QLatin1Char('\\')) {
+            if (i + 1 < code.size())
+                literal(code.mid(++i, 1));
+        } else if (c == QLatin1Char('_')) {
+            ++i;
+            literal(QStringLiteral(" "));
+        } else if (c == QLatin1Char('*')) {
+            ++i;
+        } else {
+            const char letter = char(c.toLower().unicode() < 128 ? c.toLower().unicode() : 0);
+            const bool isCode = letter == 'h' || letter == 'm' || letter == 's' || letter == 'y' || letter == 'd';
+            // A seconds' fraction: "0" digits straight after a point after seconds.
+            const bool fraction = c == QLatin1Char('0') && !pieces.isEmpty()
+                && (pieces.last().kind == '0'
+                    || (pieces.last().kind == 0 && pieces.last().text.endsWith(QLatin1Char('.')) && pieces.size() >= 2
+                        && (pieces.at(pieces.size() - 2).kind == 's' || pieces.at(pieces.size() - 2).kind == 'S')));
+            const char kind = isCode ? letter : fraction ? '0' : 0;
+            if (kind != 0 && !pieces.isEmpty() && pieces.last().kind == kind)
+                ++pieces.last().width;
+            else if (kind != 0)
+                pieces.append({kind, 1, QString()});
+            else
+                literal(QString(c));
+        }
+    }
+    return pieces;
+}
+
+} // namespace
+
+QString elapsedTimeText(double days, const QString &formatCode)
+{
+    // Past some 27,000 years a span is no time anyone counts in hours.
+    if (!std::isfinite(days) || std::fabs(days) >= 1e7)
+        return numberText(days);
+    const QList<FormatPiece> pieces = formatPieces(formatCode);
+    int digits = 0;
+    for (const FormatPiece &p : pieces)
+        if (p.kind == '0')
+            digits = qMax(digits, qMin(p.width, 3));
+    qint64 perSecond = 1;
+    for (int i = 0; i < digits; ++i)
+        perSecond *= 10;
+    // Rounded to what the format shows of a second, then cut into fields.
+    const qint64 units = std::llround(std::fabs(days) * 86400.0 * double(perSecond));
+    const qint64 seconds = units / perSecond;
+    // The largest bracketed field counts the whole span; every other field
+    // what is left below the unit above it.
+    const auto rank = [](char kind) { return kind == 'H' ? 3 : kind == 'M' ? 2 : kind == 'S' ? 1 : 0; };
+    char largest = 0;
+    for (const FormatPiece &p : pieces)
+        if (rank(p.kind) > rank(largest))
+            largest = p.kind;
+    const auto field = [](qint64 value, int width) { return QString::number(value).rightJustified(width, QLatin1Char('0')); };
+    QString out = days < 0 && units != 0 ? QStringLiteral("-") : QString();
+    for (const FormatPiece &p : pieces) {
+        switch (p.kind) {
+        case 'H': out += field(seconds / 3600, p.width); break;
+        case 'M': out += field(largest == 'M' ? seconds / 60 : seconds / 60 % 60, p.width); break;
+        case 'S': out += field(largest == 'S' ? seconds : seconds % 60, p.width); break;
+        case 'h': out += field(seconds / 3600 % 24, qMin(p.width, 2)); break;
+        case 'm': out += field(seconds / 60 % 60, qMin(p.width, 2)); break;
+        case 's': out += field(seconds % 60, qMin(p.width, 2)); break;
+        case '0': out += field(units % perSecond, digits).left(p.width); break;
+        case 'y':
+        case 'd': break;   // no date in a span of time
+        default: out += p.text; break;
+        }
+    }
+    return out;
 }
 
 QString formulaErrorText(int code)
@@ -428,54 +610,46 @@ QString formulaErrorText(int code)
 
 NumberFormatKind builtInFormatKind(int id)
 {
-    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+    if (id == 46)
+        return NumberFormatKind::Elapsed;   // [h]:mm:ss
+    if ((id >= 18 && id <= 21) || id == 45 || id == 47)
         return NumberFormatKind::Time;
     if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
         return NumberFormatKind::Date;
     return NumberFormatKind::Number;
 }
 
+QString builtInElapsedCode(int id) { return id == 46 ? QStringLiteral("[h]:mm:ss") : QString(); }
+
 NumberFormatKind formatCodeKind(const QString &code)
 {
-    // Only the first section counts, without quoted text, [colours] and escapes.
-    QString plain;
-    bool quoted = false, bracket = false;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (quoted) {
-            if (c == '"')
-                quoted = false;
-            continue;
-        }
-        if (bracket) {
-            // [h], [mm], [ss]: elapsed time.
-            if (c == ']')
-                bracket = false;
-            else if (QStringLiteral("hHsS").contains(c))
-                plain += c.toLower();
-            continue;
-        }
-        if (c == ';')
-            break;
-        if (c == '"')
-            quoted = true;
-        else if (c == '[')
-            bracket = true;
-        else if (c == '\\' || c == '_' || c == '*')
-            ++i;
-        else
-            plain += c.toLower();
+    // Literal text ("General" among it) holds no code letter.
+    bool date = false, time = false, elapsed = false, minutes = false;
+    for (const FormatPiece &p : formatPieces(code)) {
+        date = date || p.kind == 'y' || p.kind == 'd';
+        time = time || p.kind == 'h' || p.kind == 's';
+        elapsed = elapsed || p.kind == 'H' || p.kind == 'M' || p.kind == 'S';
+        minutes = minutes || p.kind == 'm';
     }
-    if (plain == QLatin1String("general"))
-        return NumberFormatKind::Number;
-    const bool date = plain.contains('y') || plain.contains('d');
-    const bool time = plain.contains('h') || plain.contains('s');
     if (date)
         return NumberFormatKind::Date;
+    if (elapsed)
+        return NumberFormatKind::Elapsed;
     if (time)
         return NumberFormatKind::Time;
     // "m" alone is a month ("mmm yyyy" has its y); a lone "mm" reads as a date.
-    return plain.contains('m') ? NumberFormatKind::Date : NumberFormatKind::Number;
+    return minutes ? NumberFormatKind::Date : NumberFormatKind::Number;
+}
+
+QString formattedSerialText(double v, NumberFormatKind kind, const QString &formatCode, DateSystem system)
+{
+    switch (kind) {
+    case NumberFormatKind::Elapsed: return elapsedTimeText(v, formatCode);
+    case NumberFormatKind::Time: return serialDateText(v, true, system);
+    case NumberFormatKind::Date: return serialDateText(v, false, system);
+    case NumberFormatKind::Number: break;
+    }
+    return numberText(v);
 }
 
 // ---- reading: choose the reader by what the file holds, not by its name ----

@@ -206,9 +206,11 @@ public:
     void dropCells();
 
     // Set before a read: only the cells of these columns are kept, those of
-    // the others being gone through as the rows outside the band are (an
-    // import keeps what its mapping takes, a sample what it shows); none
-    // for an empty list. Every column unless this is called.
+    // the others being passed over, holding nothing (an import keeps what
+    // its mapping takes, a sample what it shows), though they count
+    // against the read's bounds on what it goes through as every cell of
+    // the rows asked does; none for an empty list. Every column unless
+    // this is called.
     void setKeptColumns(const QList<int> &columns);
     bool keepsColumn(int column) const
     {
@@ -258,7 +260,9 @@ private:
 int readSheetNames(const QString &path, QStringList *names, const std::atomic_bool *stop = nullptr);
 // Cells of rows firstRow..lastRow (1-based, inclusive) of the named sheet.
 // Numbers come as their shortest text, dates as "yyyy-MM-dd HH:mm:ss"
-// ("yyyy-MM-dd" at midnight), Booleans as "True"/"False".
+// ("yyyy-MM-dd" at midnight) in the workbook's own date system, times of
+// day as "HH:mm:ss", spans of time as their elapsed-time format shows them,
+// Booleans as "True"/"False".
 // `stop`, when given, is read as the file is read (from another thread):
 // true ends the reading with Stopped.
 int readSheet(const QString &path, const QString &sheetName, int firstRow, int lastRow, SheetData *out,
@@ -268,22 +272,44 @@ int readSheet(const QString &path, const QString &sheetName, int firstRow, int l
 // A number as a spreadsheet shows it: whole numbers in full, others to 15
 // significant digits.
 QString numberText(double v);
-// Serial days from 1899-12-30 (every reader and the spreadsheet programs that
-// show serial 1 as 1899-12-31 agree on that). A time-of-day cell (a format
-// with only hours, minutes or seconds, or a serial below 1 with a time part)
-// reads as "HH:mm:ss", whatever file it comes from.
-QString serialDateText(double serial, bool timeOnly = false);
+// The day a workbook counts its date serials from. In the 1900 system serial
+// 1 is 1900-01-01 and serial 60 the 29 February 1900 that the first
+// spreadsheet programs counted and every one since keeps counting (so
+// serials from 61 on are days from 1899-12-30); in the 1904 system serial 0
+// is 1904-01-01.
+enum class DateSystem { From1900, From1904 };
+// A date serial as the sheet shows it: "yyyy-MM-dd HH:mm:ss" ("yyyy-MM-dd" at
+// midnight). Serial 60 of the 1900 system reads "1900-02-29", the day the
+// sheet shows, which no calendar has: a date field refuses it (and the
+// import names it) rather than store a day that is not the one shown. A
+// time-of-day cell (a format with only hours, minutes or seconds, or a
+// serial below 1 with a time part) reads as "HH:mm:ss", whatever file it
+// comes from.
+QString serialDateText(double serial, bool timeOnly = false, DateSystem system = DateSystem::From1900);
 // A date cell stored as ISO 8601 text ("2024-05-14T09:30:00", "2024-05-14",
 // a time of day alone): the text the same date stored as a serial gives
 // (timeOnly as there; a time without a date reads as a time of day). A
 // zone the text may name is left aside, as a spreadsheet shows the clock
 // time written. A null text when it is no such date.
 QString isoDateText(QStringView iso, bool timeOnly = false);
+// A span of time in an elapsed-time format ("[h]:mm:ss", "[mm]:ss",
+// "[Red][h]:mm"): its bracketed field counts the whole span in hours,
+// minutes or seconds, the fields after it what is left ("36:00:00" for 1.5
+// days in [h]:mm:ss), with the format's own separators and quoted text.
+QString elapsedTimeText(double days, const QString &formatCode);
 // The error texts of formula results, by their code in the old binary format.
 QString formulaErrorText(int code);
-// Whether a number format shows a date or time, and whether only a time.
-enum class NumberFormatKind { Number, Date, Time };
+// Whether a number format shows a date, a time of day, or a span of time
+// counted past the day (an elapsed-time format). Colours, conditions,
+// locales, quoted text and escaped characters are never date or time codes.
+enum class NumberFormatKind { Number, Date, Time, Elapsed };
 NumberFormatKind builtInFormatKind(int id);
 NumberFormatKind formatCodeKind(const QString &code);
+// The code of a built-in elapsed-time format (id 46); "" for any other id.
+QString builtInElapsedCode(int id);
+// What a number cell in a date, time or elapsed-time format shows (the
+// readers keep a number format's cells as numbers). `formatCode` matters
+// for an elapsed time only.
+QString formattedSerialText(double v, NumberFormatKind kind, const QString &formatCode, DateSystem system);
 
 } // namespace platform::workbook

@@ -311,6 +311,7 @@ struct XlsGlobals {
     qint64 heldBytes = 0;   // what the globals hold against the read's budget
     QList<int> xfFormats;
     QHash<int, NumberFormatKind> customFormats;
+    QHash<int, QString> elapsedCodes;   // the codes of the custom elapsed-time formats
     bool overBudget = false;   // the shared texts were beyond maxReadBytes()
     int refusal = NoError;     // why the globals were not read to their end
     qint64 items = 0;          // records read so far by this read
@@ -320,6 +321,12 @@ struct XlsGlobals {
         const int id = xfFormats.value(xf, 0);
         return customFormats.contains(id) ? customFormats.value(id) : builtInFormatKind(id);
     }
+    QString elapsedCodeOf(int xf) const
+    {
+        const int id = xfFormats.value(xf, 0);
+        return customFormats.contains(id) ? elapsedCodes.value(id) : builtInElapsedCode(id);
+    }
+    DateSystem dateSystem() const { return date1904 ? DateSystem::From1904 : DateSystem::From1900; }
 
     // A string at `at`: its character count (countBytes wide), then in BIFF8
     // option flags and the characters, in BIFF5 the bytes in the code page.
@@ -539,7 +546,13 @@ bool readGlobals(const QByteArray &book, XlsGlobals *g, SheetData *budget)
                 const int id = rec16(r.data, 0);
                 if (!g->customFormats.contains(id) && !holdFor(g, budget, kGlobalEntryBytes))
                     return refuse(OverBudget);
-                g->customFormats.insert(id, formatCodeKind(code));
+                const NumberFormatKind kind = formatCodeKind(code);
+                g->customFormats.insert(id, kind);
+                if (kind == NumberFormatKind::Elapsed) {
+                    if (!holdFor(g, budget, kGlobalEntryBytes + SheetData::textBytes(code.size())))
+                        return refuse(OverBudget);
+                    g->elapsedCodes.insert(id, code);
+                }
             }
             break;
         }
@@ -627,7 +640,7 @@ void storeNumber(const XlsGlobals &g, SheetData *out, int row, int col, int xf, 
     if (kind == NumberFormatKind::Number)
         out->setNumber(row, col, v);
     else
-        out->set(row, col, serialDateText(g.date1904 ? v + 1462 : v, kind == NumberFormatKind::Time));
+        out->set(row, col, formattedSerialText(v, kind, g.elapsedCodeOf(xf), g.dateSystem()));
 }
 
 // A cell record that shows something: a number, a mark, a formula or a text that is not empty.

@@ -560,7 +560,8 @@ QString resolveTarget(const QString &target)
 // them. Only the relationships of listed sheets are kept, and every name and
 // target kept is counted against the read's budget in `held`; a workbook of
 // more than kMaxSheets sheets is refused as soon as its next sheet shows.
-int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets, HeldBytes *held)
+// `system`, when given, gets the date system the workbook's properties name.
+int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets, HeldBytes *held, DateSystem *system = nullptr)
 {
     // A sheet's relationship id → its place in the list, keyed by the id's
     // hash, so the relationships' ids are looked up without a copy each.
@@ -572,6 +573,11 @@ int readSheetList(ZipPackage &zip, QList<SheetEntry> *sheets, HeldBytes *held)
             return book.openResult();
         const QXmlStreamReader &b = book.xml();
         while (book.next()) {
+            if (system && b.isStartElement() && b.name() == QLatin1String("workbookPr")) {
+                const QStringView date1904 = attrView(b, QLatin1String("date1904"));
+                *system = date1904 == QLatin1String("1") || date1904 == QLatin1String("true") ? DateSystem::From1904
+                                                                                              : DateSystem::From1900;
+            }
             if (!b.isStartElement() || b.name() != QLatin1String("sheet"))
                 continue;
             if (sheets->size() >= kMaxSheets)
@@ -760,8 +766,9 @@ int readSharedStrings(ZipPackage &zip, SharedStrings *strings, SheetData *out)
     return part.verdict();
 }
 
-// Which style indexes (cellXfs) show a number as a date or a time of day.
-// Each custom format and each date style kept is counted against the read's
+// Which style indexes (cellXfs) show a number as a date, a time of day or
+// an elapsed time, with the format code of each elapsed-time style. Each
+// custom format and each date style kept is counted against the read's
 // budget as it is read.
 class DateStyles {
 public:
@@ -771,6 +778,7 @@ public:
     {
         return style >= 0 && style < m_kinds.size() ? NumberFormatKind(m_kinds.at(style)) : NumberFormatKind::Number;
     }
+    QString elapsedCode(int style) const { return m_elapsedCodes.value(style); }
     int read(ZipPackage &zip);
 private:
     // A custom format's entry in its table: its node, its share of the
@@ -780,6 +788,7 @@ private:
     bool setKind(int index, NumberFormatKind kind);
     HeldBytes m_held;
     QList<quint8> m_kinds;
+    QHash<int, QString> m_elapsedCodes;
 };
 
 bool DateStyles::setKind(int index, NumberFormatKind kind)
@@ -808,6 +817,7 @@ int DateStyles::read(ZipPackage &zip)
     if (part.openResult() != NoError)
         return part.openResult();
     QHash<int, NumberFormatKind> custom;
+    QHash<int, QString> customElapsed;   // the codes of the custom elapsed-time formats
     qint64 customBytes = 0;   // given back when the custom formats go, with this call
     const auto giveBack = qScopeGuard([&] { m_held.give(customBytes); });
     const QXmlStreamReader &x = part.xml();
@@ -822,7 +832,16 @@ int DateStyles::read(ZipPackage &zip)
                         return OverBudget;
                     customBytes += kFormatBytes;
                 }
-                custom.insert(id, formatCodeKind(attr(x, QLatin1String("formatCode"))));
+                const QString code = attr(x, QLatin1String("formatCode"));
+                const NumberFormatKind kind = formatCodeKind(code);
+                custom.insert(id, kind);
+                if (kind == NumberFormatKind::Elapsed) {
+                    const qint64 bytes = kFormatBytes + SheetData::textBytes(code.size());
+                    if (!m_held.take(bytes))
+                        return OverBudget;
+                    customBytes += bytes;
+                    customElapsed.insert(id, code);
+                }
             } else if (x.name() == QLatin1String("cellXfs")) {
                 inCellXfs = true;
             } else if (inCellXfs && x.name() == QLatin1String("xf")) {
@@ -830,6 +849,13 @@ int DateStyles::read(ZipPackage &zip)
                 const NumberFormatKind kind = custom.contains(id) ? custom.value(id) : builtInFormatKind(id);
                 if (kind != NumberFormatKind::Number && !setKind(index, kind))
                     return OverBudget;
+                if (kind == NumberFormatKind::Elapsed) {
+                    const QString code = custom.contains(id) ? customElapsed.value(id) : builtInElapsedCode(id);
+                    // Counted as a copy of its own, though it shares the format's.
+                    if (!m_held.take(kFormatBytes + SheetData::textBytes(code.size())))
+                        return OverBudget;
+                    m_elapsedCodes.insert(index, code);
+                }
                 ++index;
             }
         } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
@@ -881,10 +907,11 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         return NotAWorkbook;
     QString part;
     int e = NoError;
+    DateSystem dates = DateSystem::From1900;
     {
         HeldBytes held(out);
         QList<SheetEntry> sheets;
-        if ((e = readSheetList(zip, &sheets, &held)) != NoError)
+        if ((e = readSheetList(zip, &sheets, &held, &dates)) != NoError)
             return e;
         for (const SheetEntry &s : sheets)
             if (s.name.compare(sheet, Qt::CaseInsensitive) == 0) {
@@ -936,11 +963,12 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
         if (ref.isEmpty() || !parseCellRef(ref, &row, &col))
             ++col;
         if (row >= firstRow && row <= lastRow) {
-            // A cell of a column the read does not keep is gone through as
-            // the rows outside the band are: it takes nothing of the read.
-            const bool kept = out->keepsColumn(col);
-            reader.setTaken(kept);
-            if (!kept) {
+            // A cell of a column the read does not keep is passed over and
+            // holds no memory, but it is in the rows asked: its markup
+            // counts against what the read goes through like any other
+            // cell's, so a small file of millions of empty cells is refused
+            // as soon.
+            if (!out->keepsColumn(col)) {
                 reader.skipElement();
                 if (reader.verdict() != NoError)
                     return reader.verdict();
@@ -1004,7 +1032,7 @@ int xlsxReadSheet(const QString &path, const QString &sheet, int firstRow, int l
             if (!ok)
                 out->set(row, col, value);
             else if (dateStyles.contains(style))
-                out->set(row, col, serialDateText(v, dateStyles.value(style) == NumberFormatKind::Time));
+                out->set(row, col, formattedSerialText(v, dateStyles.value(style), dateStyles.elapsedCode(style), dates));
             else
                 out->setNumber(row, col, v);
         }

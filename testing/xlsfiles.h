@@ -2,8 +2,11 @@
 // Old (.xls) workbooks for the readers' tests: made by hand record by
 // record, and damage made to copies of them.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtEndian>
+
+#include <bit>
 
 namespace testing {
 
@@ -75,6 +78,52 @@ inline QByteArray xlsManySheetsStream(int sheets, const QByteArray &extraGlobals
     for (int i = 1; i <= sheets; ++i)
         globals += biffRecord(0x0085, le32(quint32(sheetAt)) + entry(i));
     return globals + eof + bof(0x0010) + cellRecords + eof;
+}
+
+// A number cell in a format of its own: the format's code, or when the code
+// is empty the built-in format of that id.
+struct FormattedNumber {
+    double value = 0;
+    QString code;
+    int builtIn = 0;
+};
+
+// The number format ids the cells take, in their order: custom codes get
+// ids from 164 on, as spreadsheet programs give them.
+inline QList<int> formatIds(const QList<FormattedNumber> &cells)
+{
+    QList<int> ids;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        ids << (cells.at(i).code.isEmpty() ? cells.at(i).builtIn : int(164 + i));
+    return ids;
+}
+
+// The Workbook stream of an .xls workbook whose sheet "Sheet1" holds the
+// numbers in its first row from column A on, each in its own format (cell
+// format i + 1), in the 1904 date system or the 1900 one.
+inline QByteArray xlsFormattedNumbersStream(const QList<FormattedNumber> &cells, bool from1904)
+{
+    QByteArray globals;
+    if (from1904)
+        globals += biffRecord(0x0022, le16(1));   // DATEMODE
+    const QList<int> ids = formatIds(cells);
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        if (!cells.at(i).code.isEmpty())
+            globals += biffRecord(0x041E, le16(quint16(ids.at(i))) + biffString(cells.at(i).code, true));   // FORMAT
+    const auto xf = [](int numberFormat) {
+        QByteArray data = le16(0) + le16(quint16(numberFormat));
+        data.append(16, '\0');
+        return biffRecord(0x00E0, data);
+    };
+    globals += xf(0);
+    QByteArray records;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        globals += xf(ids.at(i));
+        QByteArray number(8, '\0');
+        qToLittleEndian<quint64>(std::bit_cast<quint64>(cells.at(i).value), number.data());
+        records += biffRecord(0x0203, le16(0) + le16(quint16(i)) + le16(quint16(i + 1)) + number);   // NUMBER
+    }
+    return xlsManySheetsStream(1, globals, records);
 }
 
 // One 128-byte entry of a compound file's directory.

@@ -9,6 +9,8 @@
 
 #include <zip.h>
 
+#include "testing/xlsfiles.h"
+
 namespace testing {
 
 using XlsxParts = QList<QPair<QString, QByteArray>>;
@@ -61,6 +63,30 @@ inline bool writeXlsx(const QString &path, const XlsxParts &parts, int level = Z
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// The parts of a workbook whose sheet "Sheet1" holds the numbers in its
+// first row from column A on, each in its own format (style i + 1), in the
+// 1904 date system or the 1900 one.
+inline XlsxParts xlsxFormattedNumbers(const QList<FormattedNumber> &cells, bool from1904)
+{
+    const QList<int> ids = formatIds(cells);
+    QByteArray row, numFmts, xfs = "<xf numFmtId=\"0\"/>";
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const QByteArray column(1, char('A' + i));
+        row += "<c r=\"" + column + "1\" s=\"" + QByteArray::number(i + 1) + "\"><v>"
+            + QByteArray::number(cells.at(i).value, 'g', 17) + "</v></c>";
+        if (!cells.at(i).code.isEmpty())
+            numFmts += "<numFmt numFmtId=\"" + QByteArray::number(ids.at(i)) + "\" formatCode=\""
+                + cells.at(i).code.toHtmlEscaped().toUtf8() + "\"/>";
+        xfs += "<xf numFmtId=\"" + QByteArray::number(ids.at(i)) + "\"/>";
+    }
+    XlsxParts parts = oneSheetXlsx(sheetXml({row}));
+    if (from1904)
+        parts[0].second.replace("<sheets>", "<workbookPr date1904=\"1\"/><sheets>");
+    parts.append({QStringLiteral("xl/styles.xml"),
+                  "<styleSheet><numFmts>" + numFmts + "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>"});
+    return parts;
 }
 
 // A sound sheet "Sheet1" as wide as a sheet goes, 16,384 columns, of

@@ -1374,6 +1374,61 @@ print(json.dumps({
         QVERIFY(messages.texts.first().contains(QStringLiteral("本次共导入3条记录。")));
     }
 
+    // Workbook cells import as the text the sheet shows them, from .xlsx and
+    // .xls in either date system: a date before March 1900 into a date
+    // field, a span of hours, a coloured number and a date into a text
+    // field. The 29 February 1900 that the 1900 system counts is no day a
+    // date field takes: the closing message names it.
+    void workbookCellsImportAsShown_data()
+    {
+        QTest::addColumn<bool>("xls");
+        QTest::addColumn<bool>("from1904");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");   // invalid: refused, and named
+        QTest::addColumn<QString>("content");
+        for (const bool xls : {false, true}) {
+            const char *kind = xls ? "xls" : "xlsx";
+            QTest::addRow("%s, 1900 system", kind) << xls << false << QDateTime(QDate(1900, 1, 1), QTime(6, 0)) << QDateTime()
+                                                   << "36:00:00|45.5|2024-05-14";
+            QTest::addRow("%s, 1904 system", kind) << xls << true << QDateTime(QDate(1904, 1, 2), QTime(6, 0))
+                                                   << QDateTime(QDate(1904, 3, 1), QTime(0, 0)) << "36:00:00|45.5|2028-05-15";
+        }
+    }
+    void workbookCellsImportAsShown()
+    {
+        QFETCH(bool, xls);
+        QFETCH(bool, from1904);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        QFETCH(QString, content);
+        const QList<testing::FormattedNumber> cells = {{1.25, QStringLiteral("yyyy-mm-dd hh:mm")},
+                                                       {60, QString(), 14},
+                                                       {1.5, QStringLiteral("[h]:mm:ss")},
+                                                       {45.5, QStringLiteral("[White]0.00")},
+                                                       {45426, QString(), 14}};
+        const QString path = m_home->file(xls ? QStringLiteral("日期.xls") : QStringLiteral("日期.xlsx"));
+        if (xls)
+            QVERIFY(testing::writeFile(path, testing::largeXlsOfStream(testing::xlsFormattedNumbersStream(cells, from1904))));
+        else
+            QVERIFY(testing::writeXlsx(path, testing::xlsxFormattedNumbers(cells, from1904)));
+        testing::MessageRecorder messages;
+        InputMap *dlg = openDialog(path, QStringLiteral("Sheet1"), QStringLiteral("工作记录"));
+        QVERIFY(dlg);
+        typeSpecs(dlg, {{QStringLiteral("SD"), QStringLiteral("A")},
+                        {QStringLiteral("ED"), QStringLiteral("B")},
+                        {QStringLiteral("Con"), QStringLiteral("C,\"|\",D,\"|\",E")}});
+        dlg->T[0]->setText(QStringLiteral("1"));
+        dlg->T[1]->setText(QStringLiteral("1"));
+        dlg->Com_MouseDown(0);
+        Recordset rs = OpenRecordset(QStringLiteral("SELECT SD, ED, Con FROM 工作记录 ORDER BY ID"));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.value(0, "SD"), QVariant(start));
+        QCOMPARE(rs.value(0, "ED"), end.isValid() ? QVariant(end) : QVariant());
+        QCOMPARE(rs.value(0, "Con").toString(), content);
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(messages.texts.first().contains(QStringLiteral("：1900-02-29")), !end.isValid());
+    }
+
     void refusedRowIsReported()
     {
         QVERIFY(ExecuteSql(QStringLiteral("CREATE TABLE 测试表 (ID INTEGER PRIMARY KEY AUTOINCREMENT, "

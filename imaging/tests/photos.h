@@ -476,8 +476,10 @@ inline QByteArray tiffOf(quint32 width, quint32 height, quint16 compression, qui
 }
 
 // A JPEG of the picture as libjpeg writes it: baseline or progressive, with
-// a restart marker every `restartRows` rows of blocks (0: none).
-inline QByteArray jpegWith(const QImage &img, bool progressive, int restartRows)
+// a restart marker every `restartRows` rows of blocks (0: none), with the
+// standard Huffman tables or tables made for the picture (`optimized`, as
+// many editors and converters write them).
+inline QByteArray jpegWith(const QImage &img, bool progressive, int restartRows, bool optimized = false)
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr errors{};
@@ -494,6 +496,7 @@ inline QByteArray jpegWith(const QImage &img, bool progressive, int restartRows)
     jpeg_set_quality(&c, 90, TRUE);
     if (progressive)
         jpeg_simple_progression(&c);
+    c.optimize_coding = optimized ? TRUE : FALSE;
     c.restart_in_rows = restartRows;
     const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
     jpeg_start_compress(&c, TRUE);
@@ -513,6 +516,16 @@ inline QByteArray withBeforeEnd(const QByteArray &jpeg, const QByteArray &bytes)
 {
     const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
     return jpeg.left(end) + bytes + jpeg.mid(end);
+}
+
+// The JPEG cut at `percent` % of its bytes and filled up to its old length
+// with `fill` bytes before its end marker: what a download that makes its
+// file at full size first leaves when it breaks off.
+inline QByteArray cutAndFilled(const QByteArray &jpeg, int percent, char fill)
+{
+    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    const qsizetype cut = jpeg.size() * percent / 100;
+    return jpeg.left(cut) + QByteArray(end - cut, fill) + jpeg.mid(end);
 }
 
 // The JPEG with fill bytes 0xFF before every marker after its start.

@@ -97,6 +97,8 @@ private slots:
     void reducedJpegLoadMatchesSteps();
     void cutOffJpegFails_data();
     void cutOffJpegFails();
+    void filledCutJpegFails_data();
+    void filledCutJpegFails();
     void cmykJpegRead();
     void validJpegsRead_data();
     void validJpegsRead();
@@ -607,6 +609,55 @@ void TestEngine::cutOffJpegFails()
     QVERIFY(ProcessPicture(path, s).ok);
 }
 
+// A JPEG cut off part way through its data and filled up to its old length
+// before its end marker is as damaged as one that ends there: the decoder
+// reads the fill as codes (zeros are valid ones in many tables) and makes
+// up the lower part of the picture.
+void TestEngine::filledCutJpegFails_data()
+{
+    QTest::addColumn<QByteArray>("whole");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<char>("fill");
+    const QImage photo = testphotos::busy(640, 480);
+    const QByteArray optimized = testphotos::jpegWith(photo, false, 0, true);
+    const QByteArray standard = testphotos::jpegWith(photo, false, 0);
+    const QByteArray progressive = testphotos::jpegWith(photo, true, 0, true);
+    for (int percent : {50, 80, 95}) {
+        QTest::addRow("tables made for the photo, cut at %d%%, zeros", percent) << optimized << percent << '\0';
+        QTest::addRow("standard tables, cut at %d%%, zeros", percent) << standard << percent << '\0';
+        QTest::addRow("progressive, cut at %d%%, zeros", percent) << progressive << percent << '\0';
+        QTest::addRow("tables made for the photo, cut at %d%%, fill bytes", percent) << optimized << percent << '\xFF';
+    }
+}
+
+void TestEngine::filledCutJpegFails()
+{
+    QFETCH(QByteArray, whole);
+    QFETCH(int, percent);
+    QFETCH(char, fill);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("filled.jpg");
+    const QByteArray filled = testphotos::cutAndFilled(whole, percent, fill);
+    QCOMPARE(filled.size(), whole.size());
+    QVERIFY(testing::writeFile(path, filled));
+    for (int reduce : {1, 2}) {
+        const LoadedPicture loaded = ReadPicture(path, reduce);
+        QCOMPARE(int(loaded.failure), int(PictureFailure::Damaged));
+        QVERIFY(loaded.image.isNull());
+    }
+    const PipelineResult r = ProcessPicture(path, PipelineSettings());
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, QStringLiteral("图片文件不完整或已损坏"));
+    // The photo it was cut from, and the same padded with zeros after its
+    // last data, read whole.
+    for (const QByteArray &good : {whole, testphotos::withBeforeEnd(whole, QByteArray(whole.size() / 2, '\0'))}) {
+        QVERIFY(testing::writeFile(path, good));
+        const LoadedPicture read = ReadPicture(path, 1);
+        QVERIFY2(!read.image.isNull(), qPrintable(FailureText(read.failure)));
+        QVERIFY(ProcessPicture(path, PipelineSettings()).ok);
+    }
+}
+
 // A CMYK JPEG as print software writes it reads in its colours, whole,
 // reduced and turned while it is decoded.
 void TestEngine::cmykJpegRead()
@@ -665,6 +716,15 @@ void TestEngine::validJpegsRead_data()
         << restarts << testphotos::withBeforeEnd(restarts, zeros);
     QTest::newRow("zero bytes, then fill bytes, before the end")
         << baseline << testphotos::withBeforeEnd(baseline, zeros + QByteArray(5, '\xFF'));
+    // Tables made for the picture, in which zeros are the likeliest codes.
+    const QByteArray optimized = testphotos::jpegWith(photo, false, 0, true);
+    const QByteArray optimizedProgressive = testphotos::jpegWith(photo, true, 0, true);
+    for (int bytes : {1, 7, 8, 9, 16, 17, 100, 10000}) {
+        QTest::addRow("%d zero bytes before the end, tables made for the photo", bytes)
+            << optimized << testphotos::withBeforeEnd(optimized, QByteArray(bytes, '\0'));
+        QTest::addRow("%d zero bytes before the end, progressive, tables made for the photo", bytes)
+            << optimizedProgressive << testphotos::withBeforeEnd(optimizedProgressive, QByteArray(bytes, '\0'));
+    }
 }
 
 void TestEngine::validJpegsRead()

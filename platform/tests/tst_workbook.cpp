@@ -621,6 +621,9 @@ print('ok')
         QTest::newRow("xlsx, 100,000 date styles") << "dateStyles" << false << qint64(64 << 10) << qint64(0) << qint64(0) << int(OverBudget);
         QTest::newRow("xlsx, 100,000 number formats") << "numFmts" << false << qint64(2 << 20) << qint64(0) << qint64(0) << int(OverBudget);
         QTest::newRow("xlsx, a million empty cells in a row") << "emptyCells" << false << qint64(0) << qint64(200000) << qint64(0) << int(TooManyItems);
+        // Cells of columns the read does not keep cost the reader as much
+        // time as any others in the rows asked.
+        QTest::newRow("xlsx, a million empty cells in columns not kept") << "emptyCellsNotKept" << false << qint64(0) << qint64(200000) << qint64(0) << int(TooManyItems);
         QTest::newRow("xlsx, sheet part is the shared texts") << "sheetIsStrings" << false << qint64(0) << qint64(0) << qint64(0) << int(Damaged);
         QTest::newRow("xlsx, one entry's data named as the sheet and the shared texts") << "aliased" << false << qint64(0) << qint64(0) << qint64(0) << int(Damaged);
         QTest::newRow("xlsx, two parts past the unpack limit together") << "twoParts" << false << qint64(0) << qint64(0) << qint64(1 << 20) << int(TooLarge);
@@ -665,7 +668,7 @@ print('ok')
                           }) : QByteArray()) + "</numFmts><cellXfs>"
                               + many(formats ? 1 : 100000, [](int) { return QByteArray("<xf numFmtId=\"14\"/>"); })
                               + "</cellXfs></styleSheet>"});
-        } else if (shape == "emptyCells") {
+        } else if (shape == "emptyCells" || shape == "emptyCellsNotKept") {
             parts[2].second = testing::sheetXml({"<c r=\"A1\"><v>1</v></c>" + QByteArray("<c/>").repeated(1000000)});
         } else if (shape == "sheetIsStrings") {
             parts[1].second = rels;
@@ -708,6 +711,8 @@ print('ok')
         setMaxEntryBytes(entryBytes);
         QStringList names;
         SheetData d;
+        if (shape == "emptyCellsNotKept")
+            d.setKeptColumns({1});
         QCOMPARE(read(&names, &d), refused);
         QVERIFY(names.isEmpty());
         QCOMPARE(d.lastRow(), 0);
@@ -812,28 +817,46 @@ print('ok')
         QTest::addColumn<double>("serial");
         QTest::addColumn<bool>("timeOnly");
         QTest::addColumn<QString>("text");
-        QTest::newRow("day") << 40087.0 << false << "2009-10-01";
-        QTest::newRow("day and time") << 40087.3541666667 << false << "2009-10-01 08:30:00";
-        QTest::newRow("epoch") << 0.0 << false << "1899-12-30";
-        QTest::newRow("serial 1") << 1.0 << false << "1899-12-31";
-        QTest::newRow("serial 61") << 61.0 << false << "1900-03-01";
-        QTest::newRow("time of day below 1") << 0.3541666666666667 << false << "08:30:00";
-        QTest::newRow("time format") << 0.0 << true << "00:00:00";
-        QTest::newRow("time format on a day") << 40087.75 << true << "18:00:00";
-        QTest::newRow("last day shown") << 2958465.0 << false << "9999-12-31";
-        QTest::newRow("before the epoch") << -1.0 << false << "1899-12-29";
-        QTest::newRow("before the epoch with a time") << -1.25 << false << "1899-12-28 18:00:00";
-        QTest::newRow("first day shown") << -693593.0 << false << "0001-01-01";
-        QTest::newRow("beyond year 9999") << 2958466.0 << false << "2958466";
-        QTest::newRow("far beyond") << 1.0675e11 << false << "106750000000";
-        QTest::newRow("far before year 1") << -1e300 << true << "-1e+300";
+        QTest::addColumn<bool>("from1904");
+        QTest::newRow("day") << 40087.0 << false << "2009-10-01" << false;
+        QTest::newRow("day and time") << 40087.3541666667 << false << "2009-10-01 08:30:00" << false;
+        QTest::newRow("epoch") << 0.0 << false << "1899-12-30" << false;
+        // The 1900 system counts a 29 February 1900: serials below it are a
+        // day later than a plain count from 1899-12-30.
+        QTest::newRow("serial 1") << 1.0 << false << "1900-01-01" << false;
+        QTest::newRow("serial 1 and a quarter") << 1.25 << false << "1900-01-01 06:00:00" << false;
+        QTest::newRow("serial 59") << 59.0 << false << "1900-02-28" << false;
+        QTest::newRow("serial 60, the day the system counts") << 60.0 << false << "1900-02-29" << false;
+        QTest::newRow("serial 60 and a half") << 60.5 << false << "1900-02-29 12:00:00" << false;
+        QTest::newRow("just before serial 60") << 59.9999999999 << false << "1900-02-29" << false;
+        QTest::newRow("serial 61") << 61.0 << false << "1900-03-01" << false;
+        QTest::newRow("serial 59 in a time format") << 59.75 << true << "18:00:00" << false;
+        QTest::newRow("time of day below 1") << 0.3541666666666667 << false << "08:30:00" << false;
+        QTest::newRow("time format") << 0.0 << true << "00:00:00" << false;
+        QTest::newRow("time format on a day") << 40087.75 << true << "18:00:00" << false;
+        QTest::newRow("last day shown") << 2958465.0 << false << "9999-12-31" << false;
+        QTest::newRow("before the epoch") << -1.0 << false << "1899-12-29" << false;
+        QTest::newRow("before the epoch with a time") << -1.25 << false << "1899-12-28 18:00:00" << false;
+        QTest::newRow("first day shown") << -693593.0 << false << "0001-01-01" << false;
+        QTest::newRow("beyond year 9999") << 2958466.0 << false << "2958466" << false;
+        QTest::newRow("far beyond") << 1.0675e11 << false << "106750000000" << false;
+        QTest::newRow("far before year 1") << -1e300 << true << "-1e+300" << false;
+        // The 1904 system counts plainly from 1904-01-01, its 29 February included.
+        QTest::newRow("1904: serial 0") << 0.0 << false << "1904-01-01" << true;
+        QTest::newRow("1904: serial 59") << 59.0 << false << "1904-02-29" << true;
+        QTest::newRow("1904: serial 60") << 60.0 << false << "1904-03-01" << true;
+        QTest::newRow("1904: a day with a time") << 45426.375 << false << "2028-05-15 09:00:00" << true;
+        QTest::newRow("1904: time of day below 1") << 0.75 << false << "18:00:00" << true;
+        QTest::newRow("1904: last day shown") << 2958465.0 - 1462 << false << "9999-12-31" << true;
+        QTest::newRow("1904: beyond year 9999") << 2958466.0 - 1462 << false << "2957004" << true;
     }
     void serialDates()
     {
         QFETCH(double, serial);
         QFETCH(bool, timeOnly);
         QFETCH(QString, text);
-        QCOMPARE(serialDateText(serial, timeOnly), text);
+        QFETCH(bool, from1904);
+        QCOMPARE(serialDateText(serial, timeOnly, from1904 ? DateSystem::From1904 : DateSystem::From1900), text);
     }
 
     // A date cell stored as ISO text (t="d") reads as the same date stored
@@ -855,8 +878,10 @@ print('ok')
                                      << "09:30:00";
         QTest::newRow("time of day alone") << QByteArray("09:30:00") << 3 << QByteArray("0.3958333333333333")
                                            << "09:30:00";
-        QTest::newRow("early date") << QByteArray("1900-01-01T12:00:00") << 1 << QByteArray("2.5")
+        QTest::newRow("early date") << QByteArray("1900-01-01T12:00:00") << 1 << QByteArray("1.5")
                                     << "1900-01-01 12:00:00";
+        QTest::newRow("last day of February 1900") << QByteArray("1900-02-28") << 2 << QByteArray("59") << "1900-02-28";
+        QTest::newRow("first day of March 1900") << QByteArray("1900-03-01") << 2 << QByteArray("61") << "1900-03-01";
         QTest::newRow("general style") << QByteArray("2024-05-14T09:30:00") << 0 << QByteArray() << "2024-05-14 09:30:00";
         QTest::newRow("no date") << QByteArray("soon") << 1 << QByteArray() << "soon";
         QTest::newRow("no such day") << QByteArray("2024-02-30") << 2 << QByteArray() << "2024-02-30";
@@ -946,14 +971,161 @@ print('ok')
         QTest::newRow("date and time") << "yyyy-mm-dd hh:mm:ss" << int(NumberFormatKind::Date);
         QTest::newRow("time") << "hh:mm:ss" << int(NumberFormatKind::Time);
         QTest::newRow("minutes and seconds") << "mm:ss" << int(NumberFormatKind::Time);
-        QTest::newRow("elapsed hours") << "[h]:mm" << int(NumberFormatKind::Time);
+        QTest::newRow("time with a half-day mark") << "h:mm AM/PM" << int(NumberFormatKind::Time);
+        QTest::newRow("elapsed hours") << "[h]:mm" << int(NumberFormatKind::Elapsed);
+        QTest::newRow("elapsed hours, two digits") << "[hh]:mm:ss" << int(NumberFormatKind::Elapsed);
+        QTest::newRow("elapsed minutes") << "[mm]:ss" << int(NumberFormatKind::Elapsed);
+        QTest::newRow("elapsed seconds") << "[ss]" << int(NumberFormatKind::Elapsed);
+        QTest::newRow("coloured elapsed hours") << "[Red][h]:mm" << int(NumberFormatKind::Elapsed);
         QTest::newRow("coloured number") << "[Red]0.00;[Blue]-0.00" << int(NumberFormatKind::Number);
+        // Colour names hold h, d, m and s; none is a date or time code.
+        QTest::newRow("white number") << "[White]0.00" << int(NumberFormatKind::Number);
+        QTest::newRow("magenta number") << "[Magenta]#,##0" << int(NumberFormatKind::Number);
+        QTest::newRow("numbered colour") << "[Color10]0.0" << int(NumberFormatKind::Number);
+        QTest::newRow("coloured general") << "[Green]General" << int(NumberFormatKind::Number);
+        QTest::newRow("condition") << "[>=100][Red]0;[Blue]0" << int(NumberFormatKind::Number);
+        QTest::newRow("currency locale") << "[$¥-804]#,##0.00" << int(NumberFormatKind::Number);
+        QTest::newRow("locale before a date") << "[$-804]yyyy\"年\"m\"月\"" << int(NumberFormatKind::Date);
+        QTest::newRow("quoted hours") << "0.0\" hours\"" << int(NumberFormatKind::Number);
+        QTest::newRow("quoted days") << "0\"d\"" << int(NumberFormatKind::Number);
+        QTest::newRow("escaped h") << "0.00\\h" << int(NumberFormatKind::Number);
+        QTest::newRow("escaped s after a fill") << "* #,##0\\s" << int(NumberFormatKind::Number);
     }
     void formatKinds()
     {
         QFETCH(QString, code);
         QFETCH(int, kind);
         QCOMPARE(int(formatCodeKind(code)), kind);
+    }
+
+    // A span in an elapsed-time format keeps its whole days in its first
+    // field; the fields after it show what is left, in the format's own
+    // separators and text.
+    void elapsedTimes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a day and a half in hours") << "[h]:mm:ss" << 1.5 << "36:00:00";
+        QTest::newRow("100 hours, coloured, without seconds") << "[Red][h]:mm" << 100.0 / 24 << "100:00";
+        QTest::newRow("under an hour") << "[h]:mm:ss" << 90.0 / 86400 << "0:01:30";
+        QTest::newRow("two-digit hours") << "[hh]:mm" << 0.25 << "06:00";
+        QTest::newRow("minutes") << "[mm]:ss" << (3600.0 + 30) / 86400 << "60:30";
+        QTest::newRow("seconds") << "[ss]" << 1.0 << "86400";
+        QTest::newRow("hundredths of a second") << "[h]:mm:ss.00" << 1.5 + 0.25 / 86400 << "36:00:00.25";
+        QTest::newRow("rounded to the second shown") << "[h]:mm:ss" << 1.0 - 0.4 / 86400 << "24:00:00";
+        QTest::newRow("quoted text") << "[h]\"小时\"mm\"分\"" << 1.5 << "36小时00分";
+        QTest::newRow("escaped text") << "[h]\\h mm\\m" << 1.5 << "36h 00m";
+        QTest::newRow("negative span") << "[h]:mm" << -1.5 << "-36:00";
+        QTest::newRow("nothing") << "[h]:mm:ss" << 0.0 << "0:00:00";
+        QTest::newRow("past any span") << "[h]:mm" << 1e300 << "1e+300";
+    }
+    void elapsedTimes()
+    {
+        QFETCH(QString, code);
+        QFETCH(double, days);
+        QFETCH(QString, text);
+        QCOMPARE(elapsedTimeText(days, code), text);
+    }
+
+    // A number cell reads as the text the sheet shows it in its format, from
+    // an .xlsx and an .xls alike, in either date system: dates before March
+    // 1900, elapsed times, numbers in colours or under conditions.
+    void cellsReadAsTheSheetShows_data()
+    {
+        QTest::addColumn<bool>("xls");
+        QTest::addColumn<bool>("from1904");
+        QTest::addColumn<QString>("code");   // "" for the built-in format
+        QTest::addColumn<int>("builtIn");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        struct Case {
+            const char *name;
+            bool from1904;
+            const char *code;
+            int builtIn;
+            double value;
+            const char *text;
+        };
+        const Case cases[] = {
+            {"1900: serial 1", false, "yyyy-mm-dd", 0, 1, "1900-01-01"},
+            {"1900: serial 59", false, "yyyy-mm-dd", 0, 59, "1900-02-28"},
+            {"1900: serial 59 at noon", false, "yyyy-mm-dd hh:mm:ss", 0, 59.5, "1900-02-28 12:00:00"},
+            {"1900: serial 60", false, "", 14, 60, "1900-02-29"},
+            {"1900: serial 61", false, "", 14, 61, "1900-03-01"},
+            {"1900: a day of 2024", false, "", 14, 45426, "2024-05-14"},
+            {"1900: a time of a day past the first", false, "h:mm:ss", 0, 1.5, "12:00:00"},
+            {"1900: elapsed hours", false, "[h]:mm:ss", 0, 1.5, "36:00:00"},
+            {"1900: built-in elapsed hours", false, "", 46, 1.5, "36:00:00"},
+            {"1900: coloured elapsed hours", false, "[Red][h]:mm", 0, 100.0 / 24, "100:00"},
+            {"1900: elapsed minutes", false, "[mm]:ss", 0, 3630.0 / 86400, "60:30"},
+            {"1900: elapsed hours in words", false, "[h]\"小时\"mm\"分\"", 0, 1.5, "36小时00分"},
+            {"1900: a white number", false, "[White]0.00", 0, 45.5, "45.5"},
+            {"1900: a number in colours by sign", false, "[Blue]#,##0.00;[Red]-#,##0.00", 0, 45.5, "45.5"},
+            {"1900: a number under a condition", false, "[>=100][Red]0;0", 0, 45.5, "45.5"},
+            {"1900: an escaped h", false, "0.00\\h", 0, 45.5, "45.5"},
+            {"1900: quoted hours", false, "0.0\" hours\"", 0, 45.5, "45.5"},
+            {"1904: a day of 2028", true, "yyyy-mm-dd", 0, 45426, "2028-05-15"},
+            {"1904: built-in date", true, "", 14, 1, "1904-01-02"},
+            {"1904: serial 59", true, "", 14, 59, "1904-02-29"},
+            {"1904: serial 60", true, "", 14, 60, "1904-03-01"},
+            {"1904: a day and a time", true, "yyyy-mm-dd hh:mm", 0, 1.25, "1904-01-02 06:00:00"},
+            {"1904: time of day", true, "", 21, 0.75, "18:00:00"},
+            {"1904: elapsed hours", true, "[h]:mm:ss", 0, 1.5, "36:00:00"},
+            {"1904: a white number", true, "[White]0.00", 0, 45.5, "45.5"},
+        };
+        for (const bool xls : {false, true})
+            for (const Case &c : cases)
+                QTest::addRow("%s, %s", xls ? "xls" : "xlsx", c.name)
+                    << xls << c.from1904 << QString::fromUtf8(c.code) << c.builtIn << c.value << QString::fromUtf8(c.text);
+    }
+    void cellsReadAsTheSheetShows()
+    {
+        QFETCH(bool, xls);
+        QFETCH(bool, from1904);
+        QFETCH(QString, code);
+        QFETCH(int, builtIn);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(xls ? QStringLiteral("格式.xls") : QStringLiteral("格式.xlsx"));
+        const QList<testing::FormattedNumber> cells = {{value, code, builtIn}};
+        if (xls)
+            QVERIFY(testing::writeFile(path, testing::largeXlsOfStream(testing::xlsFormattedNumbersStream(cells, from1904))));
+        else
+            QVERIFY(testing::writeXlsx(path, testing::xlsxFormattedNumbers(cells, from1904)));
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet1"), 1, 1, &d), int(NoError));
+        QCOMPARE(d.text(1, 1), text);
+        // A number format's cell stays a number, every digit kept.
+        if (formatCodeKind(code) == NumberFormatKind::Number && builtInFormatKind(builtIn) == NumberFormatKind::Number) {
+            QVERIFY(d.isNumber(1, 1));
+            QCOMPARE(d.number(1, 1), value);
+        }
+    }
+
+    // A workbook an outside program saved in the 1904 date system reads its
+    // dates as that program shows them.
+    void outsideWorkbookIn1904System()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("1904.xlsx"));
+        const QByteArray ok = runPython(QStringLiteral(R"(
+import sys, datetime, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+ws = wb.active
+ws.append([datetime.date(2028, 5, 15), datetime.datetime(1904, 2, 29, 9, 30), datetime.time(18, 0)])
+wb.save(sys.argv[1])
+print(openpyxl.load_workbook(sys.argv[1]).active['A1'].value.date())
+)"), {path});
+        QCOMPARE(ok.trimmed(), QByteArray("2028-05-15"));
+        SheetData d;
+        QCOMPARE(readSheet(path, QStringLiteral("Sheet"), 1, 1, &d), int(NoError));
+        QCOMPARE(d.text(1, 1), QStringLiteral("2028-05-15"));
+        QCOMPARE(d.text(1, 2), QStringLiteral("1904-02-29 09:30:00"));
+        QCOMPARE(d.text(1, 3), QStringLiteral("18:00:00"));
     }
 
     // Damaged and crafted packages give an error number, never a crash.
@@ -1076,8 +1248,9 @@ print('ok')
             QCOMPARE(fromXls.isNumber(c.first, c.second), fromXlsx.isNumber(c.first, c.second));
             QCOMPARE(fromXls.number(c.first, c.second), fromXlsx.number(c.first, c.second));
         }
-        QCOMPARE(fromXls.text(4, 1), QStringLiteral("1899-12-31"));
-        QCOMPARE(fromXls.text(4, 2), QStringLiteral("1900-02-27"));
+        // As the sheet shows them: the 1900 system counts a 29 February 1900.
+        QCOMPARE(fromXls.text(4, 1), QStringLiteral("1900-01-01"));
+        QCOMPARE(fromXls.text(4, 2), QStringLiteral("1900-02-28"));
         QCOMPARE(fromXls.text(4, 3), QStringLiteral("1900-03-01"));
         QCOMPARE(fromXls.text(5, 1), QStringLiteral("08:30:00"));
         QCOMPARE(fromXls.text(5, 2), QStringLiteral("2009-10-01 08:30:00"));
