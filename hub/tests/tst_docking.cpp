@@ -222,9 +222,9 @@ QList<QRect> gapBeside(int gap = 100)
 {
     return {QRect(0, 0, 1920 * T, 1080 * T), QRect((1920 + gap) * T, 0, 1920 * T, 1080 * T)};
 }
-QList<QRect> gapBelow()
+QList<QRect> gapBelow(int gap = 100)
 {
-    return {QRect(0, 0, 1920 * T, 1080 * T), QRect(0, 1180 * T, 1920 * T, 1080 * T)};
+    return {QRect(0, 0, 1920 * T, 1080 * T), QRect(0, (1080 + gap) * T, 1920 * T, 1080 * T)};
 }
 const QSize kCard(3945, 5820);
 QRect cardAt(int xPixels, int yPixels)
@@ -441,6 +441,27 @@ void TstDocking::dockingOnSeveralMonitors_data()
     // card hidden there stands on its own monitor alone.
     QTest::newRow("wide gap beside: the first's right edge docks")
         << gapBeside(400) << cardAt(1920 - 262, 300) << false << QPoint(1920 * T - 30, 300 * T);
+    // A card on no monitor (dropped wholly into a hole, or off the desktop)
+    // comes onto the nearest one as it does at a start: docked at an edge
+    // that is the desktop's, else wholly on it.
+    const QList<QRect> wideBeside = gapBeside(280);
+    QTest::newRow("wide gap beside: wholly in it, nearer the first, pointer away")
+        << wideBeside << cardAt(1925, 300) << false << QPoint(1920 * T - 30, 300 * T);
+    QTest::newRow("wide gap beside: wholly in it, nearer the first, pointer over")
+        << wideBeside << cardAt(1925, 300) << true << QPoint(1920 * T - 3945 + 15, 300 * T);
+    QTest::newRow("wide gap beside: wholly in it, nearer the second, pointer away")
+        << wideBeside << cardAt(1935, 300) << false << QPoint(2200 * T + 60 - 3945, 300 * T);
+    const QList<QRect> wideBelow = gapBelow(600);
+    QTest::newRow("wide gap below: wholly in it, nearer the first")
+        << wideBelow << cardAt(800, 1100) << false << QPoint(800 * T, (1080 - 388) * T);
+    QTest::newRow("wide gap below: wholly in it, nearer the first, pointer over")
+        << wideBelow << cardAt(800, 1100) << true << QPoint(800 * T, (1080 - 388) * T);
+    QTest::newRow("wide gap below: wholly in it, nearer the second, pointer away")
+        << wideBelow << cardAt(800, 1250) << false << QPoint(800 * T, 1680 * T + 60 - 5820);
+    QTest::newRow("off the desktop beyond its right edge")
+        << beside << cardAt(4000, 300) << false << QPoint(3940 * T - 30, 300 * T);
+    QTest::newRow("off the desktop below its bottom")
+        << beside << cardAt(500, 1200) << false << QPoint(500 * T, (1080 - 388) * T);
 }
 
 void TstDocking::dockingOnSeveralMonitors()
