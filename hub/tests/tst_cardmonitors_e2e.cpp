@@ -4,8 +4,9 @@
 // monitors. Under openbox on a private display, with the monitors made by
 // xrandr: the card is whole on each monitor and keeps its size in twips,
 // the hub's windows and a tool's open beside it on its monitor, the first
-// start puts it on the primary monitor, and beside a hole it comes to rest
-// on one monitor.
+// start puts it on the primary monitor (wholly inside it and not docked at
+// every scale), and dragged by its title across a hole, or into one, it
+// comes to rest on one monitor.
 #include "common/placement.h"
 #include "common/settings.h"
 #include "hub/tests/suite_support.h"
@@ -120,13 +121,12 @@ QRect dropAt(const QString &window, const QPoint &at)
 
 // Drags the card by its title as a user does: the left button pressed on
 // the title, the pointer moved in steps, and released once the window
-// manager has brought the card's top left to `to`. `scale` is the card's
-// scale (its title lies that much further into it).
-void dragByTitle(const QString &card, const QPoint &to, qreal scale = 1)
+// manager has brought the card's top left to `to`.
+void dragByTitle(const QString &card, const QPoint &to)
 {
     const QString frame = topLevelOf(card);
     const QRect from = frameGeometry(frame);
-    const QPoint grip = (QPointF(24, 12) * scale).toPoint();
+    const QPoint grip(24, 12);
     const QPoint start = from.topLeft() + grip;
     const QPoint end = to + grip;
     xdotool({"mousemove", QString::number(start.x()), QString::number(start.y())});
