@@ -310,6 +310,17 @@ void TstDocking::cardBackOnSeveralMonitors_data()
         {"gap below: kept at the second's top", gapBelow(), cardAt(300, 1180), QPoint(300 * T, 1180 * T)},
         {"wide gap beside: docked at the first's right edge stays docked", gapBeside(400), cardAt(1920 - 262, 300),
          QPoint((1920 - 262) * T, 300 * T)},
+        // On no monitor (in a hole wider than the card): onto the nearest
+        // monitor, docked at the edge facing the hole, or wholly on it at
+        // its bottom. A card dropped there comes back the same way.
+        {"wide gap beside: in it, nearer the first", gapBeside(280), cardAt(1925, 300),
+         QPoint(1920 * T - 3945 + 15, 300 * T)},
+        {"wide gap beside: in it, nearer the second", gapBeside(280), cardAt(1935, 300),
+         QPoint(2200 * T + 60 - 3945, 300 * T)},
+        {"wide gap below: in it, nearer the second", gapBelow(600), cardAt(800, 1250),
+         QPoint(800 * T, 1680 * T + 60 - 5820)},
+        {"wide gap below: in it, nearer the first", gapBelow(600), cardAt(800, 1100),
+         QPoint(800 * T, (1080 - 388) * T)},
     };
     for (const Row &r : rows)
         QTest::newRow(r.name) << r.monitors << r.stored << r.expected;
