@@ -135,12 +135,29 @@ QPoint DockStepOnDesktop(const QRect &w, const QList<QRect> &monitors, int stepX
     return DockStepOnDesktop(w, DockingDesktopOf(monitors, w.size()), stepX, stepY, show);
 }
 
+namespace {
+bool OnAnyMonitor(const QRect &w, const QList<QRect> &monitors)
+{
+    for (const QRect &m : monitors)
+        if (m.intersects(w))
+            return true;
+    return false;
+}
+} // namespace
+
 QPoint DockStepOnDesktop(const QRect &w, const DockingDesktop &desktop, int stepX, int stepY, bool show)
 {
     // The monitor the card stands on, its edges the desktop's or shared.
     const int holding = MonitorHolding(w, desktop.monitors);
     if (holding < 0 || holding >= desktop.edges.size())
         return w.topLeft();
+    // A card on no monitor (dropped into a hole between monitors, or off the
+    // desktop) would stay where no one sees it: it comes onto the nearest
+    // monitor at once, where a start would put it. Sliding there step by
+    // step would leave it in the hole meanwhile, where a window manager
+    // may push it onto another monitor.
+    if (!OnAnyMonitor(w, desktop.monitors))
+        return CardBackOnDesktop(w, desktop);
     return DockStep(w, desktop.monitors[holding], desktop.edges[holding], stepX, stepY, show);
 }
 

@@ -59,7 +59,9 @@ QPoint DockStep(const QRect &windowTwips, int screenWidthTwips, int stepX, int s
 QPoint DockStep(const QRect &windowTwips, const QRect &monitorTwips, DesktopEdges edges, int stepX, int stepY,
                 bool show);
 // One docking step on the desktop made of `monitorsTwips`: on the monitor
-// holding most of the window, with that monitor's desktop edges.
+// holding most of the window, with that monitor's desktop edges. A window on
+// no monitor at all comes at once where CardBackOnDesktop puts it: onto the
+// nearest monitor.
 QPoint DockStepOnDesktop(const QRect &windowTwips, const QList<QRect> &monitorsTwips, int stepX, int stepY,
                          bool show);
 QPoint DockStepOnDesktop(const QRect &windowTwips, const DockingDesktop &desktop, int stepX, int stepY, bool show);

@@ -4,8 +4,9 @@
 // monitors. Under openbox on a private display, with the monitors made by
 // xrandr: the card is whole on each monitor and keeps its size in twips,
 // the hub's windows and a tool's open beside it on its monitor, the first
-// start puts it on the primary monitor, and beside a hole it comes to rest
-// on one monitor.
+// start puts it on the primary monitor (wholly inside it and not docked at
+// every scale), and dragged by its title across a hole, or into one, it
+// comes to rest on one monitor.
 #include "common/placement.h"
 #include "common/settings.h"
 #include "hub/tests/suite_support.h"
@@ -116,6 +117,57 @@ QRect dropAt(const QString &window, const QPoint &at)
     xdotool({"windowmove", "--sync", topLevelOf(window), QString::number(at.x()), QString::number(at.y())});
     QTest::qWait(1500);
     return settledFrameGeometry(window);
+}
+
+// Drags the card by its title as a user does: the left button pressed on
+// the title, the pointer moved in steps, and released once the window
+// manager has brought the card's top left to `to`.
+void dragByTitle(const QString &card, const QPoint &to)
+{
+    const QString frame = topLevelOf(card);
+    const QRect from = frameGeometry(frame);
+    const QPoint grip(24, 12);
+    const QPoint start = from.topLeft() + grip;
+    const QPoint end = to + grip;
+    xdotool({"mousemove", QString::number(start.x()), QString::number(start.y())});
+    xdotool({"mousedown", "1"});
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+        const QPoint p = start + (end - start) * i / kSteps;
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    }
+    // The window manager follows the pointer at its own pace.
+    for (int i = 0; i < 50 && frameGeometry(frame).topLeft() != to; ++i)
+        QTest::qWait(100);
+    xdotool({"mouseup", "1"});
+}
+
+// The card's frame once it rests with the pointer away from it: read once
+// it has kept still, then watched for three seconds more; `moves` gets each
+// other place it took meanwhile.
+QRect restingFrame(const QString &card, const QPoint &pointerAway, QStringList *moves)
+{
+    settledFrameGeometry(card);
+    xdotool({"mousemove", QString::number(pointerAway.x()), QString::number(pointerAway.y())});
+    QTest::qWait(1000);
+    const QRect settled = settledFrameGeometry(card);
+    for (int i = 0; i < 30; ++i) {
+        QTest::qWait(100);
+        const QRect now = frameGeometry(card);
+        if (now != settled)
+            *moves << describe(now);
+    }
+    return settled;
+}
+
+// The monitors a rectangle stands on, by their index.
+QList<int> monitorsUnder(const QRect &r, const QList<QRect> &monitors)
+{
+    QList<int> under;
+    for (int i = 0; i < monitors.size(); ++i)
+        if (r.intersects(monitors[i]))
+            under << i;
+    return under;
 }
 
 // The size part ("W;H") of the card's kept place.
@@ -315,6 +367,128 @@ private slots:
         qInfo() << "snapshot at" << describe(shotFrame.frame);
         const QString shotFault = placementFault(shotFrame, cardFrame, work);
         QVERIFY2(shotFault.isEmpty(), qPrintable("the snapshot " + shotFault));
+    }
+
+    // Two 1920x1080 monitors with a hole between them, beside or below. The
+    // card dragged by its title and dropped across a hole narrower than
+    // itself comes to rest wholly on the monitor holding most of it; one
+    // dropped wholly into a hole comes onto the nearest monitor, at its
+    // edge: slid away there when that edge is the desktop's (the hole wider
+    // than the card), slid out whole when the pointer touches its strip.
+    void cardDroppedBesideAHole_data()
+    {
+        QTest::addColumn<QSize>("displaySize");
+        QTest::addColumn<QList<QRect>>("monitors");
+        QTest::addColumn<QPoint>("dropAt");
+        QTest::addColumn<int>("monitor"); // the monitor it rests on
+        QTest::addColumn<QRect>("rest");  // where; null: docked and slid away at that monitor's edge
+        auto beside = [](int gap) { return QList<QRect>{QRect(0, 0, 1920, 1080), QRect(1920 + gap, 0, 1920, 1080)}; };
+        auto below = [](int gap) { return QList<QRect>{QRect(0, 0, 1920, 1080), QRect(0, 1080 + gap, 1920, 1080)}; };
+        QTest::newRow("gap of 100 beside, mostly on the second")
+            << QSize(3940, 1080) << beside(100) << QPoint(1900, 400) << 1 << QRect(2020, 400, 263, 388);
+        QTest::newRow("gap of 100 beside, mostly on the first")
+            << QSize(3940, 1080) << beside(100) << QPoint(1780, 400) << 0 << QRect(1920 - 263, 400, 263, 388);
+        QTest::newRow("gap of 100 below, mostly on the second")
+            << QSize(1920, 2260) << below(100) << QPoint(800, 1150) << 1 << QRect(800, 1180, 263, 388);
+        QTest::newRow("gap of 100 below, mostly on the first")
+            << QSize(1920, 2260) << below(100) << QPoint(800, 800) << 0 << QRect(800, 1080 - 388, 263, 388);
+        QTest::newRow("gap of 280 beside, wholly in it, nearer the first")
+            << QSize(4120, 1080) << beside(280) << QPoint(1925, 400) << 0 << QRect();
+        QTest::newRow("gap of 280 beside, wholly in it, nearer the second")
+            << QSize(4120, 1080) << beside(280) << QPoint(1935, 400) << 1 << QRect();
+        QTest::newRow("gap of 600 below, wholly in it, nearer the second")
+            << QSize(1920, 2760) << below(600) << QPoint(800, 1250) << 1 << QRect();
+        QTest::newRow("gap of 600 below, wholly in it, nearer the first")
+            << QSize(1920, 2760) << below(600) << QPoint(800, 1100) << 0 << QRect(800, 1080 - 388, 263, 388);
+    }
+    void cardDroppedBesideAHole()
+    {
+        QFETCH(QSize, displaySize);
+        QFETCH(QList<QRect>, monitors);
+        QFETCH(QPoint, dropAt);
+        QFETCH(int, monitor);
+        QFETCH(QRect, rest);
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        QVERIFY(keepCardAt(QPoint(600, 200)));
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), displaySize), qPrintable(display.problem()));
+        QVERIFY2(display.setMonitors(monitors), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        QCOMPARE(settledFrameGeometry(card.id), QRect(600, 200, 263, 388));
+
+        dragByTitle(card.id, dropAt);
+        QStringList moves;
+        const QRect settled = restingFrame(card.id, QPoint(300, 1000), &moves);
+        saveScreenPicture(QStringLiteral("card-dropped-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        qInfo() << "dropped at" << dropAt << "rests at" << describe(settled);
+        QVERIFY2(moves.isEmpty(), qPrintable(QStringLiteral("at %1, then at %2").arg(describe(settled), moves.join(", "))));
+        QCOMPARE(monitorsUnder(settled, monitors), QList<int>{monitor});
+        const QRect m = monitors[monitor];
+        if (!rest.isNull()) {
+            QCOMPARE(settled, rest);
+            return;
+        }
+        // Docked at the edge facing the hole: a strip shows (openbox keeps a
+        // tenth of a window on its monitor, more than the docking asks for),
+        // and the pointer on it brings the card out whole on that monitor.
+        const QRect strip = settled & m;
+        QVERIFY2(!strip.isEmpty() && (strip.width() < settled.width() / 5 || strip.height() < settled.height() / 5),
+                 qPrintable(describe(settled)));
+        xdotool({"mousemove", QString::number(strip.center().x()), QString::number(strip.center().y())});
+        QRect out = frameGeometry(card.id);
+        for (int i = 0; i < 60 && !m.contains(out.adjusted(0, 0, -1, 0)); ++i) {
+            QTest::qWait(100);
+            out = frameGeometry(card.id);
+        }
+        QVERIFY2(m.contains(out.adjusted(0, 0, -1, 0)), qPrintable(QStringLiteral("slid out to %1").arg(describe(out))));
+    }
+
+    // No place kept yet, one 1280x1024 monitor at 100 % to 200 %
+    // (Xft.dpi): the first start puts the card wholly inside the screen near
+    // its top right corner, not docked: the pointer passing over it and
+    // leaving does not slide it away.
+    void firstStartWhollyInsideAtEveryScale_data()
+    {
+        QTest::addColumn<int>("dpi");
+        for (int dpi : {96, 120, 144, 168, 192})
+            QTest::addRow("%d %%", dpi * 100 / 96) << dpi;
+    }
+    void firstStartWhollyInsideAtEveryScale()
+    {
+        QFETCH(int, dpi);
+        const qreal scale = dpi / 96.0;
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(1280, 1024)), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        QVERIFY(mergeResources(QStringLiteral("Xft.dpi: %1").arg(dpi)));
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        const QRect first = settledFrameGeometry(card.id);
+        const QRect work = workArea();
+        qInfo() << "card at" << describe(first) << "in the work area" << describe(work);
+        QVERIFY2(work.contains(first), qPrintable(QStringLiteral("the card at %1 is not wholly inside %2")
+                                                      .arg(describe(first), describe(work))));
+        // Near the top right corner: 40 and 60 of the card's pixels from the
+        // edges (give or take the rounding of the scaled sizes).
+        QVERIFY2(qAbs(work.right() - first.right() - 40 * scale) <= 4 && qAbs(first.top() - work.top() - 60 * scale) <= 4,
+                 qPrintable(describe(first)));
+        // The pointer over it, then away: it stays where it is.
+        xdotool({"mousemove", QString::number(first.center().x()), QString::number(first.center().y())});
+        QTest::qWait(500);
+        QStringList moves;
+        const QRect after = restingFrame(card.id, QPoint(200, 900), &moves);
+        QVERIFY2(moves.isEmpty(), qPrintable(QStringLiteral("at %1, then at %2").arg(describe(after), moves.join(", "))));
+        QCOMPARE(after, first);
     }
 
     // No place kept yet and the primary monitor not the first (to its

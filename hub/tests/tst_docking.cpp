@@ -222,9 +222,9 @@ QList<QRect> gapBeside(int gap = 100)
 {
     return {QRect(0, 0, 1920 * T, 1080 * T), QRect((1920 + gap) * T, 0, 1920 * T, 1080 * T)};
 }
-QList<QRect> gapBelow()
+QList<QRect> gapBelow(int gap = 100)
 {
-    return {QRect(0, 0, 1920 * T, 1080 * T), QRect(0, 1180 * T, 1920 * T, 1080 * T)};
+    return {QRect(0, 0, 1920 * T, 1080 * T), QRect(0, (1080 + gap) * T, 1920 * T, 1080 * T)};
 }
 const QSize kCard(3945, 5820);
 QRect cardAt(int xPixels, int yPixels)
@@ -310,6 +310,17 @@ void TstDocking::cardBackOnSeveralMonitors_data()
         {"gap below: kept at the second's top", gapBelow(), cardAt(300, 1180), QPoint(300 * T, 1180 * T)},
         {"wide gap beside: docked at the first's right edge stays docked", gapBeside(400), cardAt(1920 - 262, 300),
          QPoint((1920 - 262) * T, 300 * T)},
+        // On no monitor (in a hole wider than the card): onto the nearest
+        // monitor, docked at the edge facing the hole, or wholly on it at
+        // its bottom. A card dropped there comes back the same way.
+        {"wide gap beside: in it, nearer the first", gapBeside(280), cardAt(1925, 300),
+         QPoint(1920 * T - 3945 + 15, 300 * T)},
+        {"wide gap beside: in it, nearer the second", gapBeside(280), cardAt(1935, 300),
+         QPoint(2200 * T + 60 - 3945, 300 * T)},
+        {"wide gap below: in it, nearer the second", gapBelow(600), cardAt(800, 1250),
+         QPoint(800 * T, 1680 * T + 60 - 5820)},
+        {"wide gap below: in it, nearer the first", gapBelow(600), cardAt(800, 1100),
+         QPoint(800 * T, (1080 - 388) * T)},
     };
     for (const Row &r : rows)
         QTest::newRow(r.name) << r.monitors << r.stored << r.expected;
@@ -441,6 +452,27 @@ void TstDocking::dockingOnSeveralMonitors_data()
     // card hidden there stands on its own monitor alone.
     QTest::newRow("wide gap beside: the first's right edge docks")
         << gapBeside(400) << cardAt(1920 - 262, 300) << false << QPoint(1920 * T - 30, 300 * T);
+    // A card on no monitor (dropped wholly into a hole, or off the desktop)
+    // comes onto the nearest one as it does at a start: docked at an edge
+    // that is the desktop's, else wholly on it.
+    const QList<QRect> wideBeside = gapBeside(280);
+    QTest::newRow("wide gap beside: wholly in it, nearer the first, pointer away")
+        << wideBeside << cardAt(1925, 300) << false << QPoint(1920 * T - 30, 300 * T);
+    QTest::newRow("wide gap beside: wholly in it, nearer the first, pointer over")
+        << wideBeside << cardAt(1925, 300) << true << QPoint(1920 * T - 3945 + 15, 300 * T);
+    QTest::newRow("wide gap beside: wholly in it, nearer the second, pointer away")
+        << wideBeside << cardAt(1935, 300) << false << QPoint(2200 * T + 60 - 3945, 300 * T);
+    const QList<QRect> wideBelow = gapBelow(600);
+    QTest::newRow("wide gap below: wholly in it, nearer the first")
+        << wideBelow << cardAt(800, 1100) << false << QPoint(800 * T, (1080 - 388) * T);
+    QTest::newRow("wide gap below: wholly in it, nearer the first, pointer over")
+        << wideBelow << cardAt(800, 1100) << true << QPoint(800 * T, (1080 - 388) * T);
+    QTest::newRow("wide gap below: wholly in it, nearer the second, pointer away")
+        << wideBelow << cardAt(800, 1250) << false << QPoint(800 * T, 1680 * T + 60 - 5820);
+    QTest::newRow("off the desktop beyond its right edge")
+        << beside << cardAt(4000, 300) << false << QPoint(3940 * T - 30, 300 * T);
+    QTest::newRow("off the desktop below its bottom")
+        << beside << cardAt(500, 1200) << false << QPoint(500 * T, (1080 - 388) * T);
 }
 
 void TstDocking::dockingOnSeveralMonitors()
