@@ -3,13 +3,12 @@
 #include "imaging/batchreport.h"
 
 #include "common/dib.h"
+#include "platform/heap.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent>
-
-#include <unistd.h>
 
 namespace imaging {
 
@@ -81,10 +80,9 @@ BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &sett
 
 qint64 DefaultBatchMemoryBudget()
 {
-    const qint64 pages = sysconf(_SC_PHYS_PAGES);
-    const qint64 pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 memory = platform::physicalMemoryBytes();
     const qint64 mb = qint64(1024) * 1024;
-    const qint64 quarter = pages > 0 && pageSize > 0 ? pages * pageSize / 4 : 512 * mb;
+    const qint64 quarter = memory > 0 ? memory / 4 : 512 * mb;
     return qBound(512 * mb, quarter, 1536 * mb);
 }
 
