@@ -17,8 +17,7 @@
 //   The key derivation is nearly all of it on both sides.
 // - Save: the task rows and the values written in one transaction on the
 //   open file, with the file's own journal and sync settings.
-// Ours runs as the planner does, each load in a room of the heap in large
-// pages that goes with the load. Those loads are repeated ones: after the
+// Ours runs as the planner does. Those loads are repeated ones: after the
 // first, the process holds the memory and the engine the pages a load needs.
 // A planner's first load after its start has neither, so each round also
 // loads once in a fresh process of this program per side (the same start on
