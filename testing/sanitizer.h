@@ -30,7 +30,6 @@
 
 namespace testing {
 
-constexpr bool underAddressSanitizer = MOSVEL_ADDRESS_SANITIZER;
 constexpr bool underSanitizerAllocator = MOSVEL_SANITIZER_ALLOCATOR;
 
 } // namespace testing
