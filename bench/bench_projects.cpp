@@ -20,8 +20,7 @@
 //   new file's stamp, as the window does); the C API writes the task rows
 //   and the values in one transaction on the open file, with the file's own
 //   journal and sync settings (what the planner's save did before).
-// Ours runs as the planner does, each load in a room of the heap in large
-// pages that goes with the load. Those loads are repeated ones: after the
+// Ours runs as the planner does. Those loads are repeated ones: after the
 // first, the process holds the memory and the engine the pages a load needs.
 // A planner's first load after its start has neither, so each round also
 // loads once in a fresh process of this program per side (the same start on

@@ -773,44 +773,24 @@ private:
     int m_name = -1;
 };
 
-// An import of thousands of rows holds them all before they are stored: in
-// a program's first import every 4 KiB of that memory came fresh, a fault
-// and a cleared page each, which cost more than the work done in it (half a
-// second for 30,000 contacts). The import works in a room of the heap
-// backed by large pages where the system offers them, sized by the rows it
-// may read. It is given back, with all the import freed, as soon as the
-// closing message is up, so the user's reading of it hides the work: a
-// program that imported once keeps no more than one that never did, and
-// the allocator's own settings are never touched.
+// An import of thousands of rows holds them all before they are stored
+// (30,000 contacts take some 30 MB). What it freed is given back to the
+// system as soon as the closing message is up, so the user's reading of it
+// hides the work, and at the import's end at the latest: a program that
+// imported once keeps no more than one that never did. The allocator gives
+// it back itself; nothing here touches memory the allocator manages.
 class ImportMemory {
 public:
-    explicit ImportMemory(int rows)
-        : m_room(std::make_shared<platform::HeapRoom>(std::size_t(qMax(0, rows)) * kBytesPerRow))
-    {
-    }
-    // At the end of the import at the latest, also when no message waited;
-    // what the import freed after its message goes back too.
-    ~ImportMemory()
-    {
-        if (m_room->released())
-            platform::giveBackFreedMemory();
-        else
-            m_room->release();
-    }
+    ImportMemory() = default;
+    ~ImportMemory() { platform::giveBackFreedMemory(); }
     ImportMemory(const ImportMemory &) = delete;
     ImportMemory &operator=(const ImportMemory &) = delete;
-    // Call just before the closing message: the room goes on the first
-    // turn of the message's event loop.
+    // Call just before the closing message: the freed memory goes back on
+    // the first turn of the message's event loop.
     void releaseOnceShown() const
     {
-        QTimer::singleShot(0, QCoreApplication::instance(), [room = m_room] { room->release(); });
+        QTimer::singleShot(0, QCoreApplication::instance(), &platform::giveBackFreedMemory);
     }
-
-private:
-    // A row's values as they wait to be stored and its share of the
-    // engine's pages: 30,000 contacts take some 30 MB.
-    static constexpr std::size_t kBytesPerRow = 2 * 1024;
-    std::shared_ptr<platform::HeapRoom> m_room;
 };
 
 QList<ColumnSpec> compiledSpecs(const QStringList &specs)
@@ -1025,7 +1005,7 @@ int ImportCsv(const QString &table, const QString &file, int &first, int &last, 
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
-    ImportMemory memory(last - first + 1);
+    ImportMemory memory;
 
     // The file is read on a pool thread, the window staying live; closing
     // the progress window stops the reading and nothing is stored.
@@ -1113,7 +1093,7 @@ int ImportExcel(const QString &table, const QString &file, const QString &sheet,
         return 0;
     const QList<ColumnSpec> compiled = compiledSpecs(specs);
     ContactStamp stamp(table, target, fields);
-    ImportMemory memory(last - first + 1);
+    ImportMemory memory;
     QList<int> singleColumns;
     for (const QString &spec : specs)
         singleColumns << SingleSpecColumn(spec);

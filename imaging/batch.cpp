@@ -3,13 +3,12 @@
 #include "imaging/batchreport.h"
 
 #include "common/dib.h"
+#include "platform/heap.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent>
-
-#include <unistd.h>
 
 namespace imaging {
 
@@ -81,10 +80,9 @@ BatchOutcome MakeBatchOutput(const QString &source, const PipelineSettings &sett
 
 qint64 DefaultBatchMemoryBudget()
 {
-    const qint64 pages = sysconf(_SC_PHYS_PAGES);
-    const qint64 pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 memory = platform::physicalMemoryBytes();
     const qint64 mb = qint64(1024) * 1024;
-    const qint64 quarter = pages > 0 && pageSize > 0 ? pages * pageSize / 4 : 512 * mb;
+    const qint64 quarter = memory > 0 ? memory / 4 : 512 * mb;
     return qBound(512 * mb, quarter, 1536 * mb);
 }
 
@@ -140,7 +138,7 @@ void BatchQueue::finished(int i)
 
 void BatchQueue::startMore()
 {
-    while (m_jobs.size() < m_sources.size() && m_running < m_threads) {
+    while (m_jobs.size() < m_sources.size() && m_running < m_threads && int(m_jobs.size()) - m_taken < kMostAhead) {
         const int i = int(m_jobs.size());
         if (m_estimates.size() <= i)
             m_estimates << EstimatePictureMemory(m_sources.at(i), m_settings);
@@ -172,16 +170,27 @@ void BatchQueue::startMore()
     }
 }
 
+bool BatchQueue::caughtUp() const
+{
+    for (int i = m_taken; i < m_jobs.size(); ++i)
+        if (!m_done.at(i))
+            return false;
+    return true;
+}
+
 BatchOutcome BatchQueue::takeNext()
 {
     if (m_taken >= m_sources.size())
         return BatchOutcome();
+    // The window has let the picture before go.
+    m_inFlight -= m_withWindow;
+    m_withWindow = 0;
     startMore();
     const int i = m_taken;
     BatchOutcome o = waitLive(m_jobs[i]);
     if (!m_made.at(i))
         --m_running; // its word is still on its way
-    m_inFlight -= held(i);
+    m_withWindow = held(i);
     m_taken = i + 1;
     m_jobs[i] = QFuture<BatchOutcome>(); // frees the picture
     startMore();

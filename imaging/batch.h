@@ -2,7 +2,9 @@
 // The pictures of a batch run, made ahead on worker threads: as many at once
 // as there are threads, and as far ahead of the picture taken next as the
 // memory budget allows (a picture being made is counted at its estimated
-// peak, a finished one at what it still holds), handed out in list order so
+// peak, a finished one and the one the window has taken at what they still
+// hold) and at most kMostAhead pictures (each finished one holds its file
+// open until it is put in place), handed out in list order so
 // that the questions and the files' coming into place still go one picture
 // after another. A worker that finishes takes the next picture at once,
 // whether or not the ones before it are done. Each picture is encoded on the
@@ -51,13 +53,23 @@ public:
     BatchQueue(const BatchQueue &) = delete;
     BatchQueue &operator=(const BatchQueue &) = delete;
 
+    // The most pictures started and not yet taken: far below the usual
+    // limit of 1,024 open files, whatever the memory allows.
+    static constexpr int kMostAhead = 128;
+
     int size() const { return int(m_sources.size()); }
-    // The next picture in list order; the window's events run while it waits.
+    // The next picture in list order; the window's events run while it
+    // waits. It stays counted in the budget until the next call: the
+    // window holds it meanwhile, and drops it before it asks again.
     BatchOutcome takeNext();
     // The largest sum of estimates that was in flight at one time.
     qint64 largestInFlight() const { return m_largest; }
     // The most pictures started and not yet taken at one time.
     int furthestAhead() const { return m_furthest; }
+    // Whether the batch has gone as far ahead as it goes until the next
+    // picture is taken: every picture started and not taken is made and
+    // its file written.
+    bool caughtUp() const;
 
 private:
     void startMore();
@@ -91,6 +103,7 @@ private:
     int m_taken = 0;
     int m_running = 0;  // started, not yet made
     qint64 m_inFlight = 0;
+    qint64 m_withWindow = 0; // what the picture taken last holds
     qint64 m_largest = 0;
     int m_furthest = 0;
     // Receives the workers' word that a picture is made, on the window

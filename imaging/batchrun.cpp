@@ -12,6 +12,7 @@
 #include "common/messages.h"
 #include "common/progress.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
+
+#include <optional>
 
 namespace imaging {
 
@@ -35,11 +38,12 @@ bool MainWindow::makeOutputFolder(const QString &folder)
 
 void MainWindow::showBatchResult(const QString &source, const QImage &result)
 {
-    // The path box names the picture the preview shows.
+    // The path box names the picture the preview shows. The preview keeps
+    // a copy no larger than it shows, not the whole result (up to a GB).
     ++m_previewGeneration;
-    m_processed = result;
+    m_processed = PreviewCopy(result);
     m_processedSize = result.size();
-    m_preview->setPicture(m_processed);
+    m_preview->setReducedPicture(m_processed, m_processedSize);
     const QSignalBlocker quiet(m_txt[0]);
     m_txt[0]->setText(source);
 }
@@ -81,14 +85,17 @@ void MainWindow::RunBatch(int first, int last)
     for (int row = first; row <= last; ++row)
         sources << m_grid->TextMatrix(row, m_grid->Cols() - 1);
     // Pictures are made and written beside their places ahead on every core
-    // within the memory budget; questions, messages and the files' coming
-    // into place still go in list order.
-    BatchQueue queue(sources, folder, currentSettings(), m_op[0]->isChecked(), m_hs[1]->value(), m_batchBudget);
+    // within the memory budget, less what the preview keeps; questions,
+    // messages and the files' coming into place still go in list order.
+    std::optional<BatchQueue> queue;
+    queue.emplace(sources, folder, currentSettings(), m_op[0]->isChecked(), m_hs[1]->value(),
+                  qMax<qint64>(m_batchBudget - kPreviewCopyBytes, 0));
+    m_batch = &*queue;
     int count = 0;
     int remembered = 0;
     QList<QPair<QString, QString>> failures;
     for (const QString &source : std::as_const(sources)) {
-        const BatchOutcome o = queue.takeNext();
+        const BatchOutcome o = queue->takeNext();
         if (!mosvel::ProgressShown())
             break; // the user closed the progress window: stop here
         for (const QString &m : o.result.messages)
@@ -127,10 +134,14 @@ void MainWindow::RunBatch(int first, int last)
         }
         mosvel::StepProgress(1, QStringLiteral("pages"));
     }
+    m_batch = nullptr;
+    queue.reset();
     mosvel::CloseProgress();
     m_tabs->setEnabled(true);
     menuBar()->setEnabled(true);
     m_running = false;
+    // What the batch freed goes back to the system before the summary.
+    platform::giveBackFreedMemory();
     mosvel::MsgBox(BatchSummary(count, failures), mosvel::MsgButtons::Ok, mosvel::MsgIcon::Information, kTitle);
 }
 

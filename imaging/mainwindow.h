@@ -99,6 +99,8 @@ public:
     void RunBatch(int first, int last);
     // The memory the pictures a batch makes ahead may take at once.
     void setBatchMemoryBudget(qint64 bytes) { m_batchBudget = bytes; }
+    // The batch being run, while one runs.
+    const BatchQueue *runningBatch() const { return m_batch; }
     // Asks for a new preview of the picture in the path box with the
     // current settings; it is made off the window thread.
     void refreshPreview();
@@ -230,6 +232,7 @@ private:
     QScrollArea *m_settingsScroll = nullptr;
     QString m_lastPictureFolder = PicturesFolder(); // where 添加图片 opens
     qint64 m_batchBudget = DefaultBatchMemoryBudget();
+    BatchQueue *m_batch = nullptr;
     QPointer<CaptureFrame> m_frame;
     QPointer<QWidget> m_picker;
     mosvel::CommonDialog m_saveDialog;

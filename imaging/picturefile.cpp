@@ -4,6 +4,8 @@
 #include "imaging/pictureformat.h"
 #include "imaging/reducedpng.h"
 
+#include "platform/heap.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,6 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <sys/mman.h>
 #include <jerror.h>
 
 namespace imaging {
@@ -165,15 +166,11 @@ int orientationOf(jpeg_decompress_struct &cinfo)
     return 1;
 }
 
-void freePictureBuffer(void *buffer)
-{
-    std::free(buffer);
-}
-
-// A 32-bit picture for the decoder to fill. A large one gets memory aligned
-// to and asked for in 2 MB pages: its rows are written once, in turned order
-// across the whole picture, and small pages would cost a fault each (3000
-// for a 12 MB picture) and a translation miss on almost every write.
+// A 32-bit picture for the decoder to fill. A large one gets a block of
+// memory of its own, asked for in 2 MB pages: its rows are written once, in
+// turned order across the whole picture, and small pages would cost a fault
+// each (3000 for a 12 MB picture) and a translation miss on almost every
+// write.
 QImage newPicture(int width, int height)
 {
     constexpr size_t kHugePage = size_t(2) << 20;
@@ -181,13 +178,11 @@ QImage newPicture(int width, int height)
     const size_t bytes = stride * size_t(height);
     if (width <= 0 || height <= 0 || bytes < 2 * kHugePage || stride > size_t(INT_MAX))
         return QImage(width, height, QImage::Format_RGB32);
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void *buffer = std::aligned_alloc(kHugePage, rounded);
+    void *buffer = platform::takeLargeBlock(bytes);
     if (!buffer)
         return QImage();
-    madvise(buffer, rounded, MADV_HUGEPAGE);
     return QImage(static_cast<uchar *>(buffer), width, height, qsizetype(stride), QImage::Format_RGB32,
-                  freePictureBuffer, buffer);
+                  platform::giveBackLargeBlock, buffer);
 }
 
 // Rows decoded at a time when the picture is turned while decoding: a strip

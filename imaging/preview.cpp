@@ -45,6 +45,13 @@ PreviewView::PreviewView(QWidget *parent)
     setWidgetResizable(false);
 }
 
+QImage PreviewCopy(const QImage &result)
+{
+    if (result.width() <= kPreviewLongestSide && result.height() <= kPreviewLongestSide)
+        return result;
+    return result.scaled(kPreviewLongestSide, kPreviewLongestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 void PreviewView::setPicture(const QImage &picture)
 {
     present(picture, picture.size(), true);

@@ -8,6 +8,15 @@ class QLabel;
 
 namespace imaging {
 
+// The preview is made at most this many pixels wide or high; the view's
+// zoom and size still refer to the whole result.
+constexpr int kPreviewLongestSide = 1600;
+// What the preview keeps of a whole result: the result itself when it is no
+// larger than the preview, else a copy reduced to kPreviewLongestSide.
+QImage PreviewCopy(const QImage &result);
+// The most a preview's copy takes, in bytes.
+constexpr qint64 kPreviewCopyBytes = qint64(kPreviewLongestSide) * kPreviewLongestSide * 4;
+
 // Zoom that fits the whole picture into the frame (both in pixels, the
 // frame less its 2-pixel border); 0 for an empty picture.
 double FitZoom(const QSize &frame, const QSize &picture);

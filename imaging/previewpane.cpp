@@ -25,10 +25,6 @@ namespace imaging {
 
 namespace {
 
-// The preview is made at most this many pixels wide or high; the view's
-// zoom and size still refer to the whole result.
-constexpr int kPreviewLongestSide = 1600;
-
 // The width of a thumbnail's column, which its size text must fit.
 int thumbnailColumn()
 {

@@ -6,7 +6,6 @@
 #include "platform/filekey.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/heap.h"
 #include "platform/sqldb.h"
 
 #include <QDir>
@@ -17,7 +16,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -478,19 +476,6 @@ bool ReadProjectFile(const QString &path, const QStringList &fields, const QStri
     QHash<QString, QString> params;
     if (!hasProjectTables(*c, &why) || !readValues(*c, &params, &why))
         return fail(why);
-    // The planner's first load finds no freed memory to reuse, and its
-    // sheet's cells come fresh from the system (ten thousand tasks take about
-    // 5 MB): in a room of large pages where it offers them, a few faults
-    // instead of one for every 4 KiB; the room goes, less what the sheet
-    // keeps, with the load. Later loads reuse what the ones before freed.
-    static std::atomic_bool firstLoad{true};
-    std::optional<platform::HeapRoom> room;
-    if (firstLoad.exchange(false)) {
-        const sql::Result count = c->exec(QStringLiteral("SELECT count(*) FROM 任务"));
-        const qlonglong tasks = count.ok && count.count() == 1 ? qMax<qlonglong>(0, count.value(0, 0).toLongLong()) : 0;
-        room.emplace(std::size_t(tasks) * 1024);
-    }
-
     TaskSheet sheet(fields, titles);
     sheet.tabSpaces = tabSpaces;
     ProjectValues v;

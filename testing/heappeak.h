@@ -4,23 +4,18 @@
 // work allocated at its peak without trusting that work's own counts.
 // Include this header in exactly one source file of a test program: it
 // takes the place of the allocator's entry points for the whole program.
+// Anonymous mappings the program makes itself (a large buffer in memory of
+// its own) count as heap while they stand.
 // Under a sanitizer (which has its own allocator) nothing is counted and
 // heapCounted() is false.
+#include "testing/sanitizer.h"
+
 #include <QtGlobal>
 
 #include <atomic>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MOSVEL_HEAP_COUNTED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define MOSVEL_HEAP_COUNTED 0
-#endif
-#endif
-#ifndef MOSVEL_HEAP_COUNTED
-#define MOSVEL_HEAP_COUNTED 1
-#endif
+#define MOSVEL_HEAP_COUNTED (!MOSVEL_SANITIZER_ALLOCATOR)
 
 namespace testing {
 
@@ -109,5 +104,81 @@ int posix_memalign(void **out, size_t alignment, size_t n) noexcept
 
 void *valloc(size_t n) noexcept { return memalign(4096, n); }
 void *pvalloc(size_t n) noexcept { return memalign(4096, (n + 4095) & ~size_t(4095)); }
+}
+
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace testing::heapdetail {
+// The anonymous mappings standing, by start: a table of fixed size under a
+// spin lock, as nothing here may allocate.
+struct Mapped {
+    void *start;
+    size_t bytes;
+};
+inline Mapped g_mapped[1024];
+inline std::atomic_flag g_mappedLock = ATOMIC_FLAG_INIT;
+struct MappedLock {
+    MappedLock()
+    {
+        while (g_mappedLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~MappedLock() { g_mappedLock.clear(std::memory_order_release); }
+};
+inline void mapped(void *start, size_t bytes)
+{
+    const MappedLock lock;
+    for (Mapped &m : g_mapped)
+        if (!m.start) {
+            m = {start, bytes};
+            note(qint64(bytes));
+            return;
+        }
+}
+// A mapping unmapped whole, or in part at its start or end.
+inline void unmapped(void *start, size_t bytes)
+{
+    const MappedLock lock;
+    const auto from = reinterpret_cast<quintptr>(start);
+    const quintptr to = from + bytes;
+    for (Mapped &m : g_mapped) {
+        const auto mFrom = reinterpret_cast<quintptr>(m.start);
+        const quintptr mTo = mFrom + m.bytes;
+        if (!m.start || to <= mFrom || from >= mTo)
+            continue;
+        const quintptr cutFrom = qMax(from, mFrom);
+        const quintptr cutTo = qMin(to, mTo);
+        note(-qint64(cutTo - cutFrom));
+        if (cutFrom == mFrom && cutTo == mTo)
+            m = {nullptr, 0};
+        else if (cutFrom == mFrom)
+            m = {reinterpret_cast<void *>(cutTo), size_t(mTo - cutTo)};
+        else if (cutTo == mTo)
+            m.bytes = size_t(cutFrom - mFrom);
+        else
+            m.bytes -= size_t(cutTo - cutFrom); // a hole: counted out, not followed
+    }
+}
+} // namespace testing::heapdetail
+
+extern "C" {
+void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) noexcept
+{
+    const long r = syscall(SYS_mmap, addr, len, prot, flags, fd, offset);
+    if (r == -1)
+        return MAP_FAILED;
+    void *p = reinterpret_cast<void *>(r);
+    if ((flags & MAP_ANONYMOUS) && !(flags & MAP_FIXED))
+        testing::heapdetail::mapped(p, len);
+    return p;
+}
+
+int munmap(void *addr, size_t len) noexcept
+{
+    testing::heapdetail::unmapped(addr, len);
+    return int(syscall(SYS_munmap, addr, len));
+}
 }
 #endif

@@ -10,6 +10,8 @@
 #include "common/messages.h"
 #include "common/transfer.h"
 #include "platform/heap.h"
+#include "testing/busyallocators.h"
+#include "testing/sanitizer.h"
 #include "testing/testsupport.h"
 #include "testing/xlsxfiles.h"
 
@@ -266,6 +268,30 @@ int cancelledMapping(const QString &file, const QString &small)
     return 0;
 }
 
+// Imports one after another while threads allocate beside them, each of
+// rows 2 to 30,001 (the most the mapping window takes) of a file of 200
+// rows, as the mapping window hands them on: "checked changed", the blocks
+// the threads checked and of them the blocks whose bytes changed.
+int importsBesideThreads(const QString &file)
+{
+    MessageProbe messages;
+    testing::BusyAllocators threads(4);
+    for (int round = 0; round < 60; ++round) {
+        int first = 2;
+        int last = 130001;
+        QStringList specs{QStringLiteral("A"), QStringLiteral("C")};
+        ImportCsv(kTable, file, first, last, {QStringLiteral("Name"), QStringLiteral("Mob")}, specs);
+        if (messages.texts.size() != round + 1 || CountRecords(CurrentDb(), kTable, GridFilter()).value(0, 0).toInt() != 200) {
+            std::printf("the import said: %s\n", qPrintable(messages.texts.join(QLatin1Char('|'))));
+            return 3;
+        }
+        RunSql(QStringLiteral("DELETE FROM ") + kTable);
+    }
+    threads.stop();
+    std::printf("%lld %lld\n", threads.checked(), threads.changed());
+    return 0;
+}
+
 int runCase(const QStringList &args)
 {
     testing::TempHome home;
@@ -279,6 +305,8 @@ int runCase(const QStringList &args)
         return refusedImport(file);
     if (kind == QLatin1String("cancelled"))
         return cancelledMapping(file, home.file(QStringLiteral("小表.xlsx")));
+    if (kind == QLatin1String("threads"))
+        return importsBesideThreads(file);
     return 1;
 }
 
@@ -330,6 +358,7 @@ private slots:
     }
     void tenImportsKeepNothing()
     {
+        MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
         QFETCH(QString, name);
         const QString path = m_files.filePath(name);
         QVERIFY(name.endsWith(QLatin1String(".csv")) ? writePeopleCsv(path, 30000) : writePeopleXlsx(path, 30000));
@@ -352,6 +381,7 @@ private slots:
     // the time its message shows.
     void refusedImportGivesItsMemoryBack()
     {
+        MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
         const QString path = m_files.filePath(QStringLiteral("备注.xlsx"));
         QVERIFY(writeRemarksXlsx(path));
         const QList<QList<qint64>> figures = caseFigures(QStringLiteral("refused"), path);
@@ -367,6 +397,7 @@ private slots:
     // leaves the program where it was before the window opened.
     void cancelledMappingKeepsNothing()
     {
+        MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
         const QString path = m_files.filePath(QStringLiteral("宽表.xlsx"));
         QVERIFY(testing::writeWideXlsx(path));
         const QList<QList<qint64>> figures = caseFigures(QStringLiteral("cancelled"), path);
@@ -375,6 +406,22 @@ private slots:
         const QString text = QStringLiteral("before %1, after %2").arg(mb(f.at(0)), mb(f.at(1)));
         qInfo("%s", qPrintable(text));
         QVERIFY2(f.at(1) - f.at(0) <= kFewMbKb, qPrintable(text));
+    }
+
+    // The import's memory work (made ready for the rows asked, given back
+    // at its end) never touches a block another thread holds: threads that
+    // allocate, fill and check their blocks all through sixty imports
+    // find every block as they left it, and the program runs to its end.
+    void importsLeaveOtherThreadsBlocksAlone()
+    {
+        const QString path = m_files.filePath(QStringLiteral("线程.csv"));
+        QVERIFY(writePeopleCsv(path, 200));
+        const QList<QList<qint64>> figures = caseFigures(QStringLiteral("threads"), path);
+        QCOMPARE(figures.size(), 1);
+        const QList<qint64> f = figures.first();
+        qInfo("%lld blocks checked, %lld changed", f.at(0), f.at(1));
+        QVERIFY(f.at(0) > 0);
+        QCOMPARE(f.at(1), qint64(0));
     }
 
 private:

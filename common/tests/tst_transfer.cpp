@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/workbook.h"
 #include "platform/folders.h"
+#include "testing/sanitizer.h"
 #include "testing/testsupport.h"
 #include "testing/xlsfiles.h"
 #include "testing/xlsxfiles.h"
@@ -2363,6 +2364,7 @@ print('ok')
     // nothing more of what the program keeps.
     void importGivesItsMemoryBack()
     {
+        MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
         const QString path = m_home->file(QStringLiteral("名单.csv"));
         writeGbk(path, peopleRows(30000).join(QStringLiteral("\r\n")));
         testing::MessageRecorder messages;
@@ -2388,6 +2390,7 @@ print('ok')
     // 90 MB of a probe.
     void importLeavesTheAllocatorAsItWas()
     {
+        MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe-after-import")});

@@ -135,6 +135,7 @@ private slots:
     void batchCountsWhatTheDecodersTake_data();
     void batchCountsWhatTheDecodersTake();
     void batchGoesAheadInListOrder();
+    void batchAheadBoundedByCount();
     void paraTextRoundTrip();
     void dataFilesAreOwnerOnlyFromTheStart();
     void plantedParaFileNotRead_data();
@@ -1752,6 +1753,36 @@ void TestEngine::batchGoesAheadInListOrder()
         QCOMPARE(tight.takeNext().result.image.size(), i == 0 ? QSize(6000, 4000) : QSize(1600, 1200));
     QVERIFY(tight.largestInFlight() <= tightBudget);
     QVERIFY(tight.furthestAhead() < large.size());
+}
+
+// However much memory allows, no more than kMostAhead pictures are started
+// and not yet taken (each made one holds its file open until it is put in
+// place): while the next picture waits to be taken, the batch stops there.
+void TestEngine::batchAheadBoundedByCount()
+{
+    QTemporaryDir dir;
+    QStringList sources;
+    const QImage tiny = solid(12, 8, Qt::blue);
+    for (int i = 0; i < BatchQueue::kMostAhead + 72; ++i) {
+        sources << dir.filePath(QStringLiteral("p%1.png").arg(i));
+        QVERIFY(tiny.save(sources.last()));
+    }
+    QTemporaryDir out;
+    BatchQueue queue(sources, out.path() + '/', PipelineSettings(), false, 85, qint64(64) << 30, 4);
+    BatchOutcome first = queue.takeNext();
+    QVERIFY(first.written);
+    // The window holds the first picture (a question open): the others run
+    // ahead as far as they go.
+    QTRY_VERIFY_WITH_TIMEOUT(queue.caughtUp(), 120000);
+    QCOMPARE(queue.furthestAhead(), BatchQueue::kMostAhead);
+    QVERIFY(first.file->commit());
+    for (int i = 1; i < sources.size(); ++i) {
+        BatchOutcome o = queue.takeNext();
+        QVERIFY2(o.written, qPrintable(o.saveError));
+        QVERIFY(o.file->commit());
+    }
+    QVERIFY(queue.furthestAhead() <= BatchQueue::kMostAhead);
+    QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), int(sources.size()));
 }
 
 QTEST_MAIN(TestEngine)

@@ -13,7 +13,9 @@
 #include "common/grid.h"
 #include "common/helpers.h"
 #include "common/filedialog.h"
+#include "platform/heap.h"
 #include "platform/screencapture.h"
+#include "testing/sanitizer.h"
 #include "testing/testsupport.h"
 
 #include <QApplication>
@@ -35,6 +37,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <functional>
+
 using namespace imaging;
 
 namespace {
@@ -48,16 +54,19 @@ QString makePicture(const QString &path, QSize size, QColor colour)
 }
 
 // Answers every overwrite question with one button, counting the questions.
+// With `when`, a question stays open until it holds.
 struct OverwriteAnswerer {
     QString button;
     bool all = false;
     int asked = 0;
     QStringList questions;
     QTimer timer;
-    OverwriteAnswerer(const QString &b, bool a) : button(b), all(a)
+    OverwriteAnswerer(const QString &b, bool a, std::function<bool()> when = {}) : button(b), all(a)
     {
         timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
+        QObject::connect(&timer, &QTimer::timeout, [this, when] {
+            if (when && !when())
+                return;
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 auto *d = qobject_cast<QDialog *>(w);
                 if (!d || !d->isVisible() || d->windowTitle() != QStringLiteral("选择操作"))
@@ -147,6 +156,8 @@ private slots:
     void batchFailuresListed_data();
     void batchFailuresListed();
     void batchStaysWithinMemoryBudget();
+    void batchCountsWhatTheWindowKeeps();
+    void manySmallPicturesWithinTheFileLimit();
     void batchAsksInListOrder();
     void topDownBmpInEveryView();
     void phonePhotosUpright();
@@ -617,6 +628,7 @@ bool resetPeakResident()
 
 void TestImagingWindow::batchStaysWithinMemoryBudget()
 {
+    MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
     // Scaling by 3 makes 27 MP outputs of 108 MB each: with a budget of
     // 300 MB at most a few are in flight, whatever the number of cores.
     QStringList files;
@@ -643,6 +655,90 @@ void TestImagingWindow::batchStaysWithinMemoryBudget()
     QCOMPARE(QImageReader(out.filePath("big12.jpg")).size(), QSize(4500, 3000));
     // Within the budget, plus the picture the window shows and the one being written.
     QVERIFY2(grown < 450 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown / 1024)));
+}
+
+void TestImagingWindow::batchCountsWhatTheWindowKeeps()
+{
+    MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
+    // Scaled by 3, a large picture of 216 MB, then pictures of 54 MB: the
+    // budget holds the large one being made, or four of the others. The
+    // picture the window has taken (shown, asked about, put in place) is
+    // counted until the window lets it go, and the window keeps no more
+    // of a result than its preview shows.
+    QStringList files{m_dir->filePath("large.jpg")};
+    QVERIFY(testing::writeFile(files[0], testphotos::jpegOf(testphotos::busy(3000, 2000), 85)));
+    const QByteArray photo = testphotos::jpegOf(testphotos::busy(1500, 1000), 85);
+    for (int i = 1; i <= 8; ++i) {
+        files << m_dir->filePath(QStringLiteral("small%1.jpg").arg(i));
+        QVERIFY(testing::writeFile(files.last(), photo));
+    }
+    m_window->AddPictureFiles(files);
+    QTemporaryDir out;
+    m_window->Txt(1)->setText(out.path());
+    m_window->Op(5)->click();
+    m_window->Op1(14)->click();
+    m_window->Txt(7)->setText(QStringLiteral("3"));
+    constexpr qint64 kBudgetMb = 320;
+    m_window->setBatchMemoryBudget(kBudgetMb << 20);
+    QTRY_VERIFY(!m_window->previewBusy());
+    if (!resetPeakResident())
+        QSKIP("this kernel cannot reset the peak memory figure");
+    const qint64 before = peakResidentKb();
+    const qint64 residentBefore = testing::residentKb();
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    const qint64 grownMb = (peakResidentKb() - before) / 1024;
+    const qint64 keptMb = (testing::residentKb() - residentBefore) / 1024;
+    const QString figures = QStringLiteral("peak grew by %1 MB, %2 MB kept after the batch").arg(grownMb).arg(keptMb);
+    qInfo("%s", qPrintable(figures));
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("图片处理完成(成功处理图片9张)!"));
+    QCOMPARE(QImageReader(out.filePath("large.jpg")).size(), QSize(9000, 6000));
+    QCOMPARE(QImageReader(out.filePath("small8.jpg")).size(), QSize(4500, 3000));
+    // Within the budget, with room for what a picture's estimate leaves
+    // out (the progress window, the preview's copy).
+    QVERIFY2(grownMb < kBudgetMb + 40, qPrintable(figures));
+    // The preview's copy of the last picture, 1600 x 1067: 7 MB.
+    QVERIFY2(keptMb < 20, qPrintable(figures));
+    QCOMPARE(m_window->preview()->boxToolTip().section(QStringLiteral("；"), 0, 0), QStringLiteral("尺寸:4500×3000"));
+    QVERIFY(m_window->preview()->picture().width() <= 1600 && m_window->preview()->picture().height() <= 1600);
+}
+
+void TestImagingWindow::manySmallPicturesWithinTheFileLimit()
+{
+    // 1,500 small pictures while the window thread is held by an overwrite
+    // question (answered only once the batch has gone as far ahead as it
+    // goes), under the usual limit of 1,024 open files: each picture made
+    // ahead holds its file open until it is put in place, and yet every
+    // picture is made.
+    rlimit limit{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const rlimit kept = limit;
+    limit.rlim_cur = qMin<rlim_t>(1024, limit.rlim_max);
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const auto restore = qScopeGuard([&kept] { setrlimit(RLIMIT_NOFILE, &kept); });
+    const QString first = makePicture(m_dir->filePath("p1.png"), {20, 10}, Qt::red);
+    QFile made(first);
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    const QByteArray png = made.readAll();
+    QStringList files{first};
+    for (int i = 2; i <= 1500; ++i) {
+        files << m_dir->filePath(QStringLiteral("p%1.png").arg(i));
+        QVERIFY(testing::writeFile(files.last(), png));
+    }
+    m_window->AddPictureFiles(files);
+    QTemporaryDir out;
+    QVERIFY(testing::writeFile(out.filePath("p1.jpg"), "old"));
+    m_window->Txt(1)->setText(out.path());
+    const MainWindow *window = m_window;
+    OverwriteAnswerer answer(QStringLiteral("覆   盖"), false, [window] {
+        return window->runningBatch() && window->runningBatch()->caughtUp();
+    });
+    m_messages->clear();
+    m_window->RunBatch(-1, -1);
+    QCOMPARE(answer.questions.size(), 1);
+    QCOMPARE(m_messages->texts.value(0), QStringLiteral("图片处理完成(成功处理图片1500张)!"));
+    QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 1500);
+    QCOMPARE(QImageReader(out.filePath("p1.jpg")).format(), QByteArray("jpeg"));
 }
 
 void TestImagingWindow::batchAsksInListOrder()
@@ -1240,5 +1336,13 @@ void TestImagingWindow::optionPanels()
     QCOMPARE(m_window->markText()->toPlainText(), QStringLiteral("a\nb"));
 }
 
-QTEST_MAIN(TestImagingWindow)
+int main(int argc, char *argv[])
+{
+    platform::shareOneHeap(); // as the programs start
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestImagingWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_window.moc"

@@ -1,4 +1,6 @@
 #include "platform/heap.h"
+#include "testing/busyallocators.h"
+#include "testing/sanitizer.h"
 #include "testing/testsupport.h"
 
 #include <QByteArray>
@@ -7,8 +9,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +16,6 @@
 #include <vector>
 
 namespace {
-
-long minorFaults()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_minflt;
-}
 
 // About 18 MB in small blocks, as an import's rows or a loaded project's
 // cells lie, then one larger block (their list).
@@ -41,21 +34,6 @@ public:
         for (void *b : m_blocks)
             std::free(b);
         m_blocks.clear();
-    }
-    // Every hundredth block.
-    std::vector<const void *> sample() const
-    {
-        std::vector<const void *> some;
-        for (std::size_t i = 0; i < m_blocks.size(); i += 100)
-            some.push_back(m_blocks[i]);
-        return some;
-    }
-    // Minor page faults of building it.
-    long faultsOfBuilding()
-    {
-        const long before = minorFaults();
-        build();
-        return minorFaults() - before;
     }
 
 private:
@@ -83,51 +61,28 @@ QByteArray largePageMode()
     return open >= 0 && close > open ? modes.mid(open + 1, close - open - 1) : QByteArray();
 }
 
-// Whether the system gives large pages to memory that asks for them.
-bool largePagesOnRequest()
-{
-    const QByteArray mode = largePageMode();
-    return mode == "always" || mode == "madvise";
-}
-
-// The process's mappings with the system's flags of each, as its map
+// The system's flags of the mapping that holds `at`, as the process's map
 // lists them ("rd wr mr mw me ac hg", "hg" marking a request for large
-// pages).
-struct Mapping {
-    quintptr start = 0;
-    quintptr end = 0;
-    QByteArrayList flags;
-};
-
-std::vector<Mapping> mappings()
+// pages); empty where no mapping holds it.
+QByteArrayList mappingFlags(const void *at)
 {
-    std::vector<Mapping> all;
     QFile f(QStringLiteral("/proc/self/smaps"));
     if (!f.open(QIODevice::ReadOnly))
-        return all;
+        return {};
+    const auto where = reinterpret_cast<quintptr>(at);
+    bool inside = false;
     for (const QByteArray &line : f.readAll().split('\n')) {
         const int dash = line.indexOf('-');
         const int space = line.indexOf(' ');
-        if (dash > 0 && space > dash && !line.left(space).contains(':'))
-            all.push_back({line.left(dash).toULongLong(nullptr, 16), line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16), {}});
-        else if (!all.empty() && line.startsWith("VmFlags:"))
-            all.back().flags = line.mid(8).simplified().split(' ');
+        if (dash > 0 && space > dash && !line.left(space).contains(':')) {
+            const quintptr start = line.left(dash).toULongLong(nullptr, 16);
+            const quintptr end = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
+            inside = where >= start && where < end;
+        } else if (inside && line.startsWith("VmFlags:")) {
+            return line.mid(8).simplified().split(' ');
+        }
     }
-    return all;
-}
-
-// How many of `blocks` lie in memory that asks for large pages.
-std::size_t askingLargePages(const std::vector<const void *> &blocks)
-{
-    const std::vector<Mapping> maps = mappings();
-    std::size_t asking = 0;
-    for (const void *b : blocks) {
-        const auto at = reinterpret_cast<quintptr>(b);
-        for (const Mapping &m : maps)
-            if (at >= m.start && at < m.end && m.flags.contains("hg"))
-                ++asking;
-    }
-    return asking;
+    return {};
 }
 
 constexpr qint64 kMiB = 1024;   // in KiB, as resident memory is read
@@ -137,95 +92,46 @@ constexpr qint64 kMiB = 1024;   // in KiB, as resident memory is read
 class TstHeap : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
+    // What a piece of work freed goes back to the system when it is given
+    // back; what it keeps stays in use.
+    void freedMemoryGoesBackKeptStays()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("the address sanitizer brings its own allocator");
-#endif
-    }
-
-    // A structure built in the room takes a few faults where 4 KiB pages
-    // take one for each page; once it is dropped and the room goes, the
-    // program holds what it held before.
-    void roomTakesLargePagesAndGoesBack()
-    {
-        if (!largePagesOnRequest())
-            QSKIP("this system gives no large pages on request");
-        platform::giveBackFreedMemory();
-        const qint64 before = testing::residentKb();
-        long faults = 0;
-        {
-            platform::HeapRoom room(48 << 20);
-            QVERIFY(room.largePages());
-            Structure s;
-            faults = s.faultsOfBuilding();
-            QVERIFY2(testing::residentKb() - before > 16 * kMiB, qPrintable(QString::number(testing::residentKb() - before)));
-        }
-        // About 18 MB: some 4,400 pages of 4 KiB; in large pages 9, and
-        // small ones up to the room's first 2 MiB boundary.
-        QVERIFY2(faults < 1000, qPrintable(QString::number(faults)));
-        const qint64 kept = testing::residentKb() - before;
-        QVERIFY2(kept < 2 * kMiB, qPrintable(QStringLiteral("%1 KiB kept").arg(kept)));
-    }
-
-    // What the work keeps when the room goes stays in use; the rest goes.
-    void whatTheWorkKeepsStays()
-    {
+        MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
         platform::giveBackFreedMemory();
         const qint64 before = testing::residentKb();
         Structure kept;
         {
-            platform::HeapRoom room(64 << 20);
             Structure dropped;
             dropped.build();
             kept.build();
         }
+        platform::giveBackFreedMemory();
         const qint64 held = testing::residentKb() - before;
         // The kept structure, about 18 MB, and not the dropped one beside it.
         QVERIFY2(held > 16 * kMiB && held < 24 * kMiB, qPrintable(QStringLiteral("%1 KiB held").arg(held)));
+        kept.drop();
+        platform::giveBackFreedMemory();
+        const qint64 left = testing::residentKb() - before;
+        QVERIFY2(left < 2 * kMiB, qPrintable(QStringLiteral("%1 KiB left").arg(left)));
     }
 
-    // Most of the work lies in memory that asks for large pages while the
-    // room lasts, also where the heap already had free memory from earlier
-    // work (a 2 MiB page is only asked for where the free memory spans it
-    // whole); once the room goes, what the work kept there asks no more: the
-    // system's background merging would otherwise fill a 2 MiB page around
-    // each small block still in use (the program grew by 2 MiB a moment
-    // after a room went, in some runs on a busy machine).
-    void whatStaysOfTheRoomAsksNoLargePages()
+    // Giving freed memory back leaves the allocator's settings as they
+    // were: after work freed and given back three times, what a program
+    // keeps of memory it frees later is what it keeps when it never gave
+    // any back. Each side runs in a process of its own.
+    void givingBackLeavesTheSettings()
     {
-        if (largePageMode() != "madvise")
-            QSKIP("the room asks for large pages only where the system gives them on request alone");
-        for (int round = 1; round <= 3; ++round) {
-            Structure kept;
-            {
-                platform::HeapRoom room(48 << 20);
-                QVERIFY(room.largePages());
-                kept.build();
-                const std::vector<const void *> blocks = kept.sample();
-                const std::size_t asking = askingLargePages(blocks);
-                QVERIFY2(asking > blocks.size() / 2,
-                         qPrintable(QStringLiteral("round %1: %2 of %3 blocks in the room").arg(round).arg(asking).arg(blocks.size())));
-            }
-            QCOMPARE(askingLargePages(kept.sample()), std::size_t(0));
-        }
-    }
-
-    // The room leaves the allocator's settings as they were: after rooms
-    // came and went (with a structure built in each), what a program keeps
-    // of memory it freed is what it keeps when no room ever was. Each side
-    // runs in a process of its own.
-    void settingsOutliveNoRoom()
-    {
+        MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
         const auto probe = [](const QString &mode) {
             QProcess p;
             p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe"), mode});
             return p.waitForFinished(60000) && p.exitCode() == 0 ? p.readAllStandardOutput().trimmed().toLongLong() : -1;
         };
         const qint64 plain = probe(QStringLiteral("plain"));
-        const qint64 afterRooms = probe(QStringLiteral("after-rooms"));
-        QVERIFY(plain >= 0 && afterRooms >= 0);
-        QVERIFY2(afterRooms <= plain + 4 * kMiB, qPrintable(QStringLiteral("%1 KiB kept after rooms, %2 KiB without").arg(afterRooms).arg(plain)));
+        const qint64 afterGivingBack = probe(QStringLiteral("after-giving-back"));
+        QVERIFY(plain >= 0 && afterGivingBack >= 0);
+        QVERIFY2(afterGivingBack <= plain + 4 * kMiB,
+                 qPrintable(QStringLiteral("%1 KiB kept after giving back, %2 KiB without").arg(afterGivingBack).arg(plain)));
     }
 
     // A structure a thread built (an import's rows read off the window's
@@ -242,6 +148,7 @@ private slots:
     }
     void whatAThreadFreesGoesBack()
     {
+        MOSVEL_SKIP_MEMORY_FIGURES_UNDER_SANITIZER();
         QFETCH(QString, freer);
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--thread"), freer});
@@ -251,16 +158,95 @@ private slots:
         QVERIFY(ok);
         QVERIFY2(kept < 2 * kMiB, qPrintable(QStringLiteral("%1 KiB kept of about 18 MB").arg(kept)));
     }
+
+    // A large block is the program's own: it starts on a large page's
+    // boundary, holds what is written into it, lies outside the allocator's
+    // heap, asks for large pages where the system gives them on request,
+    // and goes back to the system whole.
+    void largeBlockIsItsOwnAndGoesBackWhole()
+    {
+        constexpr std::size_t kBytes = std::size_t(48) << 20;
+        platform::giveBackFreedMemory();
+        const qint64 before = testing::residentKb();
+        auto *block = static_cast<unsigned char *>(platform::takeLargeBlock(kBytes));
+        QVERIFY(block);
+        QCOMPARE(reinterpret_cast<quintptr>(block) % (quintptr(2) << 20), quintptr(0));
+        for (std::size_t i = 0; i < kBytes; ++i)
+            block[i] = static_cast<unsigned char>(i * 7);
+        bool same = true;
+        for (std::size_t i = 0; i < kBytes && same; ++i)
+            same = block[i] == static_cast<unsigned char>(i * 7);
+        QVERIFY(same);
+        void *neighbour = std::malloc(64);
+        const bool apart = neighbour < static_cast<void *>(block) || neighbour >= static_cast<void *>(block + kBytes);
+        std::free(neighbour);
+        QVERIFY(apart);
+        const QByteArrayList flags = mappingFlags(block);
+        QVERIFY(!flags.isEmpty());
+        if (largePageMode() == "madvise" || largePageMode() == "always")
+            QVERIFY2(flags.contains("hg"), flags.join(' ').constData());
+        if (!testing::underSanitizerAllocator) {
+            const qint64 grown = testing::residentKb() - before;
+            QVERIFY2(grown > 40 * kMiB, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
+        }
+        platform::giveBackLargeBlock(block);
+        if (!testing::underSanitizerAllocator) {
+            const qint64 left = testing::residentKb() - before;
+            QVERIFY2(left < 2 * kMiB, qPrintable(QStringLiteral("%1 KiB left").arg(left)));
+        }
+        platform::giveBackLargeBlock(nullptr); // does nothing
+        QVERIFY(!platform::takeLargeBlock(0));
+    }
+
+    // The memory work the suite does beside other threads (large blocks
+    // taken and given back, freed memory given back) never touches a block
+    // another thread holds: threads that allocate, fill and check their
+    // blocks find every block as they left it.
+    void memoryWorkLeavesOtherThreadsBlocksAlone()
+    {
+        testing::BusyAllocators threads(3);
+        for (int round = 0; round < 200; ++round) {
+            std::vector<void *> work;
+            for (int i = 0; i < 2000; ++i)
+                work.push_back(std::malloc(64 + i % 512));
+            void *block = platform::takeLargeBlock(std::size_t(8) << 20);
+            QVERIFY(block);
+            std::memset(block, 0x5A, std::size_t(8) << 20);
+            for (void *w : work)
+                std::free(w);
+            platform::giveBackFreedMemory();
+            platform::giveBackLargeBlock(block);
+        }
+        threads.stop();
+        QVERIFY(threads.checked() > 0);
+        QCOMPARE(threads.changed(), qint64(0));
+    }
+
+    // The machine's memory is known, as the system counts it.
+    void physicalMemoryAsTheSystemCountsIt()
+    {
+        QFile f(QStringLiteral("/proc/meminfo"));
+        if (!f.open(QIODevice::ReadOnly))
+            QSKIP("this system does not list its memory");
+        qint64 totalKb = 0;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("MemTotal:"))
+                totalKb = line.mid(9).trimmed().split(' ').value(0).toLongLong();
+        QVERIFY(totalKb > 0);
+        QCOMPARE(platform::physicalMemoryBytes() / 1024, totalKb);
+    }
 };
 
-// The child of settingsOutliveNoRoom: prints what the probe kept, in KiB.
+// The child of givingBackLeavesTheSettings: prints what the probe kept, in
+// KiB.
 int probeChild(const QString &mode)
 {
-    if (mode == QLatin1String("after-rooms"))
+    if (mode == QLatin1String("after-giving-back"))
         for (int i = 0; i < 3; ++i) {
-            platform::HeapRoom room(96 << 20);
             Structure s;
             s.build();
+            s.drop();
+            platform::giveBackFreedMemory();
         }
     std::printf("%lld\n", testing::heldAfterFreeProbeKb());
     return 0;
