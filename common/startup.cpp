@@ -2,6 +2,7 @@
 
 #include "common/csv.h"
 #include "common/editorclose.h"
+#include "common/filedialog.h"
 #include "common/helpers.h"
 #include "common/messages.h"
 #include "platform/files.h"
@@ -416,14 +417,17 @@ int EndRefusedStart(const StartGuard &guard)
 
 void RemoveStaleCopies()
 {
-    // Copies of a backup or save that was killed half-way: in the data
-    // folder, and in the folder of the last file chosen (where backups go).
-    platform::removeStaleCopies(platform::dataFolder());
+    // What the suite's writes left when a kill stopped them, and nothing
+    // else: in the data and settings folders (older versions' leftovers
+    // too, named after the suite's own files there), and the marked
+    // temporaries in the folder of the last file chosen (where backups go).
+    platform::removeUnfinishedWrites(platform::dataFolder(), IsOwnDataFileName);
+    platform::removeUnfinishedWrites(platform::settingsFolder(), IsOwnSettingsFileName);
     const QString last = GetRegString(QStringLiteral("DovettaDesktop"), QStringLiteral("Para"), QStringLiteral("iDir"), QString());
     if (!last.isEmpty()) {
         const QString folder = QFileInfo(last).absolutePath();
-        if (folder != QDir(platform::dataFolder()).absolutePath())
-            platform::removeStaleCopies(folder);
+        if (!platform::sameFolder(folder, platform::dataFolder()) && !platform::sameFolder(folder, platform::settingsFolder()))
+            platform::removeUnfinishedWrites(folder);
     }
 }
 
