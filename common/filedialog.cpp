@@ -288,7 +288,7 @@ bool IsOwnDataFileName(const QString &fileName)
 {
     static const QRegularExpression own(QStringLiteral(
         "^(data\\.mdb|D_S\\.MDB|PAR\\.DAT|DATA\\.Pro|TEMP\\.pro|Parameter\\.dat|Para\\.txt|WM_Pic\\.bmp|WM_Word\\.bmp"
-        "|Data[0-9]{3}\\.MDB|.+\\.lock|closing-[0-9]+)(-wal|-shm|-journal)?$"));
+        "|Data[0-9]{3}\\.MDB|.+\\.lock|closing-[0-9]+|temporaries\\.list)(-wal|-shm|-journal)?$"));
     return own.match(fileName).hasMatch();
 }
 

@@ -90,7 +90,8 @@ QString UserSaveRefusal(const QString &path);
 // itself: the shared and look-up databases, the planner's settings,
 // template and scratch files, bookkeeping's and image processing's settings,
 // the watermark pictures, the safety copies a restore makes, the programs'
-// lock and closing-word files, and the engine's journals beside them.
+// lock and closing-word files, the writers' note of their temporaries, and
+// the engine's journals beside them.
 bool IsOwnDataFileName(const QString &fileName);
 // True for the name of one of the suite's settings files in the settings
 // folder (Mosvel.ini and the stores of the programs' stored texts).

@@ -21,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
@@ -415,6 +416,23 @@ int EndRefusedStart(const StartGuard &guard)
     return 1;
 }
 
+namespace {
+
+// The word a program killed while it asked left for the hub: its process is
+// gone, so nobody reads it any more.
+void removeClosingWordsOfEndedPrograms()
+{
+    static const QRegularExpression word(QStringLiteral("^closing-([0-9]+)$"));
+    const QStringList names = QDir(platform::dataFolder()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = word.match(name);
+        if (m.hasMatch() && !platform::processAlive(m.captured(1).toLongLong()))
+            ForgetCloseAnswer(m.captured(1).toLongLong());
+    }
+}
+
+} // namespace
+
 void RemoveStaleCopies()
 {
     // What the suite's writes left when a kill stopped them, and nothing
@@ -429,6 +447,9 @@ void RemoveStaleCopies()
         if (!platform::sameFolder(folder, platform::dataFolder()) && !platform::sameFolder(folder, platform::settingsFolder()))
             platform::removeUnfinishedWrites(folder);
     }
+    // Temporaries made anywhere else, as their writers noted them.
+    platform::removeRecordedTemporaries();
+    removeClosingWordsOfEndedPrograms();
 }
 
 } // namespace mosvel

@@ -135,12 +135,22 @@ bool nameIsFileAt(int folder, const QByteArray &name, int fd)
 // A file being written stands under its temporary's hidden name until it is
 // renamed over the name, locked all that time: one found unlocked was left
 // by a killed writer. `mode` is given to open(), so the umask applies.
-int createLockedTemporaryAt(int folder, const QByteArray &base, mode_t mode, QByteArray *name)
+// `note`, when given, is told of each name before the file is made there
+// (true) and of a name given up (false).
+int createLockedTemporaryAt(int folder, const QByteArray &base, mode_t mode, QByteArray *name,
+                            const std::function<void(const QByteArray &, bool)> &note = {})
 {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         *name = temporaryStem(base) + randomEnding();
+        if (note)
+            note(*name, true);
         const int fd =
             ::openat(folder, name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && note) {
+            const int err = errno;
+            note(*name, false);
+            errno = err;
+        }
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
@@ -333,6 +343,83 @@ bool renameNoReplaceAt(int folder, const QByteArray &from, const QByteArray &to,
 
 } // namespace
 
+namespace {
+
+// The note, in the data folder, of the temporaries writers make in other
+// folders (a project or a book copied to a folder of the user's): their
+// absolute paths, each ended by a NUL byte. A writer notes its temporary
+// before it makes it and forgets it once it is placed or removed, so a
+// kill at any moment leaves it noted.
+constexpr char kTemporariesNote[] = "temporaries.list";
+constexpr qint64 kTemporariesNoteLimit = 1 << 20;
+
+// Holds the data folder's lock while the note is read and rewritten: the
+// suite's programs change it one at a time.
+class NoteLock {
+public:
+    NoteLock()
+        : m_path(dataFile(QString::fromLatin1(kTemporariesNote)))
+    {
+        m_fd = ::open(QFile::encodeName(dataFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~NoteLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // lets the lock go
+    }
+    NoteLock(const NoteLock &) = delete;
+    NoteLock &operator=(const NoteLock &) = delete;
+
+    QList<QByteArray> entries() const
+    {
+        QList<QByteArray> list;
+        const OwnFileRead read = readOwnFile(m_path, kTemporariesNoteLimit);
+        for (const QByteArray &entry : read.data.split('\0'))
+            if (entry.startsWith('/') && !list.contains(entry))
+                list << entry;
+        return list;
+    }
+    void write(const QList<QByteArray> &list) const
+    {
+        if (list.isEmpty()) {
+            const QByteArray name = QFile::encodeName(m_path);
+            struct stat st {};
+            if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+                ::unlink(name.constData());
+            return;
+        }
+        QByteArray text;
+        for (const QByteArray &entry : list)
+            text += entry + '\0';
+        writeOwnFile(m_path, text);
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+// Notes, or forgets, a temporary made outside the data and settings folders.
+void noteTemporary(const ReachedName &spot, const QByteArray &name, bool note)
+{
+    if (spot.inPrivateFolder())
+        return;
+    const QByteArray path = QFile::encodeName(spot.folderPath()) + '/' + name;
+    NoteLock lock;
+    QList<QByteArray> list = lock.entries();
+    if (note == list.contains(path))
+        return;
+    if (note)
+        list << path;
+    else
+        list.removeAll(path);
+    lock.write(list);
+}
+
+} // namespace
+
 int removeLeftoversBeside(const QString &target)
 {
     const ReachedName at(target, false);
@@ -356,6 +443,7 @@ void WriteTemporary::drop()
     if (!m_name.isEmpty()) {
         removeCompanionsAt(m_spot.folder(), m_name);
         ::unlinkat(m_spot.folder(), m_name.constData(), 0);
+        noteTemporary(m_spot, m_name, false);
     }
     m_name.clear();
     if (m_fd >= 0)
@@ -378,13 +466,16 @@ bool WriteTemporary::create(QString *error)
         return fail(refused);
     removeTemporariesAt(m_spot.folder(), temporaryStem(m_spot.name()));
     QByteArray name;
-    const int fd = createLockedTemporaryAt(m_spot.folder(), m_spot.name(), 0600, &name);
+    // Noted before it is made: a kill at any moment leaves it for the next start.
+    const int fd = createLockedTemporaryAt(m_spot.folder(), m_spot.name(), 0600, &name,
+                                           [this](const QByteArray &n, bool note) { noteTemporary(m_spot, n, note); });
     // The umask may only take bits away; the owner keeps read and write.
     if (fd < 0 || ::fchmod(fd, 0600) != 0) {
         const int err = errno;
         if (fd >= 0) {
             ::unlinkat(m_spot.folder(), name.constData(), 0);
             ::close(fd);
+            noteTemporary(m_spot, name, false);
         }
         return fail(reasonAt(err, m_shown));
     }
@@ -407,9 +498,11 @@ bool WriteTemporary::place(QString *error, bool noReplace)
         why = errorReason(errno);
     else if (noReplace ? renameNoReplaceAt(m_spot.folder(), m_name, m_spot.name(), &why)
                        : putInPlace(m_name, m_spot, m_shown, &why)) {
+        const QByteArray placed = m_name;
         m_name.clear();
         drop();
         syncFolder(m_spot.folder());
+        noteTemporary(m_spot, placed, false);
         return true;
     }
     if (error)
@@ -432,8 +525,10 @@ void StagedFile::dropTemporary()
 {
     // A named copy is removed while still locked; one without a name goes
     // with its descriptor.
-    if (!m_temporary.isEmpty())
+    if (!m_temporary.isEmpty()) {
         ::unlinkat(m_spot.folder(), m_temporary.constData(), 0);
+        noteTemporary(m_spot, m_temporary, false);
+    }
     m_temporary.clear();
     if (m_fd >= 0)
         ::close(m_fd);
@@ -475,7 +570,8 @@ bool StagedFile::begin(QString *error)
     QByteArray name;
     int fd = openUnnamedAt(folder, created);
     if (fd < 0)
-        fd = createLockedTemporaryAt(folder, m_spot.name(), created, &name);
+        fd = createLockedTemporaryAt(folder, m_spot.name(), created, &name,
+                                     [this](const QByteArray &n, bool note) { noteTemporary(m_spot, n, note); });
     if (fd < 0)
         return fail(errorReason(errno), error);
     m_fd = fd;
@@ -545,10 +641,14 @@ bool StagedFile::linkInPlace(QString *why)
     const QByteArray stem = temporaryStem(m_spot.name());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = stem + randomEnding();
+        noteTemporary(m_spot, name, true);
         if (::linkat(AT_FDCWD, from.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
             m_temporary = name; // removed by fail() when the rename does not happen
             return putInPlace(m_temporary, m_spot, m_path, why);
         }
+        const int err = errno;
+        noteTemporary(m_spot, name, false);
+        errno = err;
         if (errno != EEXIST)
             break;
     }
@@ -565,8 +665,11 @@ bool StagedFile::commit(QString *error)
         why.isEmpty() && (m_temporary.isEmpty() ? linkInPlace(&why) : putInPlace(m_temporary, m_spot, m_path, &why));
     if (!placed)
         return fail(why, error); // the copy goes, the target stays
+    const QByteArray renamed = m_temporary;
     m_temporary.clear();
     dropTemporary();
+    if (!renamed.isEmpty())
+        noteTemporary(m_spot, renamed, false);
     syncFolder(m_spot.folder());
     return true;
 }
@@ -695,6 +798,34 @@ int removeUnfinishedWrites(const QString &folder, const std::function<bool(const
     if (ownName)
         removed += removeOlderVersionsWrites(fd, ownName);
     ::close(fd);
+    return removed;
+}
+
+int removeRecordedTemporaries()
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(dataFile(QString::fromLatin1(kTemporariesNote))).constData(), &st) != 0)
+        return 0;
+    NoteLock lock;
+    QList<QByteArray> kept;
+    int removed = 0;
+    for (const QByteArray &path : lock.entries()) {
+        const ReachedName at(QFile::decodeName(path), false);
+        QByteArrayView companion;
+        // Only what a writer of the suite names so; anything else is forgotten.
+        if (!at.isValid() || !isTemporaryName(at.name(), QByteArray(), &companion) || !companion.isEmpty())
+            continue;
+        if (::fstatat(at.folder(), at.name().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Gone (placed, or removed with its folder): what the engine kept beside it goes too.
+            removeCompanionsAt(at.folder(), at.name());
+            continue;
+        }
+        if (removeIfUnlockedAt(at.folder(), at.name()))
+            ++removed;
+        else if (ownRegularFileAt(at.folder(), at.name()))
+            kept << path; // a writer at work holds it
+    }
+    lock.write(kept);
     return removed;
 }
 

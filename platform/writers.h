@@ -11,8 +11,12 @@
 // engine's journal adds "-journal", "-wal" or "-shm"), and its writer holds
 // a lock on it for as long as it may still put it in place. One found
 // unlocked was left by a killed writer: the next write to the same name
-// removes it (removeLeftoversBeside), and so does every program's start
-// (removeUnfinishedWrites).
+// removes it (removeLeftoversBeside), and so does every program's start:
+// in the data and settings folders (removeUnfinishedWrites), and anywhere
+// else (removeRecordedTemporaries), as a writer that makes a named
+// temporary outside those folders notes its path in the data folder
+// ("temporaries.list") before it makes it and forgets it once it is placed
+// or removed.
 //
 // Every step of a write (the look at what stands at the name, the new file,
 // the link and the rename) happens in the folder the kernel reached when
@@ -129,5 +133,12 @@ private:
 // folder is cleared of the marked temporaries the first time a process asks
 // for it (makePrivateFolder).
 int removeUnfinishedWrites(const QString &folder, const std::function<bool(const QString &)> &ownName = {});
+
+// Removes the temporaries writers noted outside the data and settings
+// folders (a project or a book copied to a folder of the user's) that no
+// writer holds any more, with the engine's files beside them, and forgets
+// them; one still held stays noted. Only names marked as temporaries are
+// ever removed. Returns how many went.
+int removeRecordedTemporaries();
 
 } // namespace platform

@@ -11,6 +11,7 @@
 #include "testing/testsupport.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -828,6 +829,75 @@ private slots:
         QCOMPARE(QDir(platform::dataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entries);
     }
 
+    // A copy of a database (the planner's 另存, bookkeeping's book copies)
+    // killed while it writes leaves its marked temporary, and the engine's
+    // journal, in the user's folder: the next start of any program removes
+    // them, wherever that folder is. A program killed while it asks leaves
+    // its closing word in the data folder: the next start removes it, and
+    // keeps the word of a program still running.
+    void nextStartRemovesWhatKilledCopiesLeft()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        {
+            // Big enough that the copy is seen under way.
+            Connection c = OpenConnection();
+            QVERIFY(c);
+            QVERIFY(c->exec(QStringLiteral("CREATE TABLE 大表 (x TEXT)")).ok);
+            QVERIFY(c->exec(QStringLiteral("BEGIN IMMEDIATE")).ok);
+            const QString text(20000, QLatin1Char('x'));
+            for (int i = 0; i < 1500; ++i)
+                QVERIFY(c->exec(QStringLiteral("INSERT INTO 大表 VALUES (?)"), {text}).ok);
+            QVERIFY(c->exec(QStringLiteral("COMMIT")).ok);
+        }
+        platform::sql::closeAllConnections();
+        QTemporaryDir docs;
+        const QString target = docs.filePath(QStringLiteral("账本备份.dat"));
+        QVERIFY(testing::writeFile(target, "the user's older copy"));
+        const QStringList before = QDir(docs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const auto underWay = [&] {
+            const QStringList now = QDir(docs.path()).entryList(QDir::Files | QDir::Hidden);
+            for (const QString &name : now)
+                if (name.contains(QStringLiteral(".mosvel-tmp-")) && QFileInfo(docs.filePath(name)).size() > 0)
+                    return true;
+            return false;
+        };
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--settings-worker"), QStringLiteral("copy"), target});
+        QVERIFY(copy.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!underWay() && copy.state() == QProcess::Running && waited.elapsed() < 120000)
+            QThread::usleep(200);
+        QVERIFY2(underWay(), "the copy was not seen under way");
+        ::kill(pid_t(copy.processId()), SIGKILL);
+        QVERIFY(copy.waitForFinished(10000));
+        QVERIFY(QDir(docs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) != before);
+
+        // A closing word of a program that ended, and one of a program at work.
+        QProcess ended;
+        ended.start(QStringLiteral("/bin/true"));
+        QVERIFY(ended.waitForStarted(10000));
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished(10000));
+        const QString endedWord = platform::dataFile(QStringLiteral("closing-%1").arg(endedPid));
+        const QString liveWord = platform::dataFile(QStringLiteral("closing-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(platform::writeOwnFile(endedWord, "asking"));
+        QVERIFY(platform::writeOwnFile(liveWord, "asking"));
+
+        QProcess start;
+        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--settings-worker"), QStringLiteral("start")});
+        QVERIFY(start.waitForFinished(60000));
+        QCOMPARE(start.exitCode(), 0);
+        QCOMPARE(QDir(docs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(testing::standingAt(target).contains(QStringLiteral("a file")), true);
+        QVERIFY(!QFileInfo::exists(endedWord));
+        QVERIFY(QFileInfo::exists(liveWord));
+        QFile::remove(liveWord);
+    }
+
     // A start removes only what the suite's writers leave: the marked
     // temporaries no writer holds, with their journals, and of older
     // versions' shapes only those made from the suite's own file names.
@@ -964,10 +1034,17 @@ private slots:
 
 // Run as a helper by killedSettingWorkLeavesNothingBehind: "start" starts
 // as a program does and ends; "work" reads and writes settings until killed,
-// saying so once it is at work.
-static int settingsWorker(const QByteArray &mode)
+// saying so once it is at work; "copy <file>" copies the shared database there.
+static int settingsWorker(const QByteArray &mode, const QString &target)
 {
     platform::dataFolder();
+    if (mode == "copy") {
+        // A copy of the shared database to the target, as the planner's
+        // 另存 and bookkeeping's book copies make theirs.
+        Connection c = OpenConnection();
+        QString error;
+        return c && platform::sql::copyDatabaseToFile(c->handle(), target, DatabaseKey(SharedDb()), &error) ? 0 : 1;
+    }
     if (mode != "work") {
         RemoveStaleCopies();
         return 0;
@@ -987,9 +1064,9 @@ static int settingsWorker(const QByteArray &mode)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--settings-worker") == 0) {
+    if (argc >= 3 && qstrcmp(argv[1], "--settings-worker") == 0) {
         QCoreApplication app(argc, argv);
-        return settingsWorker(argv[2]);
+        return settingsWorker(argv[2], argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
     QCoreApplication app(argc, argv);
     TstPrivateFiles test;

@@ -822,12 +822,13 @@ QStringList entriesOf(const QString &folder)
 }
 
 // What a writer may leave in a folder besides what stood there: the files
-// it makes, and (only until the next save or start) hidden, marked temporaries.
+// it makes, and (only until the next save or start) hidden, marked
+// temporaries and, in the data folder, the note of those made elsewhere.
 QStringList strangers(const QString &folder, const QStringList &before, const QRegularExpression &made,
                       bool temporariesAllowed)
 {
     static const QRegularExpression temporary(
-        QStringLiteral("^\\..+\\.mosvel-tmp-[a-z0-9]{6}(-journal|-wal|-shm)?$"));
+        QStringLiteral("^(\\..+\\.mosvel-tmp-[a-z0-9]{6}(-journal|-wal|-shm)?|temporaries\\.list)$"));
     QStringList out;
     for (const QString &name : entriesOf(folder))
         if (!before.contains(name) && !made.match(name).hasMatch()
