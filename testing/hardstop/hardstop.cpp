@@ -702,7 +702,10 @@ WriterFigures RunTwoWriters(const WriterPlan &plan)
     }
     for (QProcess *p : std::as_const(writers)) {
         const bool killed = out.stopped && p == last;
-        if (!killed && (!p->waitForFinished(600000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0))
+        // waitForFinished() says false of a process that has ended already
+        // (the last writer may end its import before the moment to kill it).
+        const bool ended = p->state() == QProcess::NotRunning || p->waitForFinished(600000);
+        if (!killed && (!ended || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0))
             out.faults << QStringLiteral("a writer did not end normally");
         delete p;
     }
