@@ -289,9 +289,54 @@ bool AcceptableToOpen(const QStringList &files)
     return true;
 }
 
+bool IsOwnDataFileName(const QString &fileName)
+{
+    static const QRegularExpression own(QStringLiteral(
+        "^(data\\.mdb|D_S\\.MDB|PAR\\.DAT|DATA\\.Pro|TEMP\\.pro|Parameter\\.dat|Para\\.txt|WM_Pic\\.bmp|WM_Word\\.bmp"
+        "|Data[0-9]{3}\\.MDB|.+\\.lock|closing-[0-9]+|temporaries\\.list)(-wal|-shm|-journal)?$"));
+    return own.match(fileName).hasMatch();
+}
+
+bool IsOwnSettingsFileName(const QString &fileName)
+{
+    static const QRegularExpression own(QStringLiteral("^(Mosvel|DovettaDesktop|MosvelPicBatch|VeDar)\\.ini$"));
+    return own.match(fileName).hasMatch();
+}
+
+QString UserSaveRefusal(const QString &path)
+{
+    const QString refused = platform::saveRefusal(path);
+    if (!refused.isEmpty() || path.isEmpty())
+        return refused;
+    // The folder the kernel reaches, every link on the way followed.
+    const platform::ReachedName reached(path, true);
+    const bool inSettings = reached.inFolder(platform::settingsFolder());
+    const bool inData = !inSettings && reached.inFolder(platform::dataFolder());
+    if (!inSettings && !inData)
+        return QString();
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString where = inSettings ? QStringLiteral("设置文件夹") : QStringLiteral("数据文件夹");
+    const QString own = inSettings ? platform::settingsFolder() : platform::dataFolder();
+    const QString ownReal = QFileInfo(own).canonicalFilePath();
+    const QString name = QFile::decodeName(reached.name());
+    if (reached.followedLink() || !platform::namesFolderDirectly(path, own)) {
+        const QString behind = QDir::toNativeSeparators(ownReal + QLatin1Char('/') + name);
+        // A link on the way, or the folder mounted a second time elsewhere.
+        const QString namedFolder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+        if (reached.followedLink() || namedFolder == ownReal)
+            return QStringLiteral("“%1”经链接指向本软件%2中的“%3”，不能保存到这里，请另选文件名。").arg(shown, where, behind);
+        return QStringLiteral("“%1”经另一路径指向本软件%2中的“%3”，不能保存到这里，请另选文件名。").arg(shown, where, behind);
+    }
+    if (inSettings)
+        return QStringLiteral("“%1”在本软件的设置文件夹中，不能保存到这里，请另选文件名。").arg(shown);
+    if (IsOwnDataFileName(name))
+        return QStringLiteral("“%1”是本软件自己的数据文件，不能保存到这里，请另选文件名。").arg(shown);
+    return QString();
+}
+
 bool AcceptableToSave(const QString &file, const QString &title)
 {
-    return refuseWith(platform::userSaveRefusal(file), title);
+    return refuseWith(UserSaveRefusal(file), title);
 }
 
 QString CannotReplaceMessage()
@@ -301,7 +346,7 @@ QString CannotReplaceMessage()
 
 QString ReplaceRefusal(const QString &file)
 {
-    const QString refused = platform::userSaveRefusal(file);
+    const QString refused = UserSaveRefusal(file);
     if (!refused.isEmpty())
         return refused;
     return platform::replaceRefusal(file).isEmpty() ? QString() : CannotReplaceMessage();

@@ -67,13 +67,39 @@ bool AcceptableToOpen(const QStringList &files);
 // True when a save may write the file: a name that is, or leads through a
 // link to, a device, a pipe, a socket or a folder is refused with the
 // message an open of it gives, and so is one that reaches the suite's own
-// files (platform::userSaveRefusal: the settings folder, the data folder
+// files (UserSaveRefusal: the settings folder, the data folder
 // through a link, the files the suite keeps there), with a message naming
 // what stands there; nothing is asked or written. Every save of a file the
 // user names passes its final name here, before it asks about replacing a
 // file. A link to a regular file elsewhere passes: the save replaces that
 // file.
 bool AcceptableToSave(const QString &file, const QString &title = QString());
+// Why a save of a file the user names (an export, a capture, a backup, a
+// project saved under a new name, the picture batch's outputs) may not
+// write there, "" when it may: what platform::saveRefusal refuses, and the
+// suite's own folders, compared by what the kernel reaches (device and
+// inode), so a link, a relative link inside a linked folder or a second
+// mount of a folder counts as that folder:
+// - the settings folder: never (nothing of the user's is kept there);
+// - the data folder: only where the user named a file in it by the
+//   folder's own path (the planner's dialogs start there, and its
+//   projects, exports and the book live there), never through a link or
+//   another way in, and never onto a file the suite keeps there for itself
+//   (IsOwnDataFileName), which the user may see listed and pick.
+// The message names what stands there. Asked before any question about
+// replacing a file, and again after it; the writers refuse the second way
+// in once more on the folder they write in.
+QString UserSaveRefusal(const QString &path);
+// True for the name of a file the suite keeps in the data folder for
+// itself: the shared and look-up databases, the planner's settings,
+// template and scratch files, bookkeeping's and image processing's settings,
+// the watermark pictures, the safety copies a restore makes, the programs'
+// lock and closing-word files, the writers' note of their temporaries, and
+// the engine's journals beside them.
+bool IsOwnDataFileName(const QString &fileName);
+// True for the name of one of the suite's settings files in the settings
+// folder (Mosvel.ini and the stores of the programs' stored texts).
+bool IsOwnSettingsFileName(const QString &fileName);
 // What every save says of a file at the name that it may not replace.
 QString CannotReplaceMessage();
 // Why a save may not replace what stands at the file's name, now that the

@@ -2,6 +2,7 @@
 
 #include "common/csv.h"
 #include "common/editorclose.h"
+#include "common/filedialog.h"
 #include "common/helpers.h"
 #include "common/messages.h"
 #include "platform/files.h"
@@ -20,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
@@ -414,17 +416,40 @@ int EndRefusedStart(const StartGuard &guard)
     return 1;
 }
 
+namespace {
+
+// The word a program killed while it asked left for the hub: its process is
+// gone, so nobody reads it any more.
+void removeClosingWordsOfEndedPrograms()
+{
+    static const QRegularExpression word(QStringLiteral("^closing-([0-9]+)$"));
+    const QStringList names = QDir(platform::dataFolder()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = word.match(name);
+        if (m.hasMatch() && !platform::processAlive(m.captured(1).toLongLong()))
+            ForgetCloseAnswer(m.captured(1).toLongLong());
+    }
+}
+
+} // namespace
+
 void RemoveStaleCopies()
 {
-    // Copies of a backup or save that was killed half-way: in the data
-    // folder, and in the folder of the last file chosen (where backups go).
-    platform::removeStaleCopies(platform::dataFolder());
+    // What the suite's writes left when a kill stopped them, and nothing
+    // else: in the data and settings folders (older versions' leftovers
+    // too, named after the suite's own files there), and the marked
+    // temporaries in the folder of the last file chosen (where backups go).
+    platform::removeUnfinishedWrites(platform::dataFolder(), IsOwnDataFileName);
+    platform::removeUnfinishedWrites(platform::settingsFolder(), IsOwnSettingsFileName);
     const QString last = GetRegString(QStringLiteral("DovettaDesktop"), QStringLiteral("Para"), QStringLiteral("iDir"), QString());
     if (!last.isEmpty()) {
         const QString folder = QFileInfo(last).absolutePath();
-        if (folder != QDir(platform::dataFolder()).absolutePath())
-            platform::removeStaleCopies(folder);
+        if (!platform::sameFolder(folder, platform::dataFolder()) && !platform::sameFolder(folder, platform::settingsFolder()))
+            platform::removeUnfinishedWrites(folder);
     }
+    // Temporaries made anywhere else, as their writers noted them.
+    platform::removeRecordedTemporaries();
+    removeClosingWordsOfEndedPrograms();
 }
 
 } // namespace mosvel

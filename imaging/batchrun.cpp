@@ -106,7 +106,7 @@ void MainWindow::RunBatch(int first, int last)
             showBatchResult(source, o.result.image);
             const QString out = BatchOutputPath(folder, source, m_op[0]->isChecked());
             // What is no file to write is named in the summary, unasked.
-            const QString refused = platform::userSaveRefusal(out);
+            const QString refused = mosvel::UserSaveRefusal(out);
             bool write = refused.isEmpty();
             if (!write) {
                 failures.append({source, refused});

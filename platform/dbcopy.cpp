@@ -138,7 +138,7 @@ bool copyDatabaseToFile(sqlite3 *source, const QString &targetPath, const QByteA
         return setError(error, refused);
     // Written under a hidden, locked name beside the target (owner-only: a
     // copy of the data is as private as the data) and put in place when whole.
-    WriteTemporary temp(saveTarget(targetPath));
+    WriteTemporary temp(targetPath);
     if (!temp.create(error))
         return false;
     sqlite3 *copy = openKeyed(temp.path(), key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, error);

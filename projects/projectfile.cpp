@@ -706,7 +706,7 @@ bool SaveProjectFile(const QString &working, const QString &target, const TaskSh
     }
     // A hidden, locked temporary beside the file it replaces (where a link
     // the user chose leads), written whole and then put in place.
-    platform::WriteTemporary staged(platform::saveTarget(absTarget));
+    platform::WriteTemporary staged(absTarget);
     bool ok = staged.create(&err) && MakeProjectFileIn(staged.path(), &err)
               && WriteProjectFile(staged.path(), sheet, values, &err, rowWritten);
     // The engine lets go of it (and its journal) before it moves.

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -368,7 +369,8 @@ QString irregularKindWord(const QString &what)
 
 QString saveTargetOwnFile(const QString &what)
 {
-    if (what == QLatin1String("data link"))
+    if (what == QLatin1String("data link") || what == QLatin1String("data relative link")
+        || what == QLatin1String("data bind mount"))
         return platform::dataFile(QStringLiteral("data.mdb"));
     if (what != QLatin1String("settings link"))
         return QString();
@@ -401,6 +403,32 @@ QString saveTargetChoice(const QString &what, const QString &folder, const QStri
         const QString own = saveTargetOwnFile(what);
         return QFileInfo(own).isFile() && plantAt(path, QStringLiteral("link"), own) ? path : QString();
     }
+    if (what == QLatin1String("data relative link")) {
+        // A folder of the user's linked to a folder inside the data folder,
+        // and there a relative link one folder up: the path's text says the
+        // user's folder, the kernel reaches the data folder.
+        const QString own = saveTargetOwnFile(what);
+        const QString inner = platform::dataFile(QStringLiteral("子文件夹"));
+        const QString linked = QDir(folder).filePath(QStringLiteral("链接夹"));
+        const QString relative = QDir(inner).filePath(name);
+        const bool made = QFileInfo(own).isFile() && QDir().mkpath(inner) && plantAt(linked, QStringLiteral("link"), inner)
+            && ::symlink(QFile::encodeName(QStringLiteral("../") + QFileInfo(own).fileName()).constData(),
+                         QFile::encodeName(relative).constData())
+                == 0;
+        return made ? QDir(linked).filePath(name) : QString();
+    }
+    if (what == QLatin1String("data bind mount")) {
+        // The data folder mounted a second time in the user's folder, and
+        // a link there to the database seen through that mount.
+        const QString own = saveTargetOwnFile(what);
+        const QString mountPoint = QDir(folder).filePath(QStringLiteral("挂载"));
+        const bool made = QFileInfo(own).isFile() && QDir().mkpath(mountPoint)
+            && ::mount(QFile::encodeName(platform::dataFolder()).constData(), QFile::encodeName(mountPoint).constData(),
+                       nullptr, MS_BIND, nullptr)
+                == 0
+            && plantAt(path, QStringLiteral("link"), QDir(mountPoint).filePath(QFileInfo(own).fileName()));
+        return made ? path : QString();
+    }
     return irregularChoice(what, folder, name);
 }
 
@@ -414,6 +442,40 @@ bool passesAsOrdinaryUser(const QString &functionAndRow, QString *output)
     child.setProcessEnvironment(env);
     child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                             QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                                            functionAndRow});
+    const bool ended = child.waitForFinished(240000);
+    if (output)
+        *output = QString::fromLocal8Bit(child.readAll()) + child.errorString();
+    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+QString privateMountsUnavailable()
+{
+    if (qEnvironmentVariableIsSet(kOwnMountsVariable))
+        return QString();
+    if (::geteuid() != 0)
+        return QStringLiteral("mounting a folder a second time needs the superuser");
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                            QStringLiteral("private"), QStringLiteral("true")});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("no mount namespace of its own here: ") + QString::fromLocal8Bit(probe.readAll())
+            + probe.errorString();
+    return QString();
+}
+
+bool passesWithOwnMounts(const QString &functionAndRow, QString *output)
+{
+    if (qEnvironmentVariableIsSet(kOwnMountsVariable))
+        return false; // already there: the row runs itself
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kOwnMountsVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                            QStringLiteral("private"), QCoreApplication::applicationFilePath(),
                                             functionAndRow});
     const bool ended = child.waitForFinished(240000);
     if (output)

@@ -147,6 +147,11 @@ QString irregularKindWord(const QString &what);
 // "read-only file" (the same, 0444), "data link" or "settings link" (a link
 // to saveTargetOwnFile's file). Its path; "" when it could not be made.
 QString saveTargetChoice(const QString &what, const QString &folder, const QString &name);
+// "data relative link" (a link to a folder inside the data folder, where a
+// relative link leads one folder up to the shared data.mdb) and "data bind
+// mount" (a link to data.mdb through a second mount of the data folder in
+// the folder, made only with mounts of its own: passesWithOwnMounts) reach
+// the same file by ways a path's text does not show.
 // The suite's own file a "data link" or "settings link" leads to: the
 // shared data.mdb (made by the test), the suite's settings file (made with
 // one setting when missing); "" for the other kinds.
@@ -162,6 +167,17 @@ QString standingAt(const QString &path);
 // run is the superuser's. True when the row passed there; what the child
 // printed goes to `output`.
 bool passesAsOrdinaryUser(const QString &functionAndRow, QString *output);
+
+// Set in a child that passesWithOwnMounts runs: its mounts are its own.
+inline constexpr char kOwnMountsVariable[] = "MOSVEL_TEST_OWN_MOUNTS";
+// Why this run cannot mount a folder of its own ("" when it can, or when it
+// runs in such a child already): not the superuser, or no mount namespace.
+QString privateMountsUnavailable();
+// Runs one row of a test function of this test program again ("function:
+// row") in a child with a mount namespace of its own (unshare), where the
+// row may mount folders that no other process sees and that go with it.
+// True when the row passed there. False at once inside such a child.
+bool passesWithOwnMounts(const QString &functionAndRow, QString *output);
 
 // What an export left at the path, told by its content: "workbook: " and
 // the texts of the first two rows of the named sheet (cells joined by "|",

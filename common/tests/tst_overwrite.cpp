@@ -33,9 +33,12 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/mount.h>
 
 #include <functional>
 
@@ -380,8 +383,9 @@ private slots:
                  return true; // the batch tells by its summary
              }},
         };
-        const QStringList targets = {"device",    "pipe",          "socket",        "pipe link", "file link",
-                                     "file",      "data link",     "settings link", "read-only file"};
+        const QStringList targets = {"device",         "pipe",          "socket",          "pipe link",
+                                     "file link",      "file",          "data link",       "settings link",
+                                     "read-only file", "data relative link", "data bind mount"};
         for (const Kind &k : kinds)
             for (const QString &t : targets)
                 QTest::newRow(qPrintable(QStringLiteral("%1 onto %2").arg(QLatin1String(k.row), t)))
@@ -394,11 +398,23 @@ private slots:
         QFETCH(SaveOnto, save);
         QFETCH(QString, target);
         if (target == QLatin1String("read-only file") && ::geteuid() == 0) {
-            // File modes do not bind the superuser: the row runs as a user.
+            // A read-only file is refused to a user and to the superuser
+            // alike: the row runs as a user, then here.
             QString output;
             QVERIFY2(testing::passesAsOrdinaryUser(QStringLiteral("savesNeverReplaceWhatIsNoFile:")
                                                        + QString::fromUtf8(QTest::currentDataTag()),
                                                    &output),
+                     qPrintable(output));
+        }
+        if (target == QLatin1String("data bind mount") && !qEnvironmentVariableIsSet(testing::kOwnMountsVariable)) {
+            // The second mount is made where no other process sees it.
+            const QString why = testing::privateMountsUnavailable();
+            if (!why.isEmpty())
+                QSKIP(qPrintable(why));
+            QString output;
+            QVERIFY2(testing::passesWithOwnMounts(QStringLiteral("savesNeverReplaceWhatIsNoFile:")
+                                                      + QString::fromUtf8(QTest::currentDataTag()),
+                                                  &output),
                      qPrintable(output));
             return;
         }
@@ -409,6 +425,10 @@ private slots:
         // names are replaced, never written through a link).
         const QString folder = home.path() + QStringLiteral("/文档");
         QVERIFY(QDir().mkpath(folder));
+        const auto unmount = qScopeGuard([&] {
+            if (target == QLatin1String("data bind mount"))
+                ::umount2(QFile::encodeName(folder + QStringLiteral("/挂载")).constData(), MNT_DETACH);
+        });
         const QString path = testing::saveTargetChoice(target, folder, name);
         QVERIFY2(!path.isEmpty(), "the target could not be made");
         const QString before = testing::standingAt(path);
@@ -577,7 +597,7 @@ private slots:
                 QVERIFY(testing::writeFile(behind, "a file"));
             QVERIFY(QFile::link(behind, path));
         }
-        const QString refusal = platform::userSaveRefusal(path);
+        const QString refusal = mosvel::UserSaveRefusal(path);
         const QString where = behind.startsWith(platform::settingsFolder()) ? QStringLiteral("设置文件夹")
                                                                           : QStringLiteral("数据文件夹");
         const QString real = QFileInfo(QFileInfo(behind).absolutePath()).canonicalFilePath() + QLatin1Char('/')
@@ -616,8 +636,8 @@ private slots:
         const QByteArray saved = qgetenv("MOSVEL_HOME");
         qputenv("MOSVEL_HOME", linked.toUtf8());
         const QString folder = byRealPath ? real : linked;
-        const QString allowed = platform::userSaveRefusal(folder + QStringLiteral("/导出.xlsx"));
-        const QString own = platform::userSaveRefusal(folder + QStringLiteral("/data.mdb"));
+        const QString allowed = mosvel::UserSaveRefusal(folder + QStringLiteral("/导出.xlsx"));
+        const QString own = mosvel::UserSaveRefusal(folder + QStringLiteral("/data.mdb"));
         qputenv("MOSVEL_HOME", saved);
         QCOMPARE(allowed, QString());
         QCOMPARE(own, QStringLiteral("“%1/data.mdb”是本软件自己的数据文件，不能保存到这里，请另选文件名。").arg(folder));
@@ -691,7 +711,7 @@ private slots:
         for (const QString &file : {mosvel::SharedDb().path, projects::SettingsFilePath(), projects::TemplateFilePath(),
                                     projects::ScratchFilePath(), mosvel::FreeSafetyCopyName()}) {
             QCOMPARE(QFileInfo(file).absolutePath(), platform::dataFolder());
-            QVERIFY2(platform::isOwnDataFileName(QFileInfo(file).fileName()), qPrintable(file));
+            QVERIFY2(mosvel::IsOwnDataFileName(QFileInfo(file).fileName()), qPrintable(file));
         }
     }
 };

@@ -2,6 +2,7 @@
 // user's alone whatever the umask.
 #include "common/database.h"
 #include "common/helpers.h"
+#include "common/filedialog.h"
 #include "common/startup.h"
 #include "platform/files.h"
 #include "platform/dbcopy.h"
@@ -10,6 +11,7 @@
 #include "testing/testsupport.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,19 +218,21 @@ private slots:
         }
     }
 
-    // Copies a killed backup left behind go at the next start; a copy still
-    // being written, and files that only look alike, stay.
+    // Copies older versions' killed restores left of the suite's own files
+    // go at the next start; a copy still being written, files that only
+    // look alike, and a copy named after a file of the user's (which the
+    // start cannot tell from the user's own file) stay.
     void staleCopiesRemovedAtStart()
     {
         testing::TempHome home;
         const QString data = platform::dataFolder();
         QTemporaryDir backups;
         const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
-        const QStringList stale = {data + "/.data.mdb." + hex + ".tmp", data + "/.data.mdb." + hex + ".tmp-journal",
-                                   backups.filePath(".备份.MDB." + hex + ".tmp")};
+        const QStringList stale = {data + "/.data.mdb." + hex + ".tmp", data + "/.data.mdb." + hex + ".tmp-journal"};
         const QStringList kept = {data + "/.data.mdb.fedcba9876543210fedcba9876543210.tmp",   // being written
                                   data + "/.notes.tmp", data + "/data.mdb." + hex + ".tmp",
-                                  backups.filePath(".备份.MDB." + hex.left(31) + ".tmp")};
+                                  backups.filePath(".备份.MDB." + hex.left(31) + ".tmp"),
+                                  backups.filePath(".备份.MDB." + hex + ".tmp"), data + "/.备份.MDB." + hex + ".tmp"};
         const QDateTime old = QDateTime::currentDateTime().addSecs(-2 * 3600);
         for (const QString &f : stale + kept) {
             QFile out(f);
@@ -747,6 +752,194 @@ private slots:
         QVERIFY(QFileInfo::exists(atWork + QStringLiteral("/settings.ini")));
     }
 
+    // A file named outside the suite's folders that the kernel resolves
+    // into the data folder (a relative link inside a linked folder, whose
+    // text says otherwise, or a second mount of the folder) is never
+    // written there by any writer, whatever the save's own checks said:
+    // the database stays byte for byte, and nothing is left beside it.
+    void writersNeverReachTheDataFolderByAnotherWay_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("way");
+        for (const char *writer : {"staged file", "atomic write", "database copy"})
+            for (const char *way : {"relative link in a linked folder", "second mount"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 through a %2").arg(QLatin1String(writer), QLatin1String(way))))
+                    << QString::fromLatin1(writer) << QString::fromLatin1(way);
+    }
+    void writersNeverReachTheDataFolderByAnotherWay()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, way);
+        const bool mounted = way == QLatin1String("second mount");
+        if (mounted && !qEnvironmentVariableIsSet(testing::kOwnMountsVariable)) {
+            const QString why = testing::privateMountsUnavailable();
+            if (!why.isEmpty())
+                QSKIP(qPrintable(why));
+            QString output;
+            QVERIFY2(testing::passesWithOwnMounts(QStringLiteral("writersNeverReachTheDataFolderByAnotherWay:")
+                                                      + QString::fromUtf8(QTest::currentDataTag()),
+                                                  &output),
+                     qPrintable(output));
+            return;
+        }
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        platform::sql::closeAllConnections();
+        const QString database = platform::dataFile(QStringLiteral("data.mdb"));
+        const QString docs = home.path() + QStringLiteral("/文档");
+        QVERIFY(QDir().mkpath(docs));
+        QString path;
+        if (mounted) {
+            const QString mountPoint = docs + QStringLiteral("/挂载");
+            QVERIFY(QDir().mkpath(mountPoint));
+            QVERIFY2(::mount(QFile::encodeName(platform::dataFolder()).constData(),
+                             QFile::encodeName(mountPoint).constData(), nullptr, MS_BIND, nullptr)
+                         == 0,
+                     strerror(errno));
+            path = mountPoint + QStringLiteral("/data.mdb");
+        } else {
+            const QString inner = platform::dataFile(QStringLiteral("子文件夹"));
+            QVERIFY(QDir().mkpath(inner));
+            QVERIFY(QFile::link(inner, docs + QStringLiteral("/链接夹")));
+            QVERIFY(::symlink("../data.mdb", QFile::encodeName(inner + QStringLiteral("/名单.csv")).constData()) == 0);
+            path = docs + QStringLiteral("/链接夹/名单.csv");
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                ::umount2(QFile::encodeName(docs + QStringLiteral("/挂载")).constData(), MNT_DETACH);
+        });
+        const QByteArray before = platform::readOwnFile(database, 1 << 26).data;
+        QVERIFY(!before.isEmpty());
+        const QStringList entries = QDir(platform::dataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        QString error;
+        bool written = false;
+        if (writer == QLatin1String("staged file")) {
+            platform::StagedFile file(path);
+            written = file.write("名字,电话\n", &error) && file.commit(&error);
+        } else if (writer == QLatin1String("atomic write")) {
+            written = platform::writeFileAtomically(path, "名字,电话\n", &error);
+        } else {
+            const auto source = platform::sql::ReadOnlyDatabase::open(database, DatabaseKey(SharedDb()), &error);
+            QVERIFY2(source, qPrintable(error));
+            written = platform::sql::copyDatabaseToFile(source->handle(), path, DatabaseKey(SharedDb()), &error);
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.contains(QStringLiteral("不能保存到这里")), qPrintable(error));
+        QCOMPARE(platform::readOwnFile(database, 1 << 26).data, before);
+        QCOMPARE(QDir(platform::dataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entries);
+    }
+
+    // A copy of a database (the planner's 另存, bookkeeping's book copies)
+    // killed while it writes leaves its marked temporary, and the engine's
+    // journal, in the user's folder: the next start of any program removes
+    // them, wherever that folder is. A program killed while it asks leaves
+    // its closing word in the data folder: the next start removes it, and
+    // keeps the word of a program still running.
+    void nextStartRemovesWhatKilledCopiesLeft()
+    {
+        testing::TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        {
+            // Big enough that the copy is seen under way.
+            Connection c = OpenConnection();
+            QVERIFY(c);
+            QVERIFY(c->exec(QStringLiteral("CREATE TABLE 大表 (x TEXT)")).ok);
+            QVERIFY(c->exec(QStringLiteral("BEGIN IMMEDIATE")).ok);
+            const QString text(20000, QLatin1Char('x'));
+            for (int i = 0; i < 1500; ++i)
+                QVERIFY(c->exec(QStringLiteral("INSERT INTO 大表 VALUES (?)"), {text}).ok);
+            QVERIFY(c->exec(QStringLiteral("COMMIT")).ok);
+        }
+        platform::sql::closeAllConnections();
+        QTemporaryDir docs;
+        const QString target = docs.filePath(QStringLiteral("账本备份.dat"));
+        QVERIFY(testing::writeFile(target, "the user's older copy"));
+        const QStringList before = QDir(docs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const auto underWay = [&] {
+            const QStringList now = QDir(docs.path()).entryList(QDir::Files | QDir::Hidden);
+            for (const QString &name : now)
+                if (name.contains(QStringLiteral(".mosvel-tmp-")) && QFileInfo(docs.filePath(name)).size() > 0)
+                    return true;
+            return false;
+        };
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--settings-worker"), QStringLiteral("copy"), target});
+        QVERIFY(copy.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!underWay() && copy.state() == QProcess::Running && waited.elapsed() < 120000)
+            QThread::usleep(200);
+        QVERIFY2(underWay(), "the copy was not seen under way");
+        ::kill(pid_t(copy.processId()), SIGKILL);
+        QVERIFY(copy.waitForFinished(10000));
+        QVERIFY(QDir(docs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) != before);
+
+        // A closing word of a program that ended, and one of a program at work.
+        QProcess ended;
+        ended.start(QStringLiteral("/bin/true"));
+        QVERIFY(ended.waitForStarted(10000));
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished(10000));
+        const QString endedWord = platform::dataFile(QStringLiteral("closing-%1").arg(endedPid));
+        const QString liveWord = platform::dataFile(QStringLiteral("closing-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(platform::writeOwnFile(endedWord, "asking"));
+        QVERIFY(platform::writeOwnFile(liveWord, "asking"));
+
+        QProcess start;
+        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--settings-worker"), QStringLiteral("start")});
+        QVERIFY(start.waitForFinished(60000));
+        QCOMPARE(start.exitCode(), 0);
+        QCOMPARE(QDir(docs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(testing::standingAt(target).contains(QStringLiteral("a file")), true);
+        QVERIFY(!QFileInfo::exists(endedWord));
+        QVERIFY(QFileInfo::exists(liveWord));
+        QFile::remove(liveWord);
+    }
+
+    // A start removes only what the suite's writers leave: the marked
+    // temporaries no writer holds, with their journals, and of older
+    // versions' shapes only those made from the suite's own file names.
+    // The user's hidden files in the data and settings folders (an editor's
+    // swap file beside Mosvel.ini, exports and a book named there) stay.
+    void startRemovesOnlyWhatTheSuiteLeft_data()
+    {
+        QTest::addColumn<QString>("folder"); // "data" or "settings"
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("editor's swap file of the settings") << "settings" << ".Mosvel.ini.swp" << false;
+        QTest::newRow("editor's second swap file") << "settings" << ".Mosvel.ini.swo" << false;
+        QTest::newRow("user's workbook") << "data" << ".backup.xlsx" << false;
+        QTest::newRow("user's export") << "data" << ".计划.csv" << false;
+        QTest::newRow("user's picture") << "data" << ".photo.jpg" << false;
+        QTest::newRow("user's notes") << "data" << ".notes.txt" << false;
+        QTest::newRow("a book named so") << "data" << ".账本.dat" << false;
+        QTest::newRow("older shape of a user's name") << "data" << ".报告.xlsx.k3x9q2" << false;
+        QTest::newRow("marked temporary") << "data" << ".data.mdb.mosvel-tmp-k3x9q2" << true;
+        QTest::newRow("marked temporary's journal") << "data" << ".导出.Pro.mosvel-tmp-a1b2c3-journal" << true;
+        QTest::newRow("marked settings temporary") << "settings" << ".Mosvel.ini.mosvel-tmp-a1b2c3" << true;
+        QTest::newRow("older shape of the planner's settings") << "data" << ".PAR.DAT.k3x9q2" << true;
+        QTest::newRow("older shape of a settings file") << "settings" << ".VeDar.ini.0a1b2c" << true;
+    }
+    void startRemovesOnlyWhatTheSuiteLeft()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        testing::TempHome home;
+        const QString dir = folder == QLatin1String("data") ? platform::dataFolder() : platform::settingsFolder();
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + QLatin1Char('/') + name;
+        QVERIFY(testing::writeFile(path, "the user's"));
+        QProcess start;
+        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--settings-worker"), QStringLiteral("start")});
+        QVERIFY(start.waitForFinished(60000));
+        QCOMPARE(start.exitCode(), 0);
+        QCOMPARE(!QFileInfo::exists(path), removed);
+    }
+
     // What a killed write left is removed at the start; a write at work
     // (its temporary name still locked by its writer) is left alone.
     void startRemovesOnlyUnfinishedWrites()
@@ -761,7 +954,7 @@ private slots:
         const int atWork = ::open(QFile::encodeName(folder + QStringLiteral("/.Mosvel.ini.a1b2c3")).constData(), O_RDONLY);
         QVERIFY(atWork >= 0);
         QVERIFY(::flock(atWork, LOCK_EX) == 0);
-        QCOMPARE(platform::removeUnfinishedWrites(folder), 2);
+        QCOMPARE(platform::removeUnfinishedWrites(folder, IsOwnSettingsFileName), 2);
         ::close(atWork);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({QStringLiteral(".Mosvel.ini.a1b2c3"), QStringLiteral("Mosvel.ini")}));
@@ -841,12 +1034,21 @@ private slots:
 
 // Run as a helper by killedSettingWorkLeavesNothingBehind: "start" starts
 // as a program does and ends; "work" reads and writes settings until killed,
-// saying so once it is at work.
-static int settingsWorker(const QByteArray &mode)
+// saying so once it is at work; "copy <file>" copies the shared database there.
+static int settingsWorker(const QByteArray &mode, const QString &target)
 {
     platform::dataFolder();
-    if (mode != "work")
+    if (mode == "copy") {
+        // A copy of the shared database to the target, as the planner's
+        // 另存 and bookkeeping's book copies make theirs.
+        Connection c = OpenConnection();
+        QString error;
+        return c && platform::sql::copyDatabaseToFile(c->handle(), target, DatabaseKey(SharedDb()), &error) ? 0 : 1;
+    }
+    if (mode != "work") {
+        RemoveStaleCopies();
         return 0;
+    }
     for (int i = 0;; ++i) {
         platform::setSuiteSetting(QStringLiteral("Database/Password"), QString::number(i));
         platform::suiteSetting(QStringLiteral("Database/Password"), QString());
@@ -862,9 +1064,9 @@ static int settingsWorker(const QByteArray &mode)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--settings-worker") == 0) {
+    if (argc >= 3 && qstrcmp(argv[1], "--settings-worker") == 0) {
         QCoreApplication app(argc, argv);
-        return settingsWorker(argv[2]);
+        return settingsWorker(argv[2], argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
     QCoreApplication app(argc, argv);
     TstPrivateFiles test;

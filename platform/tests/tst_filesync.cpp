@@ -63,13 +63,24 @@ void noteSynced(int fd)
     }
 }
 
-void notePlaced(int dirfd, const char *from, int flags, const char *to)
+// The path a name given in a folder (or the working folder) stands for.
+QByteArray pathIn(int dirfd, const char *name)
+{
+    if (name[0] == '/' || dirfd == AT_FDCWD)
+        return QByteArray(name);
+    char folder[PATH_MAX + 1];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(dirfd)).constData(), folder, PATH_MAX);
+    return n > 0 ? QByteArray(folder, n) + '/' + name : QByteArray(name);
+}
+
+void notePlaced(int dirfd, const char *from, int flags, int todirfd, const char *to)
 {
     struct stat st {};
     if (::fstatat(dirfd, from, &st, flags) == 0) {
+        const QByteArray path = pathIn(todirfd, to);
         QMutexLocker lock(&g_mutex);
         if (g_watching)
-            g_placed << qMakePair(QByteArray(to), stateOf(st));
+            g_placed << qMakePair(path, stateOf(st));
     }
 }
 
@@ -98,14 +109,21 @@ int fdatasync(int fd)
 int rename(const char *from, const char *to)
 {
     static const auto next = real<int (*)(const char *, const char *)>("rename");
-    notePlaced(AT_FDCWD, from, AT_SYMLINK_NOFOLLOW, to);
+    notePlaced(AT_FDCWD, from, AT_SYMLINK_NOFOLLOW, AT_FDCWD, to);
     return next(from, to);
+}
+
+int renameat(int olddirfd, const char *from, int newdirfd, const char *to)
+{
+    static const auto next = real<int (*)(int, const char *, int, const char *)>("renameat");
+    notePlaced(olddirfd, from, AT_SYMLINK_NOFOLLOW, newdirfd, to);
+    return next(olddirfd, from, newdirfd, to);
 }
 
 int linkat(int olddirfd, const char *from, int newdirfd, const char *to, int flags)
 {
     static const auto next = real<int (*)(int, const char *, int, const char *, int)>("linkat");
-    notePlaced(olddirfd, from, (flags & AT_SYMLINK_FOLLOW) ? 0 : AT_SYMLINK_NOFOLLOW, to);
+    notePlaced(olddirfd, from, (flags & AT_SYMLINK_FOLLOW) ? 0 : AT_SYMLINK_NOFOLLOW, newdirfd, to);
     return next(olddirfd, from, newdirfd, to, flags);
 }
 
@@ -125,6 +143,23 @@ int open(const char *path, int flags, ...)
         return -1;
     }
     return next(path, flags, mode);
+}
+
+int openat(int dirfd, const char *path, int flags, ...)
+{
+    static const auto next = real<int (*)(int, const char *, int, ...)>("openat");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE && g_noUnnamedFiles) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return next(dirfd, path, flags, mode);
 }
 
 } // extern "C"
@@ -213,9 +248,10 @@ private slots:
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
         const FileState now = stateOf(st);
         const QByteArray name = QFile::encodeName(path);
+        const QByteArray realName = QFile::encodeName(QFileInfo(path).canonicalFilePath());
         bool cameByName = false;
         for (const auto &p : std::as_const(placed)) {
-            if (p.first != name)
+            if (p.first != name && p.first != realName)
                 continue;
             cameByName = true;
             QVERIFY2(synced.contains(p.second), qPrintable(QStringLiteral("%1 took the name unsynced").arg(writer)));

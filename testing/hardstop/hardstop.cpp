@@ -702,7 +702,10 @@ WriterFigures RunTwoWriters(const WriterPlan &plan)
     }
     for (QProcess *p : std::as_const(writers)) {
         const bool killed = out.stopped && p == last;
-        if (!killed && (!p->waitForFinished(600000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0))
+        // waitForFinished() says false of a process that has ended already
+        // (the last writer may end its import before the moment to kill it).
+        const bool ended = p->state() == QProcess::NotRunning || p->waitForFinished(600000);
+        if (!killed && (!ended || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0))
             out.faults << QStringLiteral("a writer did not end normally");
         delete p;
     }
@@ -822,12 +825,13 @@ QStringList entriesOf(const QString &folder)
 }
 
 // What a writer may leave in a folder besides what stood there: the files
-// it makes, and (only until the next save or start) hidden, marked temporaries.
+// it makes, and (only until the next save or start) hidden, marked
+// temporaries and, in the data folder, the note of those made elsewhere.
 QStringList strangers(const QString &folder, const QStringList &before, const QRegularExpression &made,
                       bool temporariesAllowed)
 {
     static const QRegularExpression temporary(
-        QStringLiteral("^\\..+\\.mosvel-tmp-[a-z0-9]{6}(-journal|-wal|-shm)?$"));
+        QStringLiteral("^(\\..+\\.mosvel-tmp-[a-z0-9]{6}(-journal|-wal|-shm)?|temporaries\\.list)$"));
     QStringList out;
     for (const QString &name : entriesOf(folder))
         if (!before.contains(name) && !made.match(name).hasMatch()
