@@ -66,6 +66,7 @@ CutScreen::CutScreen(QWidget *parent)
     m_cap = new QTimer(this);
     m_cap->setSingleShot(true);
     connect(m_cap, &QTimer::timeout, this, &CutScreen::Cap_Timer);
+    m_hidden = new imaging::HiddenWindowsWatch(this);
     connect(m_hsc, &QScrollBar::valueChanged, this, &CutScreen::HSC_Change);
     resize(mosvel::TwipsToPixels(10575), mosvel::TwipsToPixels(7245));
 }
@@ -88,7 +89,7 @@ void CutScreen::COM_Click(int index)
         // Only the capture buttons choose what the pending capture takes.
         m_capMode = index;
         if (m_chk[1]->isChecked())
-            hide();
+            m_hidden->hideAndWatch({this}, imaging::CapturedPart(index));
     }
     switch (index) {
     case 0:
@@ -103,6 +104,8 @@ void CutScreen::COM_Click(int index)
                 m_capMode = 1;
                 m_cap->start();
             });
+            connect(m_frame, &imaging::CaptureFrame::notTaken, this,
+                    [this] { refuseCapture(imaging::kFrameStillShown); });
             connect(m_frame, &imaging::CaptureFrame::escaped, this, [this] {
                 show();
                 raise();
@@ -140,6 +143,19 @@ void CutScreen::clearPicture()
 void CutScreen::Cap_Timer()
 {
     m_cap->stop();
+    m_hidden->whenGone([this] { takeCapture(); }, [this] { refuseCapture(imaging::kHiddenWindowStillShown); });
+}
+
+void CutScreen::refuseCapture(const QString &why)
+{
+    clearPicture();
+    show();
+    raise();
+    mosvel::MsgBox(why, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning, kTitle);
+}
+
+void CutScreen::takeCapture()
+{
     const bool cursor = m_chk[0]->isChecked();
     // The last picture goes first: a capture that takes nothing leaves
     // nothing to show or to save.
@@ -167,6 +183,7 @@ void CutScreen::closeEvent(QCloseEvent *event)
     mosvel::SaveWindowPlacement(this, kTitle);
     if (m_frame)
         m_frame->close();
+    m_hidden->stop();
     event->accept();
 }
 
