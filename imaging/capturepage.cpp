@@ -72,6 +72,8 @@ QWidget *MainWindow::buildCaptureCard()
 void MainWindow::startCapture(int mode)
 {
     m_capMode = mode;
+    // A new request: what an earlier one left on the screen is its own.
+    m_hidden->stop();
     if (m_chk[1]->isChecked())
         m_hidden->hideAndWatch({this}, CapturedPart(mode));
     if (mode == 1) {
@@ -83,7 +85,10 @@ void MainWindow::startCapture(int mode)
                 m_cap->start();
             });
             connect(m_frame, &CaptureFrame::notTaken, this, [this] { refuseCapture(kFrameStillShown); });
-            connect(m_frame, &CaptureFrame::escaped, this, [this] { show(); });
+            connect(m_frame, &CaptureFrame::escaped, this, [this] {
+                m_hidden->stop();
+                show();
+            });
             m_frame->open();
         } else {
             m_frame->raise();

@@ -88,6 +88,8 @@ void CutScreen::COM_Click(int index)
     if (index < 3) {
         // Only the capture buttons choose what the pending capture takes.
         m_capMode = index;
+        // A new request: what an earlier one left on the screen is its own.
+        m_hidden->stop();
         if (m_chk[1]->isChecked())
             m_hidden->hideAndWatch({this}, imaging::CapturedPart(index));
     }
@@ -107,6 +109,7 @@ void CutScreen::COM_Click(int index)
             connect(m_frame, &imaging::CaptureFrame::notTaken, this,
                     [this] { refuseCapture(imaging::kFrameStillShown); });
             connect(m_frame, &imaging::CaptureFrame::escaped, this, [this] {
+                m_hidden->stop();
                 show();
                 raise();
             });

@@ -16,6 +16,7 @@
 #include "testing/testsupport.h"
 
 #include "captureprograms.h"
+#include "common/capturewait.h"
 
 #include <QApplication>
 #include <QCheckBox>
