@@ -33,8 +33,8 @@ Qt::CursorShape gripCursor(int i)
     }
 }
 // A window's rectangle in the screen's pixels as Qt maps it: from its
-// monitor's corner, at that monitor's scale. Where no X server shows the
-// window; on a scaled desktop it may be a pixel off what the server shows.
+// monitor's corner, at that monitor's scale. Only where no X server shows
+// the window: on a scaled desktop it can be a pixel off what a server shows.
 QRect inScreenPixels(const QWidget *w)
 {
     const QRect g = w->geometry();
