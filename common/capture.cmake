@@ -7,6 +7,7 @@ pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 add_library(mosvel_capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/capture.cpp ${CMAKE_CURRENT_LIST_DIR}/capture.h
   ${CMAKE_CURRENT_LIST_DIR}/captureframe.cpp ${CMAKE_CURRENT_LIST_DIR}/captureframe.h
+  ${CMAKE_CURRENT_LIST_DIR}/capturewait.cpp ${CMAKE_CURRENT_LIST_DIR}/capturewait.h
   ${CMAKE_CURRENT_LIST_DIR}/capturepanel.cpp ${CMAKE_CURRENT_LIST_DIR}/capturepanel.h
   ${CMAKE_CURRENT_LIST_DIR}/dib.cpp ${CMAKE_CURRENT_LIST_DIR}/dib.h
 )

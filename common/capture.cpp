@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 namespace imaging {
 
 int CaptureTwipsToPixels(int twips)
@@ -18,27 +20,56 @@ QSize ScreenSizeTwips()
     return QSize(px.width() * mosvel::kTwipsPerPixel, px.height() * mosvel::kTwipsPerPixel);
 }
 
-bool FrameGoneFromArea(const QImage &withFrame, const QImage &before, const QImage &now)
+namespace {
+
+// One byte a pixel: whether the pixel is looked at.
+QImage lookedAtMask(const QSize &size, const QRegion &lookedAt)
 {
-    if (now.isNull() || now != before || withFrame.size() != now.size())
+    QImage mask(size, QImage::Format_Grayscale8);
+    mask.fill(lookedAt.isEmpty() ? 1 : 0);
+    for (const QRect &part : lookedAt) {
+        const QRect r = part & QRect(QPoint(0, 0), size);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            memset(mask.scanLine(y) + r.left(), 1, size_t(r.width()));
+    }
+    return mask;
+}
+
+} // namespace
+
+bool WindowGoneFromArea(const QImage &withWindow, const QImage &before, const QImage &now, bool late,
+                        bool plainTilesCount, const QRegion &lookedAt)
+{
+    if (now.isNull() || withWindow.size() != now.size() || (!late && now != before))
         return false;
-    const QImage frame = withFrame.convertToFormat(QImage::Format_RGB32);
+    const QImage window = withWindow.convertToFormat(QImage::Format_RGB32);
     const QImage shown = now.convertToFormat(QImage::Format_RGB32);
+    const QImage mask = lookedAtMask(shown.size(), lookedAt);
     const int tile = 16;
     for (int top = 0; top < shown.height(); top += tile) {
         const int rows = qMin(tile, shown.height() - top);
         for (int left = 0; left < shown.width(); left += tile) {
             const int columns = qMin(tile, shown.width() - left);
-            bool same = true, black = true;
+            bool same = true, black = true, plain = true, any = false;
+            QRgb first = 0;
             for (int y = top; y < top + rows && same; ++y) {
-                const auto *f = reinterpret_cast<const QRgb *>(frame.constScanLine(y)) + left;
+                const auto *f = reinterpret_cast<const QRgb *>(window.constScanLine(y)) + left;
                 const auto *n = reinterpret_cast<const QRgb *>(shown.constScanLine(y)) + left;
+                const uchar *m = mask.constScanLine(y) + left;
                 for (int x = 0; x < columns; ++x) {
+                    if (!m[x])
+                        continue;
+                    if (!any)
+                        first = f[x];
+                    any = true;
                     same = same && f[x] == n[x];
                     black = black && (f[x] & 0xffffff) == 0;
+                    plain = plain && f[x] == first;
                 }
             }
-            if (same && !black)
+            if (!any || !same || black)
+                continue;
+            if (!late || plainTilesCount || !plain)
                 return false;
         }
     }
@@ -51,6 +82,16 @@ namespace {
 const QString kAreaNotOnScreen = QStringLiteral("截取的区域是空的，或者不在屏幕上。");
 const QString kWindowNotOnScreen = QStringLiteral("当前窗口不在屏幕上，无法截取。");
 const QString kScreenNotRead = QStringLiteral("无法截取屏幕：没有读到屏幕图像。");
+
+// Whether a rectangle of the desktop shows on a monitor at least in part;
+// one wholly in a hole between monitors has no pixels to take.
+bool onSomeMonitor(const platform::ScreenSource &screen, const QRect &r)
+{
+    for (const QRect &monitor : screen.monitors())
+        if (monitor.intersects(r))
+            return true;
+    return false;
+}
 
 void tell(QString *why, const QString &text)
 {
@@ -75,7 +116,7 @@ QImage CaptureScreen(bool withCursor, int leftTwips, int topTwips, int widthTwip
     // Wherever it stands on the desktop, across monitors too; what lies
     // beyond the desktop has no pixels to take.
     const QRect area = asked & screen.desktop();
-    if (area.isEmpty()) {
+    if (area.isEmpty() || !onSomeMonitor(screen, area)) {
         tell(why, kAreaNotOnScreen);
         return QImage();
     }
@@ -116,7 +157,7 @@ QImage CaptureActiveWindow(bool withCursor, QString *why)
     // Clamped to the desktop, never to one monitor: a window on a second
     // monitor lies beyond the first one's width.
     const QRect onDesktop = frame & screen.desktop();
-    if (onDesktop.isEmpty()) {
+    if (onDesktop.isEmpty() || !onSomeMonitor(screen, onDesktop)) {
         tell(why, kWindowNotOnScreen);
         return QImage();
     }

@@ -1,6 +1,6 @@
 #include "common/captureframe.h"
 
-#include "common/capture.h"
+#include "common/capturewait.h"
 
 #include "common/helpers.h"
 #include "common/placement.h"
@@ -19,10 +19,8 @@ namespace imaging {
 
 namespace {
 const int kGrip = 4; // pixels
-// How often, and at most how long, the area is looked at after the frame
-// went, until what lay under it has been drawn again.
-const int kLookEveryMs = 15;
-const int kLookAtMostMs = 2000;
+// How often the read-out looks where the frame stands.
+const int kReadoutEveryMs = 30;
 
 Qt::CursorShape gripCursor(int i)
 {
@@ -35,8 +33,8 @@ Qt::CursorShape gripCursor(int i)
     }
 }
 // A window's rectangle in the screen's pixels as Qt maps it: from its
-// monitor's corner, at that monitor's scale. The label follows every step of
-// a drag with it, before the window manager has carried the step out.
+// monitor's corner, at that monitor's scale. Only where no X server shows
+// the window: on a scaled desktop it can be a pixel off what a server shows.
 QRect inScreenPixels(const QWidget *w)
 {
     const QRect g = w->geometry();
@@ -80,6 +78,9 @@ CaptureFrame::CaptureFrame(Style style, const QString &placementName, QWidget *p
         m_grips[i] = g;
     }
     resize(mosvel::TwipsToPixels(4680), mosvel::TwipsToPixels(3090));
+    m_readout = new QTimer(this);
+    m_readout->setInterval(kReadoutEveryMs);
+    connect(m_readout, &QTimer::timeout, this, &CaptureFrame::refreshLabel);
 }
 
 void CaptureFrame::open()
@@ -99,13 +100,22 @@ QString CaptureFrame::labelText() const
     return m_label->text();
 }
 
+QRect CaptureFrame::areaInPixels() const
+{
+    // As the server shows it; Qt's own mapping where there is no X server.
+    const QRect shown = isVisible() ? platform::windowOnScreen(internalWinId()) : QRect();
+    return shown.isNull() ? inScreenPixels(this) : shown;
+}
+
 void CaptureFrame::refreshLabel()
 {
-    const QRect g = inScreenPixels(this);
-    if (m_style == Style::Imaging)
-        m_label->setText(QStringLiteral("(%1:%2 %3*%4)").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
-    else
-        m_label->setText(QStringLiteral("(%1:%2)").arg(g.width()).arg(g.height()));
+    const QRect g = areaInPixels();
+    const QString text = m_style == Style::Imaging
+                             ? QStringLiteral("(%1:%2 %3*%4)").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                             : QStringLiteral("(%1:%2)").arg(g.width()).arg(g.height());
+    if (text == m_label->text())
+        return;
+    m_label->setText(text);
     m_label->adjustSize();
 }
 
@@ -238,42 +248,23 @@ void CaptureFrame::mouseDoubleClickEvent(QMouseEvent *)
 
 // The frame takes the area it stands over, as the screen shows it, then goes.
 // The capture must not take the frame itself: the area is handed on only
-// once the server has taken the frame off the screen and the windows under
-// it have drawn themselves again (without a compositor they do so only
-// after the frame is gone, each when it gets to it).
+// once the frame is off the screen and the area no longer shows it.
 void CaptureFrame::leaveArea()
 {
     m_leaving = true;
-    // As the server shows it; Qt's own mapping where there is no X server.
-    const QRect shown = platform::windowOnScreen(internalWinId());
-    m_area = shown.isNull() ? inScreenPixels(this) : shown;
-    // Only a frame that an X server shows can linger there.
-    platform::ScreenSource &screen = platform::screenSource();
-    if (!shown.isNull() && screen.available(nullptr) && m_area.intersects(screen.desktop()))
-        m_withFrame = screen.grab(m_area);
-    hide();
-    platform::sendWindowSystemRequests();
-    m_watch = new QTimer(this);
-    m_watch->setInterval(kLookEveryMs);
-    connect(m_watch, &QTimer::timeout, this, &CaptureFrame::watchAreaUncovered);
-    m_watched.start();
-    m_watch->start();
-}
-
-void CaptureFrame::watchAreaUncovered()
-{
-    bool done = m_withFrame.isNull() || m_watched.elapsed() >= kLookAtMostMs;
-    if (!done && platform::windowOffScreen(internalWinId())) {
-        const QImage now = platform::screenSource().grab(m_area);
-        done = FrameGoneFromArea(m_withFrame, m_lastLook, now);
-        m_lastLook = now;
-    }
-    if (!done)
-        return;
-    m_watch->stop();
-    const int k = mosvel::kTwipsPerPixel;
-    emit taken(QRect(m_area.x() * k, m_area.y() * k, m_area.width() * k, m_area.height() * k));
-    close();
+    m_area = areaInPixels();
+    auto *watch = new HiddenWindowsWatch(this);
+    watch->hideAndWatch({this}, m_area, HiddenWindowsWatch::Face::OwnColour);
+    watch->whenGone(
+        [this] {
+            const int k = mosvel::kTwipsPerPixel;
+            emit taken(QRect(m_area.x() * k, m_area.y() * k, m_area.width() * k, m_area.height() * k));
+            close();
+        },
+        [this] {
+            emit notTaken();
+            close();
+        });
 }
 
 void CaptureFrame::resizeEvent(QResizeEvent *event)
@@ -287,6 +278,18 @@ void CaptureFrame::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setPen(QPen(mosvel::ColorFromBgr(0xC00000), 1));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CaptureFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_readout->start();
+}
+
+void CaptureFrame::hideEvent(QHideEvent *event)
+{
+    m_readout->stop();
+    QWidget::hideEvent(event);
 }
 
 void CaptureFrame::closeEvent(QCloseEvent *event)

@@ -2,8 +2,6 @@
 // The translucent frame the user moves and sizes over the screen to choose
 // the area to capture: nine grips, a read-out in its corner, a double-click
 // takes the area, Esc gives up. Its placement is kept in 参数.
-#include <QElapsedTimer>
-#include <QImage>
 #include <QWidget>
 
 class QLabel;
@@ -30,6 +28,9 @@ signals:
     // monitor more than the frame's size in Qt's units). Sent once the frame
     // is off the screen and what lay under it shows again.
     void taken(const QRect &twips);
+    // The frame went, but the area still showed it after the longest wait
+    // (what lies beneath never drew itself again): nothing is taken.
+    void notTaken();
     void escaped();
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -40,13 +41,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 private:
     void layoutGrips();
     void refreshLabel();
+    // The area the frame stands over, in the screen's pixels: what the
+    // read-out says and what a double-click takes.
+    QRect areaInPixels() const;
     void dragGrip(int index, const QPoint &delta);
     void leaveArea();
-    void watchAreaUncovered();
     Style m_style;
     QString m_name;
     QLabel *m_label;
@@ -54,14 +59,12 @@ private:
     QPoint m_dragStart;   // global position at the last step of a drag
     bool m_movingFace = false;
     int m_dragGrip = -1;
-    // Between the double click and `taken`: the area, its pixels with the
-    // frame over it and the last look at it since the frame went.
+    // The read-out follows the frame as the screen shows it: the window
+    // manager carries out a move or a resize a moment after it is asked.
+    QTimer *m_readout = nullptr;
+    // Between the double click and `taken`: the area taken.
     bool m_leaving = false;
     QRect m_area;
-    QImage m_withFrame;
-    QImage m_lastLook;
-    QTimer *m_watch = nullptr;
-    QElapsedTimer m_watched;
 };
 
 } // namespace imaging

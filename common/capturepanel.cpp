@@ -1,6 +1,7 @@
 #include "common/capturepanel.h"
 
 #include "common/capture.h"
+#include "platform/screencapture.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -74,6 +75,12 @@ QImage CaptureByMode(int mode, bool withCursor, const QRect &areaTwips, QString 
     case 2: return CaptureWholeScreen(withCursor, why);
     default: return QImage();
     }
+}
+
+QRect CapturedPart(int mode)
+{
+    platform::ScreenSource &screen = platform::screenSource();
+    return mode == 2 ? screen.screenRect() : screen.desktop();
 }
 
 } // namespace imaging

@@ -31,5 +31,10 @@ CapturePanel BuildCapturePanel(int delay, const QStringList &buttonNames, int mi
 // The capture a pending request takes: 0 the window in front, 1 the area
 // (twips), 2 the whole screen; any other mode takes nothing.
 QImage CaptureByMode(int mode, bool withCursor, const QRect &areaTwips, QString *why);
+// The part of the desktop, in pixels, that a capture of that kind may take,
+// where a window hidden for it must be gone from the screen: the screen for
+// the whole screen; else the whole desktop, as the window in front and the
+// area are known only later.
+QRect CapturedPart(int mode);
 
 } // namespace imaging

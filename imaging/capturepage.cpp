@@ -6,6 +6,7 @@
 
 #include "common/capture.h"
 #include "common/captureframe.h"
+#include "common/capturewait.h"
 #include "common/capturepanel.h"
 #include "common/dbaccess.h"
 #include "common/helpers.h"
@@ -71,8 +72,10 @@ QWidget *MainWindow::buildCaptureCard()
 void MainWindow::startCapture(int mode)
 {
     m_capMode = mode;
+    // A new request: what an earlier one left on the screen is its own.
+    m_hidden->stop();
     if (m_chk[1]->isChecked())
-        hide();
+        m_hidden->hideAndWatch({this}, CapturedPart(mode));
     if (mode == 1) {
         if (!m_frame) {
             m_frame = new CaptureFrame(CaptureFrame::Style::Imaging, QStringLiteral("屏幕指定区域"));
@@ -81,7 +84,11 @@ void MainWindow::startCapture(int mode)
                 m_capMode = 1;
                 m_cap->start();
             });
-            connect(m_frame, &CaptureFrame::escaped, this, [this] { show(); });
+            connect(m_frame, &CaptureFrame::notTaken, this, [this] { refuseCapture(kFrameStillShown); });
+            connect(m_frame, &CaptureFrame::escaped, this, [this] {
+                m_hidden->stop();
+                show();
+            });
             m_frame->open();
         } else {
             m_frame->raise();
@@ -110,6 +117,19 @@ bool MainWindow::saveCapture(const QString &path)
 void MainWindow::Cap_Timer()
 {
     m_cap->stop();
+    m_hidden->whenGone([this] { takeCapture(); }, [this] { refuseCapture(kHiddenWindowStillShown); });
+}
+
+void MainWindow::refuseCapture(const QString &why)
+{
+    m_captured = QImage();
+    m_captureView->setPictureActualSize(QImage());
+    show();
+    mosvel::MsgBox(why, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning, kTitle);
+}
+
+void MainWindow::takeCapture()
+{
     const bool cursor = m_chk[0]->isChecked();
     // The last picture goes first: a capture that takes nothing leaves
     // nothing to show or to save.

@@ -59,6 +59,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_cap->setSingleShot(true);
     m_cap->setInterval(3000);
     connect(m_cap, &QTimer::timeout, this, &MainWindow::Cap_Timer);
+    m_hidden = new HiddenWindowsWatch(this);
     connect(&m_thumbWatcher, &QFutureWatcher<QList<Thumbnail>>::finished, this, &MainWindow::thumbnailsReady);
     connect(&m_previewWatcher, &QFutureWatcher<PreviewOutcome>::finished, this, &MainWindow::previewReady);
     resize(mosvel::TwipsToPixels(8085) + 420, openingHeight(mosvel::TwipsToPixels(5235) + 330));
@@ -239,6 +240,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     SaveSettingsFile();
     if (m_frame)
         m_frame->close();
+    m_hidden->stop();
     if (m_picker)
         m_picker->close();
     event->accept();

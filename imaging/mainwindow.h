@@ -12,6 +12,7 @@
 
 #include "common/capture.h"
 #include "common/captureframe.h"
+#include "common/capturewait.h"
 #include "common/filedialog.h"
 
 #include <QFont>
@@ -179,6 +180,11 @@ private:
     void startCapture(int mode);
     // Asks for a file name and saves the capture.
     void saveCaptureAs();
+    // The capture of the pending request, once the window hidden for it is
+    // gone from the screen.
+    void takeCapture();
+    // No capture: the window shows again with no picture, and says why.
+    void refuseCapture(const QString &why);
     // The card 使用帮助 (helppage.cpp).
     QWidget *buildHelpCard();
     // The batch (batchrun.cpp).
@@ -207,6 +213,7 @@ private:
     QLineEdit *m_dly = nullptr;
     QLineEdit *m_curQu = nullptr;
     QTimer *m_cap = nullptr;
+    HiddenWindowsWatch *m_hidden = nullptr;
     QColor m_keyColor = Qt::white;
     QFont m_markFont;
     QColor m_markColor = Qt::red;

@@ -174,39 +174,13 @@ public:
         return out;
     }
 
-    QRect foregroundWindow() override
+    QList<QRect> monitors() const override
     {
         xcb_connection_t *c = connection();
-        if (!c)
-            return QRect();
-        xcb_window_t w = XCB_WINDOW_NONE;
-        // The window manager's notion first, then the keyboard focus (a
-        // bare X server has no window manager).
-        const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
-        if (active != XCB_ATOM_NONE) {
-            xcb_get_property_reply_t *r = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, rootWindow(c), active, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            if (r && xcb_get_property_value_length(r) >= 4)
-                w = *static_cast<xcb_window_t *>(xcb_get_property_value(r));
-            free(r);
-        }
-        if (w == XCB_WINDOW_NONE) {
-            xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-            if (f && f->focus != XCB_INPUT_FOCUS_POINTER_ROOT && f->focus != rootWindow(c))
-                w = f->focus;
-            free(f);
-        }
-        w = topLevelOf(c, w);
-        if (w == XCB_WINDOW_NONE)
-            return QRect();
-        xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-        if (!g)
-            return QRect();
-        const int border = g->border_width;
-        QRect rect(g->x, g->y, g->width + 2 * border, g->height + 2 * border);
-        free(g);
-        return rect;
+        return c ? monitorsInPixels(c) : QList<QRect>();
     }
+
+    QRect foregroundWindow() override;
 
     QPoint cursorPosition() override
     {
@@ -429,6 +403,102 @@ xcb_atom_t stackingListAtom(xcb_connection_t *c)
     return list;
 }
 
+// The window the window manager names as active, or else the one with the
+// keyboard; none when that window does not show (a window just hidden may
+// still be named for a moment).
+xcb_window_t shownActiveWindow(xcb_connection_t *c)
+{
+    xcb_window_t w = XCB_WINDOW_NONE;
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (active != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t *r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, rootWindow(c), active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        if (r && xcb_get_property_value_length(r) >= 4)
+            w = *static_cast<xcb_window_t *>(xcb_get_property_value(r));
+        free(r);
+    }
+    if (w == XCB_WINDOW_NONE) {
+        xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        if (f && f->focus != XCB_INPUT_FOCUS_POINTER_ROOT && f->focus != rootWindow(c))
+            w = f->focus;
+        free(f);
+    }
+    return w != XCB_WINDOW_NONE && isViewable(c, w) ? w : XCB_WINDOW_NONE;
+}
+
+// Whether a window is a panel or the desktop's background, which a window
+// manager keeps in its list but which no user calls a window in front.
+bool isPanelOrDesktop(xcb_connection_t *c, xcb_window_t w)
+{
+    const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE");
+    if (type == XCB_ATOM_NONE)
+        return false;
+    const xcb_atom_t dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    const xcb_atom_t desktop = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, type, XCB_ATOM_ATOM, 0, 16), nullptr);
+    bool found = false;
+    if (r && r->format == 32) {
+        const auto *types = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+            found = found || types[i] == dock || types[i] == desktop;
+    }
+    free(r);
+    return found;
+}
+
+// The topmost window that shows: the window manager's stacking list from
+// the top, else (no window manager) the root's children from the top,
+// leaving out the windows that only pop up (menus, tips).
+xcb_window_t topmostShownWindow(xcb_connection_t *c)
+{
+    QList<xcb_window_t> order = rootWindowList(c, stackingListAtom(c));
+    const bool managed = !order.isEmpty();
+    if (!managed)
+        order = childrenOf(c, rootWindow(c));
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        if (!isViewable(c, *it) || isPanelOrDesktop(c, *it))
+            continue;
+        if (!managed) {
+            xcb_get_window_attributes_reply_t *a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, *it), nullptr);
+            const bool popup = !a || a->override_redirect || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT;
+            free(a);
+            if (popup)
+                continue;
+        }
+        return *it;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+// The outer rectangle of the top-level window (a window manager's frame)
+// that holds a window, border included; null when it has none.
+QRect outerRectangle(xcb_connection_t *c, xcb_window_t w)
+{
+    w = topLevelOf(c, w);
+    if (w == XCB_WINDOW_NONE)
+        return QRect();
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!g)
+        return QRect();
+    const int border = g->border_width;
+    const QRect rect(g->x, g->y, g->width + 2 * border, g->height + 2 * border);
+    free(g);
+    return rect;
+}
+
+QRect XScreenSource::foregroundWindow()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return QRect();
+    xcb_window_t w = shownActiveWindow(c);
+    if (w == XCB_WINDOW_NONE)
+        w = topmostShownWindow(c);
+    return w == XCB_WINDOW_NONE ? QRect() : outerRectangle(c, w);
+}
+
 } // namespace
 
 void sendWindowSystemRequests()
@@ -560,6 +630,29 @@ QRect shownWindowWithTitle(const QString &title)
     if (w == XCB_WINDOW_NONE)
         return QRect();
     return rectOnRoot(c, w, root);
+}
+
+QRect windowFrameOnScreen(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == 0 || !isViewable(c, xcb_window_t(window)))
+        return QRect();
+    return outerRectangle(c, xcb_window_t(window));
+}
+
+QRegion windowFrameShownPart(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == 0 || !isViewable(c, xcb_window_t(window)))
+        return QRegion();
+    const xcb_window_t top = topLevelOf(c, xcb_window_t(window));
+    QRegion shown(outerRectangle(c, top));
+    // The root's children come bottom first.
+    const QList<xcb_window_t> stack = childrenOf(c, rootWindow(c));
+    for (qsizetype i = stack.indexOf(top) + 1; i > 0 && i < stack.size(); ++i)
+        if (isViewable(c, stack[i]))
+            shown -= outerRectangle(c, stack[i]);
+    return shown;
 }
 
 QRect windowOnScreen(WId window)

@@ -6,9 +6,11 @@
 // the monitors' pixels. On a scaled desktop (Xft.dpi, or a factor per
 // monitor) Qt counts windows in units of its own; a capture never does.
 #include <QImage>
+#include <QList>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QWindow>
@@ -27,12 +29,17 @@ public:
     // The desktop: the rectangle around every monitor, in pixels, where a
     // window or an area may stand.
     virtual QRect desktop() const = 0;
+    // The monitors, in pixels: where the desktop shows something. Between
+    // them the desktop may have holes that no monitor shows.
+    virtual QList<QRect> monitors() const { return {desktop()}; }
     // The pixels of a rectangle of the desktop, from whichever monitors it
     // stands on; parts on no monitor come out black. Null when the screen
     // could not be read.
     virtual QImage grab(const QRect &pixels) = 0;
     // Outer rectangle (frame included) of the window in front, in screen
-    // pixels; null when there is none.
+    // pixels; null when there is none. Only a window that shows counts: one
+    // that was just hidden is never the window in front, and then the
+    // topmost window that shows is.
     virtual QRect foregroundWindow() = 0;
     virtual QPoint cursorPosition() = 0;
     // The pointer's current picture and its hot spot; null when unknown.
@@ -64,6 +71,13 @@ bool processShowsWindow(qint64 pid);
 // the X server's pixels, as the server shows it now; null when the desktop is
 // not an X server.
 QRect windowOnScreen(WId window);
+// The rectangle of a top-level window of this program on the screen with the
+// frame a window manager put around it, in the X server's pixels; null when
+// it does not show or the desktop is not an X server.
+QRect windowFrameOnScreen(WId window);
+// The part of that rectangle where the screen shows the window: less what
+// shown windows stacked above it cover. Empty when it does not show.
+QRegion windowFrameShownPart(WId window);
 // Whether a window of this program that it hid is off the screen: the server
 // has unmapped it, and no window manager's frame of it still shows. True
 // when the desktop is not an X server.

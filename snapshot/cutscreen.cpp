@@ -66,6 +66,7 @@ CutScreen::CutScreen(QWidget *parent)
     m_cap = new QTimer(this);
     m_cap->setSingleShot(true);
     connect(m_cap, &QTimer::timeout, this, &CutScreen::Cap_Timer);
+    m_hidden = new imaging::HiddenWindowsWatch(this);
     connect(m_hsc, &QScrollBar::valueChanged, this, &CutScreen::HSC_Change);
     resize(mosvel::TwipsToPixels(10575), mosvel::TwipsToPixels(7245));
 }
@@ -87,8 +88,10 @@ void CutScreen::COM_Click(int index)
     if (index < 3) {
         // Only the capture buttons choose what the pending capture takes.
         m_capMode = index;
+        // A new request: what an earlier one left on the screen is its own.
+        m_hidden->stop();
         if (m_chk[1]->isChecked())
-            hide();
+            m_hidden->hideAndWatch({this}, imaging::CapturedPart(index));
     }
     switch (index) {
     case 0:
@@ -103,7 +106,10 @@ void CutScreen::COM_Click(int index)
                 m_capMode = 1;
                 m_cap->start();
             });
+            connect(m_frame, &imaging::CaptureFrame::notTaken, this,
+                    [this] { refuseCapture(imaging::kFrameStillShown); });
             connect(m_frame, &imaging::CaptureFrame::escaped, this, [this] {
+                m_hidden->stop();
                 show();
                 raise();
             });
@@ -140,6 +146,19 @@ void CutScreen::clearPicture()
 void CutScreen::Cap_Timer()
 {
     m_cap->stop();
+    m_hidden->whenGone([this] { takeCapture(); }, [this] { refuseCapture(imaging::kHiddenWindowStillShown); });
+}
+
+void CutScreen::refuseCapture(const QString &why)
+{
+    clearPicture();
+    show();
+    raise();
+    mosvel::MsgBox(why, mosvel::MsgButtons::Ok, mosvel::MsgIcon::Warning, kTitle);
+}
+
+void CutScreen::takeCapture()
+{
     const bool cursor = m_chk[0]->isChecked();
     // The last picture goes first: a capture that takes nothing leaves
     // nothing to show or to save.
@@ -167,6 +186,7 @@ void CutScreen::closeEvent(QCloseEvent *event)
     mosvel::SaveWindowPlacement(this, kTitle);
     if (m_frame)
         m_frame->close();
+    m_hidden->stop();
     event->accept();
 }
 

@@ -3,6 +3,7 @@
 // chosen area or the whole screen after a delay, preview it with scroll bars
 // and save it as JPEG or BMP.
 #include "common/captureframe.h"
+#include "common/capturewait.h"
 
 #include "common/filedialog.h"
 
@@ -52,6 +53,11 @@ protected:
 private:
     void HSC_Change();
     void clearPicture();
+    // The capture of the pending request, once the window hidden for it is
+    // gone from the screen.
+    void takeCapture();
+    // No capture: the window shows again with no picture, and says why.
+    void refuseCapture(const QString &why);
     QPushButton *m_com[5] = {};
     QCheckBox *m_chk[2] = {};
     QScrollBar *m_hsc = nullptr;
@@ -59,6 +65,7 @@ private:
     QLineEdit *m_dly = nullptr;
     QLineEdit *m_curQu = nullptr;
     QTimer *m_cap = nullptr;
+    imaging::HiddenWindowsWatch *m_hidden = nullptr;
     QScrollArea *m_con = nullptr;
     QLabel *m_pic = nullptr;
     QImage m_picture;

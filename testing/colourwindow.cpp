@@ -2,7 +2,8 @@
 // colourpattern.h in its inside at a place and size given in the X server's
 // pixels, whatever scale the desktop's programs draw at. Like most programs
 // it draws only when the server says a part of it was uncovered, and it can
-// be slow to do so; until then the server leaves there whatever was shown.
+// be slow to do so (not the first time it shows); until then the server
+// leaves there whatever was shown.
 //   mosvel-colourwindow <x> <y> <width> <height> [<title> [<ms before drawing>]]
 // It writes its window id on a line once it has drawn itself the first time
 // and runs until it is ended.
@@ -94,7 +95,7 @@ int main(int argc, char **argv)
     while (xcb_generic_event_t *e = xcb_wait_for_event(c)) {
         const int type = e->response_type & 0x7f;
         if (type == XCB_EXPOSE && reinterpret_cast<xcb_expose_event_t *>(e)->count == 0) {
-            if (delayMs > 0)
+            if (delayMs > 0 && told)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             // Every uncovering that came meanwhile is answered by this drawing.
             while (xcb_generic_event_t *more = xcb_poll_for_event(c))

@@ -1,4 +1,4 @@
-// When the area the capture frame stood over shows again what lies under it.
+// When the part of the screen a hidden window stood over shows again what lies under it.
 #include "common/capture.h"
 #include "testing/testsupport.h"
 
@@ -52,35 +52,62 @@ QImage withPart(QImage base, const QImage &from, const QRect &r)
 class TestCapture : public QObject {
     Q_OBJECT
 private slots:
-    void frameGoneFromArea_data()
+    void windowGoneFromArea_data()
     {
-        QTest::addColumn<QImage>("withFrame");
+        QTest::addColumn<QImage>("withWindow");
         QTest::addColumn<QImage>("before");
         QTest::addColumn<QImage>("now");
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<bool>("plainTilesCount");
+        QTest::addColumn<QRegion>("lookedAt");
         QTest::addColumn<bool>("gone");
         const QImage frame = frameShown();
         const QImage drawn = under();
-        QTest::newRow("nothing drawn again yet") << frame << frame << frame << false;
-        QTest::newRow("drawn again, seen once") << frame << frame << drawn << false;
-        QTest::newRow("drawn again, seen twice alike") << frame << drawn << drawn << true;
+        QTest::newRow("nothing drawn again yet") << frame << frame << frame << false << true << QRegion() << false;
+        QTest::newRow("drawn again, seen once") << frame << frame << drawn << false << true << QRegion() << false;
+        QTest::newRow("drawn again, seen twice alike") << frame << drawn << drawn << false << true << QRegion() << true;
         const QImage corner = withPart(drawn, frame, QRect(84, 44, 16, 16));
-        QTest::newRow("a window beside still to draw its part") << frame << corner << corner << false;
+        QTest::newRow("a window beside still to draw its part") << frame << corner << corner << false << true << QRegion() << false;
         const QImage strip = withPart(drawn, frame, QRect(0, 0, 100, 1));
-        QTest::newRow("a row of the frame's colours, no whole tile") << frame << strip << strip << true;
+        QTest::newRow("a row of the frame's colours, no whole tile") << frame << strip << strip << false << true << QRegion() << true;
         // Part of the area on no monitor: black before and after.
         const QImage offMonitor = withPart(frame, filled({100, 60}, qRgb(0, 0, 0)), QRect(64, 0, 36, 60));
         const QImage drawnBeside = withPart(drawn, offMonitor, QRect(64, 0, 36, 60));
-        QTest::newRow("beside a part on no monitor") << offMonitor << drawnBeside << drawnBeside << true;
-        QTest::newRow("nothing grabbed") << frame << QImage() << QImage() << false;
-        QTest::newRow("another size") << frame << drawn.copy(0, 0, 50, 60) << drawn.copy(0, 0, 50, 60) << false;
+        QTest::newRow("beside a part on no monitor") << offMonitor << drawnBeside << drawnBeside << false << true << QRegion() << true;
+        QTest::newRow("nothing grabbed") << frame << QImage() << QImage() << false << true << QRegion() << false;
+        QTest::newRow("another size") << frame << drawn.copy(0, 0, 50, 60) << drawn.copy(0, 0, 50, 60) << false << true << QRegion() << false;
+
+        // Late: what keeps changing is taken as it is.
+        const QImage moved = under().mirrored(true, false);
+        QTest::newRow("late, still changing") << frame << drawn << moved << true << true << QRegion() << true;
+        QTest::newRow("early, still changing") << frame << drawn << moved << false << true << QRegion() << false;
+        // Late: the frame's grip still there holds the picture back, however long it took.
+        const QImage grip = withPart(drawn, frame, QRect(48, 16, 16, 16));
+        QTest::newRow("late, a tile with the frame's grip") << frame << grip << grip << true << false << QRegion() << false;
+        QTest::newRow("late, the whole frame") << frame << frame << frame << true << false << QRegion() << false;
+        // A plain stretch of the hidden window where what lies beneath is
+        // as plain: it counts for a window whose face is a colour of its
+        // own, and no longer for another window once late.
+        QTest::newRow("late, a plain tile, own colour") << frame << corner << corner << true << true << QRegion() << false;
+        QTest::newRow("late, a plain tile, ordinary window") << frame << corner << corner << true << false << QRegion() << true;
+        QTest::newRow("early, a plain tile, ordinary window") << frame << corner << corner << false << false << QRegion() << false;
+        // Where another window stood above the hidden one, the screen keeps
+        // showing that window: not looked at.
+        QTest::newRow("under another window, not looked at")
+            << frame << grip << grip << true << true << QRegion(0, 0, 100, 16) << true;
+        QTest::newRow("beside another window, looked at")
+            << frame << grip << grip << true << true << QRegion(0, 0, 100, 32) << false;
     }
-    void frameGoneFromArea()
+    void windowGoneFromArea()
     {
-        QFETCH(QImage, withFrame);
+        QFETCH(QImage, withWindow);
         QFETCH(QImage, before);
         QFETCH(QImage, now);
+        QFETCH(bool, late);
+        QFETCH(bool, plainTilesCount);
+        QFETCH(QRegion, lookedAt);
         QFETCH(bool, gone);
-        QCOMPARE(imaging::FrameGoneFromArea(withFrame, before, now), gone);
+        QCOMPARE(imaging::WindowGoneFromArea(withWindow, before, now, late, plainTilesCount, lookedAt), gone);
     }
 
     // A saved capture holds the kind its written name says: blanks typed

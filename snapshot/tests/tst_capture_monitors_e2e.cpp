@@ -15,6 +15,9 @@
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
 
+#include "captureprograms.h"
+#include "common/capturewait.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QPainter>
@@ -28,100 +31,8 @@
 namespace {
 
 const QList<QRect> kMonitors = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
-const QRgb kLeftColour = qRgb(200, 30, 40);
-const QRgb kRightColour = qRgb(20, 160, 60);
 // The area taken is this wide, half of it on each colour of the window.
 const QSize kArea(300, 200);
-
-// A window of two known colours: its left half one, its right half the other.
-class TwoColourWindow : public QWidget {
-public:
-    TwoColourWindow() { setWindowTitle(QStringLiteral("two colours")); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const int half = width() / 2;
-        p.fillRect(0, 0, half, height(), QColor(kLeftColour));
-        p.fillRect(half, 0, width() - half, height(), QColor(kRightColour));
-    }
-};
-
-QString idOf(const QWidget *w)
-{
-    return QString::number(w->winId());
-}
-
-QString describe(const QRect &r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-// "" when the picture holds the colour at each of the points; else which
-// point holds what.
-QString colourFault(const QImage &picture, const QList<QPoint> &points, QRgb colour)
-{
-    for (const QPoint &p : points) {
-        if (!picture.rect().contains(p))
-            return QStringLiteral("(%1,%2) lies outside the %3x%4 picture")
-                .arg(p.x()).arg(p.y()).arg(picture.width()).arg(picture.height());
-        const QRgb got = picture.pixel(p) & 0xffffff;
-        if (got != (colour & 0xffffff))
-            return QStringLiteral("(%1,%2) is #%3, not #%4")
-                .arg(p.x()).arg(p.y()).arg(got, 6, 16, QLatin1Char('0')).arg(colour & 0xffffff, 6, 16, QLatin1Char('0'));
-    }
-    return QString();
-}
-
-// One of the two capture programs' windows, driven as its user drives it.
-class CaptureProgram {
-public:
-    virtual ~CaptureProgram() = default;
-    virtual QWidget *window() = 0;
-    // 0 the window in front, 1 an area, 2 the whole screen.
-    virtual void press(int mode) = 0;
-    virtual void setDelaySeconds(int seconds) = 0;
-    virtual imaging::CaptureFrame *frame() = 0;
-    virtual QImage picture() = 0;
-    virtual void save(const QString &path) = 0;
-    // The name the frame keeps its place under.
-    virtual QString framePlacement() = 0;
-};
-
-class Snapshot : public CaptureProgram {
-public:
-    Snapshot() { m_window.Form_Load(); }
-    QWidget *window() override { return &m_window; }
-    void press(int mode) override { m_window.COM(mode)->click(); }
-    void setDelaySeconds(int seconds) override { m_window.HSC()->setValue(seconds); }
-    imaging::CaptureFrame *frame() override { return m_window.captureFrame(); }
-    QImage picture() override { return m_window.picture(); }
-    void save(const QString &path) override
-    {
-        m_window.askSaveName = [path] { return path; };
-        m_window.COM(3)->click();
-    }
-    QString framePlacement() override { return QStringLiteral("屏幕区域"); }
-
-private:
-    snapshot::CutScreen m_window;
-};
-
-class Imaging : public CaptureProgram {
-public:
-    Imaging() { m_window.Form_Load(); }
-    QWidget *window() override { return &m_window; }
-    void press(int mode) override { m_window.Com_Click(20 + mode); }
-    void setDelaySeconds(int seconds) override { m_window.HS(3)->setValue(seconds); }
-    imaging::CaptureFrame *frame() override { return m_window.captureFrame(); }
-    QImage picture() override { return m_window.capturedPicture(); }
-    void save(const QString &path) override { m_window.saveCapture(path); }
-    QString framePlacement() override { return QStringLiteral("屏幕指定区域"); }
-
-private:
-    imaging::MainWindow m_window;
-};
 
 } // namespace
 
@@ -140,10 +51,11 @@ private slots:
     void frameCoversTheDesktop();
     void areaAtNoDelayTakesWhatLiesUnder_data();
     void areaAtNoDelayTakesWhatLiesUnder();
+    void hiddenWindowLeftOut_data();
+    void hiddenWindowLeftOut();
 
 private:
     std::unique_ptr<CaptureProgram> makeProgram(const QString &name);
-    QImage takeArea(CaptureProgram &program, const QRect &area);
     const QString m_missing;
     std::unique_ptr<testing::TempHome> m_home;
     std::unique_ptr<testing::MessageRecorder> m_messages;
@@ -191,37 +103,6 @@ void TestCaptureMonitorsE2E::capturesWhereTheyStand_data()
         QTest::addRow("%s, area across the monitors", program) << program << 1 << across;
         QTest::addRow("%s, whole screen", program) << program << 2 << QPoint(700, 300);
     }
-}
-
-// Opens the capture frame, drags it by its face onto the area as a user
-// does, and double-clicks it.
-QImage TestCaptureMonitorsE2E::takeArea(CaptureProgram &program, const QRect &area)
-{
-    program.press(1);
-    imaging::CaptureFrame *frame = program.frame();
-    if (!frame || !QTest::qWaitForWindowExposed(frame))
-        return QImage();
-    QTest::qWait(300);
-    const QPoint grab(frame->width() / 4, frame->height() / 4); // the face, clear of the grips
-    const QPoint from = frame->geometry().topLeft() + grab;
-    const QPoint to = area.topLeft() + grab;
-    testing::xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
-    testing::xdotool({"mousedown", "1"});
-    // In steps, as a hand moves it.
-    for (int step = 1; step <= 4; ++step) {
-        const QPoint at = from + (to - from) * step / 4;
-        testing::xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-        QTest::qWait(60);
-    }
-    testing::xdotool({"mouseup", "1"});
-    if (!QTest::qWaitFor([&] { return frame->geometry() == area; }, 3000)) {
-        qWarning() << "the frame stands at" << describe(frame->geometry()) << "not" << describe(area);
-        return QImage();
-    }
-    testing::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-    if (!QTest::qWaitFor([&] { return !program.picture().isNull(); }, 5000))
-        qWarning("the double-click took no picture");
-    return program.picture();
 }
 
 void TestCaptureMonitorsE2E::capturesWhereTheyStand()
@@ -342,31 +223,26 @@ void TestCaptureMonitorsE2E::frameCoversTheDesktop()
 void TestCaptureMonitorsE2E::areaAtNoDelayTakesWhatLiesUnder_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::newRow("snapshot") << "snapshot";
-    QTest::newRow("imaging") << "imaging";
+    QTest::addColumn<int>("drawDelay"); // ms the window under the frame takes to draw itself again
+    for (const char *program : {"snapshot", "imaging"}) {
+        QTest::addRow("%s, drawn 150 ms after", program) << program << 150;
+        QTest::addRow("%s, drawn 2.5 s after", program) << program << 2500;
+        QTest::addRow("%s, never drawn again", program) << program << 120000;
+    }
 }
 
 // With no delay the area is taken as soon as the frame has gone. Another
 // program's window under the frame draws itself again only when the frame
 // has uncovered it, and slowly (no compositor keeps its pixels meanwhile):
-// the picture is that window, not the frame that stood over it.
+// the picture is that window, not the frame that stood over it, however
+// long that window takes. One that never draws gives no picture and a word.
 void TestCaptureMonitorsE2E::areaAtNoDelayTakesWhatLiesUnder()
 {
     QFETCH(QString, program);
-    const QRect window(200, 150, 500, 350);
-    QProcess helper;
-    helper.start(QStringLiteral(COLOURWINDOW_PATH), {QString::number(window.x()), QString::number(window.y()),
-                                                      QString::number(window.width()), QString::number(window.height()),
-                                                      QStringLiteral("slow to draw"), QStringLiteral("150")});
-    auto end = qScopeGuard([&] {
-        helper.kill();
-        helper.waitForFinished(3000);
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(helper.canReadLine(), 20000);
-    const QString helperId = QString::fromLatin1(helper.readLine()).trimmed();
-    QTest::qWait(300);
-    const QRect inside = testing::readWindowFrame(helperId).client;
-    QCOMPARE(inside.size(), window.size());
+    QFETCH(int, drawDelay);
+    HelperWindow helper;
+    QVERIFY(helper.show(QRect(200, 150, 500, 350), drawDelay));
+    const QRect inside = helper.inside;
 
     std::unique_ptr<CaptureProgram> tool = makeProgram(program);
     const QRect area(inside.topLeft() + QPoint(100, 80), kArea);
@@ -384,19 +260,73 @@ void TestCaptureMonitorsE2E::areaAtNoDelayTakesWhatLiesUnder()
     QCOMPARE(testing::frameGeometry(idOf(frame)), area);
     testing::xdotool({"mousemove", "--sync", QString::number(area.center().x()), QString::number(area.center().y())});
     testing::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-    QTRY_VERIFY_WITH_TIMEOUT(!tool->picture().isNull(), 5000);
-    const QImage picture = tool->picture().convertToFormat(QImage::Format_RGB32);
+    if (drawDelay > 60000) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages->texts, QStringList{imaging::kFrameStillShown}, 30000);
+        QVERIFY(tool->picture().isNull());
+        QVERIFY(tool->window()->isVisible());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->picture().isNull(), 15000);
+    const QImage picture = tool->picture();
     testing::saveScreenPicture(QStringLiteral("capture-%1-no-delay").arg(program));
+    QVERIFY2(m_messages->texts.isEmpty(), qPrintable(m_messages->texts.join('|')));
     QCOMPARE(picture.size(), area.size());
-    const QPoint from = area.topLeft() - inside.topLeft();
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb got = picture.pixel(x, y) & 0xffffff;
-            const QRgb want = testing::patternPixel(from.x() + x, from.y() + y);
-            if (got != want)
-                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 of the picture is #%3, the window under the frame shows #%4")
-                                     .arg(x).arg(y).arg(got, 6, 16, QLatin1Char('0')).arg(want, 6, 16, QLatin1Char('0'))));
-        }
+    const QString fault = helper.patternFault(picture, area, area);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestCaptureMonitorsE2E::hiddenWindowLeftOut_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("mode");      // 0 the window in front, 2 the whole screen
+    QTest::addColumn<int>("drawDelay"); // ms the window under it takes to draw itself again
+    for (const char *program : {"snapshot", "imaging"}) {
+        QTest::addRow("%s, window in front, drawn 300 ms after", program) << program << 0 << 300;
+        QTest::addRow("%s, whole screen, drawn 300 ms after", program) << program << 2 << 300;
+        QTest::addRow("%s, window in front, drawn 2.5 s after", program) << program << 0 << 2500;
+        QTest::addRow("%s, whole screen, never drawn again", program) << program << 2 << 120000;
+    }
+}
+
+// At no delay, with the program's window hidden while it captures (as it
+// starts), over another program's window that draws itself again only a
+// while after it is uncovered: the picture holds that window where the
+// program's window stood, never the program's window, and the window in
+// front is that other window, not the hidden one. One that never draws
+// again gives no picture and a word.
+void TestCaptureMonitorsE2E::hiddenWindowLeftOut()
+{
+    QFETCH(QString, program);
+    QFETCH(int, mode);
+    QFETCH(int, drawDelay);
+    HelperWindow helper;
+    QVERIFY(helper.show(QRect(60, 60, 1700, 950), drawDelay));
+    std::unique_ptr<CaptureProgram> tool = makeProgram(program);
+    tool->window()->move(300, 250);
+    tool->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tool->window()));
+    // The other window was the one in front before the program's.
+    testing::xdotool({"windowactivate", "--sync", helper.id});
+    testing::xdotool({"windowactivate", "--sync", idOf(tool->window())});
+    QTest::qWait(500);
+    const QRect stood = testing::frameGeometry(idOf(tool->window())) & helper.inside;
+    QVERIFY2(stood.width() > 300 && stood.height() > 300, qPrintable(describe(stood)));
+    tool->setDelaySeconds(0);
+    tool->press(mode);
+    if (drawDelay > 60000) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages->texts, QStringList{imaging::kHiddenWindowStillShown}, 30000);
+        QVERIFY(tool->picture().isNull());
+        QVERIFY(tool->window()->isVisible());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->picture().isNull(), 15000);
+    const QImage picture = tool->picture();
+    testing::saveScreenPicture(QStringLiteral("capture-%1-hidden").arg(QString::fromUtf8(QTest::currentDataTag())));
+    QVERIFY2(m_messages->texts.isEmpty(), qPrintable(m_messages->texts.join('|')));
+    const QRect taken = mode == 0 ? testing::frameGeometry(helper.id) : kMonitors[0];
+    QCOMPARE(picture.size(), taken.size());
+    const QString fault = helper.patternFault(picture, taken, stood);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 int main(int argc, char **argv)
