@@ -240,7 +240,9 @@ private slots:
         plan.helper = QStringLiteral(HARDSTOP_HELPER);
         plan.work = work.path();
         plan.smallSaves = 150;
-        plan.bigRows = 3000;
+        // An import long enough that the kill 40 ms into it lands inside it
+        // on a quick machine too.
+        plan.bigRows = 20000;
         plan.stopLastAfterImportMs = stopMs;
         const WriterFigures f = RunTwoWriters(plan);
         qInfo().noquote() << f.summary();
