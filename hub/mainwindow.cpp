@@ -567,15 +567,17 @@ bool MainWindow::Form_Load()
 void MainWindow::PlaceAtFirstStart()
 {
     // Until the hub has once been left no place is kept: the card starts near
-    // the top right corner, clear of the edges. Only the start puts it there;
-    // later activations leave a card the user moved where it is.
+    // the top right corner, clear of the edges. Only the start puts it there,
+    // and a change of the monitors or their scale before the user has moved
+    // it; later activations leave a card the user moved where it is.
     if (!SettingValue(QStringLiteral("窗口参数：") + kPlacementName).isEmpty())
         return;
     // The primary monitor, where the user looks first; the card not shown
     // yet counts as standing on the monitor at the desktop's origin.
     if (const QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect g = s->availableGeometry();
-        move(g.right() - TwipsToPixels(kWidthTwips) - 40, g.top() + 60);
+        m_firstPlace = QPoint(g.right() - TwipsToPixels(kWidthTwips) - 40, g.top() + 60);
+        move(*m_firstPlace);
     }
 }
 
@@ -932,6 +934,15 @@ void MainWindow::cardBackOnDesktop()
 {
     if (!m_loaded || m_leaving || m_awaitingMap || !isVisible())
         return;
+    // Across a change of scale Qt keeps the card's place in its own units,
+    // which at the new scale may lie past the screen's edge, where the
+    // docking would take the card for one docked there. A card the user has
+    // not moved takes the first start's place again, as at this scale.
+    if (m_firstPlace && pos() == *m_firstPlace) {
+        PlaceAtFirstStart();
+        startDocking();
+        return;
+    }
     const QRect card = WindowTwips(this);
     const QPoint back = CardBackOnDesktop(card, DockingDesktopNow(card.size()));
     if (back != card.topLeft())
