@@ -920,6 +920,8 @@ void MainWindow::watchScreens()
     connect(&m_screensSettle, &QTimer::timeout, this, &MainWindow::cardBackOnDesktop);
     auto watch = [this](QScreen *s) {
         connect(s, &QScreen::geometryChanged, &m_screensSettle, qOverload<>(&QTimer::start));
+        // Once Qt has taken the new scale everywhere.
+        connect(s, &QScreen::logicalDotsPerInchChanged, this, &MainWindow::keepPlaceAtNewScale, Qt::QueuedConnection);
     };
     for (QScreen *s : QGuiApplication::screens())
         watch(s);
@@ -934,10 +936,8 @@ void MainWindow::cardBackOnDesktop()
 {
     if (!m_loaded || m_leaving || m_awaitingMap || !isVisible())
         return;
-    // Across a change of scale Qt keeps the card's place in its own units,
-    // which at the new scale may lie past the screen's edge, where the
-    // docking would take the card for one docked there. A card the user has
-    // not moved takes the first start's place again, as at this scale.
+    // A card the user has not moved takes the first start's place on the
+    // monitors as they are now.
     if (m_firstPlace && pos() == *m_firstPlace) {
         PlaceAtFirstStart();
         startDocking();
@@ -948,6 +948,24 @@ void MainWindow::cardBackOnDesktop()
     if (back != card.topLeft())
         move(TwipsToPixels(back.x()), TwipsToPixels(back.y()));
     startDocking();
+}
+
+void MainWindow::keepPlaceAtNewScale()
+{
+    if (m_leaving || !isVisible())
+        return;
+    // Qt keeps the card's place and size in its own units across a change
+    // of scale, while the window system keeps the card's pixels: the card
+    // shows cut (or with an empty margin), and Qt's place for it may lie past
+    // the screen's edge, where the docking would take it for one docked
+    // there. A card the user has not moved takes the first start's place at
+    // the new scale; any other keeps its spot on the screen and takes its
+    // size there (Qt hands a size on only when it changes in its own units,
+    // so it is handed on again).
+    if (m_firstPlace && pos() == *m_firstPlace)
+        PlaceAtFirstStart();
+    else if (QWindow *w = windowHandle())
+        w->resize(w->size());
 }
 
 void MainWindow::settlePlacementAfterMap()

@@ -207,6 +207,9 @@ private:
     // (cardBackOnDesktop) once they have settled.
     void watchScreens();
     void cardBackOnDesktop();
+    // The scale of a monitor changed: the card shows whole at the new
+    // scale, at its first place or where it stood on the screen.
+    void keepPlaceAtNewScale();
     // On a monitor of another scale the window system keeps the card's
     // pixels, which Qt then counts as a card of another size: the card's
     // own size is set again, so it shows whole at that monitor's scale.

@@ -568,7 +568,8 @@ private slots:
     // settings change while the hub runs (as a desktop applying them after
     // its programs started does). A card the user has not moved comes to
     // the first start's place at the new scale, wholly inside the screen and
-    // not docked; one the user dragged stays where it was put.
+    // not docked; one the user dragged stays where it was put, whole at the
+    // new scale.
     void firstPlaceHeldWhenTheScaleChanges_data()
     {
         QTest::addColumn<int>("fromDpi");
@@ -579,6 +580,12 @@ private slots:
         QTest::newRow("150 % to 100 %") << 144 << 96 << QPoint();
         QTest::newRow("125 % to 200 %") << 120 << 192 << QPoint();
         QTest::newRow("175 % to 125 %") << 168 << 120 << QPoint();
+        // A card the user put somewhere keeps its top left on the screen and
+        // takes its size at the new scale there, moved up where it would
+        // reach past the screen's bottom.
+        QTest::newRow("dragged, 100 % to 150 %") << 96 << 144 << QPoint(200, 200);
+        QTest::newRow("dragged, 150 % to 100 %") << 144 << 96 << QPoint(300, 300);
+        QTest::newRow("dragged low, 100 % to 150 %") << 96 << 144 << QPoint(700, 600);
     }
     void firstPlaceHeldWhenTheScaleChanges()
     {
@@ -608,7 +615,7 @@ private slots:
             dragByTitle(card.id, draggedTo);
             QStringList moves;
             before = restingFrame(card.id, QPoint(200, 900), &moves);
-            QCOMPARE(before.topLeft(), draggedTo);
+            QVERIFY2(before != first, "the card was not dragged");
         }
 
         QVERIFY2(settings.setDpi(toDpi), qPrintable("xsettingsd did not take the new setting: " + settings.output()));
@@ -622,16 +629,20 @@ private slots:
         }
         QVERIFY2(now.size() == scaled, qPrintable(QStringLiteral("the card stays %1 at %2 %")
                                                       .arg(describe(now)).arg(toDpi * 100 / 96)));
-        const QRect after = settledFrameGeometry(card.id);
+        // Read once the hub has settled the card on the screen as it is now.
+        QStringList settling;
+        const QRect after = restingFrame(card.id, QPoint(200, 900), &settling);
         saveScreenPicture(QStringLiteral("scale-change-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
         qInfo() << "card at" << describe(before) << "then at" << describe(after);
         if (draggedTo.isNull()) {
             const QString placeFault = firstPlaceFault(after, to);
             QVERIFY2(placeFault.isEmpty(), qPrintable(placeFault));
         } else {
-            // Where the user put it, in the card's own pixels.
-            const QPoint kept = draggedTo * to / from;
-            QVERIFY2((after.topLeft() - kept).manhattanLength() <= 2,
+            // Its top left where it was on the screen, moved up where it
+            // would reach past the bottom; give or take a pixel of the
+            // rounding of the scaled place.
+            const QPoint restsAt(before.x(), qMin(before.y(), 1024 - scaled.height()));
+            QVERIFY2(qAbs(after.x() - restsAt.x()) <= 1 && qAbs(after.y() - restsAt.y()) <= 1,
                      qPrintable(QStringLiteral("the card dragged to %1 is at %2").arg(describe(before), describe(after))));
         }
         const QString moved = movesWhenPointerPasses(card.id, after);
