@@ -567,15 +567,17 @@ bool MainWindow::Form_Load()
 void MainWindow::PlaceAtFirstStart()
 {
     // Until the hub has once been left no place is kept: the card starts near
-    // the top right corner, clear of the edges. Only the start puts it there;
-    // later activations leave a card the user moved where it is.
+    // the top right corner, clear of the edges. Only the start puts it there,
+    // and a change of the monitors or their scale before the user has moved
+    // it; later activations leave a card the user moved where it is.
     if (!SettingValue(QStringLiteral("窗口参数：") + kPlacementName).isEmpty())
         return;
     // The primary monitor, where the user looks first; the card not shown
     // yet counts as standing on the monitor at the desktop's origin.
     if (const QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect g = s->availableGeometry();
-        move(g.right() - TwipsToPixels(kWidthTwips) - 40, g.top() + 60);
+        m_firstPlace = QPoint(g.right() - TwipsToPixels(kWidthTwips) - 40, g.top() + 60);
+        move(*m_firstPlace);
     }
 }
 
@@ -918,6 +920,8 @@ void MainWindow::watchScreens()
     connect(&m_screensSettle, &QTimer::timeout, this, &MainWindow::cardBackOnDesktop);
     auto watch = [this](QScreen *s) {
         connect(s, &QScreen::geometryChanged, &m_screensSettle, qOverload<>(&QTimer::start));
+        // Once Qt has taken the new scale everywhere.
+        connect(s, &QScreen::logicalDotsPerInchChanged, this, &MainWindow::keepPlaceAtNewScale, Qt::QueuedConnection);
     };
     for (QScreen *s : QGuiApplication::screens())
         watch(s);
@@ -932,11 +936,36 @@ void MainWindow::cardBackOnDesktop()
 {
     if (!m_loaded || m_leaving || m_awaitingMap || !isVisible())
         return;
+    // A card the user has not moved takes the first start's place on the
+    // monitors as they are now.
+    if (m_firstPlace && pos() == *m_firstPlace) {
+        PlaceAtFirstStart();
+        startDocking();
+        return;
+    }
     const QRect card = WindowTwips(this);
     const QPoint back = CardBackOnDesktop(card, DockingDesktopNow(card.size()));
     if (back != card.topLeft())
         move(TwipsToPixels(back.x()), TwipsToPixels(back.y()));
     startDocking();
+}
+
+void MainWindow::keepPlaceAtNewScale()
+{
+    if (m_leaving || !isVisible())
+        return;
+    // Qt keeps the card's place and size in its own units across a change
+    // of scale, while the window system keeps the card's pixels: the card
+    // shows cut (or with an empty margin), and Qt's place for it may lie past
+    // the screen's edge, where the docking would take it for one docked
+    // there. A card the user has not moved takes the first start's place at
+    // the new scale; any other keeps its spot on the screen and takes its
+    // size there (Qt hands a size on only when it changes in its own units,
+    // so it is handed on again).
+    if (m_firstPlace && pos() == *m_firstPlace)
+        PlaceAtFirstStart();
+    else if (QWindow *w = windowHandle())
+        w->resize(w->size());
 }
 
 void MainWindow::settlePlacementAfterMap()

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace mosvel {
 class ImageButton;
@@ -198,12 +199,17 @@ private:
     // position known to the program went astray meanwhile, then lets the
     // docking run.
     void settlePlacementAfterMap();
-    // The first start's place of the card, where no place is kept yet.
+    // The first start's place of the card, where no place is kept yet; also
+    // after the monitors or their scale changed, while the user has not
+    // moved the card.
     void PlaceAtFirstStart();
     // Monitors added, removed or resized put the card back on the desktop
     // (cardBackOnDesktop) once they have settled.
     void watchScreens();
     void cardBackOnDesktop();
+    // The scale of a monitor changed: the card shows whole at the new
+    // scale, at its first place or where it stood on the screen.
+    void keepPlaceAtNewScale();
     // On a monitor of another scale the window system keeps the card's
     // pixels, which Qt then counts as a card of another size: the card's
     // own size is set again, so it shows whole at that monitor's scale.
@@ -257,6 +263,10 @@ private:
     bool m_awaitingMap = false;
     QPoint m_placedAt; // where the hub put the window before it was mapped
     QTimer m_screensSettle; // the monitors changed: the card comes back once they settle
+    // Where the first start put the card (none when a place was kept). A
+    // card still standing there has not been moved by its user: after a
+    // change of the monitors or their scale it takes the first place again.
+    std::optional<QPoint> m_firstPlace;
     std::function<void()> m_endProgram;
 };
 

@@ -5,8 +5,9 @@
 // xrandr: the card is whole on each monitor and keeps its size in twips,
 // the hub's windows and a tool's open beside it on its monitor, the first
 // start puts it on the primary monitor (wholly inside it and not docked at
-// every scale), and dragged by its title across a hole, or into one, it
-// comes to rest on one monitor.
+// every scale, and again when the scale changes while the hub runs), and
+// dragged by its title across a hole, or into one, it comes to rest on one
+// monitor.
 #include "common/placement.h"
 #include "common/settings.h"
 #include "hub/tests/suite_support.h"
@@ -19,6 +20,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <signal.h>
 
 using namespace testing;
 
@@ -159,6 +162,85 @@ QRect restingFrame(const QString &card, const QPoint &pointerAway, QStringList *
     }
     return settled;
 }
+
+// What is wrong with the card standing at `card` as the first start's
+// place at `scale`: it stands wholly inside the work area near its top
+// right corner, 40 and 60 of the card's pixels from the edges (give or take
+// the rounding of the scaled sizes). "" when nothing is.
+QString firstPlaceFault(const QRect &card, qreal scale)
+{
+    const QRect work = workArea();
+    if (!work.contains(card))
+        return QStringLiteral("the card at %1 is not wholly inside %2").arg(describe(card), describe(work));
+    if (qAbs(work.right() - card.right() - 40 * scale) > 4 || qAbs(card.top() - work.top() - 60 * scale) > 4)
+        return QStringLiteral("the card at %1 is not near the top right corner of %2").arg(describe(card), describe(work));
+    return QString();
+}
+
+// Passes the pointer over the card standing at `card` and away: a card that
+// is not docked stays where it is. "" when it does; else where it went.
+QString movesWhenPointerPasses(const QString &window, const QRect &card)
+{
+    xdotool({"mousemove", QString::number(card.center().x()), QString::number(card.center().y())});
+    QTest::qWait(500);
+    QStringList moves;
+    const QRect after = restingFrame(window, QPoint(200, 900), &moves);
+    if (after == card && moves.isEmpty())
+        return QString();
+    return QStringLiteral("from %1 to %2").arg(describe(card), (QStringList{describe(after)} + moves).join(", then "));
+}
+
+// A desktop's settings daemon (xsettingsd) on the display of this process:
+// it hands programs their scale through XSETTINGS (Xft/DPI, in 1024ths of a
+// dot per inch), and changes it while they run, as a desktop does that
+// applies its settings after the programs it starts at login.
+class SettingsDaemon {
+public:
+    ~SettingsDaemon()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // Serving Xft/DPI for `dpi` dots per inch, once it owns the display's
+    // settings.
+    bool start(int dpi)
+    {
+        if (!m_dir.isValid() || !writeDpi(dpi))
+            return false;
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("xsettingsd"), {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("xsettingsd.conf"))});
+        return m_process.waitForStarted(5000) && waitForOutput("Took ownership", 1) && waitForOutput("Loaded", 1);
+    }
+    // Makes it `dpi`, as a change in the desktop's settings does: the daemon
+    // reads its file again on SIGHUP.
+    bool setDpi(int dpi)
+    {
+        const int loaded = int(m_output.count("Loaded"));
+        return writeDpi(dpi) && ::kill(pid_t(m_process.processId()), SIGHUP) == 0 && waitForOutput("Loaded", loaded + 1);
+    }
+    QString output() const { return QString::fromLocal8Bit(m_output); }
+
+private:
+    bool writeDpi(int dpi)
+    {
+        QFile file(m_dir.filePath(QStringLiteral("xsettingsd.conf")));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(QByteArray("Xft/DPI ") + QByteArray::number(dpi * 1024) + '\n') > 0;
+    }
+    bool waitForOutput(const QByteArray &what, int times)
+    {
+        for (int i = 0; i < 100 && m_output.count(what) < times; ++i) {
+            m_process.waitForReadyRead(100);
+            m_output += m_process.readAll();
+        }
+        return m_output.count(what) >= times;
+    }
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_output;
+};
 
 // The monitors a rectangle stands on, by their index.
 QList<int> monitorsUnder(const QRect &r, const QList<QRect> &monitors)
@@ -474,21 +556,97 @@ private slots:
         const XWindow card = waitForHubCard(hub->processId(), 20000);
         QVERIFY2(card.viewable, "the hub's card did not show");
         const QRect first = settledFrameGeometry(card.id);
-        const QRect work = workArea();
-        qInfo() << "card at" << describe(first) << "in the work area" << describe(work);
-        QVERIFY2(work.contains(first), qPrintable(QStringLiteral("the card at %1 is not wholly inside %2")
-                                                      .arg(describe(first), describe(work))));
-        // Near the top right corner: 40 and 60 of the card's pixels from the
-        // edges (give or take the rounding of the scaled sizes).
-        QVERIFY2(qAbs(work.right() - first.right() - 40 * scale) <= 4 && qAbs(first.top() - work.top() - 60 * scale) <= 4,
-                 qPrintable(describe(first)));
+        qInfo() << "card at" << describe(first) << "in the work area" << describe(workArea());
+        const QString placeFault = firstPlaceFault(first, scale);
+        QVERIFY2(placeFault.isEmpty(), qPrintable(placeFault));
         // The pointer over it, then away: it stays where it is.
-        xdotool({"mousemove", QString::number(first.center().x()), QString::number(first.center().y())});
-        QTest::qWait(500);
-        QStringList moves;
-        const QRect after = restingFrame(card.id, QPoint(200, 900), &moves);
-        QVERIFY2(moves.isEmpty(), qPrintable(QStringLiteral("at %1, then at %2").arg(describe(after), moves.join(", "))));
-        QCOMPARE(after, first);
+        const QString moved = movesWhenPointerPasses(card.id, first);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
+    }
+
+    // No place kept yet, one 1280x1024 monitor whose scale the desktop's
+    // settings change while the hub runs (as a desktop applying them after
+    // its programs started does). A card the user has not moved comes to
+    // the first start's place at the new scale, wholly inside the screen and
+    // not docked; one the user dragged stays where it was put, whole at the
+    // new scale.
+    void firstPlaceHeldWhenTheScaleChanges_data()
+    {
+        QTest::addColumn<int>("fromDpi");
+        QTest::addColumn<int>("toDpi");
+        QTest::addColumn<QPoint>("draggedTo"); // where the user put the card before; null: left where it started
+        QTest::newRow("100 % to 150 %") << 96 << 144 << QPoint();
+        QTest::newRow("100 % to 125 %") << 96 << 120 << QPoint();
+        QTest::newRow("150 % to 100 %") << 144 << 96 << QPoint();
+        QTest::newRow("125 % to 200 %") << 120 << 192 << QPoint();
+        QTest::newRow("175 % to 125 %") << 168 << 120 << QPoint();
+        // A card the user put somewhere keeps its top left on the screen and
+        // takes its size at the new scale there, moved up where it would
+        // reach past the screen's bottom.
+        QTest::newRow("dragged, 100 % to 150 %") << 96 << 144 << QPoint(200, 200);
+        QTest::newRow("dragged, 150 % to 100 %") << 144 << 96 << QPoint(300, 300);
+        QTest::newRow("dragged low, 100 % to 150 %") << 96 << 144 << QPoint(700, 600);
+    }
+    void firstPlaceHeldWhenTheScaleChanges()
+    {
+        QFETCH(int, fromDpi);
+        QFETCH(int, toDpi);
+        QFETCH(QPoint, draggedTo);
+        const QString missing = missingForDesktop({"xsettingsd"});
+        MOSVEL_E2E_REQUIRE(missing.isEmpty(), qPrintable(missing));
+        const qreal from = fromDpi / 96.0;
+        const qreal to = toDpi / 96.0;
+        TempHome home;
+        QVERIFY(home.makeSharedDatabase());
+        platform::sql::closeAllConnections();
+        PrivateDisplay display;
+        QVERIFY2(display.start(QStringLiteral("openbox"), QSize(1280, 1024)), qPrintable(display.problem()));
+        QVERIFY(display.startTray());
+        SettingsDaemon settings;
+        QVERIFY2(settings.start(fromDpi), qPrintable("xsettingsd did not start: " + settings.output()));
+        StartedPrograms programs;
+        QProcess *hub = programs.start(QStringLiteral("MosvelAssistant.exe"), {});
+        const XWindow card = waitForHubCard(hub->processId(), 20000);
+        QVERIFY2(card.viewable, "the hub's card did not show");
+        const QRect first = settledFrameGeometry(card.id);
+        QVERIFY2(firstPlaceFault(first, from).isEmpty(), qPrintable(firstPlaceFault(first, from)));
+        QRect before = first;
+        if (!draggedTo.isNull()) {
+            dragByTitle(card.id, draggedTo);
+            QStringList moves;
+            before = restingFrame(card.id, QPoint(200, 900), &moves);
+            QVERIFY2(before != first, "the card was not dragged");
+        }
+
+        QVERIFY2(settings.setDpi(toDpi), qPrintable("xsettingsd did not take the new setting: " + settings.output()));
+        // The card takes its size at the new scale (the window system's
+        // pixels of its 263x388).
+        const QSize scaled(qRound(263 * to), qRound(388 * to));
+        QRect now = frameGeometry(card.id);
+        for (int i = 0; i < 150 && now.size() != scaled; ++i) {
+            QTest::qWait(100);
+            now = frameGeometry(card.id);
+        }
+        QVERIFY2(now.size() == scaled, qPrintable(QStringLiteral("the card stays %1 at %2 %")
+                                                      .arg(describe(now)).arg(toDpi * 100 / 96)));
+        // Read once the hub has settled the card on the screen as it is now.
+        QStringList settling;
+        const QRect after = restingFrame(card.id, QPoint(200, 900), &settling);
+        saveScreenPicture(QStringLiteral("scale-change-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        qInfo() << "card at" << describe(before) << "then at" << describe(after);
+        if (draggedTo.isNull()) {
+            const QString placeFault = firstPlaceFault(after, to);
+            QVERIFY2(placeFault.isEmpty(), qPrintable(placeFault));
+        } else {
+            // Its top left where it was on the screen, moved up where it
+            // would reach past the bottom; give or take a pixel of the
+            // rounding of the scaled place.
+            const QPoint restsAt(before.x(), qMin(before.y(), 1024 - scaled.height()));
+            QVERIFY2(qAbs(after.x() - restsAt.x()) <= 1 && qAbs(after.y() - restsAt.y()) <= 1,
+                     qPrintable(QStringLiteral("the card dragged to %1 is at %2").arg(describe(before), describe(after))));
+        }
+        const QString moved = movesWhenPointerPasses(card.id, after);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
     }
 
     // No place kept yet and the primary monitor not the first (to its
