@@ -90,7 +90,8 @@ void tellUntilTheEnd(CloseAnswer a)
     static bool forgetAtTheEnd = false;
     if (!forgetAtTheEnd) {
         forgetAtTheEnd = true;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { tellCloseAnswer(CloseAnswer::None); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { tellCloseAnswer(CloseAnswer::None); });
     }
     tellCloseAnswer(a);
 }
@@ -143,7 +144,7 @@ void quitEventLoop()
         again->setInterval(100);
         QObject::connect(again, &QTimer::timeout, [] { QCoreApplication::quit(); });
         // Once the loop has ended there is nothing left to ask.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, again, &QTimer::stop);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, again, &QTimer::stop);
     }
     again->start();
     QCoreApplication::quit();
@@ -378,16 +379,19 @@ namespace {
 // loop of a box shown before the program's loop runs counts as its own.
 void sayWhenIdle(const QString &text)
 {
+    // The program may hold only a QCoreApplication (a program without windows):
+    // the application is reached as what it is.
+    QCoreApplication *app = QCoreApplication::instance();
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher)
+    if (!app || !dispatcher)
         return;
     auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [waiting, text] {
+    *waiting = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, app, [waiting, app, text] {
         if (QThread::currentThread()->loopLevel() != 1)
             return;
         QObject::disconnect(*waiting);
         QMetaObject::invokeMethod(
-            qApp, [text] { MsgBox(text, MsgButtons::Ok, MsgIcon::Warning); }, Qt::QueuedConnection);
+            app, [text] { MsgBox(text, MsgButtons::Ok, MsgIcon::Warning); }, Qt::QueuedConnection);
     });
 }
 
