@@ -62,10 +62,10 @@ void AnswerSessionEnd(SessionClose closeAll, std::function<bool()> closingUnderW
 bool SessionRequestCanWait();
 // What AnswerSessionEnd does for one request, once the session has said
 // whether questions may be asked. With canWait it returns once the closing
-// has settled; without, it does not wait: with mayAsk it asks for the logout
-// to wait (the user has something open to settle first), else it starts the
-// closing (or joins the one under way) with every "save?" answered 是. False when the
-// logout should not go on.
+// has settled; without, it does not wait: with mayAsk it asks for the
+// logout to wait (the user has something open to settle first), else it
+// starts the closing (or joins the one under way) with every "save?"
+// answered 是. False when the logout should not go on.
 bool CloseForSessionEnd(bool mayAsk, bool canWait, const SessionClose &closeAll);
 
 // How a program stands with a request to close, for the hub that sent it.

@@ -523,6 +523,46 @@ private slots:
         QVERIFY(!main.saved);
     }
 
+    // A session that allows no question, while a dialog is open: the request
+    // cannot wait (the dialog's loop is below it), yet the closing it starts
+    // closes the dialog once the request has returned and saves the typed
+    // work without asking.
+    void sessionWithoutQuestionsWhileADialogIsOpen()
+    {
+        testing::MessageRecorder messages;
+        messages.answers = {MsgResult::No}; // the main window's own question
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        EditorWindow editor;
+        main.show();
+        editor.show();
+        mosvel::CloseOnTerminate(&main);
+        QPointer<QDialog> dialog = new QDialog(&main);
+        std::optional<bool> answered;
+        QTimer::singleShot(200, [&] {
+            answered = mosvel::CloseForSessionEnd(false, mosvel::SessionRequestCanWait(),
+                                                  [&main](std::function<void(bool)> settled) {
+                                                      mosvel::CloseProgramWindows(&main, std::move(settled));
+                                                  });
+        });
+        int dialogResult = -1;
+        QTimer::singleShot(0, [&] { dialogResult = dialog->exec(); });
+        QTRY_COMPARE(dialogResult, int(QDialog::Rejected));
+        QVERIFY(answered.has_value());
+        QVERIFY(*answered);
+        QTRY_VERIFY(!main.isVisible());
+        QVERIFY(editor.saved);
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(messages.texts.filter(QStringLiteral("记录")), QStringList());
+        // The closing has settled: an editor's question is asked again.
+        EditorWindow later;
+        later.show();
+        messages.answers = {MsgResult::No};
+        later.close();
+        QCOMPARE(messages.texts.filter(QStringLiteral("记录")).size(), 1);
+        QVERIFY(!later.saved);
+    }
+
     // Every close of the main window that comes before the event loop runs
     // (while a program loads a long list and lets events run for its
     // progress window) ends the program once the loop runs: a request from
