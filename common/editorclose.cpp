@@ -14,10 +14,26 @@
 
 namespace mosvel {
 
+namespace {
+bool g_saveWithoutAsking = false;
+}
+
+SaveWithoutAsking::SaveWithoutAsking(bool on) : m_was(g_saveWithoutAsking)
+{
+    g_saveWithoutAsking = g_saveWithoutAsking || on;
+}
+
+SaveWithoutAsking::~SaveWithoutAsking()
+{
+    g_saveWithoutAsking = m_was;
+}
+
 bool MayCloseEditor(bool changed, const QString &question, const std::function<bool()> &save, const QString &title)
 {
     if (!changed)
         return true;
+    if (g_saveWithoutAsking)
+        return save();
     switch (MsgBox(question, MsgButtons::YesNoCancel, MsgIcon::Question, title)) {
     case MsgResult::Yes:
         return save();

@@ -19,6 +19,18 @@ namespace mosvel {
 bool MayCloseEditor(bool changed, const QString &question, const std::function<bool()> &save,
                     const QString &title = QString());
 
+// While one with on == true lives, MayCloseEditor asks nothing and saves as
+// 是 would: a session that ends with no room for questions keeps the work.
+class SaveWithoutAsking {
+public:
+    explicit SaveWithoutAsking(bool on);
+    ~SaveWithoutAsking();
+    SaveWithoutAsking(const SaveWithoutAsking &) = delete;
+    SaveWithoutAsking &operator=(const SaveWithoutAsking &) = delete;
+private:
+    bool m_was;
+};
+
 // How a record editor with a list window behind it (timers, work log) takes
 // a close, whatever brings it (its close box, the list, the end of the
 // program): typed work is not dropped without the user's word, and once the

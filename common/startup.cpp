@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -23,12 +24,14 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 
 namespace mosvel {
@@ -92,7 +95,8 @@ void tellUntilTheEnd(CloseAnswer a)
     static bool forgetAtTheEnd = false;
     if (!forgetAtTheEnd) {
         forgetAtTheEnd = true;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { tellCloseAnswer(CloseAnswer::None); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { tellCloseAnswer(CloseAnswer::None); });
     }
     tellCloseAnswer(a);
 }
@@ -145,7 +149,7 @@ void quitEventLoop()
         again->setInterval(100);
         QObject::connect(again, &QTimer::timeout, [] { QCoreApplication::quit(); });
         // Once the loop has ended there is nothing left to ask.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, again, &QTimer::stop);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, again, &QTimer::stop);
     }
     again->start();
     QCoreApplication::quit();
@@ -235,8 +239,24 @@ private:
 
 } // namespace
 
-void CloseProgramWindows(QWidget *mainWindow)
+namespace {
+
+// Who waits for the closing under way to settle: true when a window stays.
+QList<std::function<void(bool kept)>> g_closingWaiters;
+
+void closingSettled(bool kept)
 {
+    const auto waiters = std::exchange(g_closingWaiters, {});
+    for (const auto &settled : waiters)
+        settled(kept);
+}
+
+} // namespace
+
+void CloseProgramWindows(QWidget *mainWindow, std::function<void(bool kept)> settled)
+{
+    if (settled)
+        g_closingWaiters << std::move(settled);
     if (g_closing)
         return; // a second request while a question is open changes nothing
     g_closing = true;
@@ -252,9 +272,12 @@ void CloseProgramWindows(QWidget *mainWindow)
             return windows;
         },
         [](QWidget *kept) {
-            if (kept)
-                return closingEnds(CloseAnswer::Kept); // kept open by its own answer
+            if (kept) {
+                closingEnds(CloseAnswer::Kept); // kept open by its own answer
+                return closingSettled(true);
+            }
             closingEnds(CloseAnswer::Closing);
+            closingSettled(false);
             quitEventLoop();
         });
 }
@@ -288,6 +311,74 @@ void CloseOnTerminate(QWidget *mainWindow)
         new MainWindowClose(mainWindow);
     QPointer<QWidget> main(mainWindow);
     platform::onTerminateRequest([main] { CloseProgramWindows(main); });
+    AnswerSessionEnd([main](std::function<void(bool kept)> settled) { CloseProgramWindows(main, std::move(settled)); });
+}
+
+bool SessionRequestCanWait()
+{
+    return QThread::currentThread()->loopLevel() <= 1 && !QApplication::activeModalWidget() && !ProgramClosing();
+}
+
+bool CloseForSessionEnd(bool mayAsk, bool canWait, const SessionClose &closeAll)
+{
+    if (!canWait) {
+        // What is open holds the call stack below this one: it cannot end
+        // before the session has its answer. With room for questions the
+        // user settles it first, and the logout waits for another try.
+        if (mayAsk)
+            return false;
+        // Without it: every "save?" of the closing is answered as 是 would
+        // answer it, and the closing goes on once what is open has returned.
+        auto keep = std::make_shared<SaveWithoutAsking>(true);
+        closeAll([keep](bool) {});
+        return true;
+    }
+    // Where the session allows no question, each "save?" is answered as 是
+    // would answer it: the typed work is kept.
+    const SaveWithoutAsking keep(!mayAsk);
+    struct Outcome {
+        bool settled = false, kept = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    closeAll([outcome, waiting](bool kept) {
+        outcome->settled = true;
+        outcome->kept = kept;
+        if (waiting)
+            waiting->quit();
+    });
+    // The closing runs over several turns of the event loop, its questions
+    // among them; the session's answer waits for all of it. A loop that
+    // returns at once was told the program is ending.
+    while (!outcome->settled)
+        if (loop.exec() < 0)
+            break;
+    return !outcome->kept;
+}
+
+void AnswerSessionEnd(SessionClose closeAll, std::function<bool()> closingUnderWay)
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    static QMetaObject::Connection answering;
+    QObject::disconnect(answering);
+    // Called while the session manager waits for the answer: what can be
+    // closed is closed (or kept) before the handler returns.
+    answering = QObject::connect(
+        app, &QGuiApplication::commitDataRequest, app,
+        [closeAll = std::move(closeAll), closingUnderWay = std::move(closingUnderWay)](QSessionManager &manager) {
+            const bool canWait = SessionRequestCanWait() && !(closingUnderWay && closingUnderWay());
+            const bool mayAsk = manager.allowsInteraction();
+            const bool letGo = CloseForSessionEnd(mayAsk, canWait, closeAll);
+            if (mayAsk) {
+                if (!letGo)
+                    manager.cancel(); // a window its user keeps open, or a question still to answer
+                manager.release();
+            }
+        },
+        Qt::DirectConnection);
 }
 
 bool HubIsRunning()
@@ -380,16 +471,19 @@ namespace {
 // loop of a box shown before the program's loop runs counts as its own.
 void sayWhenIdle(const QString &text)
 {
+    // The program may hold only a QCoreApplication (a program without windows):
+    // the application is reached as what it is.
+    QCoreApplication *app = QCoreApplication::instance();
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher)
+    if (!app || !dispatcher)
         return;
     auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [waiting, text] {
+    *waiting = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, app, [waiting, app, text] {
         if (QThread::currentThread()->loopLevel() != 1)
             return;
         QObject::disconnect(*waiting);
         QMetaObject::invokeMethod(
-            qApp, [text] { MsgBox(text, MsgButtons::Ok, MsgIcon::Warning); }, Qt::QueuedConnection);
+            app, [text] { MsgBox(text, MsgButtons::Ok, MsgIcon::Warning); }, Qt::QueuedConnection);
     });
 }
 

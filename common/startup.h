@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -41,7 +42,31 @@ void CloseOnTerminate(QWidget *mainWindow);
 // closed then does not bring back the list it hid.
 bool ProgramClosing();
 // What CloseOnTerminate does on a request; a test calls it directly.
-void CloseProgramWindows(QWidget *mainWindow);
+// settled, when given, is told how the closing ended (kept: a window stays
+// by its user's answer), also when it joins a closing already under way.
+void CloseProgramWindows(QWidget *mainWindow, std::function<void(bool kept)> settled = {});
+
+// A desktop session manager's request before a logout (Qt's
+// commitDataRequest) goes through the program's close path: closeAll starts
+// it and calls settled once every window has closed or one was kept.
+using SessionClose = std::function<void(std::function<void(bool kept)> settled)>;
+// Answers each such request with closeAll: where the session lets the
+// program ask, typed work is asked about and a window its user keeps open
+// (取消) cancels the logout; where it does not, typed work is saved as 是
+// would save it. closingUnderWay tells of a closing of the program's own
+// that runs below the request (the hub's exit). CloseOnTerminate installs
+// it for a tool's main window.
+void AnswerSessionEnd(SessionClose closeAll, std::function<bool()> closingUnderWay = {});
+// True when nothing the program does waits below a request that comes now:
+// no question or dialog open, no closing under way.
+bool SessionRequestCanWait();
+// What AnswerSessionEnd does for one request, once the session has said
+// whether questions may be asked. With canWait it returns once the closing
+// has settled; without, it does not wait: with mayAsk it asks for the
+// logout to wait (the user has something open to settle first), else it
+// starts the closing (or joins the one under way) with every "save?"
+// answered 是. False when the logout should not go on.
+bool CloseForSessionEnd(bool mayAsk, bool canWait, const SessionClose &closeAll);
 
 // How a program stands with a request to close, for the hub that sent it.
 // The program keeps it in a small file of the data folder named after its

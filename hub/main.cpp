@@ -73,5 +73,7 @@ int main(int argc, char **argv)
     mf.show();
     // A logout ends the hub after the tools have been asked to close.
     platform::onTerminateRequest([&mf] { mf.endForLogout(); });
+    mosvel::AnswerSessionEnd([&mf](std::function<void(bool kept)> settled) { mf.endForLogout(std::move(settled)); },
+                             [&mf] { return mf.exitUnderWay(); });
     return app.exec();
 }

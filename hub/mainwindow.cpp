@@ -1171,6 +1171,7 @@ void MainWindow::stayAfterStoppedExit(const QList<std::function<void()>> &restar
     // The session did not end after all (its user kept an editor open):
     // the next exit asks the tools and waits for them again.
     m_loggingOut = false;
+    logoutSettled(true);
     show();
     // The message goes on the card once the card is on screen again: shown
     // before, the card's own mapping would stack it over the message.
@@ -1188,8 +1189,17 @@ void MainWindow::stayAfterStoppedExit(const QList<std::function<void()>> &restar
         MsgBox(ToolsStillOpenMessage(stillOpen), MsgButtons::Ok, MsgIcon::Information);
 }
 
-void MainWindow::endForLogout()
+void MainWindow::logoutSettled(bool kept)
 {
+    const auto waiters = std::exchange(m_logoutWaiters, {});
+    for (const auto &settled : waiters)
+        settled(kept);
+}
+
+void MainWindow::endForLogout(std::function<void(bool kept)> settled)
+{
+    if (settled)
+        m_logoutWaiters << std::move(settled);
     // The session is ending: the tools are asked to close, and whatever they
     // ask their user is theirs to settle with the session; the hub does not wait.
     m_loggingOut = true;
@@ -1292,6 +1302,7 @@ void MainWindow::finishExit(const QList<std::function<void()>> &restart)
     SetReminderTimerSwitch(nullptr);
     platform::sql::closeAllConnections();
     ReleaseSingleInstance();
+    logoutSettled(false);
     if (m_endProgram)
         m_endProgram();
 }

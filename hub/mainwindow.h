@@ -96,9 +96,14 @@ public:
     void Form_Unload();
     // What the exit's last step does (tests keep the process alive).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
-    // A logout (SIGTERM to the hub): the exit without waiting for the tools,
-    // also when it comes while the exit waits for them.
-    void endForLogout();
+    // A logout (SIGTERM or SIGHUP to the hub, a session manager's request):
+    // the exit without waiting for the tools, also when it comes while the
+    // exit waits for them. settled, when given, is told how it ended: kept
+    // when a window of the hub stays by its user's answer (the hub goes on),
+    // else just before the program ends.
+    void endForLogout(std::function<void(bool kept)> settled = {});
+    // True while the exit runs or its question is open.
+    bool exitUnderWay() const { return m_leaving || m_askingExit; }
 
     void Com_Click(int index);
     void InitDisp();
@@ -252,6 +257,8 @@ private:
     bool m_cardsFilled = false; // InitDisp ran: a list built from now on is filled
     bool m_leaving = false;
     bool m_loggingOut = false;
+    QList<std::function<void(bool kept)>> m_logoutWaiters;
+    void logoutSettled(bool kept);
     // The close button's question "您确定要退出软件？" is on screen.
     bool m_askingExit = false;
     // Closes that question as 是 (a logout came while it showed); false

@@ -232,7 +232,10 @@ void onTerminateRequest(std::function<void()> handler)
     sa.sa_handler = terminateSignalArrived;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
+    // A logout sends SIGTERM and, a moment later, SIGHUP: both are the same
+    // request, and the one after the first changes nothing of what it started.
     ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
 }
 
 } // namespace platform

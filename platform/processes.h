@@ -51,9 +51,10 @@ qint64 startProgram(const QString &absolutePath, const QStringList &args = {});
 bool processAlive(qint64 pid);
 
 // From now on a request to end this process (SIGTERM: the hub's exit, a
-// logout) does not end it at once: `handler` runs on the event loop instead,
-// once per request, so the program can close through its own windows. Call
-// after the application object exists; a later call replaces the handler.
+// logout; SIGHUP: a logout's second word, or a closed terminal) does not end
+// it at once: `handler` runs on the event loop instead, once per signal, so
+// the program can close through its own windows. Call after the application
+// object exists; a later call replaces the handler.
 void onTerminateRequest(std::function<void()> handler);
 
 } // namespace platform

@@ -843,15 +843,8 @@ void ProjectWindow::showRecentFiles(const QStringList &list)
 
 bool ProjectWindow::askToSave()
 {
-    if (!m_modified || noProject())
-        return true;
-    const mosvel::MsgResult r = mosvel::MsgBox(QStringLiteral("当前项目已经修改，是否保存？"),
-                                               mosvel::MsgButtons::YesNoCancel, mosvel::MsgIcon::Question);
-    if (r == mosvel::MsgResult::Cancel)
-        return false;
-    if (r == mosvel::MsgResult::No)
-        return true;
-    return SaveProject(projectPath());
+    return mosvel::MayCloseEditor(m_modified && !noProject(), QStringLiteral("当前项目已经修改，是否保存？"),
+                                  [this] { return SaveProject(projectPath()); });
 }
 
 bool ProjectWindow::OpenProject(QString path)

@@ -53,6 +53,20 @@ private:
     QStringList *m_log;
 };
 
+// An editor of the suite: its typed work goes through the suite's "save?".
+class EditorWindow : public QWidget {
+public:
+    bool saved = false;
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        e->setAccepted(mosvel::MayCloseEditor(true, QStringLiteral("记录已经被修改，是否需要保存？"), [this] {
+            saved = true;
+            return true;
+        }));
+    }
+};
+
 // Counts the close events a window gets.
 class CloseCounter : public QObject {
 public:
@@ -68,9 +82,9 @@ private:
     int *m_count;
 };
 
-void requestEnd()
+void requestEnd(int signal = SIGTERM)
 {
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), signal);
 }
 
 // What a program started with the variable below does instead of the tests:
@@ -371,29 +385,182 @@ private slots:
         mosvel::ForgetCloseAnswer(pid);
     }
 
-    // A second request while a question is open asks nothing twice.
+    // A logout sends SIGTERM and then SIGHUP; a closed terminal SIGHUP alone.
+    // Each is a request to end, and a second request while a question is
+    // open asks nothing twice and cuts nothing short.
+    void secondRequestWhileAskingChangesNothing_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second"); // 0: none
+        QTest::newRow("SIGTERM, then SIGTERM") << int(SIGTERM) << int(SIGTERM);
+        QTest::newRow("SIGTERM, then SIGHUP") << int(SIGTERM) << int(SIGHUP);
+        QTest::newRow("SIGHUP, then SIGTERM") << int(SIGHUP) << int(SIGTERM);
+        QTest::newRow("SIGHUP alone") << int(SIGHUP) << 0;
+    }
     void secondRequestWhileAskingChangesNothing()
     {
+        QFETCH(int, first);
+        QFETCH(int, second);
         QStringList log;
         WorkWindow main(QStringLiteral("主窗口"), &log);
         main.show();
         int questions = 0;
         const mosvel::MessageHandler previous = mosvel::SetMessageHandler([&](const QString &, mosvel::MsgButtons, const QString &) {
             ++questions;
-            if (questions == 1) {
+            if (questions == 1 && second) {
                 // The user is still thinking when the second request comes.
-                requestEnd();
+                requestEnd(second);
                 QTest::qWait(200);
             }
             return MsgResult::Yes;
         });
         mosvel::CloseOnTerminate(&main);
-        requestEnd();
+        requestEnd(first);
         QTRY_VERIFY(!main.isVisible());
         QTest::qWait(200);
         mosvel::SetMessageHandler(previous);
         QCOMPARE(questions, 1);
         QVERIFY(main.saved);
+    }
+
+    // A session manager's request before a logout closes through the same
+    // path: where questions are allowed the user answers them, and a window
+    // kept open (取消) says the logout must not go on; where none are, the
+    // typed work is saved as 是 saves it.
+    void sessionEndClosesThroughTheSamePath_data()
+    {
+        QTest::addColumn<bool>("mayAsk");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("allClosed");
+        QTest::newRow("asked, 是") << true << MsgResult::Yes << 1 << true << true;
+        QTest::newRow("asked, 否") << true << MsgResult::No << 1 << false << true;
+        QTest::newRow("asked, 取消") << true << MsgResult::Cancel << 1 << false << false;
+        QTest::newRow("no question allowed") << false << MsgResult::Cancel << 0 << true << true;
+    }
+    void sessionEndClosesThroughTheSamePath()
+    {
+        QFETCH(bool, mayAsk);
+        QFETCH(MsgResult, answer);
+        QFETCH(int, questions);
+        QFETCH(bool, saved);
+        QFETCH(bool, allClosed);
+        testing::MessageRecorder messages;
+        messages.answers = {answer};
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        EditorWindow editor;
+        main.show();
+        editor.show();
+        mosvel::CloseOnTerminate(&main);
+        if (!mayAsk) // the main window's own question would be asked all the same
+            messages.answers = {MsgResult::Yes};
+
+        const bool closed = mosvel::CloseForSessionEnd(mayAsk, mosvel::SessionRequestCanWait(), [&main](std::function<void(bool)> settled) {
+            mosvel::CloseProgramWindows(&main, std::move(settled));
+        });
+        QCOMPARE(closed, allClosed);
+        QCOMPARE(editor.saved, saved);
+        QCOMPARE(editor.isVisible(), !allClosed);
+        QCOMPARE(messages.texts.filter(QStringLiteral("记录")).size(), questions);
+        if (!allClosed) {
+            // Kept: a later request asks again, and 是 keeps the text.
+            messages.answers = {MsgResult::Yes, MsgResult::No};
+            QVERIFY(mosvel::CloseForSessionEnd(true, true, [&main](std::function<void(bool)> settled) {
+                mosvel::CloseProgramWindows(&main, std::move(settled));
+            }));
+            QVERIFY(editor.saved);
+        }
+        QVERIFY(!main.isVisible());
+    }
+
+    // A session's request that comes while a signal's closing waits for the
+    // user's answer cannot wait for it (the question holds the call stack
+    // below the request): with room for questions it asks the logout to wait,
+    // without it lets the closing save the rest; the open question is asked
+    // once and answered by the user, never cut short.
+    void sessionRequestWhileAQuestionIsOpen_data()
+    {
+        QTest::addColumn<bool>("mayAsk");
+        QTest::addColumn<bool>("letGo");
+        QTest::newRow("questions allowed") << true << false;
+        QTest::newRow("no question allowed") << false << true;
+    }
+    void sessionRequestWhileAQuestionIsOpen()
+    {
+        QFETCH(bool, mayAsk);
+        QFETCH(bool, letGo);
+        QStringList asked;
+        std::optional<bool> answered;
+        QWidget *mainWindow = nullptr;
+        const mosvel::MessageHandler previous = mosvel::SetMessageHandler([&](const QString &text, mosvel::MsgButtons, const QString &) {
+            asked << text;
+            if (asked.size() == 1) {
+                // The session's request comes while the user thinks.
+                answered = mosvel::CloseForSessionEnd(mayAsk, mosvel::SessionRequestCanWait(),
+                                                      [&main = *mainWindow](std::function<void(bool)> settled) {
+                                                          mosvel::CloseProgramWindows(&main, std::move(settled));
+                                                      });
+                return MsgResult::Yes;
+            }
+            return MsgResult::No;
+        });
+        EditorWindow editor;
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        mainWindow = &main;
+        main.show();
+        editor.show();
+        mosvel::CloseOnTerminate(&main);
+        requestEnd();
+        QTRY_VERIFY(!main.isVisible());
+        mosvel::SetMessageHandler(previous);
+        QVERIFY(answered.has_value());
+        QCOMPARE(*answered, letGo);
+        QCOMPARE(asked.size(), 2); // the editor's and the main window's, each once
+        QVERIFY(editor.saved);
+        QVERIFY(!main.saved);
+    }
+
+    // A session that allows no question, while a dialog is open: the request
+    // cannot wait (the dialog's loop is below it), yet the closing it starts
+    // closes the dialog once the request has returned and saves the typed
+    // work without asking.
+    void sessionWithoutQuestionsWhileADialogIsOpen()
+    {
+        testing::MessageRecorder messages;
+        messages.answers = {MsgResult::No}; // the main window's own question
+        QStringList log;
+        WorkWindow main(QStringLiteral("主窗口"), &log);
+        EditorWindow editor;
+        main.show();
+        editor.show();
+        mosvel::CloseOnTerminate(&main);
+        QPointer<QDialog> dialog = new QDialog(&main);
+        std::optional<bool> answered;
+        QTimer::singleShot(200, [&] {
+            answered = mosvel::CloseForSessionEnd(false, mosvel::SessionRequestCanWait(),
+                                                  [&main](std::function<void(bool)> settled) {
+                                                      mosvel::CloseProgramWindows(&main, std::move(settled));
+                                                  });
+        });
+        int dialogResult = -1;
+        QTimer::singleShot(0, [&] { dialogResult = dialog->exec(); });
+        QTRY_COMPARE(dialogResult, int(QDialog::Rejected));
+        QVERIFY(answered.has_value());
+        QVERIFY(*answered);
+        QTRY_VERIFY(!main.isVisible());
+        QVERIFY(editor.saved);
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(messages.texts.filter(QStringLiteral("记录")), QStringList());
+        // The closing has settled: an editor's question is asked again.
+        EditorWindow later;
+        later.show();
+        messages.answers = {MsgResult::No};
+        later.close();
+        QCOMPARE(messages.texts.filter(QStringLiteral("记录")).size(), 1);
+        QVERIFY(!later.saved);
     }
 
     // Every close of the main window that comes before the event loop runs

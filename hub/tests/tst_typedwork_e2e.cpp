@@ -109,6 +109,8 @@ private slots:
     void typedWorkIsKeptUnlessDropped_data();
     void typedWorkIsKeptUnlessDropped();
     void trayIconStaysWhenExitIsStopped();
+    void logoutSignalsKeepTypedWork_data();
+    void logoutSignalsKeepTypedWork();
 
 private:
     // Opens the tool's editor and types into it; the editor's window. With
@@ -503,6 +505,65 @@ void TstTypedWorkE2E::trayIconStaysWhenExitIsStopped()
     }, 5000);
     QVERIFY2(menu.viewable, "the tray icon's menu did not open");
     suite::pressKey("Escape");
+}
+
+void TstTypedWorkE2E::logoutSignalsKeepTypedWork_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");      // 0: none
+    QTest::addColumn<bool>("whileAsking"); // the second once the question shows, else 100 ms after the first
+    QTest::newRow("SIGTERM, then SIGHUP 100 ms later") << int(SIGTERM) << int(SIGHUP) << false;
+    QTest::newRow("SIGTERM, then SIGHUP while it asks") << int(SIGTERM) << int(SIGHUP) << true;
+    QTest::newRow("SIGHUP, then SIGTERM 100 ms later") << int(SIGHUP) << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP alone") << int(SIGHUP) << 0 << false;
+}
+
+// A logout sends the session's programs SIGTERM and, a moment later,
+// SIGHUP; a closed terminal sends SIGHUP alone. Text typed in the work log's
+// editor is asked about, whatever comes after the first signal, and stored
+// on 是; the hub and the tool end, leaving no lock behind.
+void TstTypedWorkE2E::logoutSignalsKeepTypedWork()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, whileAsking);
+    m_hub = m_programs->start("MosvelAssistant.exe", {});
+    const qint64 hubPid = m_hub->processId();
+    QVERIFY2(suite::waitForWindowNamed(hubPid, kHubTitle, 15000).viewable, "the hub did not show");
+    const XWindow editor = openAndType("work log", false);
+    QVERIFY2(editor.viewable, "the editor did not open");
+    const qint64 toolPid = m_tool->processId();
+    QCOMPARE(stored("work log"), 0LL);
+
+    auto signalBoth = [&](int signal) {
+        ::kill(pid_t(hubPid), signal);
+        ::kill(pid_t(toolPid), signal);
+    };
+    signalBoth(first);
+    if (second && !whileAsking) {
+        QTest::qWait(100);
+        signalBoth(second);
+    }
+    const XWindow box = waitForQuestion(toolPid, {editor.id}, 15000);
+    QVERIFY2(box.viewable, "the typed text was not asked about");
+    if (second && whileAsking)
+        signalBoth(second);
+    // The user reads the question a while: nothing ends the tool meanwhile.
+    QTest::qWait(1000);
+    QCOMPARE(m_tool->state(), QProcess::Running);
+    QVERIFY(testing::findWindow(toolPid, [&](const XWindow &w) { return w.id == box.id; }).viewable);
+    activate(box);
+    suite::pressKey("alt+y");
+
+    QVERIFY(testing::waitForEnd(m_tool, 15000));
+    QCOMPARE(m_tool->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_tool->exitCode(), 0);
+    QVERIFY(testing::waitForEnd(m_hub, 20000));
+    QCOMPARE(m_hub->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_hub->exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stored("work log"), 1LL, 5000);
+    const QStringList left = QDir(m_home->home()).entryList({"*.lock", "closing-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    QCOMPARE(left, QStringList());
 }
 
 MOSVEL_E2E_WIDGETS_MAIN(TstTypedWorkE2E)
