@@ -235,32 +235,31 @@ QByteArray keyFor(const QByteArray &salt, const QByteArray &passphrase)
     return key;
 }
 
+// The file's key as the engine takes it in hex, with the file's salt after
+// it when a new file is to take that salt too ("" where none can be made).
+QByteArray hexKeyOf(const QString &path, const QByteArray &passphrase, bool withSalt)
+{
+    if (passphrase.isEmpty())
+        return QByteArray();
+    const QByteArray salt = saltOf(path);
+    if (salt.isEmpty())
+        return QByteArray();
+    const QByteArray key = keyFor(salt, passphrase);
+    if (key.isEmpty())
+        return QByteArray();
+    return "x'" + key.toHex() + (withSalt ? salt.toHex() : QByteArray()) + "'";
+}
+
 } // namespace
 
 QByteArray derivedFileKey(const QString &path, const QByteArray &passphrase)
 {
-    if (passphrase.isEmpty())
-        return QByteArray();
-    const QByteArray salt = saltOf(path);
-    if (salt.isEmpty())
-        return QByteArray();
-    const QByteArray key = keyFor(salt, passphrase);
-    if (key.isEmpty())
-        return QByteArray();
-    return "x'" + key.toHex() + "'";
+    return hexKeyOf(path, passphrase, false);
 }
 
 QByteArray keyLikeFile(const QString &path, const QByteArray &passphrase)
 {
-    if (passphrase.isEmpty())
-        return QByteArray();
-    const QByteArray salt = saltOf(path);
-    if (salt.isEmpty())
-        return QByteArray();
-    const QByteArray key = keyFor(salt, passphrase);
-    if (key.isEmpty())
-        return QByteArray();
-    return "x'" + key.toHex() + salt.toHex() + "'";
+    return hexKeyOf(path, passphrase, true);
 }
 
 } // namespace platform::sql

@@ -178,6 +178,23 @@ QString privateMountsUnavailable();
 // row may mount folders that no other process sees and that go with it.
 // True when the row passed there. False at once inside such a child.
 bool passesWithOwnMounts(const QString &functionAndRow, QString *output);
+// In a row of `function` that mounts a folder: outside a child with mounts
+// of its own, runs the row there (or skips it where this run can make none)
+// and returns from the test function with that outcome.
+#define MOSVEL_RUN_ROW_WITH_OWN_MOUNTS(function)                                                            \
+    do {                                                                                                   \
+        if (!qEnvironmentVariableIsSet(testing::kOwnMountsVariable)) {                                     \
+            const QString mountsWhyNot = testing::privateMountsUnavailable();                              \
+            if (!mountsWhyNot.isEmpty())                                                                   \
+                QSKIP(qPrintable(mountsWhyNot));                                                           \
+            QString childOutput;                                                                           \
+            QVERIFY2(testing::passesWithOwnMounts(QStringLiteral(function ":")                             \
+                                                      + QString::fromUtf8(QTest::currentDataTag()),        \
+                                                  &childOutput),                                           \
+                     qPrintable(childOutput));                                                             \
+            return;                                                                                        \
+        }                                                                                                  \
+    } while (false)
 
 // What an export left at the path, told by its content: "workbook: " and
 // the texts of the first two rows of the named sheet (cells joined by "|",

@@ -406,18 +406,9 @@ private slots:
                                                    &output),
                      qPrintable(output));
         }
-        if (target == QLatin1String("data bind mount") && !qEnvironmentVariableIsSet(testing::kOwnMountsVariable)) {
-            // The second mount is made where no other process sees it.
-            const QString why = testing::privateMountsUnavailable();
-            if (!why.isEmpty())
-                QSKIP(qPrintable(why));
-            QString output;
-            QVERIFY2(testing::passesWithOwnMounts(QStringLiteral("savesNeverReplaceWhatIsNoFile:")
-                                                      + QString::fromUtf8(QTest::currentDataTag()),
-                                                  &output),
-                     qPrintable(output));
-            return;
-        }
+        // The second mount is made where no other process sees it.
+        if (target == QLatin1String("data bind mount"))
+            MOSVEL_RUN_ROW_WITH_OWN_MOUNTS("savesNeverReplaceWhatIsNoFile");
         testing::TempHome home;
         QVERIFY(home.makeSharedDatabase());
         QVERIFY(projects::EnsureSettingsFile());

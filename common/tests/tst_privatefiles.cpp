@@ -771,17 +771,8 @@ private slots:
         QFETCH(QString, writer);
         QFETCH(QString, way);
         const bool mounted = way == QLatin1String("second mount");
-        if (mounted && !qEnvironmentVariableIsSet(testing::kOwnMountsVariable)) {
-            const QString why = testing::privateMountsUnavailable();
-            if (!why.isEmpty())
-                QSKIP(qPrintable(why));
-            QString output;
-            QVERIFY2(testing::passesWithOwnMounts(QStringLiteral("writersNeverReachTheDataFolderByAnotherWay:")
-                                                      + QString::fromUtf8(QTest::currentDataTag()),
-                                                  &output),
-                     qPrintable(output));
-            return;
-        }
+        if (mounted)
+            MOSVEL_RUN_ROW_WITH_OWN_MOUNTS("writersNeverReachTheDataFolderByAnotherWay");
         testing::TempHome home;
         QVERIFY(home.makeSharedDatabase());
         platform::sql::closeAllConnections();

@@ -186,12 +186,24 @@ private slots:
     void optionPanels();
 
 private:
+    // The batch's settings for scaling every picture by `factor`, its
+    // outputs written into `outFolder`.
+    void chooseScaling(const QString &outFolder, const QString &factor);
+
     testing::TempHome *m_home = nullptr;
     testing::MessageRecorder *m_messages = nullptr;
     QTemporaryDir *m_dir = nullptr;
     MainWindow *m_window = nullptr;
     FakeScreen *m_screen = nullptr;
 };
+
+void TestImagingWindow::chooseScaling(const QString &outFolder, const QString &factor)
+{
+    m_window->Txt(1)->setText(outFolder);
+    m_window->Op(5)->click();
+    m_window->Op1(14)->click();
+    m_window->Txt(7)->setText(factor);
+}
 
 void TestImagingWindow::init()
 {
@@ -414,10 +426,7 @@ void TestImagingWindow::batchIntoEmptyFolderThenSkipAll()
           << makePicture(m_dir->filePath("two.bmp"), {100, 50}, Qt::green)
           << makePicture(m_dir->filePath("three.jpg"), {64, 64}, Qt::blue);
     m_window->AddPictureFiles(files);
-    m_window->Txt(1)->setText(out.path());
-    m_window->Op(5)->click();
-    m_window->Op1(14)->click();
-    m_window->Txt(7)->setText(QStringLiteral("50%"));
+    chooseScaling(out.path(), QStringLiteral("50%"));
     m_messages->clear();
     m_window->RunBatch(-1, -1);
     QCOMPARE(m_messages->texts.last(), QStringLiteral("图片处理完成(成功处理图片3张)!"));
@@ -639,10 +648,7 @@ void TestImagingWindow::batchStaysWithinMemoryBudget()
     }
     m_window->AddPictureFiles(files);
     QTemporaryDir out;
-    m_window->Txt(1)->setText(out.path());
-    m_window->Op(5)->click();
-    m_window->Op1(14)->click();
-    m_window->Txt(7)->setText(QStringLiteral("3"));
+    chooseScaling(out.path(), QStringLiteral("3"));
     m_window->setBatchMemoryBudget(300LL << 20);
     if (!resetPeakResident())
         QSKIP("this kernel cannot reset the peak memory figure");
@@ -674,10 +680,7 @@ void TestImagingWindow::batchCountsWhatTheWindowKeeps()
     }
     m_window->AddPictureFiles(files);
     QTemporaryDir out;
-    m_window->Txt(1)->setText(out.path());
-    m_window->Op(5)->click();
-    m_window->Op1(14)->click();
-    m_window->Txt(7)->setText(QStringLiteral("3"));
+    chooseScaling(out.path(), QStringLiteral("3"));
     constexpr qint64 kBudgetMb = 320;
     m_window->setBatchMemoryBudget(kBudgetMb << 20);
     QTRY_VERIFY(!m_window->previewBusy());
@@ -754,10 +757,7 @@ void TestImagingWindow::batchAsksInListOrder()
     for (const char *name : {"slow.jpg", "p2.jpg", "p7.jpg"})
         QVERIFY(testing::writeFile(out.filePath(name), "old"));
     m_window->AddPictureFiles(files);
-    m_window->Txt(1)->setText(out.path());
-    m_window->Op(5)->click();
-    m_window->Op1(14)->click();
-    m_window->Txt(7)->setText(QStringLiteral("2"));
+    chooseScaling(out.path(), QStringLiteral("2"));
     OverwriteAnswerer answer(QStringLiteral("覆   盖"), false);
     m_messages->clear();
     m_window->RunBatch(-1, -1);

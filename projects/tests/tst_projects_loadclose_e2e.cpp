@@ -5,6 +5,7 @@
 #include "projects/settingsstore.h"
 #include "projects/projectfile.h"
 
+#include "common/startup.h"
 #include "platform/sqldb.h"
 #include "testing/e2e.h"
 #include "testing/testsupport.h"
@@ -188,6 +189,17 @@ private slots:
                      "the planner's close box could not be found");
         else
             QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
+        // A copy still loading takes the × up once its load lets it; until
+        // then it shows its window and a start is rightly told it runs. The
+        // start comes once the copy has taken the close up.
+        if (startAtOnce && closeBox)
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return mosvel::ReadCloseAnswer(pid) == mosvel::CloseAnswer::Closing
+                                    || planner->state() == QProcess::NotRunning;
+                         },
+                         120000),
+                     "the planner never took its × up");
         // A start while the copy is still ending waits for it to go, and is
         // never told of a copy that shows no window.
         QProcess *again = startAtOnce ? programs.start(QStringLiteral("MosvelProjects.exe"), {}) : nullptr;
