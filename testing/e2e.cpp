@@ -302,9 +302,16 @@ bool clickCloseBox(const XWindow &window)
 
 void pickMenuBarEntry(const QString &window, int x, int n)
 {
+    const qint64 pid = xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
+    QStringList shown;
+    for (const XWindow &w : windowsOf(pid))
+        if (w.viewable)
+            shown << w.id;
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QStringLiteral("10"),
              QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(500);
+    // Keys pressed before the menu shows would go to the window itself.
+    if (pid > 0)
+        waitForWindow(pid, [&](const XWindow &w) { return !shown.contains(w.id); }, 15000);
     for (int i = 0; i < n; ++i) {
         xdotool({QStringLiteral("key"), QStringLiteral("Down")});
         QTest::qWait(150);

@@ -156,7 +156,8 @@ void clickInside(const XWindow &window, const QPoint &point);
 bool clickCloseBox(const XWindow &window);
 
 // Opens the menu of a window's menu bar whose title lies x pixels from the
-// window's left edge, and picks its n-th entry with the keyboard.
+// window's left edge, and picks its n-th entry with the keyboard once the
+// menu shows.
 void pickMenuBarEntry(const QString &window, int x, int n);
 
 // The top-level windows of the screen from bottom to top, as the X server

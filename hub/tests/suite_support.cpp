@@ -32,6 +32,27 @@ bool hasWindowNamed(qint64 pid, const QString &name)
     return testing::findWindow(pid, [&](const XWindow &w) { return w.name == name; }).viewable;
 }
 
+XWindow settledWindow(qint64 pid, const XWindow &window)
+{
+    testing::settledFrameGeometry(window.id);
+    const XWindow now = testing::findWindow(pid, [&](const XWindow &w) { return w.id == window.id; });
+    return now.viewable ? now : window;
+}
+
+QStringList viewableWindowIds(qint64 pid)
+{
+    QStringList ids;
+    for (const XWindow &w : windowsOf(pid))
+        if (w.viewable)
+            ids << w.id;
+    return ids;
+}
+
+XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs)
+{
+    return waitForWindow(pid, [&](const XWindow &w) { return !known.contains(w.id); }, timeoutMs);
+}
+
 void pointAt(const QPoint &screen)
 {
     xdotool({"mousemove", QString::number(screen.x()), QString::number(screen.y())});
@@ -60,8 +81,11 @@ bool chooseExitInTrayMenu(qint64 hubPid)
     const XWindow tray = waitForWindow(hubPid, isHubTrayIcon, 15000);
     if (!tray.viewable)
         return false;
+    const QStringList known = viewableWindowIds(hubPid);
     clickAt(tray.geometry.center(), 3);
-    QTest::qWait(600);
+    // Keys pressed before the menu shows would go to another window.
+    if (!waitForNewWindow(hubPid, known, 15000).viewable)
+        return false;
     testing::xdotool({"key", "Up"}); // 退出 is the menu's last entry
     QTest::qWait(100);
     testing::xdotool({"key", "Return"});

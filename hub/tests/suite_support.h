@@ -29,6 +29,16 @@ using testing::windowsOf;
 using testing::waitForWindow;
 XWindow waitForWindowNamed(qint64 pid, const QString &name, int timeoutMs);
 bool hasWindowNamed(qint64 pid, const QString &name);
+// The window read again once its frame has stopped moving (the window
+// manager places a new window after it maps, a card slides): its inside where
+// it rests, or the window as given when it went meanwhile.
+XWindow settledWindow(qint64 pid, const XWindow &window);
+// The first viewable window of the process that is not among `known` (a
+// popup menu, a question), or an empty one when none shows in time.
+XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs);
+// The ids of the viewable windows of the process now: a menu shown before
+// keeps its window unmapped and shows it again.
+QStringList viewableWindowIds(qint64 pid);
 
 // Pointer moves and clicks at a screen position; a small pause after the move
 // lets the program see the pointer arrive, as a user's hand would.
@@ -51,8 +61,8 @@ QStringList commandLineOf(qint64 pid);
 bool isHubTrayIcon(const XWindow &w);
 bool isHubMainWindow(const XWindow &w);
 
-// Picks 退出 in the hub's tray menu, its last entry, as a user does. False
-// when the hub shows no tray icon in time.
+// Picks 退出 in the hub's tray menu, its last entry, as a user does, once the
+// menu shows. False when the hub shows no tray icon or no menu in time.
 bool chooseExitInTrayMenu(qint64 hubPid);
 
 // Lays a window of the program out as the running one is, without showing it,

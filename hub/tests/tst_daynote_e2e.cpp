@@ -62,11 +62,14 @@ private slots:
 
 private:
     XWindow openEditorAndType();
+    // Notes which step of opening the editor failed; returns an empty window.
+    XWindow failedStep(const char *what);
 
     testing::PrivateDisplay m_display;
     std::unique_ptr<testing::TempHome> m_home;
     std::unique_ptr<testing::StartedPrograms> m_programs;
     QProcess *m_hub = nullptr;
+    QString m_failedStep;
 };
 
 void TstDayNoteE2E::initTestCase()
@@ -100,17 +103,17 @@ XWindow TstDayNoteE2E::openEditorAndType()
     const qint64 pid = m_hub->processId();
     const XWindow card = suite::waitForWindowNamed(pid, mosvel::kHubCardTitle, 15000);
     if (!card.viewable)
-        return {};
-    QTest::qWait(800);
-    // The card's calendar button opens the month calendar.
-    const QPoint button = testing::frameGeometry(card.id).topLeft() + QPoint(17, 331);
-    suite::pointAt(button);
-    QTest::qWait(600);
+        return failedStep("the hub's card did not show");
+    // The card's calendar button opens the month calendar; the button is read
+    // where the card rests, also after the pointer came in over it.
+    const QPoint fromCard(17, 331);
+    suite::pointAt(testing::settledFrameGeometry(card.id).topLeft() + fromCard);
+    const QPoint button = testing::settledFrameGeometry(card.id).topLeft() + fromCard;
     suite::clickAt(button);
-    const XWindow month = suite::waitForWindowNamed(pid, QStringLiteral("日历"), 15000);
+    XWindow month = suite::waitForWindowNamed(pid, QStringLiteral("日历"), 15000);
     if (!month.viewable)
-        return {};
-    QTest::qWait(500);
+        return failedStep("the month calendar did not open");
+    month = suite::settledWindow(pid, month);
     // The 15th of the month shown (today's month), where the running window has it.
     mosvel::hub::MonthCalendarWindow layout;
     layout.openAtToday();
@@ -122,15 +125,19 @@ XWindow TstDayNoteE2E::openEditorAndType()
             day = cell;
     }
     if (!day)
-        return {};
+        return failedStep("the month calendar has no 15th");
     activate(month);
+    const QStringList known = suite::viewableWindowIds(pid);
     suite::clickAt(suite::placeOf(month, layout, day), 3);
-    QTest::qWait(600);
+    // Keys pressed before the day's menu shows would go to the calendar.
+    if (!suite::waitForNewWindow(pid, known, 15000).viewable)
+        return failedStep("the day's menu did not show");
     suite::pressKey("Down"); // 设日历备注(如亲友生日), the menu's one item
     suite::pressKey("Return");
-    const XWindow editor = suite::waitForWindowNamed(pid, QStringLiteral("编辑日历备注"), 10000);
+    XWindow editor = suite::waitForWindowNamed(pid, QStringLiteral("编辑日历备注"), 15000);
     if (!editor.viewable)
-        return editor;
+        return failedStep("the editor did not show");
+    editor = suite::settledWindow(pid, editor);
     mosvel::hub::DayNoteEditor editorLayout;
     suite::layOutLike(editorLayout, editor.geometry.size());
     activate(editor);
@@ -138,6 +145,12 @@ XWindow TstDayNoteE2E::openEditorAndType()
     suite::typeText(kNote);
     QTest::qWait(300);
     return editor;
+}
+
+XWindow TstDayNoteE2E::failedStep(const char *what)
+{
+    m_failedStep = QString::fromUtf8(what);
+    return {};
 }
 
 void TstDayNoteE2E::typedNoteIsKeptUnlessDropped_data()
@@ -168,10 +181,11 @@ void TstDayNoteE2E::typedNoteIsKeptUnlessDropped()
     QFETCH(bool, stays);
     m_hub = m_programs->start(QStringLiteral("MosvelAssistant.exe"), {});
     const qint64 pid = m_hub->processId();
+    m_failedStep.clear();
     const XWindow editor = openEditorAndType();
     if (!editor.viewable)
         testing::saveScreenPicture(QStringLiteral("daynote-no-editor"));
-    QVERIFY2(editor.viewable, "the day-note editor did not open");
+    QVERIFY2(editor.viewable, qPrintable(QStringLiteral("the day-note editor did not open: ") + m_failedStep));
     QCOMPARE(storedNotes(), 0LL);
 
     // Every window the hub shows now; the question is the one that comes.

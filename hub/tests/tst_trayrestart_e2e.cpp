@@ -88,8 +88,8 @@ private slots:
 
         // 软件选项设置, the menu's first entry: 系统设置, with text typed in.
         const QStringList before = viewableIds(hubPid);
-        suite::clickAt(icon.geometry.center(), 3);
-        QTest::qWait(600);
+        // Keys pressed before the menu shows would go to another window.
+        QVERIFY2(menuFromIcon(hubPid, icon).viewable, "a right click on the icon opened no menu");
         suite::pressKey(QStringLiteral("Down"));
         suite::pressKey(QStringLiteral("Return"));
         const XWindow settings = suite::waitForWindowNamed(hubPid, QStringLiteral("系统设置"), 10000);

@@ -84,10 +84,13 @@ private slots:
             const QPoint c = tray.geometry.center();
             xdotool({"mousemove", QString::number(c.x()), QString::number(c.y())});
             xdotool({"click", "3"});
-            QTest::qWait(600);
         };
+        // The hub's tray menu, as it shows (tall and narrow).
+        auto isTrayMenu = [](const XWindow &w) { return w.geometry.height() > 300 && w.geometry.width() < 260; };
         auto leaveHub = [&](QProcess *hub) {
             openTrayMenu(hub);
+            // Keys pressed before the menu shows would go to another window.
+            QVERIFY2(testing::waitForWindow(hub->processId(), isTrayMenu, 15000).viewable, "the tray menu did not open");
             xdotool({"key", "Up"}); // 退出
             QTest::qWait(80);
             xdotool({"key", "Return"});
@@ -104,9 +107,7 @@ private slots:
             XWindow menu;
             QElapsedTimer t;
             t.start();
-            while (!(menu = testing::findWindow(hub->processId(), [](const XWindow &w) {
-                        return w.geometry.height() > 300 && w.geometry.width() < 260;
-                    })).viewable
+            while (!(menu = testing::findWindow(hub->processId(), isTrayMenu)).viewable
                    && t.elapsed() < 5000)
                 QTest::qWait(100);
             if (!menu.viewable)

@@ -68,9 +68,15 @@ void trayExit(qint64 hub)
 {
     const XWindow tray = waitForWindow(hub, isTrayIcon, 15000);
     QVERIFY2(tray.viewable, "no tray icon");
+    QStringList shown;
+    for (const XWindow &w : windowsOf(hub))
+        if (w.viewable)
+            shown << w.id;
     const QPoint c = tray.geometry.center();
     xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "3"});
-    QTest::qWait(600);
+    // Keys pressed before the menu shows would go to another window.
+    const XWindow menu = waitForWindow(hub, [&](const XWindow &w) { return !shown.contains(w.id); }, 15000);
+    QVERIFY2(menu.viewable, "the tray menu did not open");
     xdotool({"key", "Up"}); // 退出, the menu's last entry
     QTest::qWait(100);
     xdotool({"key", "Return"});
@@ -131,14 +137,9 @@ private slots:
             testing::saveScreenPicture(QStringLiteral("exit-altf4-question"));
             answer(question, QStringLiteral("alt+y"));
         } else {
-            const XWindow tray = waitForWindow(hub->processId(), isTrayIcon, 15000);
-            QVERIFY2(tray.viewable, "no tray icon");
-            const QPoint c = tray.geometry.center();
-            xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "3"});
-            QTest::qWait(600);
-            xdotool({"key", "Up"}); // 退出, the menu's last entry
-            QTest::qWait(100);
-            xdotool({"key", "Return"});
+            trayExit(hub->processId());
+            if (QTest::currentTestFailed())
+                return;
         }
 
         // The planner asks before it goes; the hub waits for the answer.
@@ -188,6 +189,8 @@ private slots:
         const QByteArray before = fileBytes(project);
 
         trayExit(hub->processId());
+        if (QTest::currentTestFailed())
+            return;
         const XWindow save = waitForQuestion(planner->processId(), kPlannerTitle, 10000);
         QVERIFY2(save.viewable, "the planner was not asked to save");
         // The user thinks longer than the limit: the hub waits.

@@ -214,7 +214,11 @@ private slots:
         }
 
         // The next start shows its window, and no "already running".
-        QVERIFY2(waitForWindow(again->processId(), isPlanner, 30000).viewable, "a new start showed no window");
+        const bool shown = waitForWindow(again->processId(), isPlanner, 30000).viewable;
+        QVERIFY2(shown, qPrintable(QStringLiteral("a new start showed no window; %1")
+                                       .arg(again->state() == QProcess::NotRunning
+                                                ? QStringLiteral("it ended with %1").arg(again->exitCode())
+                                                : QStringLiteral("it shows: ") + shownWindowTitles(again->processId()))));
         QVERIFY(findWindow(again->processId(), [](const XWindow &w) { return w.name == "MosvelProjects"; }).id.isEmpty());
         QCOMPARE(again->state(), QProcess::Running);
     }
