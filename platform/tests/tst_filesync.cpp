@@ -128,6 +128,14 @@ int linkat(int olddirfd, const char *from, int newdirfd, const char *to, int fla
 }
 
 // A file system without unnamed files, when the test asks for one.
+static bool unnamedFileRefused(int flags)
+{
+    if ((flags & O_TMPFILE) != O_TMPFILE || !g_noUnnamedFiles)
+        return false;
+    errno = EOPNOTSUPP;
+    return true;
+}
+
 int open(const char *path, int flags, ...)
 {
     static const auto next = real<int (*)(const char *, int, ...)>("open");
@@ -138,10 +146,8 @@ int open(const char *path, int flags, ...)
         mode = mode_t(va_arg(args, int));
         va_end(args);
     }
-    if ((flags & O_TMPFILE) == O_TMPFILE && g_noUnnamedFiles) {
-        errno = EOPNOTSUPP;
+    if (unnamedFileRefused(flags))
         return -1;
-    }
     return next(path, flags, mode);
 }
 
@@ -155,10 +161,8 @@ int openat(int dirfd, const char *path, int flags, ...)
         mode = mode_t(va_arg(args, int));
         va_end(args);
     }
-    if ((flags & O_TMPFILE) == O_TMPFILE && g_noUnnamedFiles) {
-        errno = EOPNOTSUPP;
+    if (unnamedFileRefused(flags))
         return -1;
-    }
     return next(dirfd, path, flags, mode);
 }
 
