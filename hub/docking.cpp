@@ -2,6 +2,7 @@
 
 #include "common/helpers.h"
 #include "common/placement.h"
+#include "platform/screencapture.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -221,6 +222,14 @@ bool IsCursorOverWindow(const QWidget *window)
 {
     if (!window)
         return false;
+    // As the window system shows both now. A window manager may keep the
+    // window elsewhere than where the program asked (openbox keeps a tenth
+    // of a window that a program moves on the screen) without a word, and
+    // Qt's idea of the place is then not where the pointer meets the card.
+    const QRect shown = window->isVisible() ? platform::windowOnScreen(window->internalWinId()) : QRect();
+    if (!shown.isNull())
+        return CursorOverWindowRect(QRect(shown.topLeft() * kTwipsPerPixel, shown.size() * kTwipsPerPixel),
+                                    platform::screenSource().cursorPosition());
     return CursorOverWindowRect(WindowTwips(window), QCursor::pos());
 }
 

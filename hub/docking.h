@@ -87,6 +87,8 @@ bool CursorOverWindowRect(const QRect &windowTwips, const QPoint &cursorPixels);
 
 // The main window's rectangle in twips (its outer geometry).
 QRect WindowTwips(const QWidget *window);
+// Whether the pointer stands on the window, both as the window system shows
+// them now (where Qt last heard of the window may be out of date).
 bool IsCursorOverWindow(const QWidget *window);
 
 // One docking step of a real window; true when it moved the window (the

@@ -35,7 +35,7 @@ add_dependencies(tst_windowplacement_e2e MosvelAssistant MosvelTimer MosvelProje
 pkg_check_modules(PLACEMENT_XCB REQUIRED IMPORTED_TARGET xcb)
 mosvel_add_test(NAME tst_placement_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_placement_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/suite_support.cpp
-  LIBS mosvel_common PkgConfig::PLACEMENT_XCB E2E TIMEOUT 900)
+  LIBS mosvel_hub PkgConfig::PLACEMENT_XCB E2E TIMEOUT 900)
 add_dependencies(tst_placement_e2e MosvelAssistant MosvelTimer MosvelLookup MosvelFinance MosvelWorklog)
 
 # The card on monitors of different scale, a primary that is not the first, and a hole between monitors.

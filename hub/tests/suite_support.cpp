@@ -48,9 +48,12 @@ QStringList viewableWindowIds(qint64 pid)
     return ids;
 }
 
-XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs)
+XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs,
+                         const std::function<bool(const XWindow &)> &also)
 {
-    return waitForWindow(pid, [&](const XWindow &w) { return !known.contains(w.id); }, timeoutMs);
+    return waitForWindow(pid, [&](const XWindow &w) {
+        return !known.contains(w.id) && w.geometry.width() > 60 && w.geometry.height() > 40 && (!also || also(w));
+    }, timeoutMs);
 }
 
 void pointAt(const QPoint &screen)

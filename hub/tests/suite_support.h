@@ -34,8 +34,11 @@ bool hasWindowNamed(qint64 pid, const QString &name);
 // it rests, or the window as given when it went meanwhile.
 XWindow settledWindow(qint64 pid, const XWindow &window);
 // The first viewable window of the process that is not among `known` (a
-// popup menu, a question), or an empty one when none shows in time.
-XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs);
+// popup menu, a question) and matches `also` when given, or an empty one when
+// none shows in time. Windows of a few pixels (a tooltip, a helper's) are
+// none of those.
+XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs,
+                         const std::function<bool(const XWindow &)> &also = {});
 // The ids of the viewable windows of the process now: a menu shown before
 // keeps its window unmapped and shows it again.
 QStringList viewableWindowIds(qint64 pid);

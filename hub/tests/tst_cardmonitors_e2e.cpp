@@ -267,22 +267,6 @@ bool keepCardAt(const QPoint &logical)
     return ok;
 }
 
-// A window of the process, viewable, that is none of those known.
-XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs)
-{
-    return waitForWindow(pid, [&](const XWindow &w) {
-        return !known.contains(w.id) && w.geometry.width() > 60 && w.geometry.height() > 40;
-    }, timeoutMs);
-}
-
-QStringList viewableIds(qint64 pid)
-{
-    QStringList ids;
-    for (const XWindow &w : windowsOf(pid))
-        if (w.viewable)
-            ids << w.id;
-    return ids;
-}
 
 // The hub's icon in the notification area, at any scale (the strip stands
 // at the top of the display).
@@ -299,9 +283,9 @@ XWindow openShutdownSettings(qint64 hubPid)
     if (!tray.viewable)
         return {};
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QStringList before = viewableIds(hubPid);
+        const QStringList before = suite::viewableWindowIds(hubPid);
         suite::clickAt(tray.geometry.center(), 3);
-        const XWindow menu = waitForNewWindow(hubPid, before, 5000);
+        const XWindow menu = suite::waitForNewWindow(hubPid, before, 5000);
         if (!menu.viewable)
             continue;
         QTest::qWait(300);

@@ -15,6 +15,7 @@
 // and a monitor taken away under it brings it back onto one that remains.
 #include "common/placement.h"
 #include "common/settings.h"
+#include "hub/beat.h"
 #include "hub/tests/suite_support.h"
 #include "platform/sqldb.h"
 #include "testing/e2e.h"
@@ -64,23 +65,6 @@ void pointerAway(const QRect &screen)
     QTest::qWait(600);
 }
 
-// A window of the process, viewable, that is none of those known.
-XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs,
-                         const std::function<bool(const XWindow &)> &also = {})
-{
-    return waitForWindow(pid, [&](const XWindow &w) {
-        return !known.contains(w.id) && w.geometry.width() > 60 && w.geometry.height() > 40 && (!also || also(w));
-    }, timeoutMs);
-}
-
-QStringList viewableIds(qint64 pid)
-{
-    QStringList ids;
-    for (const XWindow &w : windowsOf(pid))
-        if (w.viewable)
-            ids << w.id;
-    return ids;
-}
 
 // Closes a window as its close box does and waits until it has gone.
 bool closeAndWait(qint64 pid, const XWindow &w)
@@ -94,13 +78,17 @@ bool closeAndWait(qint64 pid, const XWindow &w)
     return false;
 }
 
-// Puts the pointer on a docked card's strip and waits up to 6 s for the card
-// to slide out whole into `area`; the card's frame as it then stands.
+// Puts the pointer on a docked card's strip and waits up to 3 s for the card
+// to slide out whole into `area`; the card's frame as it then stands. The
+// pointer comes just after one of the hub's beats, so the card's coming out
+// cannot be left to the next one, 5 s later: it comes out at the pointer.
 QRect slideOutFromStrip(const QString &card, const QRect &strip, const QRect &area)
 {
+    const int toBeat = mosvel::hub::MsToNextBeat(QDateTime::currentMSecsSinceEpoch());
+    QTest::qWait(toBeat + 200);
     xdotool({"mousemove", QString::number(strip.center().x()), QString::number(strip.center().y())});
     QRect out = frameGeometry(card);
-    for (int i = 0; i < 60 && !area.contains(out.adjusted(0, 0, -1, 0)); ++i) {
+    for (int i = 0; i < 30 && !area.contains(out.adjusted(0, 0, -1, 0)); ++i) {
         QTest::qWait(100);
         out = frameGeometry(card);
     }
@@ -215,21 +203,21 @@ private slots:
             {16, QStringLiteral("restore")},
         };
         for (const auto &[downs, what] : menuWindows) {
-            const QStringList before = viewableIds(hubPid);
+            const QStringList before = suite::viewableWindowIds(hubPid);
             XWindow opened;
             for (int attempt = 0; attempt < 3 && !opened.viewable; ++attempt) {
                 xdotool({"mousemove", QString::number(tray.geometry.center().x()),
                          QString::number(tray.geometry.center().y())});
                 QTest::qWait(200);
                 xdotool({"click", "3"});
-                const XWindow menu = waitForNewWindow(hubPid, before, 5000);
+                const XWindow menu = suite::waitForNewWindow(hubPid, before, 5000);
                 if (!menu.viewable)
                     continue;
                 QTest::qWait(300);
                 for (int i = 0; i < downs; ++i)
                     xdotool({"key", "Down"});
                 xdotool({"key", "Return"});
-                opened = waitForNewWindow(hubPid, before, 8000,
+                opened = suite::waitForNewWindow(hubPid, before, 8000,
                                           [&](const XWindow &w) { return w.id != menu.id; });
             }
             if (!opened.viewable) {
@@ -474,11 +462,11 @@ private slots:
         QTest::qWait(800);
         QCOMPARE(settledFrameGeometry(card.id).topLeft(), QPoint(2428, 318));
         for (int round = 0; round < 2; ++round) {
-            const QStringList before = viewableIds(hubPid);
+            const QStringList before = suite::viewableWindowIds(hubPid);
             xdotool({"mousemove", QString::number(tray.geometry.center().x()), QString::number(tray.geometry.center().y())});
             QTest::qWait(200);
             xdotool({"click", "3"});
-            const XWindow menu = waitForNewWindow(hubPid, before, 5000);
+            const XWindow menu = suite::waitForNewWindow(hubPid, before, 5000);
             QVERIFY2(menu.viewable, "the tray menu did not open");
             QTest::qWait(300);
             xdotool({"key", "Escape"});
@@ -737,7 +725,7 @@ private slots:
         QVERIFY2(screen.contains(frame),
                  qPrintable(QStringLiteral("%1 at %2 runs past the screen %3").arg(exe, describe(frame), describe(screen))));
         // The control at its left, clicked where it shows.
-        const QStringList before = viewableIds(pid);
+        const QStringList before = suite::viewableWindowIds(pid);
         clickInside(window, finance ? kCalculatorText : kWorkStartDateArrow);
         // The calculator by its title; the date box's list, a popup of one
         // line or more, as any new window.

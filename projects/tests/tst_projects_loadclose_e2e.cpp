@@ -128,8 +128,8 @@ private slots:
         QTest::newRow("30,000 tasks, 0.2 s after its rows show") << 30000 << "rows" << 200 << false << false;
         QTest::newRow("30,000 tasks, 0.5 s after its rows show") << 30000 << "rows" << 500 << false << false;
         QTest::newRow("30,000 tasks, 2 s after its rows show") << 30000 << "rows" << 2000 << false << false;
-        // Started again once the copy has read its rows, so that it can have
-        // taken the request up (before, it may still show its window).
+        // Started again as soon as the copy has taken the request up, while
+        // it still ends.
         QTest::newRow("10,000 tasks, as its rows show, started again at once") << 10000 << "rows" << 0 << true << false;
         QTest::newRow("30,000 tasks, 0.5 s after its rows show, started again at once")
             << 30000 << "rows" << 500 << true << false;
@@ -189,17 +189,17 @@ private slots:
                      "the planner's close box could not be found");
         else
             QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
-        // A copy still loading takes the × up once its load lets it; until
-        // then it shows its window and a start is rightly told it runs. The
-        // start comes once the copy has taken the close up.
-        if (startAtOnce && closeBox)
+        // A copy still loading takes the request up once its load lets it;
+        // until then it shows its window and a start is rightly told it runs.
+        // The start comes once the copy has taken the request up.
+        if (startAtOnce)
             QVERIFY2(QTest::qWaitFor(
                          [&] {
                              return mosvel::ReadCloseAnswer(pid) == mosvel::CloseAnswer::Closing
                                     || planner->state() == QProcess::NotRunning;
                          },
                          120000),
-                     "the planner never took its × up");
+                     "the planner never took the request up");
         // A start while the copy is still ending waits for it to go, and is
         // never told of a copy that shows no window.
         QProcess *again = startAtOnce ? programs.start(QStringLiteral("MosvelProjects.exe"), {}) : nullptr;
