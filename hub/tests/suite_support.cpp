@@ -51,9 +51,12 @@ QStringList viewableWindowIds(qint64 pid)
 XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs,
                          const std::function<bool(const XWindow &)> &also)
 {
-    return waitForWindow(pid, [&](const XWindow &w) {
-        return !known.contains(w.id) && w.geometry.width() > 60 && w.geometry.height() > 40 && (!also || also(w));
-    }, timeoutMs);
+    return waitForWindow(pid, [&](const XWindow &w) { return !known.contains(w.id) && (!also || also(w)); }, timeoutMs);
+}
+
+bool isLargerThanATooltip(const XWindow &w)
+{
+    return w.geometry.width() > 60 && w.geometry.height() > 40;
 }
 
 void pointAt(const QPoint &screen)

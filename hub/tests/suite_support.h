@@ -35,10 +35,12 @@ bool hasWindowNamed(qint64 pid, const QString &name);
 XWindow settledWindow(qint64 pid, const XWindow &window);
 // The first viewable window of the process that is not among `known` (a
 // popup menu, a question) and matches `also` when given, or an empty one when
-// none shows in time. Windows of a few pixels (a tooltip, a helper's) are
-// none of those.
+// none shows in time.
 XWindow waitForNewWindow(qint64 pid, const QStringList &known, int timeoutMs,
                          const std::function<bool(const XWindow &)> &also = {});
+// A window larger than a tooltip or a helper's few pixels: a menu of several
+// entries, a dialog, a tool's window.
+bool isLargerThanATooltip(const XWindow &w);
 // The ids of the viewable windows of the process now: a menu shown before
 // keeps its window unmapped and shows it again.
 QStringList viewableWindowIds(qint64 pid);

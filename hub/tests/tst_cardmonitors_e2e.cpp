@@ -285,7 +285,7 @@ XWindow openShutdownSettings(qint64 hubPid)
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QStringList before = suite::viewableWindowIds(hubPid);
         suite::clickAt(tray.geometry.center(), 3);
-        const XWindow menu = suite::waitForNewWindow(hubPid, before, 5000);
+        const XWindow menu = suite::waitForNewWindow(hubPid, before, 5000, suite::isLargerThanATooltip);
         if (!menu.viewable)
             continue;
         QTest::qWait(300);

@@ -210,15 +210,16 @@ private slots:
                          QString::number(tray.geometry.center().y())});
                 QTest::qWait(200);
                 xdotool({"click", "3"});
-                const XWindow menu = suite::waitForNewWindow(hubPid, before, 5000);
+                const XWindow menu = suite::waitForNewWindow(hubPid, before, 5000, suite::isLargerThanATooltip);
                 if (!menu.viewable)
                     continue;
                 QTest::qWait(300);
                 for (int i = 0; i < downs; ++i)
                     xdotool({"key", "Down"});
                 xdotool({"key", "Return"});
-                opened = suite::waitForNewWindow(hubPid, before, 8000,
-                                          [&](const XWindow &w) { return w.id != menu.id; });
+                opened = suite::waitForNewWindow(hubPid, before, 8000, [&](const XWindow &w) {
+                    return w.id != menu.id && suite::isLargerThanATooltip(w);
+                });
             }
             if (!opened.viewable) {
                 faults << QStringLiteral("%1 did not open").arg(what);
@@ -466,7 +467,7 @@ private slots:
             xdotool({"mousemove", QString::number(tray.geometry.center().x()), QString::number(tray.geometry.center().y())});
             QTest::qWait(200);
             xdotool({"click", "3"});
-            const XWindow menu = suite::waitForNewWindow(hubPid, before, 5000);
+            const XWindow menu = suite::waitForNewWindow(hubPid, before, 5000, suite::isLargerThanATooltip);
             QVERIFY2(menu.viewable, "the tray menu did not open");
             QTest::qWait(300);
             xdotool({"key", "Escape"});
