@@ -16,6 +16,8 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 #include <memory>
 
 namespace testing {
@@ -242,10 +244,56 @@ int numberAfter(const QString &info, const QString &label)
 
 } // namespace
 
+namespace {
+
+// The windows below `parent` at any depth that carry the process id, in the
+// X server's stacking order. A window that goes while the tree is read is
+// left out, never the rest: xdotool's search ends at such a window, and a
+// window closing anywhere on the display (a dialog a test just answered)
+// would cut the listing short.
+void collectWindowsOf(xcb_connection_t *c, xcb_window_t parent, uint32_t pid, xcb_atom_t pidAtom, QStringList &ids)
+{
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+    if (!tree)
+        return;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    QList<xcb_get_property_cookie_t> asked;
+    for (int i = 0; i < count; ++i)
+        asked << xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1);
+    for (int i = 0; i < count; ++i) {
+        xcb_get_property_reply_t *p = xcb_get_property_reply(c, asked[i], nullptr);
+        if (p && xcb_get_property_value_length(p) == 4 && *static_cast<uint32_t *>(xcb_get_property_value(p)) == pid)
+            ids << QString::number(children[i]);
+        free(p);
+        collectWindowsOf(c, children[i], pid, pidAtom, ids);
+    }
+    free(tree);
+}
+
+QStringList windowIdsOf(qint64 pid)
+{
+    QStringList ids;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        static const char kPid[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t *a =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kPid - 1, kPid), nullptr);
+        if (a && a->atom != XCB_ATOM_NONE)
+            for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it))
+                collectWindowsOf(c, it.data->root, uint32_t(pid), a->atom, ids);
+        free(a);
+    }
+    xcb_disconnect(c);
+    return ids;
+}
+
+} // namespace
+
 QList<XWindow> windowsOf(qint64 pid)
 {
     QList<XWindow> out;
-    const QStringList ids = xdotool({"search", "--all", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    const QStringList ids = windowIdsOf(pid);
     static const QRegularExpression name(QStringLiteral(R"re(Window id: \S+ "(.*)")re"));
     for (const QString &id : ids) {
         const QString info = programOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
