@@ -25,8 +25,15 @@ public:
     }
     ~WindowChurn()
     {
+        stop();
+    }
+    // Stops the loop; how many windows it made and destroyed.
+    int stop()
+    {
         m_stop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_made;
     }
 
 private:
@@ -45,6 +52,7 @@ private:
             if (ring[next] != XCB_WINDOW_NONE)
                 xcb_destroy_window(c, ring[next]);
             ring[next] = xcb_generate_id(c);
+            ++m_made;
             xcb_create_window(c, XCB_COPY_FROM_PARENT, ring[next], screen->root, 0, 0, 50, 50, 0,
                               XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
             xcb_map_window(c, ring[next]);
@@ -60,6 +68,7 @@ private:
     }
 
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_made{0};
     std::thread m_thread;
 };
 
@@ -95,6 +104,7 @@ private slots:
         int missed = 0;
         for (int i = 0; i < 200; ++i)
             missed += !listed();
+        QVERIFY2(churn.stop() > 1000, "no windows came and went meanwhile");
         QCOMPARE(missed, 0);
         program.kill();
         program.waitForFinished();
