@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -568,6 +569,54 @@ bool PrivateDisplay::removeMonitor(int index)
     return true;
 }
 
+namespace {
+
+// Whether the probe stands framed by a window manager and shows.
+bool framedAndShown(xcb_connection_t *c, xcb_window_t probe, xcb_window_t root)
+{
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, probe), nullptr);
+    xcb_get_window_attributes_reply_t *a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr);
+    const bool framed = tree && tree->parent != root && a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(tree);
+    free(a);
+    return framed;
+}
+
+// The window manager of this process's display at work: it has framed a
+// probe window. Openbox drops a window mapped in the first moments after it
+// announces itself (the window stays unmapped for good, with no frame), so
+// the probe is mapped again until it is framed; a test's first window comes
+// after that.
+bool windowManagerFrames(int timeoutMs)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    bool framed = false;
+    QElapsedTimer t;
+    t.start();
+    while (!framed && t.elapsed() < timeoutMs) {
+        xcb_map_window(c, probe);
+        xcb_flush(c);
+        for (int i = 0; i < 10 && !(framed = framedAndShown(c, probe, screen->root)); ++i)
+            QThread::msleep(50);
+    }
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // carried out before the test goes on
+    xcb_disconnect(c);
+    return framed;
+}
+
+} // namespace
+
 bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
 {
     // The server picks a free display itself and tells its number once it
@@ -618,11 +667,13 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
         while (t.elapsed() < 20000 && m_manager.state() == QProcess::Running) {
             if (programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                     .contains(QStringLiteral("window id")))
-                return true;
+                break;
             QTest::qWait(50);
         }
+        if (m_manager.state() == QProcess::Running && t.elapsed() < 20000 && windowManagerFrames(10000))
+            return true;
         if (m_manager.state() == QProcess::Running) {
-            m_problem = windowManager + QStringLiteral(" did not announce itself within 20 s");
+            m_problem = windowManager + QStringLiteral(" did not announce itself and frame a window within 20 s");
             m_manager.kill();
             m_manager.waitForFinished(3000);
         } else {
