@@ -664,16 +664,18 @@ bool PrivateDisplay::start(const QString &windowManager, const QSize &screen)
             continue;
         }
         t.restart();
-        while (t.elapsed() < 20000 && m_manager.state() == QProcess::Running) {
-            if (programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains(QStringLiteral("window id")))
-                break;
-            QTest::qWait(50);
+        bool announced = false;
+        while (!announced && t.elapsed() < 20000 && m_manager.state() == QProcess::Running) {
+            announced = programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                            .contains(QStringLiteral("window id"));
+            if (!announced)
+                QTest::qWait(50);
         }
-        if (m_manager.state() == QProcess::Running && t.elapsed() < 20000 && windowManagerFrames(10000))
+        if (announced && m_manager.state() == QProcess::Running && windowManagerFrames(10000))
             return true;
         if (m_manager.state() == QProcess::Running) {
-            m_problem = windowManager + QStringLiteral(" did not announce itself and frame a window within 20 s");
+            m_problem = windowManager + (announced ? QStringLiteral(" framed no window within 10 s")
+                                                   : QStringLiteral(" did not announce itself within 20 s"));
             m_manager.kill();
             m_manager.waitForFinished(3000);
         } else {
